@@ -1,0 +1,15 @@
+# gv_folder_library(<target>): a static library of every .cpp in the current
+# folder (not below it; main.cpp is the executable's own).  Include paths start
+# at the project root: #include "engine/archive.h".
+function(gv_folder_library target)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+  if(NOT sources)
+    # A folder whose code has not been written yet still gets its target, so
+    # that the link group names every folder.
+    set(sources ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
+  endif()
+  add_library(${target} STATIC ${sources})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${target} PUBLIC PkgConfig::SDL2 PkgConfig::FREETYPE PkgConfig::ENET PNG::PNG Threads::Threads)
+endfunction()

@@ -1,0 +1,1 @@
+// Translation unit for folders that have no code of their own yet.

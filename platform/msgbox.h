@@ -1,0 +1,32 @@
+// Message boxes and the warning beep.  The real backend shows SDL's message
+// box; the headless one logs the text and answers from a script (default:
+// the box's first button).
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace plat {
+
+// Box types (button sets and icons), as the game passes them.
+enum : unsigned {
+    MB_OK = 0x0, MB_OKCANCEL = 0x1, MB_ABORTRETRYIGNORE = 0x2, MB_YESNOCANCEL = 0x3,
+    MB_YESNO = 0x4, MB_RETRYCANCEL = 0x5,
+    MB_ICONHAND = 0x10, MB_ICONQUESTION = 0x20, MB_ICONEXCLAMATION = 0x30, MB_ICONASTERISK = 0x40,
+    MB_ICONERROR = MB_ICONHAND, MB_ICONWARNING = MB_ICONEXCLAMATION, MB_ICONINFORMATION = MB_ICONASTERISK,
+};
+// Buttons pressed.
+enum : int { IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7 };
+
+// Shows the text (Windows-1252) and returns the button pressed.
+int MessageBox(const std::string& text, const std::string& caption, unsigned type);
+void MessageBeep(unsigned type);
+
+// Headless control, for tests and for runs without a display.
+void UseHeadlessMessageBoxes(bool headless);
+void PushMessageBoxAnswer(int button);        // answers are used first in, first out
+const std::vector<std::string>& MessageBoxLog(); // every text shown, in order
+void ClearMessageBoxLog();
+int BeepCount();
+
+}  // namespace plat
