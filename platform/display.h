@@ -1,0 +1,224 @@
+// The 640 by 480 display of 16-bit pixels and its drawing surfaces.
+//
+// The game draws into CPU surfaces (the primary surface, its back buffer,
+// off-screen surfaces) that it locks, copies between (Blt) and flips.  The
+// answers mirror what a video driver gives: a surface can be lost (it must
+// be restored and redrawn) or still busy.  Two backends:
+//   - SDL2: one window; the primary surface is presented through a streaming
+//     texture at logical size 640x480, scaled by whole multiples with black
+//     bars.  Full screen uses the desktop's mode; windowed mode is a window.
+//   - headless: surfaces in memory only, 5-6-5 or 5-5-5 on request, lost
+//     surfaces and busy answers can be injected, any surface can be saved as
+//     a PNG file.  Used by tests and benchmarks.
+// The backend is chosen at run time (DisplayOptions::backend, or the
+// environment variable GRIMVAST_DISPLAY=headless|sdl when left at Default).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace plat {
+
+// Results of display and surface operations.
+enum DisplayResult : int {
+    DD_OK = 0,
+    DDERR_GENERIC = -1,
+    DDERR_SURFACELOST = -2,      // restore the surface, redraw it
+    DDERR_WASSTILLDRAWING = -3,  // try again
+    DDERR_SURFACEBUSY = -4,      // locked or holding a device context
+    DDERR_INVALIDPARAMS = -5,
+    DDERR_INVALIDRECT = -6,
+    DDERR_NOTLOCKED = -7,
+    DDERR_UNSUPPORTED = -8,      // e.g. a stretched copy or a format mismatch
+    DDERR_NOTFLIPPABLE = -9,
+    DDERR_OUTOFMEMORY = -10,
+    DDERR_NODC = -11,
+    DDERR_NOTFOUND = -12,
+};
+
+// Lock flags (accepted; the lock always covers the whole surface and waits).
+enum : unsigned { DDLOCK_WAIT = 0x1, DDLOCK_NOSYSLOCK = 0x800 };
+// Blt flags.  DDBLT_WAIT retries while the surface is still drawing.
+enum : unsigned { DDBLT_WAIT = 0x200 };
+// Flip flags.
+enum : unsigned { DDFLIP_WAIT = 0x1 };
+
+struct Rect {
+    int left = 0, top = 0, right = 0, bottom = 0;  // right and bottom exclusive
+    int Width() const { return right - left; }
+    int Height() const { return bottom - top; }
+};
+
+struct SurfacePixelFormat {
+    int bitCount = 16;
+    uint32_t redMask = 0, greenMask = 0, blueMask = 0;
+};
+
+// What a lock hands out.
+struct SurfaceDesc {
+    int width = 0;
+    int height = 0;
+    int pitch = 0;        // bytes between rows
+    void* memory = nullptr;
+    SurfacePixelFormat format;
+};
+
+class Display;
+class DC;
+
+class Surface {
+public:
+    Surface(const Surface&) = delete;
+    Surface& operator=(const Surface&) = delete;
+    ~Surface();
+
+    int Width() const { return m_width; }
+    int Height() const { return m_height; }
+    const SurfacePixelFormat& Format() const { return m_format; }
+    bool IsPrimary() const { return m_primary; }
+
+    // Locks the whole surface; desc receives memory, size, byte pitch and
+    // format.  DDERR_SURFACELOST when lost, DDERR_WASSTILLDRAWING when an
+    // injected busy answer is pending, DDERR_SURFACEBUSY when already locked
+    // or a device context is out.
+    int Lock(SurfaceDesc* desc, unsigned flags = DDLOCK_WAIT);
+    int Unlock();
+    bool IsLockedNow() const { return m_locked; }
+    // DD_OK, or DDERR_SURFACELOST.
+    int IsLost() const;
+    // Brings a lost surface back (its contents are cleared to black).
+    int Restore();
+
+    // Copies srcRect of src (whole src when null) to dstRect of this surface
+    // (same size as the source rectangle; at the top left when null).  Both
+    // rectangles must lie inside their surfaces (DDERR_INVALIDRECT); sizes
+    // must match (DDERR_UNSUPPORTED); the formats must match.  A copy within
+    // one surface handles overlap.  A copy to the primary surface shows on
+    // the screen at the next Display::Present.
+    int Blt(const Rect* dstRect, Surface* src, const Rect* srcRect, unsigned flags = 0);
+    // Fills a rectangle (whole surface when null) with a 16-bit value.
+    int ColorFill(const Rect* rect, uint32_t value);
+
+    // Primary with a back buffer: exchanges the two and presents the frame.
+    int Flip(unsigned flags = DDFLIP_WAIT);
+    // The back buffer attached to a flipping primary (null otherwise).
+    Surface* GetAttachedSurface() const { return m_attached; }
+
+    // A device context for text (platform/text.h) over the surface.  Fails
+    // with DDERR_SURFACEBUSY while locked or while another DC is out.
+    int GetDC(DC** dc);
+    int ReleaseDC(DC* dc);
+
+    // Direct access for the text renderer and tests (no lock bookkeeping).
+    uint8_t* Memory() { return m_pixels.data(); }
+    const uint8_t* Memory() const { return m_pixels.data(); }
+    int PitchBytes() const { return m_pitch; }
+
+    // Writes the surface as an RGB PNG file (tests).  16-bit surfaces only.
+    bool SaveToPng(const std::string& path) const;
+    // The pixel at (x, y) as 8-bit red, green, blue packed 0x00RRGGBB
+    // (low bits of each channel replicated); 0 outside.  For tests.
+    uint32_t PixelRgb(int x, int y) const;
+
+    // Headless testing hooks.
+    void InjectLost() { m_lost = true; }
+    void InjectStillDrawing(int count) { m_stillDrawing = count; }
+
+private:
+    friend class Display;
+    Surface(Display* display, int width, int height, const SurfacePixelFormat& format, bool primary);
+    void Swap(Surface& other);
+
+    Display* m_display;
+    int m_width, m_height, m_pitch;
+    SurfacePixelFormat m_format;
+    bool m_primary;
+    std::vector<uint8_t> m_pixels;
+    bool m_locked = false;
+    bool m_lost = false;
+    int m_stillDrawing = 0;
+    DC* m_dc = nullptr;
+    Surface* m_attached = nullptr;  // back buffer of a flipping primary (owned)
+};
+
+enum class DisplayBackend { Default, Sdl, Headless };
+
+struct DisplayOptions {
+    DisplayBackend backend = DisplayBackend::Default;
+    bool fullScreen = false;         // desktop-mode full screen (SDL); windowed otherwise
+    bool format555 = false;          // headless: report 5-5-5 instead of 5-6-5
+    // Free video memory the driver reports.  0: the environment variable
+    // GRIMVAST_VIDEO_MEMORY (bytes) or else 16 MiB.
+    uint32_t videoMemoryBytes = 0;
+    std::string title = "Grimvast";
+};
+
+class Display {
+public:
+    // Opens the display.  Null with a message in *error when the backend
+    // cannot start (e.g. SDL video unavailable).  Only one display is open
+    // at a time; Current() returns it.
+    static std::unique_ptr<Display> Create(const DisplayOptions& options, std::string* error = nullptr);
+    static Display* Current();
+    virtual ~Display();
+
+    virtual bool IsHeadless() const = 0;
+    // Accepts 640 x 480 x 16 only (DDERR_UNSUPPORTED otherwise).
+    int SetDisplayMode(int width, int height, int bitsPerPixel);
+    // Total and free video memory in bytes (the configured figure; the
+    // free figure drops by what the open surfaces take).
+    int GetAvailableVidMem(uint32_t* total, uint32_t* freeBytes) const;
+
+    // The primary surface, 640 x 480; with backBuffers = 1 it is a flipping
+    // chain with an attached back buffer.  Only one primary may exist.
+    int CreatePrimarySurface(int backBuffers, Surface** out);
+    // An off-screen surface of the display's format (bitCount 16), or an
+    // 8-bit one (bitCount 8) to exercise callers that refuse it.
+    int CreateSurface(int width, int height, Surface** out, int bitCount = 16);
+    void ReleaseSurface(Surface* surface);
+
+    // The display's 16-bit format.
+    const SurfacePixelFormat& PixelFormat() const { return m_format; }
+    // Headless: marks every open surface lost (as after a mode switch).
+    void LoseAllSurfaces();
+
+    // Shows the primary surface if it changed since the last present
+    // (copies to it, unlocks of it, flips).  Cheap when nothing changed.
+    // The shell calls it once per idle pass.
+    void Present();
+    // Shows the primary surface now, changed or not.
+    virtual void PresentNow() = 0;
+    int PresentCount() const { return m_presentCount; }
+
+    // SDL window id for the event loop (0 when headless).  Mouse events of
+    // that window arrive in 640x480 logical coordinates (SDL scales them).
+    virtual uint32_t WindowId() const { return 0; }
+    // The SDL_Window* (null when headless).
+    virtual void* NativeWindow() const { return nullptr; }
+    bool IsFullScreen() const { return m_options.fullScreen; }
+
+protected:
+    explicit Display(const DisplayOptions& options);
+    void MarkPrimaryDirty() { m_primaryDirty = true; }
+    Surface* Primary() const { return m_primary; }
+
+    DisplayOptions m_options;
+    SurfacePixelFormat m_format;
+    Surface* m_primary = nullptr;
+    std::vector<Surface*> m_surfaces;  // every open surface, back buffers too
+    bool m_primaryDirty = false;
+    int m_presentCount = 0;
+
+    friend class Surface;
+};
+
+// Writes a 16-bit surface as an 8-bit RGB PNG file; false on failure.
+bool SaveSurfacePng(const Surface& surface, const std::string& path);
+
+// Backend factories (display_sdl.cpp, display_headless.cpp).
+std::unique_ptr<Display> CreateSdlDisplay(const DisplayOptions& options, std::string* error);
+std::unique_ptr<Display> CreateHeadlessDisplay(const DisplayOptions& options);
+
+}  // namespace plat
