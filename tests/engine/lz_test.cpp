@@ -1,0 +1,256 @@
+// LZ block coder: known answers worked out by hand from the format, round
+// trips over the block boundary, and hostile streams.
+#include "engine/lz.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// Packs into an exactly sized buffer (input + slack), so ASan sees any write
+// beyond what the coder promises.
+Bytes Pack(const Bytes& in)
+{
+    Bytes out(in.size() + kLzCompressSlack);
+    size_t n = LzCompress(in.data(), out.data(), in.size());
+    out.resize(n);
+    return out;
+}
+
+// Unpacks into an exactly sized buffer; -1 on failure.
+int64_t Unpack(const Bytes& packed, Bytes& out, size_t capacity)
+{
+    out.assign(capacity, 0xCD);
+    Bytes in = packed;   // exact size: reads past the end are caught
+    int64_t n = LzDecompress(in.data(), out.data(), in.size(), capacity);
+    if (n >= 0)
+        out.resize((size_t)n);
+    return n;
+}
+
+Bytes Repeat(uint8_t v, size_t n) { return Bytes(n, v); }
+
+Bytes Text(const char* s) { return Bytes(s, s + std::strlen(s)); }
+
+// Game-like data: runs, short repeats and noise.
+Bytes Mixed(size_t n, uint32_t seed)
+{
+    Bytes b(n);
+    uint32_t x = seed;
+    size_t i = 0;
+    while (i < n) {
+        x = x * 1103515245u + 12345u;
+        unsigned kind = (x >> 16) % 3;
+        size_t len = 1 + (x >> 20) % 40;
+        for (size_t k = 0; k < len && i < n; ++k, ++i) {
+            x = x * 1103515245u + 12345u;
+            if (kind == 0)
+                b[i] = 7;
+            else if (kind == 1 && i >= 5)
+                b[i] = b[i - 5];
+            else
+                b[i] = (uint8_t)(x >> 24);
+        }
+    }
+    return b;
+}
+
+Bytes Noise(size_t n, uint32_t seed)
+{
+    Bytes b(n);
+    uint32_t x = seed;
+    for (auto& v : b) {
+        x = x * 1664525u + 1013904223u;
+        v = (uint8_t)(x >> 24);
+    }
+    return b;
+}
+
+TEST(LzKnownAnswer, RunOfEqualBytesIsOneRunToken)
+{
+    // 100 x 'A': kind 0x40, unused byte, control 1000..., run (100-16 = 84).
+    EXPECT_EQ(Pack(Repeat('A', 100)), (Bytes{8, 0, 0x40, 0, 0x80, 0x00, 0, 0, 84, 'A'}));
+}
+
+TEST(LzKnownAnswer, ShortRepeatIsLiteralsThenOneCopy)
+{
+    // "abc" literals, then offset 3 length 15: (3 << 4) + (15 - 3) = 0x003C.
+    EXPECT_EQ(Pack(Text("abcabcabcabcabcabc")),
+              (Bytes{9, 0, 0x40, 0, 0x10, 0x00, 'a', 'b', 'c', 0x00, 0x3C}));
+}
+
+TEST(LzKnownAnswer, FewerThanSixteenEqualBytesAreLiteralAndOverlappingCopy)
+{
+    // 15 x 'a': a literal, then offset 1 length 14 = 0x001B.
+    EXPECT_EQ(Pack(Repeat('a', 15)), (Bytes{7, 0, 0x40, 0, 0x40, 0x00, 'a', 0x00, 0x1B}));
+    // Five equal bytes: literal + copy(1, 4) is 7 bytes > 5, so the block is stored.
+    Bytes block(5 + 6);
+    EXPECT_EQ(LzCompressBlock(Repeat('x', 5).data(), block.data(), 5), 6);
+    EXPECT_EQ(Bytes(block.begin(), block.begin() + 6), (Bytes{0x80, 'x', 'x', 'x', 'x', 'x'}));
+}
+
+TEST(LzKnownAnswer, BlocksThatDoNotShrinkAreStoredAndReportZero)
+{
+    Bytes block(3 + 6);
+    EXPECT_EQ(LzCompressBlock(Text("abc").data(), block.data(), 3), 4);
+    EXPECT_EQ(Bytes(block.begin(), block.begin() + 4), (Bytes{0x80, 'a', 'b', 'c'}));
+    EXPECT_TRUE(Pack(Text("abc")).empty());
+
+    Bytes noise = Noise(16384, 1);
+    Bytes big(16384 + 6);
+    EXPECT_EQ(LzCompressBlock(noise.data(), big.data(), 16384), 16385);
+    EXPECT_EQ(big[0], 0x80);
+    EXPECT_TRUE(Pack(noise).empty());
+
+    // A first block that grows makes the whole stream "not shrinking", even
+    // when the later blocks pack well.
+    Bytes mixed = noise;
+    mixed.resize(16384 * 4, 0);
+    EXPECT_TRUE(Pack(mixed).empty());
+}
+
+TEST(LzKnownAnswer, LongRunSpansSevenBlocks)
+{
+    // Six blocks of 16384: four runs of 4095 (0F EF), then at 16380 a literal
+    // and a copy of offset 1, length 3 (0x0010): control 1111 01 -> 0xF400.
+    // Last block of 1696 bytes: one run (1680 = 0x0690).
+    const uint8_t v = 0x5A;
+    Bytes full = {23, 0, 0x40, 0, 0xF4, 0x00};
+    for (int i = 0; i < 4; ++i)
+        full.insert(full.end(), {0, 0x0F, 0xEF, v});
+    full.insert(full.end(), {v, 0x00, 0x10});
+    Bytes expected;
+    for (int i = 0; i < 6; ++i)
+        expected.insert(expected.end(), full.begin(), full.end());
+    expected.insert(expected.end(), {8, 0, 0x40, 0, 0x80, 0x00, 0, 0x06, 0x90, v});
+
+    Bytes in = Repeat(v, 100000);
+    Bytes packed = Pack(in);
+    EXPECT_EQ(packed, expected);
+    Bytes out;
+    ASSERT_EQ(Unpack(packed, out, in.size()), 100000);
+    EXPECT_EQ(out, in);
+}
+
+TEST(LzDecode, HandWrittenItems)
+{
+    struct Case {
+        const char* what;
+        Bytes stream;
+        Bytes expected;
+    };
+    const Case cases[] = {
+        {"copy of offset 1 and length 18 repeats the byte", {7, 0, 0x40, 0, 0x40, 0x00, 'z', 0x00, 0x1F}, Bytes(19, 'z')},
+        {"stored block", {4, 0, 0x80, 1, 2, 3}, {1, 2, 3}},
+        {"run of the largest length", {8, 0, 0x40, 0, 0x80, 0x00, 0, 0x0F, 0xFF, 9}, Bytes(4111, 9)},
+        {"packed block of four bytes yields nothing", {4, 0, 0x40, 0, 0, 0}, {}},
+        {"two blocks decode one after the other", {2, 0, 0x80, 'a', 3, 0, 0x80, 'b', 'c'}, Text("abc")},
+        {"empty stream", {}, {}},
+    };
+    for (const Case& c : cases) {
+        Bytes out;
+        EXPECT_EQ(Unpack(c.stream, out, c.expected.size()), (int64_t)c.expected.size()) << c.what;
+        EXPECT_EQ(out, c.expected) << c.what;
+    }
+}
+
+TEST(LzDecode, CorruptStreamsFailCleanly)
+{
+    // 16 literals fill a control word; a 17th item needs a second one.
+    Bytes seventeen = {0, 0, 0x40, 0, 0x00, 0x00};
+    for (int i = 0; i < 16; ++i)
+        seventeen.push_back((uint8_t)i);
+    seventeen.push_back(0x00);   // half a control word
+    seventeen[0] = (uint8_t)(seventeen.size() - 2);
+
+    struct Case {
+        const char* what;
+        Bytes stream;
+        size_t capacity;
+    };
+    const Case cases[] = {
+        {"one byte: half a block length", {5}, 100},
+        {"block length 0", {0, 0}, 100},
+        {"block length past the input", {9, 0, 0x80, 1, 2}, 100},
+        {"second block truncated", {2, 0, 0x80, 1, 5, 0, 0x80}, 100},
+        {"copy before the start of the output", {6, 0, 0x40, 0, 0x80, 0x00, 0x00, 0x10}, 100},
+        {"copy reaching back past the output", {7, 0, 0x40, 0, 0x40, 0x00, 'a', 0x00, 0x20}, 100},
+        {"copy item cut short", {5, 0, 0x40, 0, 0x80, 0x00, 0x00}, 100},
+        {"run item cut short", {7, 0, 0x40, 0, 0x80, 0x00, 0x00, 0x01, 0x00}, 100},
+        {"run beyond the capacity", {8, 0, 0x40, 0, 0x80, 0x00, 0, 0x0F, 0xFF, 9}, 4110},
+        {"stored block beyond the capacity", {4, 0, 0x80, 1, 2, 3}, 2},
+        {"copy beyond the capacity", {7, 0, 0x40, 0, 0x40, 0x00, 'z', 0x00, 0x1F}, 18},
+        {"literal beyond the capacity", {5, 0, 0x40, 0, 0x00, 0x00, 'q'}, 0},
+        {"control word cut short", seventeen, 100},
+    };
+    for (const Case& c : cases) {
+        Bytes out;
+        EXPECT_EQ(Unpack(c.stream, out, c.capacity), -1) << c.what;
+    }
+}
+
+TEST(LzRoundTrip, SizesAroundTheBlockBoundary)
+{
+    for (size_t n : {0u, 1u, 2u, 3u, 4u, 17u, 16383u, 16384u, 16385u, 32768u, 32769u, 70000u}) {
+        for (int kind = 0; kind < 3; ++kind) {
+            Bytes in = kind == 0 ? Mixed(n, (uint32_t)n) : kind == 1 ? Repeat(0xEE, n) : Noise(n, (uint32_t)n + 3);
+            Bytes packed = Pack(in);
+            if (n <= 3) {
+                EXPECT_TRUE(packed.empty()) << n;   // three bytes or fewer never shrink
+                continue;
+            }
+            if (packed.empty()) {
+                EXPECT_TRUE(kind == 2 || n < 32) << "only noise should fail to shrink, size " << n;
+                continue;
+            }
+            EXPECT_LT(packed.size(), in.size());
+            Bytes out;
+            ASSERT_EQ(Unpack(packed, out, in.size()), (int64_t)in.size()) << n << " kind " << kind;
+            EXPECT_EQ(out, in) << n << " kind " << kind;
+            // One byte less room than the data needs is refused.
+            EXPECT_EQ(Unpack(packed, out, in.size() - 1), -1) << n;
+        }
+    }
+}
+
+TEST(LzRoundTrip, EveryBlockSizeDecodesOnItsOwn)
+{
+    // Block level, including the stored fallback of tiny blocks; each block
+    // buffer is exactly length + 6 bytes.
+    for (int n = 1; n <= 300; ++n) {
+        for (Bytes in : {Mixed((size_t)n, 77), Noise((size_t)n, 5), Repeat(1, (size_t)n)}) {
+            Bytes block((size_t)n + 6);
+            int l = LzCompressBlock(in.data(), block.data(), n);
+            ASSERT_GE(l, 1);
+            ASSERT_LE(l, n + 1);
+            block.resize((size_t)l);
+            Bytes out((size_t)n);
+            ASSERT_EQ(LzDecompressBlock(block.data(), out.data(), l, out.size()), n);
+            EXPECT_EQ(out, in) << n;
+        }
+    }
+}
+
+TEST(LzFindMatch, NeedsThreeBytesWithinDistance)
+{
+    uint16_t table[4096];
+    std::fill(std::begin(table), std::end(table), 0xFFFF);
+    Bytes b = Text("abcdabcabx");
+    int len = 0, cand = 0;
+    EXPECT_FALSE(LzFindMatch(b.data(), 0, (int)b.size(), table, &len, &cand));   // enters slot
+    ASSERT_TRUE(LzFindMatch(b.data(), 4, (int)b.size(), table, &len, &cand));
+    EXPECT_EQ(cand, 0);
+    EXPECT_EQ(len, 3);
+    // The last two positions are too close to the end for any match.
+    EXPECT_FALSE(LzFindMatch(b.data(), 8, (int)b.size(), table, &len, &cand));
+    EXPECT_FALSE(LzFindMatch(b.data(), 9, (int)b.size(), table, &len, &cand));
+}
+
+}  // namespace
