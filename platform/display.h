@@ -191,6 +191,10 @@ public:
     // Shows the primary surface now, changed or not.
     virtual void PresentNow() = 0;
     int PresentCount() const { return m_presentCount; }
+    // Renders the primary surface as it would be shown and reads the result
+    // back as 0x00RRGGBB pixels at output size (tests).  False when nothing
+    // can be read.
+    virtual bool CaptureFrame(std::vector<uint32_t>* pixels, int* width, int* height) = 0;
 
     // SDL window id for the event loop (0 when headless).  Mouse events of
     // that window arrive in 640x480 logical coordinates (SDL scales them).
