@@ -16,6 +16,9 @@
 //
 // Reading never goes past the end of the data: a short or corrupt archive sets
 // a sticky error (Failed()) and further reads yield zeros; nothing throws.
+// An object record that cannot be read (unknown class name, wrong schema, a
+// class that is not the one expected, a bad index) also fails the archive,
+// since the bytes of the object that follow could not be skipped.
 #pragma once
 
 #include <cstddef>
@@ -72,7 +75,11 @@ public:                                                                  \
     static const bool cls##_registered = (CRuntimeClass::Register(&cls::class##cls), true);
 
 // A growable block of memory read and written like a file.  A buffer handed
-// over with Attach is not owned: Detach gives it back to the caller.
+// over with Attach is not owned: Detach gives it back to the caller.  An
+// attached buffer with growBytes 0 is fixed in size (reads start over its
+// whole length); with growBytes > 0 the file starts empty and, when it must
+// grow, moves to a buffer of its own (the caller's buffer is left alone).
+// Detach on a file that owns its buffer hands over a malloc'd block (free()).
 class CMemFile {
 public:
     explicit CMemFile(size_t growBytes = 1024);
@@ -148,15 +155,19 @@ public:
     // Object records.  WriteObject(nullptr) writes the null tag.
     void WriteObject(const CObject* obj);
     // Null for the null tag, an unknown class, a class that is not derived
-    // from `expected` (when given) or a corrupt record (which also fails).
-    // The caller owns a new object; a back reference returns the object read
-    // earlier in this archive (owned by whoever took it first).
+    // from `expected` (when given) or a corrupt record (all but the null tag
+    // also fail the archive).  The caller owns a new object; a back reference
+    // returns the object read earlier in this archive (owned by whoever took
+    // it first).  A new object whose own Serialize fails is deleted and null
+    // is returned.
     CObject* ReadObject(const CRuntimeClass* expected = nullptr);
 
 private:
     void WriteClass(const CRuntimeClass* cls);
-    const CRuntimeClass* ReadClass(uint32_t tag);
-    void WriteTag(uint32_t index, bool isClass);
+    // Reads an object tag; returns the class of a new object, or null with
+    // *objectIndex set for a reference (0 = the null object).
+    const CRuntimeClass* ReadClass(uint32_t* objectIndex);
+    bool TakeIndex();
 
     CMemFile* m_file;
     Mode m_mode;
@@ -167,6 +178,7 @@ private:
     std::vector<const void*> m_loadClasses;  // by index: class record or null
     std::vector<CObject*> m_loadObjects;     // by index: object or null
     std::vector<bool> m_loadIsClass;
+    int m_depth = 0;   // nesting of ReadObject, bounded against hostile data
 };
 
 // Convenience: archive an object into a fresh memory file, or read one back.

@@ -1,10 +1,15 @@
 // Message boxes and the warning beep.  The real backend shows SDL's message
 // box; the headless one logs the text and answers from a script (default:
-// the box's first button).
+// the box's first button).  Without an explicit choice the boxes are headless
+// when GRIMVAST_HEADLESS=1 or when there is no display; a box that cannot be
+// shown is written to stderr and answered with its first button.  Scripted
+// answers are used first whatever the backend.
 #pragma once
 
 #include <string>
 #include <vector>
+
+struct SDL_Window;
 
 namespace plat {
 
@@ -26,7 +31,10 @@ void MessageBeep(unsigned type);
 void UseHeadlessMessageBoxes(bool headless);
 void PushMessageBoxAnswer(int button);        // answers are used first in, first out
 const std::vector<std::string>& MessageBoxLog(); // every text shown, in order
-void ClearMessageBoxLog();
+void ClearMessageBoxLog();                    // also resets the beep count
+void ClearMessageBoxAnswers();                // drops answers not yet used
 int BeepCount();
+// The window real boxes are shown over (null: none).
+void SetMessageBoxParent(SDL_Window* window);
 
 }  // namespace plat

@@ -1,0 +1,195 @@
+#include "platform/msgbox.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <mutex>
+
+#include <SDL.h>
+
+#include "platform/codepage.h"
+
+namespace plat {
+
+namespace {
+
+enum class Mode { Automatic, Headless, Real };
+
+struct State {
+    std::mutex mutex;
+    Mode mode = Mode::Automatic;
+    std::deque<int> answers;
+    std::vector<std::string> log;
+    int beeps = 0;
+    SDL_Window* parent = nullptr;
+};
+
+State& Boxes()
+{
+    static State state;
+    return state;
+}
+
+// Without an explicit choice: headless when asked for by GRIMVAST_HEADLESS=1
+// or when there is no display to show a box on.
+bool AutomaticHeadless()
+{
+    if (const char* h = std::getenv("GRIMVAST_HEADLESS"); h && std::strcmp(h, "1") == 0)
+        return true;
+    if (SDL_WasInit(SDL_INIT_VIDEO))
+        return false;
+    const char* x = std::getenv("DISPLAY");
+    const char* w = std::getenv("WAYLAND_DISPLAY");
+    return !(x && *x) && !(w && *w);
+}
+
+// The button a box gives when nobody chooses: its first one.
+int FirstButton(unsigned type)
+{
+    switch (type & 0xF) {
+    case MB_OKCANCEL: return IDOK;
+    case MB_ABORTRETRYIGNORE: return IDABORT;
+    case MB_YESNOCANCEL:
+    case MB_YESNO: return IDYES;
+    case MB_RETRYCANCEL: return IDRETRY;
+    default: return IDOK;
+    }
+}
+
+// The button Escape gives: Cancel, or No, or the only one.
+int EscapeButton(unsigned type)
+{
+    switch (type & 0xF) {
+    case MB_OKCANCEL:
+    case MB_YESNOCANCEL:
+    case MB_RETRYCANCEL: return IDCANCEL;
+    case MB_YESNO: return IDNO;
+    case MB_ABORTRETRYIGNORE: return IDABORT;
+    default: return IDOK;
+    }
+}
+
+int ShowSdlBox(const std::string& text, const std::string& caption, unsigned type, SDL_Window* parent)
+{
+    struct Button { int id; const char* label; };
+    std::vector<Button> buttons;
+    switch (type & 0xF) {
+    case MB_OKCANCEL: buttons = {{IDOK, "OK"}, {IDCANCEL, "Cancel"}}; break;
+    case MB_ABORTRETRYIGNORE: buttons = {{IDABORT, "Abort"}, {IDRETRY, "Retry"}, {IDIGNORE, "Ignore"}}; break;
+    case MB_YESNOCANCEL: buttons = {{IDYES, "Yes"}, {IDNO, "No"}, {IDCANCEL, "Cancel"}}; break;
+    case MB_YESNO: buttons = {{IDYES, "Yes"}, {IDNO, "No"}}; break;
+    case MB_RETRYCANCEL: buttons = {{IDRETRY, "Retry"}, {IDCANCEL, "Cancel"}}; break;
+    default: buttons = {{IDOK, "OK"}}; break;
+    }
+    const int escape = EscapeButton(type);
+    std::vector<SDL_MessageBoxButtonData> data;
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        Uint32 flags = 0;
+        if (i == 0)
+            flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+        if (buttons[i].id == escape)
+            flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+        data.push_back({flags, buttons[i].id, buttons[i].label});
+    }
+    Uint32 flags = SDL_MESSAGEBOX_INFORMATION;
+    switch (type & 0xF0) {
+    case MB_ICONHAND: flags = SDL_MESSAGEBOX_ERROR; break;
+    case MB_ICONEXCLAMATION: flags = SDL_MESSAGEBOX_WARNING; break;
+    default: break;
+    }
+    const std::string utfText = Cp1252ToUtf8(text);
+    const std::string utfCaption = Cp1252ToUtf8(caption);
+    SDL_MessageBoxData box{};
+    box.flags = flags;
+    box.window = parent;
+    box.title = utfCaption.c_str();
+    box.message = utfText.c_str();
+    box.numbuttons = static_cast<int>(data.size());
+    box.buttons = data.data();
+    int pressed = -1;
+    if (SDL_ShowMessageBox(&box, &pressed) != 0)
+        return 0;   // could not be shown
+    return pressed < 0 ? escape : pressed;   // closed without a button
+}
+
+}  // namespace
+
+int MessageBox(const std::string& text, const std::string& caption, unsigned type)
+{
+    State& s = Boxes();
+    Mode mode;
+    SDL_Window* parent;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        s.log.push_back(text);
+        if (!s.answers.empty()) {
+            const int answer = s.answers.front();
+            s.answers.pop_front();
+            return answer;
+        }
+        mode = s.mode;
+        parent = s.parent;
+    }
+    bool headless = mode == Mode::Headless || (mode == Mode::Automatic && AutomaticHeadless());
+    if (!headless) {
+        const int pressed = ShowSdlBox(text, caption, type, parent);
+        if (pressed != 0)
+            return pressed;
+    }
+    if (mode != Mode::Headless) {
+        // Nobody to ask: say it on the console and take the default answer.
+        std::fprintf(stderr, "%s: %s\n", Cp1252ToUtf8(caption).c_str(), Cp1252ToUtf8(text).c_str());
+    }
+    return FirstButton(type);
+}
+
+void MessageBeep(unsigned)
+{
+    std::lock_guard<std::mutex> lock(Boxes().mutex);
+    ++Boxes().beeps;
+}
+
+void UseHeadlessMessageBoxes(bool headless)
+{
+    std::lock_guard<std::mutex> lock(Boxes().mutex);
+    Boxes().mode = headless ? Mode::Headless : Mode::Real;
+}
+
+void SetMessageBoxParent(SDL_Window* window)
+{
+    std::lock_guard<std::mutex> lock(Boxes().mutex);
+    Boxes().parent = window;
+}
+
+void PushMessageBoxAnswer(int button)
+{
+    std::lock_guard<std::mutex> lock(Boxes().mutex);
+    Boxes().answers.push_back(button);
+}
+
+const std::vector<std::string>& MessageBoxLog()
+{
+    return Boxes().log;
+}
+
+void ClearMessageBoxLog()
+{
+    std::lock_guard<std::mutex> lock(Boxes().mutex);
+    Boxes().log.clear();
+    Boxes().beeps = 0;
+}
+
+void ClearMessageBoxAnswers()
+{
+    std::lock_guard<std::mutex> lock(Boxes().mutex);
+    Boxes().answers.clear();
+}
+
+int BeepCount()
+{
+    std::lock_guard<std::mutex> lock(Boxes().mutex);
+    return Boxes().beeps;
+}
+
+}  // namespace plat
