@@ -118,7 +118,8 @@ public:
     const std::string& GetPath() const { return m_path; }
 
 private:
-    bool ReadIndex(const char* mode);
+    bool ReadIndex();
+    bool ReadEntry(const DatafileEntry* entry, void* buffer);
     void ReleaseStream();
 
     uint32_t m_indexPos = 0;
