@@ -1,0 +1,43 @@
+// The application loop: pumps events, and while none are waiting calls the
+// idle handler with a count that rises until an event arrives; when the
+// handler returns false the loop waits for the next event instead.  A close
+// request (window closed, RequestClose) goes to the close handler, which
+// normally ends the loop with PostQuit; without one the loop ends at once.
+// The headless variant (tests, GRIMVAST_HEADLESS=1) sees only events posted
+// with PostAppEvent and ends when idle returns false with nothing queued.
+#pragma once
+
+#include <functional>
+
+#include <SDL.h>
+
+namespace plat {
+
+// Receives every event the loop takes from the queue, apart from close requests.
+using EventHook = std::function<void(const SDL_Event&)>;
+// Idle processing: true asks for more idle calls, false waits for an event.
+using IdleHandler = std::function<bool(long idleCount)>;
+
+void SetEventHook(EventHook hook);
+void SetCloseHandler(std::function<void()> handler);
+
+// Queues a close request, processed by the loop like the window being closed.
+void RequestClose();
+// Ends the loop after the current step with this exit code.
+void PostQuit(int exitCode);
+bool QuitPosted();
+// Queues an event for the loop (either backend).
+void PostAppEvent(const SDL_Event& event);
+
+// Chooses the backend explicitly (otherwise GRIMVAST_HEADLESS=1 selects headless).
+void UseHeadlessApp(bool headless);
+bool IsHeadlessApp();
+
+// One step: every waiting event, then (queue empty) one idle call or, after
+// idle said false, a short wait.  False once the loop is over.
+bool RunAppStep(const IdleHandler& idle);
+// Steps until the loop is over; returns the exit code.  Clears the quit state
+// first, so the loop can run again (tests).
+int RunAppLoop(const IdleHandler& idle);
+
+}  // namespace plat
