@@ -14,7 +14,7 @@
 
 #include "platform/audio.h"
 
-struct Datafile;
+class Datafile;
 class CWavStream;
 class CSoundManager;
 
