@@ -1,0 +1,181 @@
+// Movement cost of a cell, the footprint test over a unit's rectangle and line
+// of sight between two cells.
+#include "battlefield/move_cost.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "battlefield/map.h"
+#include "battlefield/terrain_set.h"
+#include "units/unit.h"
+#include "units/unit_table.h"
+
+namespace {
+
+// Every query treats "none" (255) as foot; other values beyond the ten modes
+// of the cost table are read the same way rather than past its end.
+int CostModeIndex(int mode)
+{
+    return (mode >= 0 && mode < kMoveModeCount) ? mode : 0;
+}
+
+const CTerrainInfo& InfoAt(int index)
+{
+    if (index < 0 || index >= kTerrainInfoCount) index = 0;
+    return g_terrainSet.m_infos[index];
+}
+
+const CTerrainInfo& TileInfo(int tileCode)
+{
+    if (tileCode < 0 || tileCode >= kTerrainTileCount) tileCode = 0;
+    return InfoAt(g_terrainSet.m_tiles[tileCode].m_info);
+}
+
+const CTerrainInfo& ItemInfo(int item)
+{
+    if (item < 0 || item >= kTerrainItemCount) item = 0;
+    return InfoAt(g_terrainSet.m_items[item].m_info);
+}
+
+// The unit in the way for this mode (flyers meet only air units, everything
+// else only ground units), as -id; 0 when none other than unitId.
+int UnitInTheWay(const CMap& map, int index, int mode, int unitId)
+{
+    const int occupant = (mode == kMoveModeFlight) ? map.m_airUnits[index] : map.m_groundUnits[index];
+    return (occupant != 0 && occupant != unitId) ? -occupant : 0;
+}
+
+// Adds the sight blockers of one cell on the line to count.
+int SightBlockers(const CMap& map, int x, int y)
+{
+    int count = 0;
+    const int item = map.GetItem(x, y);
+    if (item != 0 && (ItemInfo(item).m_flags & TERRAIN_BLOCKS_SIGHT)) ++count;
+    const int tile = map.GetEffectiveTile(x, y);
+    if (tile != 0 && (TileInfo(tile).m_flags & TERRAIN_BLOCKS_SIGHT)) ++count;
+    if (CellLowEffectFlags(x, y) & kEffectConcealsFlag) ++count;
+    return count;
+}
+
+}  // namespace
+
+namespace {
+EffectFlagsFn s_effectFlags = nullptr;
+}
+
+void SetEffectFlagsProvider(EffectFlagsFn fn)
+{
+    s_effectFlags = fn;
+}
+
+int CellLowEffectFlags(int x, int y)
+{
+    const int slot = g_map.GetLowEffect(x, y);
+    return s_effectFlags ? s_effectFlags(slot) : 0;
+}
+
+int CMap::GetMoveCost(int x, int y, int mode, int unitId) const
+{
+    if (!IsInside(x, y)) return kMoveCostBlocked;
+    mode = CostModeIndex(mode);
+    const int index = MapIndex(x, y);
+
+    if (const int blocker = UnitInTheWay(*this, index, mode, unitId)) return blocker;
+    if (mode != kMoveModeFlight && (CellLowEffectFlags(x, y) & kEffectBlocksFlag)) return kMoveCostBlocked;
+
+    int itemCost = kMoveCostNoItem;
+    if (m_items[index] != 0) itemCost = std::min<int>(ItemInfo(m_items[index]).m_cost[mode], kMoveCostNoItem);
+    const int tileCost = TileInfo(GetEffectiveTile(x, y)).m_cost[mode];
+    return std::min(itemCost, tileCost);
+}
+
+int CMap::IsUnitRectFree(const MapRect& pixelRect, int mode, int unitId) const
+{
+    MapRect r = pixelRect;
+    if (r.left > r.right) std::swap(r.left, r.right);
+    if (r.top > r.bottom) std::swap(r.top, r.bottom);
+    // The rect must keep a margin of one pixel at the left and top edges.
+    if (r.left < 1 || r.top < 1 || r.right >= m_width * kCellPixels || r.bottom >= m_height * kCellPixels)
+        return kMoveCostBlocked;
+    mode = CostModeIndex(mode);
+
+    const MapRect cells = ToCellRect(r);
+    int minimum = kRectFreeStart;
+    for (int y = cells.top; y <= cells.bottom; ++y) {
+        for (int x = cells.left; x <= cells.right; ++x) {
+            const int index = MapIndex(x, y);
+            if (const int blocker = UnitInTheWay(*this, index, mode, unitId)) return blocker;
+            if (mode != kMoveModeFlight && (CellLowEffectFlags(x, y) & kEffectBlocksFlag))
+                return kMoveCostBlocked;
+            if (m_items[index] != 0) minimum = std::min<int>(minimum, ItemInfo(m_items[index]).m_cost[mode]);
+            minimum = std::min<int>(minimum, TileInfo(GetEffectiveTile(x, y)).m_cost[mode]);
+            if (minimum == 0) return kMoveCostBlocked;
+        }
+    }
+    return minimum;
+}
+
+int CMap::HasLineOfSight(int& x0, int& y0, int x1, int y1, int range, int height) const
+{
+    // Both ends must be cells of the battlefield: the walk reads the planes at
+    // every cell between them.
+    if (!IsInside(x0, y0) || !IsInside(x1, y1)) return 0;
+    if (x0 == x1 && y0 == y1) return 1;
+
+    if (TileInfo(GetTile(x0, y0)).m_flags & TERRAIN_HIGH_GROUND) {
+        range *= 2;
+        height += 3;
+    }
+    if (TileInfo(GetTile(x1, y1)).m_flags & TERRAIN_HIGH_GROUND) height += 2;
+
+    const int adx = std::abs(x1 - x0);
+    const int ady = std::abs(y1 - y0);
+    if (range < std::max(adx, ady)) return 0;
+    if (CellLowEffectFlags(x0, y0) & kEffectConcealsFlag) height += 2;
+
+    // Bresenham's walk along the major axis (y on ties).  The walk runs in
+    // (major, minor) terms; cell() maps back to (x, y).
+    const bool xMajor = 2 * ady < 2 * adx;
+    int major = xMajor ? x0 : y0;
+    int minor = xMajor ? y0 : x0;
+    const int majorEnd = xMajor ? x1 : y1;
+    const int majorStep = xMajor ? (x1 > x0 ? 1 : -1) : (y1 > y0 ? 1 : -1);
+    const int minorDelta = xMajor ? (y1 - y0) : (x1 - x0);
+    const int minorStep = (minorDelta > 0) - (minorDelta < 0);
+    const int dMajor = xMajor ? adx : ady;
+    const int dMinor = xMajor ? ady : adx;
+    int e = 2 * dMinor - dMajor;
+    int blockers = 0;
+
+    // Tests the current cell; true when the sight is used up there.
+    auto testCell = [&]() {
+        x0 = xMajor ? major : minor;
+        y0 = xMajor ? minor : major;
+        const int found = SightBlockers(*this, x0, y0);
+        if (found == 0) return false;
+        blockers += found;
+        return blockers >= height;
+    };
+
+    for (;;) {
+        if (testCell()) return 0;
+        if (e >= 0) {
+            minor += minorStep;
+            if (testCell()) return 0;
+            e -= 2 * dMajor;
+        }
+        major += majorStep;
+        e += 2 * dMinor;
+        if (major == majorEnd) return 1;
+    }
+}
+
+int CMap::LineOfSightUnits(int viewerId, int targetId) const
+{
+    const CUnit* viewer = g_unitTable.GetUnit(viewerId < 0 ? 0 : viewerId);
+    const CUnit* target = g_unitTable.GetUnit(targetId < 0 ? 0 : targetId);
+    int x0 = viewer->GetCell().x;
+    int y0 = viewer->GetCell().y;
+    const int height = viewer->IsAirborne() ? 2 : 1;
+    return HasLineOfSight(x0, y0, target->GetCell().x, target->GetCell().y, viewer->GetViewRange(), height);
+}
