@@ -35,7 +35,7 @@ public:
     int FrameCount() const { return m_frameCount; }
 
     // The whole file: header, frames, ring frame.  Empty when no frame was
-    // added or the size is out of range (1 to 65535 per side).
+    // added or the size is out of range (1 to kMaxImageSide per side).
     std::vector<uint8_t> Finish();
     bool WriteFile(const std::string& path);
 

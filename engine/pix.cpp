@@ -1,0 +1,875 @@
+// Sprites, the PCX reader and the sprite draw loops.
+#include "engine/pix.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/draw16.h"
+#include "engine/palette.h"
+#include "platform/files.h"
+
+IMPLEMENT_SERIAL(CPix, CObject, 1)
+
+uint16_t g_pixTint = 0;
+int g_pixBlendWeightA = 128;
+int g_pixBlendWeightB = 128;
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Where a picture lands: the visible picture columns and rows and the screen
+// position of the first of them.
+struct Placement {
+    uint16_t* surface = nullptr;
+    int pitch = 0;
+    int surfaceWidth = 0;
+    int surfaceHeight = 0;
+    int c0 = 0, c1 = -1;  // visible picture columns, inclusive
+    int r0 = 0, r1 = -1;  // visible picture rows, inclusive
+    int x0 = 0;           // screen x of column c0
+    int y0 = 0;           // screen y of row r0
+    int stepX = 1;        // screen x step per picture column
+    int stepY = 1;        // screen y step per picture row
+
+    uint16_t* Row(int r) const
+    {
+        return surface + static_cast<ptrdiff_t>(y0 + (r - r0) * stepY) * pitch;
+    }
+};
+
+// Places a width x height picture whose top-left corner is at (left, top)
+// (before mirroring, which flips it within that rectangle).  False when
+// nothing is locked or nothing is visible.
+bool Place(int64_t left, int64_t top, int width, int height, int flags, Placement& p)
+{
+    const DrawState& s = g_drawState;
+    if (!s.surface || s.width <= 0 || s.height <= 0 || s.pitch < s.width || width <= 0 || height <= 0)
+        return false;
+    // The clip rectangle is set by callers directly: never let it reach
+    // outside the surface.
+    const int64_t cl = std::max(s.clipLeft, 0);
+    const int64_t ct = std::max(s.clipTop, 0);
+    const int64_t cr = std::min(s.clipRight, s.width - 1);
+    const int64_t cb = std::min(s.clipBottom, s.height - 1);
+    const int64_t right = left + width - 1;
+    const int64_t bottom = top + height - 1;
+    if (cl > cr || ct > cb || right < cl || left > cr || bottom < ct || top > cb)
+        return false;
+    const int64_t sx0 = std::max(left, cl), sx1 = std::min(right, cr);
+    const int64_t sy0 = std::max(top, ct), sy1 = std::min(bottom, cb);
+    p.surface = s.surface;
+    p.pitch = s.pitch;
+    p.surfaceWidth = s.width;
+    p.surfaceHeight = s.height;
+    if (flags & PIX_MIRROR_X) {
+        p.c0 = static_cast<int>(right - sx1);
+        p.c1 = static_cast<int>(right - sx0);
+        p.x0 = static_cast<int>(sx1);
+        p.stepX = -1;
+    } else {
+        p.c0 = static_cast<int>(sx0 - left);
+        p.c1 = static_cast<int>(sx1 - left);
+        p.x0 = static_cast<int>(sx0);
+        p.stepX = 1;
+    }
+    if (flags & PIX_MIRROR_Y) {
+        p.r0 = static_cast<int>(bottom - sy1);
+        p.r1 = static_cast<int>(bottom - sy0);
+        p.y0 = static_cast<int>(sy1);
+        p.stepY = -1;
+    } else {
+        p.r0 = static_cast<int>(sy0 - top);
+        p.r1 = static_cast<int>(sy1 - top);
+        p.y0 = static_cast<int>(sy0);
+        p.stepY = 1;
+    }
+    return true;
+}
+
+// The picture's top-left corner before mirroring, from the hot spot.
+void SpriteOrigin(int x, int y, int width, int height, int hotX, int hotY, int flags, int64_t* left,
+                  int64_t* top)
+{
+    *left = (flags & PIX_MIRROR_X) ? int64_t(x) + hotX - width : int64_t(x) - hotX;
+    *top = (flags & PIX_MIRROR_Y) ? int64_t(y) + hotY - height : int64_t(y) - hotY;
+}
+
+// ---------------------------------------------------------------------------
+// Blend operations: pixel written from s = table[index] and d = background.
+struct Channels {
+    uint32_t m[3];
+    uint32_t h[3];
+    uint32_t sumH;
+    uint32_t quarter;  // sum over channels of (M >> 2) & M
+    Channels()
+    {
+        const PixelChannel* ch[3] = {&g_pixelFormat.red, &g_pixelFormat.green, &g_pixelFormat.blue};
+        sumH = 0;
+        quarter = 0;
+        for (int i = 0; i < 3; ++i) {
+            m[i] = ch[i]->mask & 0xFFFF;
+            h[i] = m[i] & (m[i] >> 1);
+            sumH |= h[i];
+            quarter |= (m[i] >> 2) & m[i];
+        }
+    }
+};
+
+struct OpCopy {
+    static constexpr bool kUsesSource = true;
+    uint16_t operator()(uint32_t s, uint32_t) const { return static_cast<uint16_t>(s); }
+};
+
+// Modes 1, 2, 3, 5: a fixed fraction of each channel.
+template <int kMode>
+struct OpScale {
+    static constexpr bool kUsesSource = true;
+    explicit OpScale(const Channels& c) : ch(c) {}
+    const Channels& ch;
+    static uint32_t Scale(uint32_t x)
+    {
+        if constexpr (kMode == 1)
+            return x - (x >> 3);
+        else if constexpr (kMode == 2)
+            return x - (x >> 2);
+        else if constexpr (kMode == 3)
+            return x - (x >> 2) - (x >> 3);
+        else
+            return (x >> 1) - (x >> 3);
+    }
+    uint16_t operator()(uint32_t s, uint32_t) const
+    {
+        uint32_t r = 0;
+        for (int i = 0; i < 3; ++i)
+            r |= Scale(s & ch.m[i]) & ch.m[i];
+        return static_cast<uint16_t>(r);
+    }
+};
+
+struct OpHalf {  // mode 4
+    static constexpr bool kUsesSource = true;
+    uint32_t mask;
+    uint16_t operator()(uint32_t s, uint32_t) const { return static_cast<uint16_t>((s >> 1) & mask); }
+};
+
+struct OpQuarter {  // mode 6
+    static constexpr bool kUsesSource = true;
+    uint32_t mask;
+    uint16_t operator()(uint32_t s, uint32_t) const { return static_cast<uint16_t>((s >> 2) & mask); }
+};
+
+struct OpTint {  // mode 7
+    static constexpr bool kUsesSource = true;
+    const Channels& ch;
+    uint32_t tint;
+    uint16_t operator()(uint32_t s, uint32_t) const
+    {
+        uint32_t r = 0;
+        for (int i = 0; i < 3; ++i)
+            r |= (((s & ch.m[i]) + (tint & ch.m[i])) >> 1) & ch.m[i];
+        return static_cast<uint16_t>(r);
+    }
+};
+
+struct OpAdditive {  // mode 8
+    static constexpr bool kUsesSource = true;
+    const Channels& ch;
+    uint16_t operator()(uint32_t s, uint32_t d) const
+    {
+        uint32_t r = 0;
+        for (int i = 0; i < 3; ++i) {
+            int32_t v = int32_t(s & ch.m[i]) + int32_t(d & ch.m[i]) - int32_t(ch.h[i]);
+            v = std::clamp<int32_t>(v, 0, int32_t(ch.m[i]));
+            r |= uint32_t(v) & ch.m[i];
+        }
+        return static_cast<uint16_t>(r);
+    }
+};
+
+struct OpSolid {  // mode 9
+    static constexpr bool kUsesSource = false;
+    uint16_t colour;
+    uint16_t operator()(uint32_t, uint32_t) const { return colour; }
+};
+
+struct OpWeighted {  // mode 10
+    static constexpr bool kUsesSource = true;
+    const Channels& ch;
+    uint32_t a, b;
+    uint16_t operator()(uint32_t s, uint32_t d) const
+    {
+        uint32_t r = 0;
+        for (int i = 0; i < 3; ++i)
+            r |= (((s & ch.m[i]) * a + (d & ch.m[i]) * b) >> 8) & ch.m[i];
+        return static_cast<uint16_t>(r);
+    }
+};
+
+struct OpShadow {  // mode 11
+    static constexpr bool kUsesSource = false;
+    uint32_t mask;
+    uint16_t operator()(uint32_t, uint32_t d) const { return static_cast<uint16_t>((d >> 1) & mask); }
+};
+
+struct OpAverage {  // mode 12
+    static constexpr bool kUsesSource = true;
+    const Channels& ch;
+    uint16_t operator()(uint32_t s, uint32_t d) const
+    {
+        uint32_t r = 0;
+        for (int i = 0; i < 3; ++i)
+            r |= (((s & ch.m[i]) + (d & ch.m[i])) >> 1) & ch.m[i];
+        return static_cast<uint16_t>(r);
+    }
+};
+
+struct OpKeyBlack {  // mode 14
+    static constexpr bool kUsesSource = true;
+    uint16_t operator()(uint32_t s, uint32_t d) const { return static_cast<uint16_t>(s ? s : d); }
+};
+
+// ---------------------------------------------------------------------------
+// Raw rows.  kSkip leaves out indices marked in `skip`.
+template <int kStep, bool kSkip, class Op>
+inline void RawRow(uint16_t* dst, const uint8_t* src, int n, const uint16_t* table, const Op& op,
+                   const bool* skip)
+{
+    for (int i = 0; i < n; ++i) {
+        const uint8_t v = src[i];
+        if constexpr (kSkip) {
+            if (skip[v])
+                continue;
+        }
+        uint16_t* d = dst + i * kStep;
+        *d = op(table[v], *d);
+    }
+}
+
+template <bool kSkip, class Op>
+void DrawRaw(const Placement& p, const uint8_t* data, size_t stride, const uint16_t* table, const Op& op,
+             const bool* skip = nullptr)
+{
+    const int n = p.c1 - p.c0 + 1;
+    for (int r = p.r0; r <= p.r1; ++r) {
+        uint16_t* dst = p.Row(r) + p.x0;
+        const uint8_t* src = data + size_t(r) * stride + p.c0;
+        if (p.stepX > 0)
+            RawRow<1, kSkip>(dst, src, n, table, op, skip);
+        else
+            RawRow<-1, kSkip>(dst, src, n, table, op, skip);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Run-length rows.
+template <int kStep, class Op>
+void RleRow(uint16_t* dst, const uint8_t* code, int c0, int c1, const uint16_t* table, const Op& op)
+{
+    // dst is the screen pixel of column c0.
+    int c = 0;
+    while (c <= c1) {
+        const uint8_t b = *code++;
+        if (b == 0) {
+            c += *code++;
+            continue;
+        }
+        const int n = b & 0x7F;
+        const int a = std::max(c, c0);
+        const int e = std::min(c + n - 1, c1);
+        if (b & 0x80) {
+            const uint8_t index = *code++;
+            if (a <= e) {
+                uint16_t* d = dst + (a - c0) * kStep;
+                if constexpr (Op::kUsesSource) {
+                    const uint32_t s = table[index];
+                    for (int k = a; k <= e; ++k, d += kStep)
+                        *d = op(s, *d);
+                } else {
+                    for (int k = a; k <= e; ++k, d += kStep)
+                        *d = op(0, *d);
+                }
+            }
+        } else {
+            if (a <= e) {
+                uint16_t* d = dst + (a - c0) * kStep;
+                const uint8_t* lit = code + (a - c);
+                for (int k = a; k <= e; ++k, d += kStep)
+                    *d = op(table[*lit++], *d);
+            }
+            code += n;
+        }
+        c += n;
+    }
+}
+
+template <class Op>
+void DrawRle(const Placement& p, const uint8_t* data, const std::vector<uint32_t>& rows,
+             const uint16_t* table, const Op& op)
+{
+    for (int r = p.r0; r <= p.r1; ++r) {
+        uint16_t* dst = p.Row(r) + p.x0;
+        if (p.stepX > 0)
+            RleRow<1>(dst, data + rows[r], p.c0, p.c1, table, op);
+        else
+            RleRow<-1>(dst, data + rows[r], p.c0, p.c1, table, op);
+    }
+}
+
+// Mode 13: each drawn pixel takes the background pixel dx columns and dy
+// rows further on in the drawing direction (dx, dy largest in the middle of
+// the picture), read from within the surface.
+int RefractOffset(int i, int size)
+{
+    const int half = size / 2;
+    return ((half - std::abs(i - half)) & ~1) / 2;
+}
+
+void DrawRleRefract(const Placement& p, const uint8_t* data, const std::vector<uint32_t>& rows, int width,
+                    int height)
+{
+    for (int r = p.r0; r <= p.r1; ++r) {
+        const int sy = p.y0 + (r - p.r0) * p.stepY;
+        uint16_t* dstRow = p.surface + static_cast<ptrdiff_t>(sy) * p.pitch;
+        const int srcY = std::clamp(sy + p.stepY * RefractOffset(r, height), 0, p.surfaceHeight - 1);
+        const uint16_t* srcRow = p.surface + static_cast<ptrdiff_t>(srcY) * p.pitch;
+        const uint8_t* code = data + rows[r];
+        int c = 0;
+        while (c <= p.c1) {
+            const uint8_t b = *code++;
+            if (b == 0) {
+                c += *code++;
+                continue;
+            }
+            const int n = b & 0x7F;
+            code += (b & 0x80) ? 1 : n;
+            const int a = std::max(c, p.c0);
+            const int e = std::min(c + n - 1, p.c1);
+            for (int k = a; k <= e; ++k) {
+                const int sx = p.x0 + (k - p.c0) * p.stepX;
+                const int srcX = std::clamp(sx + p.stepX * RefractOffset(k, width), 0, p.surfaceWidth - 1);
+                dstRow[sx] = srcRow[srcX];
+            }
+            c += n;
+        }
+    }
+}
+
+// Runs `fn` with the operation object of a blend mode; false for modes that
+// the form (raw or run-length) does not draw.
+template <class Fn>
+bool WithOp(int mode, bool raw, Fn&& fn)
+{
+    static const bool rawModes[16] = {true, true, true, true, true, true, true, false,
+                                      true, false, false, false, true, false, true, false};
+    static const bool rleModes[16] = {true, true, true, true, true, true, true, true,
+                                      true, true, true, true, true, true, false, false};
+    if (!(raw ? rawModes : rleModes)[mode])
+        return false;
+    const Channels ch;
+    switch (mode) {
+    case 0: fn(OpCopy{}); break;
+    case 1: fn(OpScale<1>(ch)); break;
+    case 2: fn(OpScale<2>(ch)); break;
+    case 3: fn(OpScale<3>(ch)); break;
+    case 4: fn(OpHalf{ch.sumH}); break;
+    case 5: fn(OpScale<5>(ch)); break;
+    case 6: fn(OpQuarter{ch.quarter}); break;
+    case 7: fn(OpTint{ch, g_pixTint}); break;
+    case 8: fn(OpAdditive{ch}); break;
+    case 9: fn(OpSolid{g_pixTint}); break;
+    case 10:
+        fn(OpWeighted{ch, uint32_t(std::clamp(g_pixBlendWeightA, 0, 256)),
+                      uint32_t(std::clamp(g_pixBlendWeightB, 0, 256))});
+        break;
+    case 11: fn(OpShadow{ch.sumH}); break;
+    case 12: fn(OpAverage{ch}); break;
+    case 14: fn(OpKeyBlack{}); break;
+    default: return false;  // 13 has its own loop
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Run-length coding of one row.  The two pixels compared to start a run are
+// read from the source image as it lies in memory (past the row's end they
+// are the bytes that follow it), up to the image's last byte.
+void EncodeRow(const uint8_t* image, size_t imageBytes, size_t rowStart, int width, const bool* transparent,
+               std::vector<uint8_t>& out)
+{
+    const uint8_t* row = image + rowStart;
+    auto startsRun = [&](int c) {
+        const size_t at = rowStart + size_t(c);
+        return at + 2 < imageBytes && image[at + 1] == row[c] && image[at + 2] == row[c];
+    };
+    int c = 0;
+    while (c < width) {
+        const uint8_t v = row[c];
+        if (transparent[v]) {
+            int n = 1;
+            while (c + n < width && n < 255 && transparent[row[c + n]])
+                ++n;
+            out.push_back(0);
+            out.push_back(static_cast<uint8_t>(n));
+            c += n;
+        } else if (startsRun(c)) {
+            int n = 1;
+            while (c + n < width && n < 127 && row[c + n] == v)
+                ++n;
+            out.push_back(static_cast<uint8_t>(0x80 + n));
+            out.push_back(v);
+            c += n;
+        } else {
+            int n = 1;
+            while (c + n < width && n < 127 && !transparent[row[c + n]] && !startsRun(c + n))
+                ++n;
+            out.push_back(static_cast<uint8_t>(n));
+            out.insert(out.end(), row + c, row + c + n);
+            c += n;
+        }
+    }
+}
+
+void TransparentTable(const CPal* palette, bool* table, bool* any)
+{
+    *any = false;
+    for (int i = 0; i < 256; ++i) {
+        table[i] = palette && (palette->Entry(i).flags & PAL_TRANSPARENT) != 0;
+        *any = *any || table[i];
+    }
+}
+
+uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// CPix
+
+void CPix::Clear()
+{
+    m_data.clear();
+    m_data.shrink_to_fit();
+    m_rows.clear();
+    m_rows.shrink_to_fit();
+    m_mode = 0;
+    m_width = 0;
+    m_height = 0;
+    m_hotX = 0;
+    m_hotY = 0;
+}
+
+bool CPix::Validate()
+{
+    m_rows.clear();
+    if (m_width < 0 || m_height < 0 || m_width > kMaxImageSide || m_height > kMaxImageSide)
+        return false;
+    if (m_width == 0 || m_height == 0) {
+        m_width = 0;
+        m_height = 0;
+        return m_data.empty();
+    }
+    if (IsRaw())
+        return m_data.size() == size_t(m_width) * size_t(m_height);
+    const uint8_t* p = m_data.data();
+    const uint8_t* end = p + m_data.size();
+    m_rows.resize(size_t(m_height));
+    for (int r = 0; r < m_height; ++r) {
+        m_rows[size_t(r)] = static_cast<uint32_t>(p - m_data.data());
+        int c = 0;
+        while (c < m_width) {
+            if (p >= end)
+                return false;
+            const uint8_t b = *p++;
+            int n;
+            if (b == 0) {
+                if (p >= end)
+                    return false;
+                n = *p++;
+            } else if (b & 0x80) {
+                n = b & 0x7F;
+                if (p >= end)
+                    return false;
+                ++p;
+            } else {
+                n = b;
+                if (end - p < n)
+                    return false;
+                p += n;
+            }
+            if (n == 0 || c + n > m_width)
+                return false;  // no progress, or a code running past the row
+            c += n;
+        }
+    }
+    return p == end;
+}
+
+size_t CPix::RowOffset(int row) const
+{
+    if (row < 0 || row >= m_height)
+        return 0;
+    return IsRaw() ? size_t(row) * size_t(m_width) : m_rows[size_t(row)];
+}
+
+void CPix::Decode(std::vector<uint8_t>& out, uint8_t transparentFill, std::vector<uint8_t>* mask) const
+{
+    const size_t total = size_t(m_width) * size_t(m_height);
+    if (IsRaw()) {
+        out.assign(m_data.begin(), m_data.end());
+        if (mask)
+            mask->assign(total, 1);
+        return;
+    }
+    out.assign(total, transparentFill);
+    if (total == 0) {
+        if (mask)
+            mask->clear();
+        return;
+    }
+    RleSkipPixels(out.data(), m_data.data(), static_cast<int>(total));
+    if (!mask)
+        return;
+    // Decode again over a buffer of the other fill: a pixel is drawn when
+    // both decodes wrote it (they then agree).
+    std::vector<uint8_t> other(total, static_cast<uint8_t>(transparentFill ^ 1));
+    RleSkipPixels(other.data(), m_data.data(), static_cast<int>(total));
+    mask->assign(total, 0);
+    for (size_t i = 0; i < total; ++i)
+        (*mask)[i] = (out[i] == other[i]) ? 1 : 0;
+}
+
+int CPix::Create(int width, int height, const uint8_t* pixels, int pitch, const CPal* palette, int mode)
+{
+    m_data.clear();
+    m_rows.clear();
+    m_width = 0;
+    m_height = 0;
+    m_mode = mode;
+    if (width == 0 || height == 0)
+        return 1;
+    if (width < 0 || height < 0 || width > kMaxImageSide || height > kMaxImageSide ||
+        int64_t(width) * height > kMaxImagePixels || !pixels || pitch < width)
+        return 0;
+
+    bool transparent[256];
+    bool anyTransparent;
+    TransparentTable(palette, transparent, &anyTransparent);
+    const size_t imageBytes = size_t(height - 1) * size_t(pitch) + size_t(width);
+
+    // Crop to the bounding box of the visible pixels.
+    int left = 0, top = 0, right = width - 1, bottom = height - 1;
+    if (anyTransparent) {
+        left = width;
+        top = height;
+        right = -1;
+        bottom = -1;
+        for (int y = 0; y < height; ++y) {
+            const uint8_t* row = pixels + size_t(y) * size_t(pitch);
+            for (int x = 0; x < width; ++x) {
+                if (!transparent[row[x]]) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = y;
+                }
+            }
+        }
+        if (right < 0)
+            return 1;  // nothing visible: an empty picture
+        m_hotX -= left;
+        m_hotY -= top;
+    }
+    const int w = right - left + 1;
+    const int h = bottom - top + 1;
+    const size_t start = size_t(top) * size_t(pitch) + size_t(left);
+
+    std::vector<uint8_t> rle;
+    bool raw = (mode & PIX_RAW) != 0;
+    if (!raw) {
+        for (int y = 0; y < h; ++y)
+            EncodeRow(pixels, imageBytes, start + size_t(y) * size_t(pitch), w, transparent, rle);
+        if (!anyTransparent && rle.size() * 10 > size_t(9) * size_t(w) * size_t(h))
+            raw = true;
+    }
+    m_width = w;
+    m_height = h;
+    if (raw) {
+        m_mode = mode | PIX_RAW;
+        m_data.resize(size_t(w) * size_t(h));
+        for (int y = 0; y < h; ++y)
+            std::memcpy(m_data.data() + size_t(y) * size_t(w), pixels + start + size_t(y) * size_t(pitch),
+                        size_t(w));
+    } else {
+        m_mode = mode & ~PIX_RAW;
+        m_data = std::move(rle);
+    }
+    Validate();
+    return 1;
+}
+
+bool CPix::LoadPcx(const std::string& fileName, CPal* palette, bool transparentKey, int mode)
+{
+    std::string upper = fileName;
+    for (char& ch : upper)
+        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    if (upper.find(".PCX") == std::string::npos)
+        return false;
+    int width = 0, height = 0;
+    std::vector<uint8_t> pixels;
+    if (ReadPcxFile(fileName, &width, &height, &pixels, nullptr) != 0)
+        return false;
+    if (transparentKey && palette) {
+        const PalEntry& e = palette->Entry(pixels[0]);
+        palette->MarkNearColours(PAL_TRANSPARENT, e.red, e.green, e.blue, 8);
+    }
+    return Create(width, height, pixels.data(), width, palette, mode) != 0;
+}
+
+void CPix::GetScreenRect(PixRect* out, int x, int y, int flags) const
+{
+    if (!out)
+        return;
+    int64_t left, top;
+    SpriteOrigin(x, y, m_width, m_height, m_hotX, m_hotY, flags, &left, &top);
+    auto clampInt = [](int64_t v) {
+        return static_cast<int>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+    };
+    out->left = clampInt(left);
+    out->top = clampInt(top);
+    out->right = clampInt(left + m_width - 1);
+    out->bottom = clampInt(top + m_height - 1);
+}
+
+int CPix::Draw(int x, int y, const uint16_t* table, int flags) const
+{
+    if (IsEmpty() || !table)
+        return 0;
+    int64_t left, top;
+    SpriteOrigin(x, y, m_width, m_height, m_hotX, m_hotY, flags, &left, &top);
+    Placement p;
+    if (!Place(left, top, m_width, m_height, flags, p))
+        return 0;
+    const int mode = flags & PIX_MODE_MASK;
+    const bool raw = IsRaw();
+    if (mode == 13) {
+        if (!raw)
+            DrawRleRefract(p, m_data.data(), m_rows, m_width, m_height);
+        return 1;
+    }
+    WithOp(mode, raw, [&](const auto& op) {
+        if (raw)
+            DrawRaw<false>(p, m_data.data(), size_t(m_width), table, op);
+        else
+            DrawRle(p, m_data.data(), m_rows, table, op);
+    });
+    return 1;
+}
+
+void CPix::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring()) {
+        ar << int32_t(m_mode) << int32_t(m_width) << int32_t(m_height) << int32_t(m_hotX) << int32_t(m_hotY)
+           << int32_t(m_data.size());
+        if (!m_data.empty())
+            ar.Write(m_data.data(), m_data.size());
+        return;
+    }
+    if (g_archiveVersion != 1)
+        return;
+    Clear();
+    int32_t mode = 0, width = 0, height = 0, hotX = 0, hotY = 0, length = 0;
+    ar >> mode >> width >> height >> hotX >> hotY >> length;
+    if (ar.Failed())
+        return;
+    const CMemFile* file = ar.GetFile();
+    const size_t remaining = file ? file->GetLength() - file->GetPosition() : 0;
+    if (length < 0 || size_t(length) > remaining) {
+        ar.SetFailed();
+        return;
+    }
+    m_mode = mode;
+    m_width = width;
+    m_height = height;
+    m_data.resize(size_t(length));
+    if (length > 0 && !ar.Read(m_data.data(), size_t(length))) {
+        Clear();
+        return;
+    }
+    if (!Validate()) {
+        Clear();
+        ar.SetFailed();
+        return;
+    }
+    m_hotX = hotX;
+    m_hotY = hotY;
+}
+
+// ---------------------------------------------------------------------------
+// Free functions
+
+const uint8_t* RleSkipPixels(uint8_t* out, const uint8_t* data, int count)
+{
+    int done = 0;
+    while (done < count) {
+        const uint8_t b = *data++;
+        if (b == 0) {
+            done += *data++;
+            continue;
+        }
+        const int n = b & 0x7F;
+        const int use = std::min(n, count - done);
+        if (b & 0x80) {
+            const uint8_t v = *data++;
+            if (out)
+                std::memset(out + done, v, size_t(use));
+        } else {
+            if (out)
+                std::memcpy(out + done, data, size_t(use));
+            data += n;
+        }
+        done += n;
+    }
+    return data;
+}
+
+int DecodePcx(const uint8_t* file, size_t size, int* width, int* height, std::vector<uint8_t>* pixels,
+              uint8_t* palette768)
+{
+    if (!file || size < size_t(128 + 769))
+        return 2;
+    if (file[0] != 10 || file[1] != 5 || file[3] * file[65] != 8)
+        return 2;
+    if (file[size - 769] != 12)
+        return 2;
+    if (palette768)
+        std::memcpy(palette768, file + size - 768, 768);
+    if (!width && !height && !pixels)
+        return 0;
+    int w = int(Get16(file + 8)) - int(Get16(file + 4)) + 1;
+    const int bytesPerLine = int(Get16(file + 66)) * file[65];
+    if (bytesPerLine != w)
+        w = bytesPerLine;
+    const int h = int(Get16(file + 10)) - int(Get16(file + 6)) + 1;
+    // A run of two bytes yields at most 63 pixels: a file cannot hold more
+    // than 32 pixels per byte.
+    if (w <= 0 || h <= 0 || w > kMaxImageSide || h > kMaxImageSide || int64_t(w) * h > kMaxImagePixels ||
+        int64_t(w) * h > int64_t(size - 128) * 32)
+        return 2;
+    if (width)
+        *width = w;
+    if (height)
+        *height = h;
+    const size_t total = size_t(w) * size_t(h);
+    std::vector<uint8_t> local;
+    std::vector<uint8_t>& out = pixels ? *pixels : local;
+    out.assign(total, 0);
+    size_t n = 0;
+    size_t p = 128;
+    while (n < total) {
+        if (p >= size)
+            return 2;
+        const uint8_t b = file[p++];
+        if (b >= 192) {
+            if (p >= size)
+                return 2;
+            const uint8_t v = file[p++];
+            const size_t count = std::min<size_t>(b & 63, total - n);
+            std::memset(out.data() + n, v, count);
+            n += count;
+        } else {
+            out[n++] = b;
+        }
+    }
+    return 0;
+}
+
+int ReadPcxFile(const std::string& path, int* width, int* height, std::vector<uint8_t>* pixels,
+                uint8_t* palette768)
+{
+    std::vector<uint8_t> bytes;
+    if (!plat::ReadWholeFile(path, bytes))
+        return 1;
+    return DecodePcx(bytes.data(), bytes.size(), width, height, pixels, palette768);
+}
+
+uint16_t AverageColour16(int width, int height, const uint8_t* pixels, int pitch, const CPal* palette)
+{
+    if (!pixels || !palette || width <= 0 || height <= 0 || pitch < width)
+        return 0;
+    uint64_t red = 0, green = 0, blue = 0, count = 0;
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* row = pixels + size_t(y) * size_t(pitch);
+        for (int x = 0; x < width; ++x) {
+            const PalEntry& e = palette->Entry(row[x]);
+            if (e.flags == PAL_TRANSPARENT)
+                continue;
+            red += e.red;
+            green += e.green;
+            blue += e.blue;
+            ++count;
+        }
+    }
+    if (count == 0)
+        return 0;
+    return MakePixel16(int(red / count), int(green / count), int(blue / count));
+}
+
+int DrawMaskedPix(int x, int y, int flags, const CPix* pix, const uint16_t* tableA, const uint16_t* tableB,
+                  const CPix* selector, const CPix* overlay)
+{
+    if (!pix || !tableA || !tableB || pix->IsEmpty() || !pix->IsRaw())
+        return 0;
+    const int w = pix->Width(), h = pix->Height();
+    for (const CPix* other : {selector, overlay}) {
+        if (other && (!other->IsRaw() || other->Width() != w || other->Height() != h))
+            return 0;
+    }
+    int64_t left, top;
+    SpriteOrigin(x, y, w, h, pix->m_hotX, pix->m_hotY, flags, &left, &top);
+    Placement p;
+    if (!Place(left, top, w, h, flags, p))
+        return 0;
+    const bool skipZero = (flags & 0x0E) != 0;
+    const uint16_t black = g_colorBlack;
+    for (int r = p.r0; r <= p.r1; ++r) {
+        uint16_t* dst = p.Row(r) + p.x0;
+        const size_t base = size_t(r) * size_t(w);
+        const uint8_t* src = pix->Data() + base;
+        const uint8_t* sel = selector ? selector->Data() + base : nullptr;
+        const uint8_t* ovl = overlay ? overlay->Data() + base : nullptr;
+        for (int c = p.c0; c <= p.c1; ++c, dst += p.stepX) {
+            uint16_t colour;
+            if (ovl && ovl[c])
+                colour = black;
+            else
+                colour = (sel && sel[c]) ? tableB[src[c]] : tableA[src[c]];
+            if (skipZero && colour == 0)
+                continue;
+            *dst = colour;
+        }
+    }
+    return 1;
+}
+
+int DrawIndexedImage(int x, int y, int width, int height, const uint8_t* pixels, int pitch,
+                     const uint16_t* table, int flags, const CPal* skipFlags)
+{
+    if (!pixels || !table || width <= 0 || height <= 0 || pitch < width)
+        return 0;
+    Placement p;
+    if (!Place(x, y, width, height, flags, p))
+        return 0;
+    if (skipFlags) {
+        bool skip[256];
+        bool any;
+        TransparentTable(skipFlags, skip, &any);
+        if (any) {
+            DrawRaw<true>(p, pixels, size_t(pitch), table, OpCopy{}, skip);
+            return 1;
+        }
+    }
+    DrawRaw<false>(p, pixels, size_t(pitch), table, OpCopy{});
+    return 1;
+}
