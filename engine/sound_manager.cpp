@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "engine/datafile.h"
+#include "engine/messages.h"
 #include "engine/music.h"
 #include "engine/wave.h"
-#include "platform/msgbox.h"
 
 CSoundManager g_soundManager;
 
@@ -23,10 +23,11 @@ bool FrequencyInRange(int f) { return f == 0 || (f >= 100 && f <= 100000); }
 
 bool PanInRange(int p) { return p >= -10000 && p <= 10000; }
 
-void ShowSoundError(const char* text)
-{
-    plat::MessageBox(text, "Sound", plat::MB_OK | plat::MB_ICONEXCLAMATION);
-}
+constexpr unsigned kMsgCreateFailed = 62000;
+
+const StringTableEntries kSoundStrings{
+    {kMsgCreateFailed, "DirectSound Failed - Creating Direct Sound"},
+};
 
 }  // namespace
 
@@ -72,7 +73,7 @@ int CSoundManager::Init(void* /*window*/, int stereo, int rate22k, int bits16)
     m_ready = false;
     m_device = plat::SoundDevice::Create();
     if (!m_device) {
-        ShowSoundError("DirectSound Failed - Creating Direct Sound");
+        MessageBoxResource(kMsgCreateFailed);
         return 0;
     }
     const uint16_t channels = (stereo && m_device->SupportsStereo()) ? 2 : 1;

@@ -9,11 +9,11 @@
 #include "engine/music.h"
 #include "engine/sound_manager.h"
 #include "engine/wave.h"
-#include "headless.h"
 #include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/timer.h"
-#include "temp_dir.h"
+#include "support/headless.h"
+#include "support/temp_dir.h"
 
 namespace {
 

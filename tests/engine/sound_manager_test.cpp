@@ -3,13 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 
 #include "engine/datafile.h"
 #include "engine/sound_manager.h"
 #include "engine/wave.h"
-#include "headless.h"
 #include "platform/audio.h"
-#include "temp_dir.h"
+#include "platform/msgbox.h"
+#include "support/headless.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -185,6 +187,26 @@ TEST_F(SoundManagerTest, FailureValues)
     m.Release();
     EXPECT_FALSE(m.IsReady());
     EXPECT_EQ(m.Play(kLong, 0, 0, 0, 0), -2);
+}
+
+TEST_F(SoundManagerTest, NoSoundDeviceIsReportedAndLeavesTheGameSilent)
+{
+    const char* old = std::getenv("SDL_AUDIODRIVER");
+    const std::string saved = old ? old : "";
+    ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    plat::SetAudioBackend(plat::AudioBackend::Sdl);
+    CSoundManager m;
+    EXPECT_EQ(m.OpenBank(WriteBank(StandardSounds())), 4);
+    EXPECT_EQ(m.Init(nullptr, 1, 1, 1), 0);
+    if (old)
+        ::setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+    else
+        ::unsetenv("SDL_AUDIODRIVER");
+    ASSERT_EQ(plat::MessageBoxLog().size(), 1u);
+    EXPECT_NE(plat::MessageBoxLog()[0].find("DirectSound Failed - Creating Direct Sound"), std::string::npos);
+    EXPECT_FALSE(m.IsReady());
+    EXPECT_EQ(m.Play(kLong, 0, 0, 0, 0), -2);
+    EXPECT_EQ(m.Stop(1), 1);
 }
 
 TEST_F(SoundManagerTest, IdThreeHundredIsOutOfRangeInALargerBank)
