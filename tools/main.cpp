@@ -1,17 +1,30 @@
 // gvdatagen: writes the game's default data set.
-//   gvdatagen --out DIR [--sheets DIR]
+//   gvdatagen --out DIR [--sheets DIR] [--no-speech]
 // Same input, same bytes: every asset is made from fixed seeds.
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
 
+#include "tools/music_gen.h"
+#include "tools/sound_bank.h"
+#include "tools/terrain_gen.h"
+#include "tools/ui_art.h"
+
 int main(int argc, char** argv)
 {
     std::string out = "data";
+    std::string sheets;
+    bool speech = true;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc)
-            out = argv[++i];
+        if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc) out = argv[++i];
+        else if (std::strcmp(argv[i], "--sheets") == 0 && i + 1 < argc) sheets = argv[++i];
+        else if (std::strcmp(argv[i], "--no-speech") == 0) speech = false;
+        else {
+            std::fprintf(stderr, "usage: gvdatagen --out DIR [--sheets DIR] [--no-speech]\n");
+            return 2;
+        }
     }
     std::error_code ec;
     std::filesystem::create_directories(out, ec);
@@ -19,5 +32,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "gvdatagen: cannot create %s: %s\n", out.c_str(), ec.message().c_str());
         return 1;
     }
-    return 0;
+    const auto start = std::chrono::steady_clock::now();
+    bool ok = datagen::WriteShellArt(out, sheets);
+    ok = datagen::WriteSoundBank(out, datagen::BuildSounds(speech)) && ok;
+    ok = datagen::WriteMusic(out) && ok;
+    ok = datagen::GenerateTerrainSets(out, sheets) && ok;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("gvdatagen: data written to %s in %.1f s\n", out.c_str(), seconds);
+    return ok ? 0 : 1;
 }

@@ -1,0 +1,147 @@
+// The default data set: every file the shell opens exists after the build and
+// reads back through the game's own readers, and generation is repeatable.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+#include <unistd.h>
+
+#include "engine/datafile.h"
+#include "engine/flic.h"
+#include "engine/pix.h"
+#include "engine/wave.h"
+#include "platform/text.h"
+#include "shell/cursor_file.h"
+#include "tools/music_gen.h"
+#include "tools/sound_bank.h"
+#include "tools/ui_art.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kData = GRIMVAST_DATA_DIR;
+
+std::vector<uint8_t> ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class GeneratedData : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!fs::exists(kData + "/.generated")) GTEST_SKIP() << "the data set was not generated in this build";
+    }
+};
+
+TEST_F(GeneratedData, SoundBankHoldsThreeHundredWaves)
+{
+    Datafile bank;
+    ASSERT_GE(bank.Open(kData + "/MAIN.SND", "rb"), 1);
+    ASSERT_EQ(bank.GetCount(), datagen::kSoundCount);
+    for (int id = 0; id < datagen::kSoundCount; ++id) {
+        const DatafileEntry* e = bank.GetEntry(id);
+        ASSERT_NE(e, nullptr) << id;
+        std::vector<uint8_t> bytes(e->unpackedSize);
+        ASSERT_GT(bank.GetData(e, bytes.data()), 0) << id;
+        WaveInfo info;
+        ASSERT_EQ(ParseWave(bytes.data(), bytes.size(), info), WaveError::None) << id;
+        EXPECT_TRUE(info.format.IsPlayablePcm()) << id;
+        EXPECT_GT(info.dataSize, 0u) << id;
+    }
+    bank.CloseNoSort();
+}
+
+TEST_F(GeneratedData, InterfaceArtDecodes)
+{
+    const char* flics[] = {"xhair0.flc", "xhair1.flc", "xhair2.flc", "xhair3.flc", "xhair4.flc", "range.flc",
+                           "wait.flc", "arrow.flc", "health.flc", "power.flc", "pd64bna1.flc", "pd64bna2.flc",
+                           "victory.flc", "defeat.flc"};
+    for (const char* name : flics) {
+        CFlic flic;
+        ASSERT_TRUE(flic.Open(kData + "\\UI\\" + name, true, false)) << name;
+        std::vector<uint8_t> frame(static_cast<size_t>(flic.Width()) * static_cast<size_t>(flic.Height()));
+        for (int f = 0; f < flic.FrameCount(); ++f) ASSERT_EQ(flic.NextFrame(frame.data(), flic.Width()), 1) << name << " frame " << f;
+    }
+    {
+        CFlic panel;
+        ASSERT_TRUE(panel.Open(kData + "\\UI\\pd64bna1.flc", true, false));
+        EXPECT_EQ(panel.Width(), 640);
+        EXPECT_EQ(panel.Height(), 96);
+    }
+    for (const char* name : {"victory.PCX", "defeat.PCX"}) {
+        int w = 0, h = 0;
+        std::vector<uint8_t> pixels;
+        ASSERT_EQ(ReadPcxFile(kData + "\\UI\\" + name, &w, &h, &pixels, nullptr), 0) << name;
+        EXPECT_EQ(w, 640);
+        EXPECT_EQ(h, 480);
+    }
+    for (const char* name : {"arrow.cur", "wait.cur", "arrow.ani", "wait.ani"}) {
+        CursorFile cursor;
+        std::string error;
+        EXPECT_TRUE(LoadCursorFile(kData + "\\UI\\" + name, cursor, &error)) << name << ": " << error;
+    }
+    EXPECT_GT(plat::AddFontResource(kData + "/UI/Gamefont.ttf"), 0);
+    plat::RemoveFontResource(kData + "/UI/Gamefont.ttf");
+}
+
+TEST_F(GeneratedData, MusicTracksAreLoopsOfThirtyToSixtySeconds)
+{
+    for (const std::string& name : datagen::MusicTrackNames()) {
+        std::vector<uint8_t> wav = ReadAll(kData + "/Music/" + name + ".WAV");
+        WaveInfo info;
+        ASSERT_EQ(ParseWave(wav.data(), wav.size(), info), WaveError::None) << name;
+        EXPECT_GE(info.DurationMs(), 30000u) << name;
+        EXPECT_LE(info.DurationMs(), 60000u) << name;
+    }
+}
+
+TEST(DataGenerator, SameInputSameBytes)
+{
+    // Sounds without speech (the synthesiser alone), one music track and the
+    // whole interface art, each made twice.
+    EXPECT_EQ(datagen::BuildSounds(false), datagen::BuildSounds(false));
+    EXPECT_EQ(datagen::ComposeTrack("Biker"), datagen::ComposeTrack("Biker"));
+    const fs::path base = fs::temp_directory_path() / ("gv-datagen-" + std::to_string(::getpid()));
+    ASSERT_TRUE(datagen::WriteShellArt((base / "a").string(), ""));
+    ASSERT_TRUE(datagen::WriteShellArt((base / "b").string(), ""));
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(base / "a" / "UI")) {
+        ++files;
+        EXPECT_EQ(ReadAll(entry.path().string()), ReadAll((base / "b" / "UI" / entry.path().filename()).string()))
+            << entry.path().filename();
+    }
+    EXPECT_GT(files, 15);
+    fs::remove_all(base);
+}
+
+TEST(DataGenerator, CursorWritersRoundTrip)
+{
+    datagen::CursorPicture p;
+    p.width = p.height = 32;
+    p.hotX = 2;
+    p.hotY = 5;
+    p.argb.assign(32 * 32, 0);
+    p.argb[5 * 32 + 2] = 0xFF00FF00u;
+    std::vector<uint8_t> cur = datagen::EncodeCur(p);
+    CursorImage image;
+    ASSERT_TRUE(ParseCurFile(cur.data(), cur.size(), image));
+    EXPECT_EQ(image.hotX, 2);
+    EXPECT_EQ(image.hotY, 5);
+    ASSERT_EQ(image.pixels.size(), 32u * 32u);
+    EXPECT_EQ(image.pixels[5 * 32 + 2], 0xFF00FF00u);
+    EXPECT_EQ(image.pixels[0] >> 24, 0u);
+
+    std::vector<uint8_t> ani = datagen::EncodeAni({p, p, p}, 6);
+    CursorFile file;
+    ASSERT_TRUE(ParseAniFile(ani.data(), ani.size(), file));
+    EXPECT_EQ(file.frames.size(), 3u);
+    EXPECT_EQ(file.LoopMs(), 300u);
+}
+
+}  // namespace

@@ -1,0 +1,329 @@
+#include "tools/synth.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace datagen {
+
+namespace {
+constexpr double kTwoPi = 6.283185307179586;
+}
+
+void Signal::Mix(const Signal& other, size_t at, double gain)
+{
+    if (at + other.size() > s.size()) s.resize(at + other.size(), 0.0);
+    for (size_t i = 0; i < other.size(); ++i) s[at + i] += other.s[i] * gain;
+}
+
+void Signal::Scale(double gain)
+{
+    for (double& v : s) v *= gain;
+}
+
+void Signal::Normalize(double peak)
+{
+    double m = 0.0;
+    for (double v : s) m = std::max(m, std::fabs(v));
+    if (m > 1e-9) Scale(peak / m);
+}
+
+void Signal::Declick(double seconds)
+{
+    size_t n = std::min(s.size() / 2, static_cast<size_t>(seconds * kSampleRate));
+    for (size_t i = 0; i < n; ++i) {
+        double g = static_cast<double>(i) / static_cast<double>(n);
+        s[i] *= g;
+        s[s.size() - 1 - i] *= g;
+    }
+}
+
+uint32_t Noise::NextU32()
+{
+    uint32_t x = m_state;
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    m_state = x;
+    return x;
+}
+
+double Noise::Next()
+{
+    return static_cast<double>(NextU32()) / 2147483648.0 - 1.0;
+}
+
+double Noise::Uniform(double lo, double hi)
+{
+    return lo + (hi - lo) * (static_cast<double>(NextU32()) / 4294967296.0);
+}
+
+int Noise::Below(int n)
+{
+    return n <= 0 ? 0 : static_cast<int>(NextU32() % static_cast<uint32_t>(n));
+}
+
+Signal Render(const Tone& t, Noise& noise)
+{
+    Signal out = Signal::Seconds(t.seconds);
+    const size_t n = out.size();
+    double phase = 0.0;
+    const double ratio = (t.f0 > 0 && t.f1 > 0) ? std::log(t.f1 / t.f0) : 0.0;
+    double held = 0.0;
+    double heldPhase = 0.0;
+    for (size_t i = 0; i < n; ++i) {
+        double x = n > 1 ? static_cast<double>(i) / static_cast<double>(n - 1) : 0.0;
+        double time = static_cast<double>(i) / kSampleRate;
+        double f = t.f0 * std::exp(ratio * x);
+        if (t.vibratoHz > 0) f *= 1.0 + t.vibratoDepth * std::sin(kTwoPi * t.vibratoHz * time);
+        phase += f / kSampleRate;
+        phase -= std::floor(phase);
+        double v = 0.0;
+        switch (t.wave) {
+        case Wave::Sine: v = std::sin(kTwoPi * phase); break;
+        case Wave::Square: v = phase < t.duty ? 0.8 : -0.8; break;
+        case Wave::Saw: v = 2.0 * phase - 1.0; break;
+        case Wave::Triangle: v = phase < 0.5 ? 4.0 * phase - 1.0 : 3.0 - 4.0 * phase; break;
+        case Wave::Noise:
+            // Sample-and-hold noise at the oscillator's frequency: pitched noise.
+            heldPhase += f / kSampleRate;
+            if (heldPhase >= 1.0 || i == 0) {
+                heldPhase -= std::floor(heldPhase);
+                held = noise.Next();
+            }
+            v = held;
+            break;
+        }
+        // Envelope.
+        double env;
+        double rel0 = t.seconds - t.release;
+        if (time < t.attack) env = t.attack > 0 ? time / t.attack : 1.0;
+        else if (time < t.attack + t.decay) env = 1.0 - (1.0 - t.sustain) * (time - t.attack) / t.decay;
+        else env = t.sustain;
+        if (time > rel0 && t.release > 0) env *= std::max(0.0, (t.seconds - time) / t.release);
+        out[i] = v * env * t.gain;
+    }
+    return out;
+}
+
+void LowPass(Signal& sig, double cutoffHz)
+{
+    double rc = 1.0 / (kTwoPi * cutoffHz);
+    double dt = 1.0 / kSampleRate;
+    double a = dt / (rc + dt);
+    double y = 0.0;
+    for (double& v : sig.s) {
+        y += a * (v - y);
+        v = y;
+    }
+}
+
+void HighPass(Signal& sig, double cutoffHz)
+{
+    double rc = 1.0 / (kTwoPi * cutoffHz);
+    double dt = 1.0 / kSampleRate;
+    double a = rc / (rc + dt);
+    double y = 0.0, prev = 0.0;
+    for (double& v : sig.s) {
+        double x = v;
+        y = a * (y + x - prev);
+        prev = x;
+        v = y;
+    }
+}
+
+void SweepLowPass(Signal& sig, double c0, double c1)
+{
+    double y1 = 0.0, y2 = 0.0;
+    const size_t n = sig.size();
+    const double ratio = std::log(c1 / c0);
+    for (size_t i = 0; i < n; ++i) {
+        double x = n > 1 ? static_cast<double>(i) / static_cast<double>(n - 1) : 0.0;
+        double c = c0 * std::exp(ratio * x);
+        double a = 1.0 - std::exp(-kTwoPi * c / kSampleRate);
+        // Two poles for a steeper slope.
+        y1 += a * (sig.s[i] - y1);
+        y2 += a * (y1 - y2);
+        sig.s[i] = y2;
+    }
+}
+
+void Distort(Signal& sig, double drive)
+{
+    double norm = std::tanh(drive);
+    for (double& v : sig.s) v = std::tanh(v * drive) / norm;
+}
+
+void Echo(Signal& sig, double delaySeconds, double feedback, int repeats)
+{
+    size_t d = static_cast<size_t>(delaySeconds * kSampleRate);
+    if (d == 0) return;
+    Signal dry = sig;
+    double g = feedback;
+    for (int r = 1; r <= repeats; ++r) {
+        sig.Mix(dry, d * static_cast<size_t>(r), g);
+        g *= feedback;
+    }
+}
+
+void DecayEnvelope(Signal& sig, double tau)
+{
+    for (size_t i = 0; i < sig.size(); ++i) sig.s[i] *= std::exp(-static_cast<double>(i) / kSampleRate / tau);
+}
+
+Signal Explosion(Noise& noise, double seconds, double size)
+{
+    Signal boom = Signal::Seconds(seconds);
+    for (double& v : boom.s) v = noise.Next();
+    // Bigger blasts are darker and longer.
+    SweepLowPass(boom, 2500.0 - 1600.0 * size, 120.0 + 60.0 * (1.0 - size));
+    DecayEnvelope(boom, 0.12 + 0.35 * size);
+    // The low thump.
+    Tone thump;
+    thump.f0 = 90.0 - 40.0 * size;
+    thump.f1 = 30.0;
+    thump.seconds = std::min(seconds, 0.5 + 0.5 * size);
+    thump.attack = 0.002;
+    thump.decay = thump.seconds * 0.8;
+    thump.sustain = 0.0;
+    thump.release = 0.01;
+    Signal low = Render(thump, noise);
+    boom.Normalize(1.0);
+    boom.Mix(low, 0, 0.9);
+    Signal crack = Crackle(noise, seconds * 0.6, 0.004 + 0.01 * size);
+    boom.Mix(crack, static_cast<size_t>(0.05 * kSampleRate), 0.25);
+    Distort(boom, 1.8);
+    boom.Normalize(0.95);
+    boom.Declick();
+    return boom;
+}
+
+Signal Gunshot(Noise& noise, double seconds, double pitch)
+{
+    Signal shot = Signal::Seconds(seconds);
+    for (double& v : shot.s) v = noise.Next();
+    SweepLowPass(shot, 6000.0 * pitch, 400.0 * pitch);
+    DecayEnvelope(shot, seconds / 5.0);
+    Tone body;
+    body.f0 = 180.0 * pitch;
+    body.f1 = 60.0 * pitch;
+    body.seconds = seconds * 0.5;
+    body.attack = 0.001;
+    body.decay = body.seconds * 0.9;
+    body.sustain = 0.0;
+    body.release = 0.005;
+    shot.Normalize(1.0);
+    shot.Mix(Render(body, noise), 0, 0.7);
+    Distort(shot, 2.5);
+    shot.Normalize(0.95);
+    shot.Declick(0.002);
+    return shot;
+}
+
+Signal Crackle(Noise& noise, double seconds, double density)
+{
+    Signal out = Signal::Seconds(seconds);
+    for (size_t i = 0; i < out.size(); ++i) {
+        if (noise.Uniform(0.0, 1.0) < density) {
+            double amp = noise.Uniform(0.3, 1.0);
+            size_t len = 20 + static_cast<size_t>(noise.Below(80));
+            for (size_t k = 0; k < len && i + k < out.size(); ++k)
+                out[i + k] += amp * noise.Next() * std::exp(-static_cast<double>(k) / 12.0);
+        }
+    }
+    HighPass(out, 800.0);
+    return out;
+}
+
+Signal Whoosh(Noise& noise, double seconds, double c0, double c1)
+{
+    Signal out = Signal::Seconds(seconds);
+    for (double& v : out.s) v = noise.Next();
+    SweepLowPass(out, c0, c1);
+    // Swell in the middle.
+    const size_t n = out.size();
+    for (size_t i = 0; i < n; ++i) {
+        double x = static_cast<double>(i) / static_cast<double>(n);
+        out[i] *= std::sin(3.14159265358979 * x);
+    }
+    out.Normalize(0.8);
+    return out;
+}
+
+Signal Engine(Noise& noise, double seconds, double hz, double roughness)
+{
+    Tone base;
+    base.wave = Wave::Saw;
+    base.f0 = base.f1 = hz;
+    base.seconds = seconds;
+    base.attack = 0.0;
+    base.decay = 0.0;
+    base.sustain = 1.0;
+    base.release = 0.0;
+    base.vibratoHz = 7.0;
+    base.vibratoDepth = 0.02;
+    Signal out = Render(base, noise);
+    Tone rumble = base;
+    rumble.wave = Wave::Noise;
+    rumble.f0 = rumble.f1 = hz * 4;
+    out.Mix(Render(rumble, noise), 0, roughness);
+    LowPass(out, hz * 6);
+    out.Normalize(0.7);
+    return out;
+}
+
+std::vector<int16_t> ToPcm16(const Signal& sig)
+{
+    std::vector<int16_t> pcm(sig.size());
+    for (size_t i = 0; i < sig.size(); ++i) {
+        double v = std::clamp(sig.s[i], -1.0, 1.0) * 32767.0;
+        pcm[i] = static_cast<int16_t>(std::lrint(v));
+    }
+    return pcm;
+}
+
+}  // namespace datagen
+
+#include "engine/wave.h"
+
+namespace datagen {
+
+std::vector<uint8_t> MakeWav(const Signal& sig)
+{
+    std::vector<int16_t> pcm = ToPcm16(sig);
+    std::vector<uint8_t> bytes(pcm.size() * 2);
+    for (size_t i = 0; i < pcm.size(); ++i) {
+        uint16_t v = static_cast<uint16_t>(pcm[i]);
+        bytes[2 * i] = static_cast<uint8_t>(v & 0xFF);
+        bytes[2 * i + 1] = static_cast<uint8_t>(v >> 8);
+    }
+    return MakeWave(plat::WaveFormat::Pcm(kSampleRate, 1, 16), bytes);
+}
+
+Signal WavToSignal(const std::vector<uint8_t>& wav)
+{
+    WaveInfo info;
+    if (ParseWave(wav.data(), wav.size(), info) != WaveError::None) return Signal();
+    const plat::WaveFormat& f = info.format;
+    if (f.formatTag != 1 || f.bitsPerSample != 16 || f.channels == 0 || f.samplesPerSec == 0) return Signal();
+    const size_t frames = info.dataSize / f.blockAlign;
+    const uint8_t* p = wav.data() + info.dataOffset;
+    Signal in(frames);
+    for (size_t i = 0; i < frames; ++i) {
+        const uint8_t* q = p + i * f.blockAlign;
+        in[i] = static_cast<int16_t>(static_cast<uint16_t>(q[0] | (q[1] << 8))) / 32768.0;
+    }
+    if (f.samplesPerSec == static_cast<uint32_t>(kSampleRate)) return in;
+    // Linear resampling to our rate.
+    const double step = static_cast<double>(f.samplesPerSec) / kSampleRate;
+    Signal out(static_cast<size_t>(static_cast<double>(frames) / step));
+    for (size_t i = 0; i < out.size(); ++i) {
+        double pos = static_cast<double>(i) * step;
+        size_t k = static_cast<size_t>(pos);
+        double frac = pos - static_cast<double>(k);
+        double a = in[std::min(k, frames - 1)], b = in[std::min(k + 1, frames - 1)];
+        out[i] = a + (b - a) * frac;
+    }
+    return out;
+}
+
+}  // namespace datagen
