@@ -51,7 +51,7 @@ int SightBlockers(const CMap& map, int x, int y)
     int count = 0;
     const int item = map.GetItem(x, y);
     if (item != 0 && (ItemInfo(item).m_flags & TERRAIN_BLOCKS_SIGHT)) ++count;
-    const int tile = map.GetEffectiveTile(x, y);
+    const int tile = map.GetTile(x, y);
     if (tile != 0 && (TileInfo(tile).m_flags & TERRAIN_BLOCKS_SIGHT)) ++count;
     if (CellLowEffectFlags(x, y) & kEffectConcealsFlag) ++count;
     return count;

@@ -1,0 +1,407 @@
+// Terrain sets: Desc.TXT, the build from source pictures, the .TER entry,
+// the file fallbacks and item names.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "battlefield/terrain_set.h"
+#include "engine/datafile.h"
+#include "engine/pcx_writer.h"
+#include "platform/files.h"
+#include "platform/msgbox.h"
+#include "support/headless.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+const char kFixtureDesc[] =
+    "# fixture terrain set\n"
+    "Terrain infos: 3\n"
+    "   # a comment before the first info\n"
+    "Open ground: 0\n"
+    "  100 100 100 100 100 100 100 100 100 100\n"
+    "  0\n"
+    "# comments may stand between records\n"
+    "Deep water: 1 0 0 0 0 120 100 0 150 150 100 0\n"
+    "Rock face: 2\n"
+    "  30 0 0 40 0 100 0 0 0 100 3\n"
+    "Items: 30\n"
+    "# number info kind group trigger replacement draw colour\n"
+    "1 2 64 0 200 0 0 808080\n"
+    "2 1 0 7 255 0 0 0x102030\n"
+    "3 1 0 7 255 0 0 102030\n"
+    "# the lower half of the object\n"
+    "14 1 0 7 255 0 1 a0b0c0\n"
+    "15 1 0 9 255 0 0 ffffff\n"
+    "5 0 37 0 10 97 0 00ff00\n"
+    "30 0 0 0 255 0 0 0\n"
+    "31 0 0 0 255 0 0 0\n";
+
+// A palette whose entry i is (i, 255 - i, i / 2), with 255 (255, 0, 255) as the key.
+std::vector<uint8_t> FixturePalette()
+{
+    std::vector<uint8_t> pal(768);
+    for (int i = 0; i < 256; ++i) {
+        pal[3 * i] = static_cast<uint8_t>(i);
+        pal[3 * i + 1] = static_cast<uint8_t>(255 - i);
+        pal[3 * i + 2] = static_cast<uint8_t>(i / 2);
+    }
+    pal[3 * 255] = 255;
+    pal[3 * 255 + 1] = 0;
+    pal[3 * 255 + 2] = 255;
+    return pal;
+}
+
+class TerrainSetTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        UseHeadlessPlatform();
+        SetTerrainDataDirectory(dir.path());
+        g_terrainSet.Reset();
+        g_archiveVersion = 1;
+    }
+    void TearDown() override { g_terrainSet.Reset(); }
+
+    std::string Maps(const std::string& name) const { return dir.path() + "/Maps/" + name; }
+
+    // Base.PCX of two rows of 28 tiles, each block filled with its tile code;
+    // Item.PCX of three rows of 12 items, item n filled with colour n on the
+    // key colour's frame; gradients.pcx of 16 blocks.
+    void WriteSources(const std::string& name4, bool gradients = true)
+    {
+        std::filesystem::create_directories(dir.path() + "/Maps");
+        const std::vector<uint8_t> pal = FixturePalette();
+        std::vector<uint8_t> base(28 * 32 * 64);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 28 * 32; ++x) base[y * 28 * 32 + x] = static_cast<uint8_t>((y / 32) * 28 + x / 32 + 1);
+        ASSERT_TRUE(WritePcxFile(Maps(name4 + "Base.PCX"), 28 * 32, 64, base.data(), 28 * 32, pal.data()));
+        std::vector<uint8_t> items(12 * 32 * 96, 255);
+        for (int n = 1; n <= 36; ++n) {
+            const int bx = (n - 1) % 12 * 32, by = (n - 1) / 12 * 32;
+            for (int y = 4; y < 28; ++y)
+                for (int x = 4; x < 28; ++x) items[(by + y) * 12 * 32 + bx + x] = static_cast<uint8_t>(n);
+        }
+        ASSERT_TRUE(WritePcxFile(Maps(name4 + "Item.PCX"), 12 * 32, 96, items.data(), 12 * 32, pal.data()));
+        dir.WriteFile("Maps/" + name4 + "Desc.TXT", std::string(kFixtureDesc));
+        if (gradients) {
+            std::vector<uint8_t> grad(16 * 32 * 32);
+            for (size_t i = 0; i < grad.size(); ++i) grad[i] = static_cast<uint8_t>((i % (16 * 32)) / 32 * 16);
+            ASSERT_TRUE(WritePcxFile(Maps("gradients.pcx"), 16 * 32, 32, grad.data(), 16 * 32, pal.data()));
+        }
+        plat::ClearPathCache();
+    }
+
+    static std::vector<uint8_t> EntryBytes(const TerrainSet& set)
+    {
+        CMemFile f;
+        {
+            CArchive ar(&f, CArchive::store);
+            set.StoreEntry(ar);
+        }
+        return std::vector<uint8_t>(f.GetBuffer(), f.GetBuffer() + f.GetLength());
+    }
+
+    static bool LoadEntryBytes(TerrainSet& set, std::vector<uint8_t> bytes)
+    {
+        CMemFile f;
+        f.Attach(bytes.data(), bytes.size());
+        bool ok;
+        {
+            CArchive ar(&f, CArchive::load);
+            ok = set.LoadEntry(ar);
+        }
+        f.Detach();
+        return ok;
+    }
+
+    bool HasMessage(const std::string& part) const
+    {
+        for (const std::string& m : plat::MessageBoxLog())
+            if (m.find(part) != std::string::npos) return true;
+        return false;
+    }
+
+    TempDir dir;
+};
+
+TEST_F(TerrainSetTest, ParsesDescWithComments)
+{
+    auto set = std::make_unique<TerrainSet>();
+    TerrainDescResult desc;
+    ASSERT_TRUE(ParseTerrainDesc(kFixtureDesc, std::strlen(kFixtureDesc), *set, desc));
+    EXPECT_EQ(desc.infoCount, 3);
+    EXPECT_EQ(desc.itemCount, 30);
+    EXPECT_EQ(set->m_infos[0].m_name, "Open ground");
+    EXPECT_EQ(set->m_infos[1].m_name, "Deep water");
+    const uint8_t water[10] = {0, 0, 0, 0, 120, 100, 0, 150, 150, 100};
+    EXPECT_EQ(std::memcmp(set->m_infos[1].m_cost, water, 10), 0);
+    EXPECT_EQ(set->m_infos[2].m_cost[0], 30);
+    EXPECT_EQ(set->m_infos[2].m_flags, 3);
+    EXPECT_EQ(set->m_infos[3].m_cost[0], 100);  // untouched
+
+    const CTerrainItemTile& wall = set->m_items[1];
+    EXPECT_EQ(wall.m_info, 2);
+    EXPECT_EQ(wall.m_kind, 64);
+    EXPECT_EQ(wall.m_triggerValue, 200);
+    EXPECT_EQ(wall.m_rgb, 0x808080u);
+    EXPECT_EQ(set->m_items[2].m_rgb, 0x102030u);
+    EXPECT_EQ(set->m_items[3].m_rgb, 0x102030u);
+    EXPECT_EQ(set->m_items[14].m_drawMode, 1);
+    const CTerrainItemTile& mine = set->m_items[5];
+    EXPECT_EQ(mine.m_kind, 37);
+    EXPECT_EQ(mine.m_replacement, 97);
+    EXPECT_EQ(desc.joinGroup[2], 7);
+    EXPECT_EQ(desc.joinGroup[4], -1);
+    EXPECT_TRUE(desc.itemListed[30]);
+    EXPECT_FALSE(desc.itemListed[31]);  // after the count was reached
+}
+
+TEST_F(TerrainSetTest, MalformedDescTextsEndCleanly)
+{
+    struct Case {
+        const char* what;
+        const char* text;
+        bool ok;
+    } cases[] = {
+        {"empty", "", false},
+        {"comments only", "# nothing\n# more\n", false},
+        {"ends inside the infos", "Infos: 5\nA: 0 1 2 3", false},
+        {"ends before the next info", "Infos: 5\nA: 0 1 2 3 4 5 6 7 8 9 10 0\n", false},
+        {"info index past the table", "Infos: 2\nA: 99 1 1 1 1 1 1 1 1 1 1 0\n", true},
+        {"negative info index", "Infos: 2\nA: -4 1 1 1 1 1 1 1 1 1 1 0\nB: 1 1 1 1 1 1 1 1 1 1 1 0\n", true},
+        {"no colon", "Infos 3\n", false},
+        {"huge numbers", "Infos: 99999999999999\nA: 99999999999999 1 1 1 1 1 1 1 1 1 1 0\n", true},
+        {"items end early", "Infos: 0\nItems: 10\n1 2 3 4 5 6 7 ff\n", true},
+        {"item count and numbers past the table",
+         "Infos: 0\nItems: 1000\n300 2 3 4 5 6 7 ff\n-5 1 1 1 1 1 1 0\n", true},
+        {"item line cut short", "Infos: 0\nItems: 10\n1 2 3 4\n", false},
+        {"bad colour", "Infos: 0\nItems: 10\n1 2 3 4 5 6 7 zz\n", false},
+        {"item info out of range", "Infos: 0\nItems: 3\n1 77 0 0 0 0 0 0\n3 0 0 0 0 0 0 0\n", true},
+    };
+    for (const Case& c : cases) {
+        auto set = std::make_unique<TerrainSet>();
+        TerrainDescResult desc;
+        EXPECT_EQ(ParseTerrainDesc(c.text, std::strlen(c.text), *set, desc), c.ok) << c.what;
+        EXPECT_LE(desc.itemCount, 255) << c.what;
+    }
+    // Bounded indexes land on the last item and on item 0.
+    auto set = std::make_unique<TerrainSet>();
+    TerrainDescResult desc;
+    const char* text = "Infos: 0\nItems: 1000\n-5 1 1 1 1 1 1 0\n300 2 3 4 5 6 7 ff\n";
+    ParseTerrainDesc(text, std::strlen(text), *set, desc);
+    EXPECT_EQ(set->m_items[255].m_info, 2);
+    EXPECT_EQ(set->m_items[0].m_info, 1);
+    const char* badInfo = "Infos: 0\nItems: 3\n1 77 5 0 0 0 0 0\n3 0 0 0 0 0 0 0\n";
+    ParseTerrainDesc(badInfo, std::strlen(badInfo), *set, desc);
+    EXPECT_EQ(set->m_items[1].m_info, 0);
+    EXPECT_EQ(set->m_items[1].m_kind, 5);
+}
+
+TEST_F(TerrainSetTest, BuildsFromSources)
+{
+    WriteSources("FIXT");
+    ASSERT_EQ(g_terrainSet.BuildFromSources("fixture"), 1);
+    const TerrainSet& s = g_terrainSet;
+    EXPECT_EQ(s.m_infos[2].m_name, "Rock face");
+    // Tiles: 32 x 32 raw blocks of their code, infos by row and position.
+    for (int code : {1, 2, 28, 29, 56}) {
+        ASSERT_EQ(s.m_tiles[code].m_pix.Width(), 32) << code;
+        EXPECT_TRUE(s.m_tiles[code].m_pix.IsRaw());
+        EXPECT_EQ(s.m_tiles[code].m_pix.Data()[0], code);
+        EXPECT_EQ(s.m_tiles[code].m_rgb, (uint32_t(code) << 16) | (uint32_t(255 - code) << 8) | uint32_t(code / 2));
+    }
+    EXPECT_EQ(s.m_tiles[1].m_info, 1);
+    EXPECT_EQ(s.m_tiles[2].m_info, 2);
+    EXPECT_EQ(s.m_tiles[3].m_info, 2);
+    EXPECT_EQ(s.m_tiles[4].m_info, 1);
+    EXPECT_EQ(s.m_tiles[29 + 18].m_info, 2);  // row 1, position 19
+    EXPECT_TRUE(s.m_tiles[57].m_pix.IsEmpty());
+    // Items: cut from the sheet with the key colour transparent.
+    EXPECT_EQ(s.m_items[1].m_pix.Width(), 24);
+    EXPECT_FALSE(s.m_items[1].m_pix.IsRaw());
+    EXPECT_FALSE(s.m_items[14].m_pix.IsEmpty());
+    EXPECT_TRUE(s.m_items[4].m_pix.IsEmpty());  // no line
+    EXPECT_TRUE(s.m_items[31].m_pix.IsEmpty());
+    EXPECT_EQ(s.m_itemPal.Entry(255).flags, PAL_TRANSPARENT);
+    // Joins: 2, 3 and 14 share group 7 (3 right of 2, 14 below 2); 15 is alone.
+    EXPECT_EQ(s.m_items[2].m_joinRight, 3);
+    EXPECT_EQ(s.m_items[2].m_joinDown, 14);
+    EXPECT_EQ(s.m_items[2].m_joinLeft, 0);
+    EXPECT_EQ(s.m_items[3].m_joinLeft, 2);
+    EXPECT_EQ(s.m_items[14].m_joinUp, 2);
+    EXPECT_EQ(s.m_items[14].m_joinRight, 0);  // 15 is of another group
+    EXPECT_EQ(s.m_items[1].m_joinRight, 0);   // group 0 never joins
+    // Gradients and shades.
+    for (const CPix& g : s.m_gradients) EXPECT_EQ(g.Width(), 32);
+    EXPECT_EQ(std::memcmp(s.m_tileShades[0].m_entries, s.m_tilePal.m_entries, sizeof s.m_tilePal.m_entries), 0);
+    EXPECT_LT(s.m_tileShades[3].Entry(200).red + s.m_tileShades[3].Entry(200).green,
+              s.m_tilePal.Entry(200).red + s.m_tilePal.Entry(200).green);
+}
+
+TEST_F(TerrainSetTest, SavesAndLoadsAnEqualSetAndCachesTheBuild)
+{
+    WriteSources("FIXT");
+    plat::ClearMessageBoxLog();
+    ASSERT_EQ(LoadTerrainSet("FIXTURE"), 1);
+    EXPECT_TRUE(plat::MessageBoxLog().empty());
+    // The build was saved into the set's own file, which did not exist before.
+    ASSERT_TRUE(std::filesystem::exists(Maps("FIXT.TER")));
+    const std::vector<uint8_t> built = EntryBytes(g_terrainSet);
+
+    // Without its sources the set now loads from the file, equal.
+    std::filesystem::remove(Maps("FIXTDesc.TXT"));
+    std::filesystem::remove(Maps("FIXTBase.PCX"));
+    plat::ClearPathCache();
+    g_terrainSet.Reset();
+    ASSERT_EQ(LoadTerrainSet("FIXT"), 1);
+    EXPECT_EQ(EntryBytes(g_terrainSet), built);
+    EXPECT_EQ(g_terrainSet.m_items[2].m_joinRight, 3);
+    EXPECT_TRUE(plat::MessageBoxLog().empty());
+}
+
+TEST_F(TerrainSetTest, FallsBackToTheMainFile)
+{
+    WriteSources("FIXT");
+    ASSERT_EQ(g_terrainSet.BuildFromSources("FIXT"), 1);
+    ASSERT_EQ(g_terrainSet.Save("MAIN", "FIXT"), 1);
+    const std::vector<uint8_t> built = EntryBytes(g_terrainSet);
+    std::filesystem::remove(Maps("FIXTDesc.TXT"));
+    plat::ClearPathCache();
+    g_terrainSet.Reset();
+    plat::ClearMessageBoxLog();
+    // No FIXT.TER: the entry comes from MAIN.TER and nothing is rebuilt.
+    ASSERT_EQ(LoadTerrainSet("FIXT"), 1);
+    EXPECT_EQ(EntryBytes(g_terrainSet), built);
+    EXPECT_FALSE(std::filesystem::exists(Maps("FIXT.TER")));
+    EXPECT_TRUE(plat::MessageBoxLog().empty());
+}
+
+TEST_F(TerrainSetTest, MissingSources)
+{
+    WriteSources("FIXT", /*gradients=*/false);
+    plat::ClearMessageBoxLog();
+    // No gradients: the build fails and nothing is saved.
+    EXPECT_EQ(LoadTerrainSet("FIXT"), 0);
+    EXPECT_TRUE(HasMessage("Missing "));
+    EXPECT_TRUE(HasMessage("gradients.pcx."));
+    EXPECT_FALSE(std::filesystem::exists(Maps("FIXT.TER")));
+    // The tiles were still built from what was there.
+    EXPECT_FALSE(g_terrainSet.m_tiles[1].m_pix.IsEmpty());
+
+    // No Desc.TXT: reported, and no tiles or items are built.
+    WriteSources("OTHR");
+    std::filesystem::remove(Maps("OTHRDesc.TXT"));
+    plat::ClearPathCache();
+    plat::ClearMessageBoxLog();
+    EXPECT_EQ(g_terrainSet.BuildFromSources("OTHR"), 1);
+    EXPECT_TRUE(HasMessage("OTHRDesc.TXT."));
+    EXPECT_TRUE(g_terrainSet.m_tiles[1].m_pix.IsEmpty());
+}
+
+TEST_F(TerrainSetTest, EntryNamesAreBoundedToLettersAndDigits)
+{
+    struct Case {
+        const char* name;
+        const char* key;
+    } cases[] = {{"sand", "SAND"}, {"Temperate", "TEMP"}, {"ab", "AB"}, {"a/b", "A"},
+                 {"../..", ""},    {"", ""},           {"\\Win", ""}, {"N1.x", "N1"}};
+    for (const Case& c : cases) EXPECT_EQ(TerrainSetKey(c.name), c.key) << c.name;
+    plat::ClearMessageBoxLog();
+    EXPECT_EQ(LoadTerrainSet("../../etc"), 0);
+    EXPECT_TRUE(plat::MessageBoxLog().empty());
+}
+
+TEST_F(TerrainSetTest, MalformedEntriesAreRejected)
+{
+    WriteSources("FIXT");
+    ASSERT_EQ(g_terrainSet.BuildFromSources("FIXT"), 1);
+    const std::vector<uint8_t> good = EntryBytes(g_terrainSet);
+    {
+        auto copy = std::make_unique<TerrainSet>();
+        ASSERT_TRUE(LoadEntryBytes(*copy, good));
+        EXPECT_EQ(EntryBytes(*copy), good);
+    }
+    // Truncated anywhere.
+    for (size_t cut : {size_t{0}, size_t{3}, size_t{10}, good.size() / 3, good.size() / 2, good.size() - 1}) {
+        auto set = std::make_unique<TerrainSet>();
+        EXPECT_FALSE(LoadEntryBytes(*set, std::vector<uint8_t>(good.begin(), good.begin() + cut))) << cut;
+    }
+    // A version other than 1.
+    std::vector<uint8_t> bad = good;
+    bad[0] = 2;
+    auto set = std::make_unique<TerrainSet>();
+    EXPECT_FALSE(LoadEntryBytes(*set, bad));
+    g_archiveVersion = 1;
+
+    // A tile naming an info past the 24, and a picture larger than a cell.
+    auto odd = std::make_unique<TerrainSet>();
+    odd->m_tiles[5].m_info = 30;
+    auto loaded = std::make_unique<TerrainSet>();
+    EXPECT_FALSE(LoadEntryBytes(*loaded, EntryBytes(*odd)));
+    odd->m_tiles[5].m_info = 1;
+    std::vector<uint8_t> big(40 * 40, 1);
+    odd->m_items[9].m_pix.Create(40, 40, big.data(), 40, nullptr, PIX_RAW);
+    EXPECT_FALSE(LoadEntryBytes(*loaded, EntryBytes(*odd)));
+
+    // A corrupt entry in the file leaves the current set to a rebuild.
+    g_terrainSet.Reset();
+    {
+        Datafile df;
+        ASSERT_GE(df.Open(Maps("FIXT.TER"), "r+b"), 0);
+        ASSERT_TRUE(df.AddData("FIXT", 0, 100, good.data(), 0, 0) > 0);
+        df.Close(1);
+    }
+    EXPECT_EQ(LoadTerrainSet("FIXT"), 1);
+    EXPECT_EQ(EntryBytes(g_terrainSet), good);
+}
+
+TEST_F(TerrainSetTest, ClearTilesClearsEveryTileAndItem)
+{
+    std::vector<uint8_t> px(32 * 32, 3);
+    for (int code : {1, 255, 256, 599}) {
+        g_terrainSet.m_tiles[code].m_pix.Create(32, 32, px.data(), 32, nullptr, PIX_RAW);
+        g_terrainSet.m_tiles[code].m_info = 4;
+        g_terrainSet.m_tiles[code].SetColourRgb(0x123456);
+    }
+    g_terrainSet.m_items[200].m_kind = 5;
+    g_terrainSet.m_items[200].m_joinLeft = 3;
+    g_terrainSet.m_items[200].m_triggerValue = 7;
+    g_terrainSet.m_items[200].m_replacement = 9;
+    g_terrainSet.ClearTiles();
+    for (int code : {1, 255, 256, 599}) {
+        EXPECT_TRUE(g_terrainSet.m_tiles[code].m_pix.IsEmpty()) << code;
+        EXPECT_EQ(g_terrainSet.m_tiles[code].m_info, 0) << code;
+        EXPECT_EQ(g_terrainSet.m_tiles[code].m_rgb, 0u) << code;
+    }
+    const CTerrainItemTile& item = g_terrainSet.m_items[200];
+    EXPECT_EQ(item.m_kind, 0);
+    EXPECT_EQ(item.m_joinLeft, 0);
+    EXPECT_EQ(item.m_triggerValue, 255);
+    EXPECT_EQ(item.m_replacement, 0);
+}
+
+TEST_F(TerrainSetTest, ItemNames)
+{
+    g_terrainSet.m_items[42].m_kind = 6;
+    g_terrainSet.m_items[55].m_kind = 7;
+    g_terrainSet.m_items[56].m_kind = 3 | ITEM_HIDDEN;
+    g_terrainSet.m_items[57].m_kind = 11;
+    g_terrainSet.m_items[37].m_kind = 7;  // the number decides first
+    struct Case {
+        int item;
+        const char* name;
+    } cases[] = {{1, "Wall"}, {32, "Wall"}, {33, "Bribe"}, {36, "Barrier"}, {59, "Barrier"},
+                 {37, "Mine"}, {43, "Powerpack"}, {44, "Glue"}, {45, "Oil"}, {49, "Vehicle Equip."},
+                 {50, "First Aid"}, {51, "Credits"}, {52, "Repair"}, {53, "Warrior Equip."},
+                 {54, "Duplicator"}, {131, "Ore"}, {42, "Trigger"}, {55, "Ammo"}, {56, "Hazard"},
+                 {57, "Credits"}, {60, ""}, {0, ""}, {-1, ""}, {999, ""}};
+    for (const Case& c : cases) EXPECT_EQ(GetTerrainItemName(c.item), c.name) << c.item;
+}
+
+}  // namespace
