@@ -500,6 +500,27 @@ void ExpectSoundRoute(CUnit* unit, const std::vector<MapPoint>& route, bool vehi
     SetPathUnit(nullptr);
 }
 
+TEST_F(PathFinderTest, FallbackTiesGoToTheMostRecentlyClosed)
+{
+    // Approached along the diagonal, the cells left of and above the ring are
+    // equally near the goal and equally costly to reach.
+    std::string picture;
+    for (int y = 0; y < 40; ++y) {
+        for (int x = 0; x < 40; ++x) {
+            const bool ring = x >= 29 && x <= 31 && y >= 29 && y <= 31;
+            picture += (x == 5 && y == 5) ? 'S' : (x == 30 && y == 30) ? 'G' : ring ? '#' : '.';
+        }
+        picture += '\n';
+    }
+    AsciiMap map = LoadAsciiMap(picture);
+    TestUnit* unit = Searcher(map);
+    const ListSearchResult expected = ListSearch(unit, map.start.x, map.start.y, map.goal.x, map.goal.y);
+    EXPECT_EQ(FindPath(unit, map.start.x, map.start.y, map.goal.x, map.goal.y), 0);
+    EXPECT_TRUE(unit->dest == expected.dest);
+    EXPECT_TRUE(unit->dest == (MapPoint{28 * 32, 30 * 32}) || unit->dest == (MapPoint{30 * 32, 28 * 32}));
+    EXPECT_EQ(RouteText(PathLastRoute()), RouteText(expected.route));
+}
+
 TEST_F(PathFinderTest, RandomMapsMatchTheListSearchAndGiveSoundRoutes)
 {
     std::mt19937 rng(12345);

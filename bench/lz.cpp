@@ -1,0 +1,293 @@
+// Pack and unpack throughput of the LZ block coder on 16 MB of game-like data
+// (8-bit pictures, PCM sounds, archived records), beside zlib at level 1, LZ4
+// and memcpy, all measured in the same run.
+//
+// Counters: "ratio" = packed / raw size; "of_memcpy" = speed as a fraction of
+// memcpy's; "vs_zlib" = speed relative to zlib doing the same direction
+// (level 1 for packing).  Goals: LZ packing vs_zlib >= 1, unpacking >= 2.
+#include <benchmark/benchmark.h>
+
+#include <lz4.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "engine/lz.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+constexpr size_t kCorpusSize = 16u << 20;
+
+struct Rng {
+    uint32_t x;
+    uint32_t Next()
+    {
+        x = x * 1664525u + 1013904223u;
+        return x >> 8;
+    }
+    int Below(int n) { return (int)(Next() % (uint32_t)n); }
+};
+
+// 8-bit pictures: sprites on a transparent (0) background, dithered terrain
+// tiles and shaded gradients, 256 x 256 each.
+void AddPicture(Bytes& out, Rng& rng, int kind)
+{
+    const int w = 256, h = 256;
+    const int base = rng.Below(200) + 16;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            uint8_t v;
+            if (kind == 0) {   // sprite: filled blobs with outlines, much background
+                int cx = x % 64 - 32, cy = y % 64 - 32;
+                int d = cx * cx + cy * cy;
+                v = d > 600 ? 0 : d > 520 ? 1 : (uint8_t)(base + (cx + cy) / 8);
+            } else if (kind == 1) {   // terrain: a few colours with dither noise
+                v = (uint8_t)(base + ((x / 4 + y / 4) & 3) + (rng.Below(8) == 0 ? rng.Below(4) : 0));
+            } else {   // gradient with ordered dither
+                v = (uint8_t)(base + (x + y) / 32 + (((x ^ y) & 1)));
+            }
+            out.push_back(v);
+        }
+    }
+}
+
+// 16-bit mono PCM: tones with decay, noise bursts and silence.
+void AddSound(Bytes& out, Rng& rng)
+{
+    const int samples = 22050 + rng.Below(22050);
+    const int period = 20 + rng.Below(200);
+    int amp = 8000 + rng.Below(16000);
+    const bool noisy = rng.Below(3) == 0;
+    for (int i = 0; i < samples; ++i) {
+        int phase = i % period;
+        int s = (phase < period / 2 ? amp : -amp) * (period / 2 - std::abs(phase - period / 2)) / (period / 2 + 1);
+        if (noisy)
+            s += rng.Below(2048) - 1024;
+        if (i % 64 == 0 && amp > 0)
+            amp = amp * 63 / 64;
+        int16_t v = (int16_t)std::clamp(s, -32768, 32767);
+        out.push_back((uint8_t)v);
+        out.push_back((uint8_t)(v >> 8));
+    }
+    out.insert(out.end(), (size_t)(2000 + rng.Below(8000)), 0);   // silence
+}
+
+// Archived records: class tags, names, small integers and positions.
+void AddRecords(Bytes& out, Rng& rng)
+{
+    static const char* names[] = {"CWarrior", "CVehicle", "CBuilding", "CModuleArmour", "CModuleWeapon"};
+    const int count = 50 + rng.Below(200);
+    for (int i = 0; i < count; ++i) {
+        const char* n = names[rng.Below(5)];
+        const size_t len = std::strlen(n);
+        out.push_back(0xFF);
+        out.push_back(0xFF);
+        out.push_back(1);
+        out.push_back(0);
+        out.push_back((uint8_t)len);
+        out.push_back(0);
+        out.insert(out.end(), n, n + len);
+        for (int f = 0; f < 24; ++f) {
+            uint32_t v = f < 4 ? (uint32_t)rng.Below(4096) : f < 12 ? (uint32_t)rng.Below(100) : (uint32_t)(f * 10);
+            for (int b = 0; b < 4; ++b)
+                out.push_back((uint8_t)(v >> (8 * b)));
+        }
+    }
+}
+
+const Bytes& Corpus()
+{
+    static const Bytes corpus = [] {
+        Bytes b;
+        b.reserve(kCorpusSize + (1u << 20));
+        Rng rng{12345};
+        int round = 0;
+        while (b.size() < kCorpusSize) {
+            switch (round++ % 3) {
+            case 0: AddPicture(b, rng, rng.Below(3)); break;
+            case 1: AddSound(b, rng); break;
+            default: AddRecords(b, rng); break;
+            }
+        }
+        b.resize(kCorpusSize);
+        return b;
+    }();
+    return corpus;
+}
+
+struct Packed {
+    Bytes lz, zlib, lz4;
+};
+
+const Packed& PackedCorpus()
+{
+    static const Packed packed = [] {
+        const Bytes& in = Corpus();
+        Packed p;
+        p.lz.resize(in.size() + kLzCompressSlack);
+        p.lz.resize(LzCompress(in.data(), p.lz.data(), in.size()));
+        uLongf zlen = compressBound((uLong)in.size());
+        p.zlib.resize(zlen);
+        compress2(p.zlib.data(), &zlen, in.data(), (uLong)in.size(), 1);
+        p.zlib.resize(zlen);
+        p.lz4.resize((size_t)LZ4_compressBound((int)in.size()));
+        p.lz4.resize((size_t)LZ4_compress_default(reinterpret_cast<const char*>(in.data()),
+                                                   reinterpret_cast<char*>(p.lz4.data()), (int)in.size(),
+                                                   (int)p.lz4.size()));
+        return p;
+    }();
+    return packed;
+}
+
+// Best of a few timed runs, in seconds.
+double BestSeconds(const std::function<void()>& fn, int runs)
+{
+    double best = 1e30;
+    for (int i = 0; i < runs; ++i) {
+        auto t0 = std::chrono::steady_clock::now();
+        fn();
+        auto t1 = std::chrono::steady_clock::now();
+        best = std::min(best, std::chrono::duration<double>(t1 - t0).count());
+    }
+    return best;
+}
+
+void ZlibPack(Bytes& out)
+{
+    const Bytes& in = Corpus();
+    uLongf zlen = (uLongf)out.size();
+    if (compress2(out.data(), &zlen, in.data(), (uLong)in.size(), 1) != Z_OK)
+        std::abort();
+}
+
+void ZlibUnpack(Bytes& out)
+{
+    const Bytes& z = PackedCorpus().zlib;
+    uLongf len = (uLongf)out.size();
+    if (uncompress(out.data(), &len, z.data(), (uLong)z.size()) != Z_OK || len != kCorpusSize)
+        std::abort();
+}
+
+struct References {
+    double memcpy, zlibPack, zlibUnpack;
+};
+
+const References& Refs()
+{
+    static const References refs = [] {
+        const Bytes& in = Corpus();
+        Bytes out(compressBound((uLong)in.size()));
+        References r{};
+        r.memcpy = BestSeconds([&] {
+            std::memcpy(out.data(), in.data(), in.size());
+            benchmark::ClobberMemory();
+        }, 10);
+        r.zlibPack = BestSeconds([&] { ZlibPack(out); }, 3);
+        r.zlibUnpack = BestSeconds([&] { ZlibUnpack(out); }, 3);
+        return r;
+    }();
+    return refs;
+}
+
+// Runs `fn` per iteration and sets the throughput and the ratio counters.
+template <typename Fn>
+void Measure(benchmark::State& state, size_t packedSize, double zlibSeconds, Fn fn)
+{
+    const References& refs = Refs();
+    double total = 0;
+    int64_t n = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        fn();
+        auto t1 = std::chrono::steady_clock::now();
+        total += std::chrono::duration<double>(t1 - t0).count();
+        ++n;
+    }
+    const double per = total / (double)std::max<int64_t>(n, 1);
+    state.SetBytesProcessed(n * (int64_t)kCorpusSize);
+    state.counters["ratio"] = (double)packedSize / (double)kCorpusSize;
+    state.counters["of_memcpy"] = refs.memcpy / per;
+    if (zlibSeconds > 0)
+        state.counters["vs_zlib"] = zlibSeconds / per;
+}
+
+void BM_Memcpy(benchmark::State& state)
+{
+    const Bytes& in = Corpus();
+    Bytes out(in.size());
+    Measure(state, in.size(), 0, [&] {
+        std::memcpy(out.data(), in.data(), in.size());
+        benchmark::ClobberMemory();
+    });
+}
+
+void BM_LzPack(benchmark::State& state)
+{
+    const Bytes& in = Corpus();
+    Bytes out(in.size() + kLzCompressSlack);
+    Measure(state, PackedCorpus().lz.size(), Refs().zlibPack, [&] {
+        benchmark::DoNotOptimize(LzCompress(in.data(), out.data(), in.size()));
+    });
+}
+
+void BM_LzUnpack(benchmark::State& state)
+{
+    const Bytes& p = PackedCorpus().lz;
+    Bytes out(kCorpusSize);
+    Measure(state, p.size(), Refs().zlibUnpack, [&] {
+        if (LzDecompress(p.data(), out.data(), p.size(), out.size()) != (int64_t)kCorpusSize)
+            std::abort();
+    });
+}
+
+void BM_Zlib1Pack(benchmark::State& state)
+{
+    Bytes out(compressBound((uLong)kCorpusSize));
+    Measure(state, PackedCorpus().zlib.size(), Refs().zlibPack, [&] { ZlibPack(out); });
+}
+
+void BM_ZlibUnpack(benchmark::State& state)
+{
+    Bytes out(kCorpusSize);
+    Measure(state, PackedCorpus().zlib.size(), Refs().zlibUnpack, [&] { ZlibUnpack(out); });
+}
+
+void BM_Lz4Pack(benchmark::State& state)
+{
+    const Bytes& in = Corpus();
+    Bytes out((size_t)LZ4_compressBound((int)in.size()));
+    Measure(state, PackedCorpus().lz4.size(), Refs().zlibPack, [&] {
+        benchmark::DoNotOptimize(LZ4_compress_default(reinterpret_cast<const char*>(in.data()),
+                                                      reinterpret_cast<char*>(out.data()), (int)in.size(),
+                                                      (int)out.size()));
+    });
+}
+
+void BM_Lz4Unpack(benchmark::State& state)
+{
+    const Bytes& p = PackedCorpus().lz4;
+    Bytes out(kCorpusSize);
+    Measure(state, p.size(), Refs().zlibUnpack, [&] {
+        if (LZ4_decompress_safe(reinterpret_cast<const char*>(p.data()), reinterpret_cast<char*>(out.data()),
+                                (int)p.size(), (int)out.size()) != (int)kCorpusSize)
+            std::abort();
+    });
+}
+
+}  // namespace
+
+BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LzPack)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LzUnpack)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Zlib1Pack)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZlibUnpack)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Lz4Pack)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Lz4Unpack)->Unit(benchmark::kMillisecond);
