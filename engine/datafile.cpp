@@ -12,6 +12,7 @@
 
 #include "engine/archive.h"
 #include "engine/lz.h"
+#include "engine/messages.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
 
@@ -166,7 +167,7 @@ int Datafile::ShowFormattedError(const char* format, ...)
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
     plat::MessageBeep(plat::MB_ICONEXCLAMATION);
-    plat::MessageBox(text, "Grimvast", plat::MB_OK | plat::MB_ICONINFORMATION);
+    plat::MessageBox(text, kMessageCaption, plat::MB_OK | plat::MB_ICONINFORMATION);
     return 0;
 }
 
@@ -277,6 +278,11 @@ bool Datafile::ReadIndex()
         if (!EntryIsSound(entries[i], indexPos))
             return ShowFormattedError("Datafile Open: Bad read index\n"), false;
     }
+    // A "sorted" index whose names are out of order would make lookups miss
+    // entries; it is searched linearly instead.
+    for (uint32_t i = 1; sorted != 0 && i < count; ++i)
+        if (DatafileCompareNames(entries[i - 1].name, entries[i].name) > 0)
+            sorted = 0;
     m_entries = std::move(entries);
     m_count = (int)count;
     m_sorted = sorted != 0 ? 1 : 0;

@@ -509,6 +509,15 @@ TEST_F(DatafileTest, HostileArchivesFailCleanly)
     Datafile df;
     ASSERT_EQ(df.Open(Path("bad.dta"), "rb"), 2);
     EXPECT_EQ(ReadEntry(df, "PACKED"), plain);
+    df.Close(0);
+
+    // A "sorted" flag over names out of order ("RAW" before "PACKED") is not
+    // believed: binary search would miss "PACKED".
+    WriteBytes(Path("bad.dta"), with(indexPos + 4, 1));
+    ASSERT_EQ(df.Open(Path("bad.dta"), "rb"), 2);
+    EXPECT_FALSE(df.IsSorted());
+    EXPECT_EQ(ReadEntry(df, "packed"), plain);
+    EXPECT_EQ(ReadEntry(df, "raw"), raw);
 }
 
 TEST_F(DatafileTest, WritesThatCannotHappenAreReported)

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include <unistd.h>
+
 #include "platform/files.h"
 #include "support/temp_dir.h"
 
@@ -91,9 +93,13 @@ TEST(Ini, RemovingKeysAndSections)
 
 TEST(Ini, UnreadableFileIsNotReplaced)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root reads every file";
     TempDir dir;
+    // Something of that name that cannot be read as a file.
+    std::filesystem::create_directories(dir.Join("dir.ini/inside"));
+    EXPECT_FALSE(plat::WritePrivateProfileString("A", "y", "2", dir.Join("dir.ini")));
+    EXPECT_TRUE(std::filesystem::is_directory(dir.Join("dir.ini/inside")));
+    if (::geteuid() == 0)
+        return;   // root reads every file
     dir.WriteFile("locked.ini", "[A]\nx=1\n");
     std::filesystem::permissions(dir.Join("locked.ini"), std::filesystem::perms::owner_write);
     EXPECT_FALSE(plat::WritePrivateProfileString("A", "y", "2", dir.Join("locked.ini")));
