@@ -1,8 +1,23 @@
-// grimvast: the game's entry point.
-#include <cstdio>
+// grimvast: the game's entry point.  Builds the application, runs its loop
+// and does the exit work (options and callsign saved, fonts released)
+// before the process ends.
+#include <string>
+#include <vector>
 
-int main(int, char**)
+#include "shell/game_app.h"
+
+int main(int argc, char** argv)
 {
-    std::puts("Grimvast");
-    return 0;
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i)
+        args.emplace_back(argv[i]);
+
+    CGameApp app;
+    int code = 1;
+    if (app.InitInstance(args)) {
+        app.Run();
+        code = app.ExitInstance();
+    }
+    app.ExitWork();
+    return code;
 }

@@ -1,0 +1,658 @@
+#include "shell/game_app.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+#include "engine/music.h"
+#include "engine/sound_manager.h"
+#include "engine/strings.h"
+#include "platform/app.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/ini.h"
+#include "platform/msgbox.h"
+#include "platform/text.h"
+#include "shell/main_frame.h"
+#include "shell/screens.h"
+
+int g_appState = kStateDisplay;
+int g_gameMode = kModeSingle;
+int g_testMode = 0;
+std::string g_callsign;
+int g_menuSound = -1;
+
+namespace {
+
+CGameApp* s_app = nullptr;
+
+}  // namespace
+
+// ---- GUIDs and the command line -----------------------------------------
+
+bool ParseBracedGuid(std::string_view text, GUID& out)
+{
+    out = GUID{};
+    // The stored text may be up to 255 characters; only the exact braced
+    // form is handed to the GUID parser.
+    static const char layout[] = "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}";
+    if (text.size() != sizeof layout - 1)
+        return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const bool ok = layout[i] == 'X' ? std::isxdigit(static_cast<unsigned char>(text[i])) != 0
+                                         : text[i] == layout[i];
+        if (!ok)
+            return false;
+    }
+    return TextToGuid(std::string(text).c_str(), out) == 0;
+}
+
+int ServiceProviderKind(std::string_view commGuid)
+{
+    if (commGuid == "{685BC400-9D2C-11CF-A9CD-00AA006886E3}")
+        return 3;   // IPX
+    if (commGuid == "{36E95EE0-8577-11CF-960C-0080C7534E82}")
+        return 0;   // TCP/IP
+    if (commGuid == "{44EAA760-CB68-11CF-9C4E-00A0C905425E}")
+        return 1;   // modem
+    if (commGuid == "{0F1D6860-88D9-11CF-9C4E-00A0C905425E}")
+        return 2;   // serial
+    return 3;
+}
+
+int TurnIntervalForKind(int kind)
+{
+    return kind == 0 ? 200 : kind == 1 ? 120 : 100;
+}
+
+CommandLineInfo ParseCommandLine(const std::vector<std::string>& args)
+{
+    CommandLineInfo info;
+    info.args = args;
+    std::string line;
+    for (const std::string& arg : args)
+        line += (line.empty() ? "" : " ") + arg;
+    // The switch may stand anywhere, in either case; the arguments
+    // themselves keep their case.
+    info.testMode = ToUpperAscii(line).find("-T") != std::string::npos;
+    for (const std::string& arg : args) {
+        static const std::string joinPrefix = "--lobby-join=";
+        if (arg == "--lobby-host") {
+            info.lobby.host = true;
+        } else if (arg.compare(0, joinPrefix.size(), joinPrefix) == 0) {
+            info.lobby.join = true;
+            info.lobby.address = arg.substr(joinPrefix.size());
+        } else if (!arg.empty() && arg[0] != '-' && arg[0] != '/' && info.fileName.empty()) {
+            info.fileName = arg;
+        }
+    }
+    return info;
+}
+
+// ---- the program's services ---------------------------------------------
+
+namespace {
+
+class DefaultAppServices : public AppServices {
+public:
+    int InitDisplay() override { return g_mainFrame ? g_mainFrame->InitDisplay() : 0; }
+    void TickPaused() override { if (g_mainFrame) g_mainFrame->TickPaused(); }
+    void TickBattle() override { if (g_mainFrame) g_mainFrame->TickBattle(); }
+    void TickResultScreen() override { if (g_mainFrame) g_mainFrame->TickResultScreen(); }
+    void TickEditor() override { if (g_mainFrame) g_mainFrame->TickEditor(); }
+    void TickCampaign() override { if (g_mainFrame) g_mainFrame->TickCampaign(); }
+    void SetGameRunning(int on) override { if (g_mainFrame) g_mainFrame->SetGameRunning(on); }
+    void LoadPanel(int on) override { if (g_mainFrame) g_mainFrame->LoadPanel(on); }
+    void ClearMessageText() override { if (g_mainFrame) g_mainFrame->ClearMessageText(); }
+    void SetCursorIndex(int index) override { if (g_mainFrame) g_mainFrame->m_cursorIndex = index; }
+    void InvalidateView() override
+    {
+        if (g_mainFrame)
+            g_mainFrame->RenderFrame(nullptr);
+    }
+    void ShowMouseCursor(bool show) override
+    {
+        if (SDL_WasInit(SDL_INIT_VIDEO))
+            SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+    }
+
+    void OpenSoundBank(const std::string& path) override { g_soundManager.OpenBank(path); }
+    int InitSound() override { return g_soundManager.Init(nullptr, 1, 1, 1); }
+    int PlaySound(int id, int loop, int volume, int frequency, int pan) override
+    {
+        return g_soundManager.Play(id, loop, volume, frequency, pan);
+    }
+    void StopSound(int handle) override { g_soundManager.Stop(handle); }
+    void ReleaseSound() override { g_soundManager.Release(); }
+    void SetMasterVolume(int v) override { g_soundManager.SetMasterVolume(v); }
+    void SetStreamVolume(int v) override { g_soundManager.SetStreamVolume(v); }
+    void StartMusic() override { g_musicChooser.Start(); }
+    void StopMusic() override { g_musicChooser.Stop(); }
+
+    // The player table, the roster, the unit catalogue, the battle document
+    // and the network session are not part of the program yet; until they
+    // are, these do nothing and the lobby check answers from the command
+    // line's lobby switches.
+    void SetLocalPlayer(int) override {}
+    bool SaveRoster() override { return true; }
+    int StartFromLobby() override
+    {
+        CGameApp* app = GameApp();
+        return app && app->CommandLine().lobby.Requested() ? 1 : 0;
+    }
+    bool IsLobbyHost() override
+    {
+        CGameApp* app = GameApp();
+        return app && app->CommandLine().lobby.host;
+    }
+    void BuildUnitCatalog() override {}
+    void ResetDocumentForNewGame() override {}
+    void LoadNameTables() override {}
+};
+
+const StringTableEntries kAppStrings{
+    {kMsgDisplayFailed, "DirectDraw Failed - Creating DirectDraw"},
+    {kMsgCannotLoadFile, "Cannot load necessarry file: %1."},
+};
+
+// Settings-file access for the application's own file.
+std::string IniString(const std::string& ini, const char* section, const char* key, const std::string& def)
+{
+    return plat::GetPrivateProfileString(section, key, def, ini);
+}
+void IniWrite(const std::string& ini, const char* section, const char* key, const std::string& value)
+{
+    plat::WritePrivateProfileString(section, key, value.c_str(), ini);
+}
+
+}  // namespace
+
+std::unique_ptr<AppServices> MakeDefaultAppServices()
+{
+    return std::make_unique<DefaultAppServices>();
+}
+
+CGameApp* GameApp()
+{
+    return s_app;
+}
+
+// ---- the application object ---------------------------------------------
+
+CGameApp::CGameApp() : m_services(MakeDefaultAppServices())
+{
+    g_testMode = 0;
+    m_stateBeforePause = 0;
+    g_appState = kStateDisplay;
+    g_gameMode = kModeSingle;
+    g_menuSound = -1;
+    g_callsign.clear();
+    g_options = COptions{};
+    s_app = this;
+    SetProgramDir(plat::ProgramDirectory());
+    SetCloseMainWindowHandler([this] { CloseMainWindow(); });
+}
+
+CGameApp::~CGameApp()
+{
+    // The exit work belongs to main's orderly shutdown; here only what
+    // must not outlive the object is released.
+    g_arrowCursor.Clear();
+    g_waitCursor.Clear();
+    ReleaseFrame();
+    if (s_app == this) {
+        s_app = nullptr;
+        SetCloseMainWindowHandler(nullptr);
+        plat::SetEventHook(nullptr);
+        plat::SetCloseHandler(nullptr);
+    }
+}
+
+void CGameApp::SetServices(std::unique_ptr<AppServices> services)
+{
+    m_services = services ? std::move(services) : MakeDefaultAppServices();
+}
+
+void CGameApp::SetProgramDir(const std::string& dir)
+{
+    m_programDir = dir;
+    m_dataDir = dir + "\\data";
+    m_mediaDir = m_dataDir;
+}
+
+std::string CGameApp::GetIniPath() const
+{
+    return plat::ConfigDirectory() + "/" + m_appName + ".ini";
+}
+
+std::string CGameApp::ReadCommGuid() const
+{
+    return IniString(GetIniPath(), "Multiplayer", "CommGUID", "");
+}
+
+void CGameApp::WriteCommGuid(const GUID& guid)
+{
+    IniWrite(GetIniPath(), "Multiplayer", "CommGUID", GuidToString(guid));
+}
+
+void CGameApp::SaveCallsign()
+{
+    IniWrite(GetIniPath(), "Player", "Callsign", g_callsign);
+}
+
+void CGameApp::CloseMainWindow()
+{
+    // The loop ends after the current step; the state machine stops at once.
+    m_closing = true;
+    plat::PostQuit(0);
+}
+
+bool CGameApp::InitInstance(const std::vector<std::string>& args)
+{
+    const std::string ini = GetIniPath();
+
+    // Directories and the settings; an empty Game_HD marks the first run.
+    if (!IniString(ini, "Paths", "Game_HD", "").empty()) {
+        m_mediaDir = plat::GetPrivateProfileString("Paths", "Data_HD", m_dataDir, ini, 128);
+        g_callsign = IniString(ini, "Player", "Callsign", "");
+        const std::string commGuid = ReadCommGuid();
+        if (commGuid.size() > 1) {
+            // Only a well-formed braced GUID is taken; the interval follows
+            // the text either way.
+            ParseBracedGuid(commGuid, m_providerGuid);
+            m_turnInterval = TurnIntervalForKind(ServiceProviderKind(commGuid));
+        }
+    } else {
+        IniWrite(ini, "Paths", "Data_HD", m_mediaDir);
+        g_callsign.clear();
+        SaveCallsign();
+    }
+    IniWrite(ini, "Paths", "Game_HD", m_programDir);
+
+    g_options.Load();
+
+    // The game font, then the four fonts.
+    m_fontFile = m_dataDir + "\\UI\\" + "Gamefont.ttf";
+    const std::string fontHostPath = plat::ResolvePath(m_fontFile);
+    m_fontAdded = plat::AddFontResource(fontHostPath) > 0;
+    if (!m_fontAdded)
+        FatalMessage(kMsgCannotLoadFile, m_fontFile.c_str());
+    const std::string fileName = m_fontFile.substr(m_fontFile.find_last_of("\\/") + 1);
+    m_fontFace = fileName.substr(0, fileName.find('.'));
+    CreateFonts();
+
+    m_commandLine = ParseCommandLine(args);
+    if (m_commandLine.testMode)
+        g_testMode = 1;
+    if (m_commandLine.lobby.Requested())
+        std::fprintf(stderr, "lobby: %s requested%s%s\n", m_commandLine.lobby.host ? "host" : "join",
+                     m_commandLine.lobby.address.empty() ? "" : " at ", m_commandLine.lobby.address.c_str());
+
+    if (!g_mainFrame) {
+        new CMainFrame();   // reached through g_mainFrame; deleted at shutdown
+        m_ownsFrame = true;
+    }
+
+    m_services->LoadNameTables();
+    std::fprintf(stderr, "%s\n", Screens().Describe().c_str());
+    return true;
+}
+
+void CGameApp::CreateFonts()
+{
+    FreeFonts();
+    // FreeFonts also forgets the added file; add it again when it was there.
+    if (m_fontAdded)
+        plat::AddFontResource(plat::ResolvePath(m_fontFile));
+    m_boldFont = plat::CreateFont(-16, 0, plat::FW_BOLD, false, false, false, "Arial");
+    m_gameFont = plat::CreateFont(-14, 0, plat::FW_NORMAL, false, false, false, m_fontFace);
+    m_smallFont = plat::CreateFont(-10, 0, plat::FW_NORMAL, false, false, false, "Small Fonts");
+    m_tinyFont = plat::CreateFont(-7, 0, plat::FW_NORMAL, false, false, false, "Small Fonts");
+}
+
+void CGameApp::FreeFonts()
+{
+    if (m_fontAdded && !m_fontFile.empty())
+        plat::RemoveFontResource(plat::ResolvePath(m_fontFile));
+    for (plat::Font** font : {&m_boldFont, &m_gameFont, &m_smallFont, &m_tinyFont}) {
+        if (*font)
+            plat::DeleteFont(*font);
+        *font = nullptr;
+    }
+}
+
+void CGameApp::ExitWork()
+{
+    if (m_exitDone)
+        return;
+    m_exitDone = true;
+    g_options.Save();
+    SaveCallsign();
+    FreeFonts();
+    m_fontAdded = false;
+    g_arrowCursor.Clear();
+    g_waitCursor.Clear();
+    m_menuBar.reset();
+    ReleaseFrame();
+}
+
+void CGameApp::ReleaseFrame()
+{
+    if (m_ownsFrame)
+        delete g_mainFrame;
+    m_ownsFrame = false;
+}
+
+void CGameApp::DoWaitCursor(int delta)
+{
+    static SDL_Cursor* saved = nullptr;
+    m_waitNesting += delta;
+    if (m_waitNesting <= 0) {
+        m_waitNesting = 0;
+        if (saved && SDL_WasInit(SDL_INIT_VIDEO))
+            SDL_SetCursor(saved);
+        saved = nullptr;
+        return;
+    }
+    if (delta > 0 && m_waitNesting == 1 && SDL_WasInit(SDL_INIT_VIDEO))
+        saved = SDL_GetCursor();
+    g_waitCursor.Show(plat::GetTickCount());
+}
+
+// ---- the state machine --------------------------------------------------
+
+void CGameApp::StopMenuSound()
+{
+    if (g_menuSound >= 0) {
+        m_services->StopSound(g_menuSound);
+        g_menuSound = -1;
+    }
+}
+
+int CGameApp::RunScreen(std::string_view name)
+{
+    const int result = Screens().Run(name);
+    if (result == kScreenFailed) {
+        m_retryPending = true;
+        m_retryAt = plat::GetTickCount() + kScreenRetryMs;
+    }
+    return result;
+}
+
+bool CGameApp::WaitingToRetry()
+{
+    if (!m_retryPending)
+        return false;
+    const int32_t left = int32_t(m_retryAt - plat::GetTickCount());
+    if (left <= 0) {
+        m_retryPending = false;
+        return false;
+    }
+    plat::SleepMs(uint32_t(std::min(left, 20)));
+    return true;
+}
+
+bool CGameApp::OnIdle(long)
+{
+    // After a fatal message or the exit state nothing more runs.
+    if (m_closing)
+        return false;
+    if (WaitingToRetry())
+        return true;
+
+    AppServices& s = *m_services;
+    switch (g_appState) {
+    case kStatePaused:
+        s.TickPaused();
+        break;
+    case kStateDisplay:
+        if (!s.InitDisplay()) {
+            FatalMessage(kMsgDisplayFailed, "");
+            return false;
+        }
+        g_appState = kStateIntro;
+        break;
+    case kStateIdle:
+        break;
+    case kStateIntro:
+        StepIntro();
+        break;
+    case kStateMainMenu: {
+        // While the menu cannot open, its loop keeps playing rather than
+        // restarting on every attempt.
+        const bool retrying = m_menuFailed && g_menuSound >= 0;
+        if (!retrying) {
+            StopMenuSound();
+            g_menuSound = s.PlaySound(18, 1, -1500, -32000, -32000);
+        }
+        m_menuFailed = RunScreen(screen::kMainMenuDialog) == kScreenFailed;
+        break;
+    }
+    case kStateVehicleDesign:
+    case kStateWarriorDesign:
+        s.SetLocalPlayer(0);
+        Screens().Run(g_appState == kStateVehicleDesign ? screen::kVehicleDesignDialog
+                                                        : screen::kWarriorDesignDialog);
+        g_appState = kStateMainMenu;
+        break;
+    case kStateBattleStart:
+        StepBattleStart();
+        break;
+    case kStateBattle:
+        s.TickBattle();
+        break;
+    case kStateResult:
+        s.TickResultScreen();
+        break;
+    case kStateLeaveBattle:
+        s.StopMusic();
+        s.SetGameRunning(0);
+        g_appState = g_gameMode == kModeCampaign ? kStateEnterCampaign : kStateMainMenu;
+        s.InvalidateView();
+        break;
+    case kStateEnterEditor:
+        StopMenuSound();
+        s.SetLocalPlayer(0);
+        g_appState = kStateEditor;
+        Screens().Run(screen::kMapEditorInit);
+        s.SetGameRunning(1);
+        s.LoadPanel(1);
+        s.SetCursorIndex(7);
+        s.ClearMessageText();
+        break;
+    case kStateEditor:
+        s.TickEditor();
+        break;
+    case kStateLeaveEditor:
+        s.SetGameRunning(0);
+        Screens().Run(screen::kMapEditorRestoreOptions);
+        g_appState = kStateMainMenu;
+        s.InvalidateView();
+        break;
+    case kStateEnterCampaign:
+        StopMenuSound();
+        g_appState = kStateCampaign;
+        Screens().Run(screen::kCampaignEnterScreen);
+        s.SetGameRunning(1);
+        s.LoadPanel(1);
+        s.SetCursorIndex(7);
+        s.ClearMessageText();
+        break;
+    case kStateCampaign:
+        s.TickCampaign();
+        break;
+    case kStateLeaveCampaign:
+        s.StopMusic();
+        s.SetGameRunning(0);
+        g_appState = g_gameMode == kModeCampaign ? kStateBattleStart : kStateMainMenu;
+        s.InvalidateView();
+        break;
+    case kStateExit:
+        // The credits and the close happen even when the roster cannot be saved.
+        s.SaveRoster();
+        s.ReleaseSound();
+        s.ShowMouseCursor(false);
+        Screens().RunMovie("Credits.AVI");
+        s.ShowMouseCursor(true);
+        CloseMainWindow();
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+void CGameApp::StepIntro()
+{
+    AppServices& s = *m_services;
+    if (g_testMode) {
+        g_appState = kStateIdle;
+    } else {
+        s.ShowMouseCursor(false);
+        Screens().RunMovie("Logo1.avi");
+        Screens().RunMovie("Logo2.avi");
+        Screens().RunMovie("Title.avi", 1);
+        g_appState = kStateMainMenu;
+        s.ShowMouseCursor(true);
+    }
+    s.OpenSoundBank(m_dataDir + "\\" + "MAIN" + ".SND");
+    // A sound manager that cannot start says so itself; the game goes on
+    // without sound.
+    s.InitSound();
+    g_options.Load();
+    g_options.LoadCursors();
+    if (s.StartFromLobby()) {
+        s.BuildUnitCatalog();
+        s.ResetDocumentForNewGame();
+        // These screens set the next state themselves.
+        Screens().Run(s.IsLobbyHost() ? screen::kHostBattleDialog : screen::kJoinBattleDialog);
+    }
+}
+
+void CGameApp::StepBattleStart()
+{
+    AppServices& s = *m_services;
+    StopMenuSound();
+    s.ClearMessageText();
+    bool begin = false;
+    switch (g_gameMode) {
+    case kModeJoin:
+    case kModeHost: {
+        // Only a waiting room that ended with success starts the battle; one
+        // that could not open is tried again.
+        const int result = RunScreen(screen::kStartBattleDialog);
+        begin = result != 0 && result != kScreenFailed;
+        break;
+    }
+    case kModeSingle:
+        Screens().Run(screen::kBriefingDialog);   // its answer does not matter
+        begin = true;
+        break;
+    case kModeCampaign:
+        begin = true;
+        break;
+    default:
+        break;
+    }
+    if (!begin)
+        return;
+    s.SetGameRunning(1);
+    s.LoadPanel(1);
+    g_appState = kStateBattle;
+    s.StartMusic();
+}
+
+std::vector<plat::Menu> CGameApp::TestMenus()
+{
+    return {
+        {"File", {{"New", kCmdFileNew}, {"Open...", kCmdFileOpen}, {"", 0}, {"Exit", kCmdAppExit}}},
+        {"Edit", {{"Copy", kCmdEditCopy}}},
+        {"Help", {{"About Grimvast...", kCmdAppAbout}}},
+        {"Game", {{"Game Start", kCmdGameStart}, {"Sign On Movie", kCmdSignOnMovie}}},
+        {"Test", {{"Play Sounds", kCmdPlaySounds}}},
+    };
+}
+
+void CGameApp::InstallLoopHandlers()
+{
+    if (g_testMode && !m_menuBar)
+        m_menuBar = std::make_unique<plat::MenuBar>(TestMenus());
+    plat::SetEventHook([this](const SDL_Event& event) { OnEvent(event); });
+    plat::SetCloseHandler([this] { CloseMainWindow(); });
+}
+
+void CGameApp::OnEvent(const SDL_Event& event)
+{
+    int command = 0;
+    if (m_menuBar && m_menuBar->HandleEvent(event, &command)) {
+        if (command)
+            OnMenuCommand(command);
+        return;
+    }
+    // Game input goes to the view, which is not part of the program yet.
+}
+
+bool CGameApp::IdlePass(long count)
+{
+    if (m_closing) {
+        plat::PostQuit(0);
+        return false;
+    }
+    bool more = true;
+    if (m_menuBar && m_menuBar->IsOpen()) {
+        // A pulled-down menu is modal: the game waits until it closes.
+        more = false;
+    } else if (!OnIdle(count)) {
+        if (m_closing)
+            plat::PostQuit(0);
+        return false;
+    } else if (g_appState == kStateIdle) {
+        // Nothing runs in the idle state but the menu bar: wait for input.
+        more = false;
+    }
+    if (plat::Display* display = plat::Display::Current()) {
+        if (m_menuBar && g_mainFrame && g_mainFrame->PrimarySurface())
+            m_menuBar->Draw(g_mainFrame->PrimarySurface());
+        display->Present();
+    }
+    return more && !m_closing;
+}
+
+bool CGameApp::PumpOnce()
+{
+    InstallLoopHandlers();
+    return plat::RunAppStep([this](long count) { return IdlePass(count); });
+}
+
+int CGameApp::Run()
+{
+    InstallLoopHandlers();
+    return plat::RunAppLoop([this](long count) { return IdlePass(count); });
+}
+
+void CGameApp::OnMenuCommand(int id)
+{
+    switch (id) {
+    case kCmdGameStart:
+        Screens().Run(screen::kMainMenuDialog);
+        break;
+    case kCmdSignOnMovie:
+        Screens().RunMovie("Title.avi", 1);
+        break;
+    case kCmdPlaySounds:
+        Screens().Run(screen::kSoundTestDialog);
+        break;
+    case kCmdAppAbout:
+        plat::MessageBox("Grimvast", "About Grimvast", plat::MB_OK | plat::MB_ICONINFORMATION);
+        break;
+    case kCmdAppExit:
+        CloseMainWindow();
+        break;
+    default:
+        // "Copy" does nothing; "New" and "Open..." belong to the battle
+        // document, which opens its files itself.
+        break;
+    }
+}
