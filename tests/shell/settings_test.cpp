@@ -1,0 +1,217 @@
+// Start-up and exit against the settings file, the command line, the
+// stored CommGUID and the settings-file functions.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "fake_services.h"
+#include "platform/msgbox.h"
+#include "shell/game_app.h"
+#include "shell/main_frame.h"
+#include "support/headless.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+std::string Ini(const TempDir& dir)
+{
+    return dir.ConfigDir() + "/Grimvast.ini";
+}
+
+// One run of the program's start-up and exit work, with a font in place.
+class StartUpTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir.WriteFile("prog/data/UI/Gamefont.ttf", ReadHostFile(FontPath()));
+    }
+    static std::string FontPath() { return "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"; }
+    static std::string ReadHostFile(const std::string& path)
+    {
+        std::string bytes;
+        if (FILE* f = std::fopen(path.c_str(), "rb")) {
+            char buffer[65536];
+            size_t n;
+            while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+                bytes.append(buffer, n);
+            std::fclose(f);
+        }
+        return bytes;
+    }
+    std::unique_ptr<CGameApp> Start(std::vector<std::string> args = {})
+    {
+        auto app = std::make_unique<CGameApp>();
+        app->SetProgramDir(dir.Join("prog"));
+        app->SetServices(std::make_unique<RecordingServices>(&log));
+        EXPECT_TRUE(app->InitInstance(args));
+        return app;
+    }
+
+    TempDir dir;
+    HeadlessPlatform platform;
+    std::vector<std::string> log;
+};
+
+TEST_F(StartUpTest, FirstRunWritesDefaultsAndSecondRunReadsThemBack)
+{
+    {
+        auto app = Start();
+        EXPECT_FALSE(app->IsClosing()) << "the font was found";
+        EXPECT_EQ(app->GetAltBaseDir(), app->GetBaseDir());
+        app->ExitWork();
+    }
+    const std::string ini = Ini(dir);
+    const std::string programDir = dir.Join("prog");
+    EXPECT_EQ(ProfileString(ini, "Paths", "Game_HD", "?"), programDir);
+    EXPECT_EQ(ProfileString(ini, "Paths", "Data_HD", "?"), programDir + "\\data");
+    EXPECT_EQ(ProfileString(ini, "Player", "Callsign", "?"), "");
+    EXPECT_EQ(ProfileInt(ini, "Options", "GameSpeed", -1), 4);
+    EXPECT_EQ(ProfileInt(ini, "Options", "AnimCursors", -1), 1);
+
+    // The user moves the media directory and names himself; foreign lines stay.
+    WriteProfileString(ini, "Paths", "Data_HD", "/media/cdrom");
+    WriteProfileString(ini, "Player", "Callsign", "Raven");
+    std::string text = dir.ReadFile("config/Grimvast.ini");
+    dir.WriteFile("config/Grimvast.ini", "; written by hand\r\n" + text + "[Recent File List]\r\nFile1=a.bfd\r\n");
+
+    auto app = Start();
+    EXPECT_EQ(app->GetAltBaseDir(), "/media/cdrom");
+    EXPECT_EQ(app->GetBaseDir(), programDir + "\\data");
+    EXPECT_EQ(g_callsign, "Raven");
+
+    // The exit work writes changed options and the callsign.
+    g_callsign = "Crow";
+    g_options.m_gameSpeed = 6;
+    g_options.m_soundVolume = 3;
+    app->ExitWork();
+    EXPECT_EQ(ProfileString(ini, "Player", "Callsign", "?"), "Crow");
+    EXPECT_EQ(ProfileInt(ini, "Options", "GameSpeed", -1), 6);
+    EXPECT_EQ(ProfileInt(ini, "Options", "SoundVol", -1), 3);
+    EXPECT_EQ(ProfileString(ini, "Paths", "Data_HD", "?"), "/media/cdrom");
+    text = dir.ReadFile("config/Grimvast.ini");
+    EXPECT_NE(text.find("; written by hand"), std::string::npos);
+    EXPECT_NE(text.find("File1=a.bfd"), std::string::npos);
+}
+
+TEST_F(StartUpTest, MissingFontIsFatalButStartUpFinishes)
+{
+    dir.WriteFile("prog/data/UI/Gamefont.ttf", "not a font");
+    auto app = Start();
+    ASSERT_EQ(plat::MessageBoxLog().size(), 1u);
+    EXPECT_EQ(plat::MessageBoxLog()[0], "Cannot load necessarry file: " + dir.Join("prog") + "\\data\\UI\\Gamefont.ttf.");
+    EXPECT_TRUE(app->IsClosing());
+    EXPECT_FALSE(app->OnIdle(0));
+    EXPECT_EQ(app->FontFace(), "Gamefont");
+    EXPECT_NE(app->m_gameFont, nullptr);
+    app->ExitWork();
+}
+
+TEST_F(StartUpTest, FontsFrameAndNameTablesAreSetUp)
+{
+    auto app = Start();
+    EXPECT_NE(app->m_boldFont, nullptr);
+    EXPECT_NE(app->m_smallFont, nullptr);
+    EXPECT_NE(app->m_tinyFont, nullptr);
+    EXPECT_NE(g_mainFrame, nullptr);
+    EXPECT_NE(std::find(log.begin(), log.end(), "LoadNameTables"), log.end());
+    app->ExitWork();
+    EXPECT_EQ(app->m_gameFont, nullptr);
+    EXPECT_EQ(g_mainFrame, nullptr);
+    app->ExitWork();   // a second call changes nothing
+}
+
+TEST_F(StartUpTest, StoredCommGuidSetsTheTurnInterval)
+{
+    struct Case {
+        const char* text;
+        int interval;
+        bool parsed;
+    };
+    const Case cases[] = {
+        {"{36E95EE0-8577-11CF-960C-0080C7534E82}", 200, true},    // TCP/IP
+        {"{44EAA760-CB68-11CF-9C4E-00A0C905425E}", 120, true},    // modem
+        {"{0F1D6860-88D9-11CF-9C4E-00A0C905425E}", 100, true},    // serial
+        {"{685BC400-9D2C-11CF-A9CD-00AA006886E3}", 100, true},    // IPX
+        {"{36e95ee0-8577-11cf-960c-0080c7534e82}", 100, true},    // compared exactly: other
+        {"36E95EE0-8577-11CF-960C-0080C7534E82", 100, false},     // no braces
+        {"{36E95EE0-8577-11CF-960C-0080C7534E82}trailing", 100, false},
+        {"{36E95EE0X8577-11CF-960C-0080C7534E82}", 100, false},
+        {"{ZZE95EE0-8577-11CF-960C-0080C7534E82}", 100, false},
+        {"x", 0, false},                                          // one character: ignored
+    };
+    // A first run, so that the next ones read the settings.
+    Start()->ExitWork();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        WriteProfileString(Ini(dir), "Multiplayer", "CommGUID", c.text);
+        auto app = Start();
+        EXPECT_EQ(app->TurnIntervalFromSettings(), c.interval);
+        EXPECT_EQ(app->ProviderGuidFromSettings() != GUID{}, c.parsed);
+        app->ExitWork();
+    }
+    const std::string long255(255, '{');
+    WriteProfileString(Ini(dir), "Multiplayer", "CommGUID", long255);
+    auto app = Start();
+    EXPECT_TRUE(app->ProviderGuidFromSettings() == GUID{});
+    app->ExitWork();
+}
+
+TEST_F(StartUpTest, CommGuidRoundTrip)
+{
+    auto app = Start();
+    GUID guid;
+    ASSERT_TRUE(ParseBracedGuid("{36E95EE0-8577-11CF-960C-0080C7534E82}", guid));
+    EXPECT_EQ(guid.Data1, 0x36E95EE0u);
+    EXPECT_EQ(guid.Data4[0], 0x96);
+    app->WriteCommGuid(guid);
+    EXPECT_EQ(app->ReadCommGuid(), "{36E95EE0-8577-11CF-960C-0080C7534E82}");
+    app->ExitWork();
+}
+
+TEST(CommandLineTest, TestSwitchAnywhereInEitherCaseAndArgumentsKeepTheirCase)
+{
+    struct Case {
+        std::vector<std::string> args;
+        bool test;
+    };
+    const Case cases[] = {
+        {{"-t"}, true},
+        {{"-T"}, true},
+        {{"x-tY"}, true},
+        {{"Maps\\My-Trip.bfd"}, true},   // inside a file name too
+        {{"Battle.bfd"}, false},
+        {{}, false},
+        {{"-x", "t"}, false},
+    };
+    for (const Case& c : cases) {
+        const CommandLineInfo info = ParseCommandLine(c.args);
+        EXPECT_EQ(info.testMode, c.test) << (c.args.empty() ? "" : c.args[0]);
+        EXPECT_EQ(info.args, c.args);
+    }
+    const CommandLineInfo info = ParseCommandLine({"-t", "Maps\\Desert.bfd"});
+    EXPECT_EQ(info.fileName, "Maps\\Desert.bfd");
+}
+
+TEST(CommandLineTest, LobbySwitchesAreRecorded)
+{
+    CommandLineInfo info = ParseCommandLine({"--lobby-host"});
+    EXPECT_TRUE(info.lobby.host);
+    EXPECT_FALSE(info.lobby.join);
+    info = ParseCommandLine({"--lobby-join=192.168.1.4:4711"});
+    EXPECT_TRUE(info.lobby.join);
+    EXPECT_EQ(info.lobby.address, "192.168.1.4:4711");
+    EXPECT_FALSE(ParseCommandLine({"Battle.bfd"}).lobby.Requested());
+}
+
+TEST_F(StartUpTest, TestModeFromTheCommandLine)
+{
+    auto app = Start({"-t"});
+    EXPECT_EQ(g_testMode, 1);
+    app->ExitWork();
+    auto other = Start({"Desert.bfd"});
+    EXPECT_EQ(g_testMode, 0);
+    EXPECT_EQ(other->CommandLine().fileName, "Desert.bfd");
+    other->ExitWork();
+}
+
+}  // namespace
