@@ -324,9 +324,10 @@ std::string ShellQuote(const std::string& s)
 }
 
 // Speaks `text` into a WAV file; empty on failure.
-std::vector<uint8_t> Speak(const std::string& voice, int pitch, int speed, const std::string& text, const std::string& tmpPath)
+std::vector<uint8_t> Speak(const std::string& voice, int pitch, int speed, const std::string& text, const std::string& tmpPath,
+                           bool markup)
 {
-    std::string cmd = "espeak-ng -v " + ShellQuote(voice) + " -p " + std::to_string(pitch) + " -s " +
+    std::string cmd = std::string("espeak-ng ") + (markup ? "-m " : "") + "-v " + ShellQuote(voice) + " -p " + std::to_string(pitch) + " -s " +
                       std::to_string(speed) + " -w " + ShellQuote(tmpPath) + " " + ShellQuote(text) +
                       " >/dev/null 2>&1";
     if (std::system(cmd.c_str()) != 0) return {};
@@ -334,6 +335,41 @@ std::vector<uint8_t> Speak(const std::string& voice, int pitch, int speed, const
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::remove(tmpPath.c_str());
     return bytes;
+}
+
+std::string XmlEscape(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == '&') out += "&amp;";
+        else if (c == '<') out += "&lt;";
+        else if (c == '>') out += "&gt;";
+        else out += c;
+    }
+    return out;
+}
+
+// Cuts a recording of several lines at pauses of at least 0.7 s (every
+// sample below 1% of full scale) and trims each line's silent ends.
+std::vector<Signal> SplitAtPauses(const Signal& all)
+{
+    std::vector<Signal> lines;
+    const double quiet = 0.01;
+    const size_t gap = static_cast<size_t>(0.7 * kSampleRate);
+    size_t i = 0;
+    while (i < all.size()) {
+        while (i < all.size() && std::fabs(all[i]) < quiet) ++i;
+        if (i >= all.size()) break;
+        size_t start = i, lastLoud = i, silent = 0;
+        for (; i < all.size() && silent < gap; ++i) {
+            if (std::fabs(all[i]) < quiet) ++silent;
+            else { silent = 0; lastLoud = i; }
+        }
+        Signal line(lastLoud + 1 - start);
+        for (size_t k = start; k <= lastLoud; ++k) line[k - start] = all[k];
+        lines.push_back(std::move(line));
+    }
+    return lines;
 }
 
 // Radio treatment: band-limited, slightly driven, a squelch click before.
@@ -407,16 +443,42 @@ std::vector<std::vector<uint8_t>> BuildSounds(bool useSpeech)
         }
     }
     const bool speech = useSpeech && HaveSpeech();
-    std::vector<std::vector<uint8_t>> spoken(jobs.size());
+    std::vector<Signal> spoken(jobs.size());
     if (speech) {
+        // One espeak-ng run per voice speaks all of its lines with long
+        // pauses between them; the recording is cut at those pauses.  A
+        // voice whose recording does not cut into the expected number of
+        // lines is spoken line by line instead.
+        std::vector<std::vector<size_t>> groups;
+        for (size_t j = 0; j < jobs.size(); ++j) {
+            if (jobs[j].text.empty()) continue;
+            auto same = [&](const std::vector<size_t>& g) {
+                const VoiceJob& a = jobs[g.front()];
+                return a.voice == jobs[j].voice && a.pitch == jobs[j].pitch && a.speed == jobs[j].speed;
+            };
+            auto it = std::find_if(groups.begin(), groups.end(), same);
+            if (it == groups.end()) groups.push_back({j});
+            else it->push_back(j);
+        }
         const std::string tmp = std::filesystem::temp_directory_path().string() + "/gvdatagen-" + std::to_string(getpid()) + "-";
         const unsigned workers = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
         std::vector<std::thread> pool;
         for (unsigned w = 0; w < workers; ++w) {
             pool.emplace_back([&, w] {
-                for (size_t j = w; j < jobs.size(); j += workers)
-                    if (!jobs[j].text.empty())
-                        spoken[j] = Speak(jobs[j].voice, jobs[j].pitch, jobs[j].speed, jobs[j].text, tmp + std::to_string(j) + ".wav");
+                for (size_t g = w; g < groups.size(); g += workers) {
+                    const std::vector<size_t>& group = groups[g];
+                    const VoiceJob& first = jobs[group.front()];
+                    const std::string file = tmp + std::to_string(g) + ".wav";
+                    std::string text;
+                    for (size_t j : group) text += XmlEscape(jobs[j].text) + "<break time=\"1500ms\"/>";
+                    std::vector<Signal> lines =
+                        SplitAtPauses(WavToSignal(Speak(first.voice, first.pitch, first.speed, "<speak>" + text + "</speak>", file, true)));
+                    if (lines.size() == group.size()) {
+                        for (size_t k = 0; k < group.size(); ++k) spoken[group[k]] = std::move(lines[k]);
+                        continue;
+                    }
+                    for (size_t j : group) spoken[j] = WavToSignal(Speak(jobs[j].voice, jobs[j].pitch, jobs[j].speed, jobs[j].text, file, false));
+                }
             });
         }
         for (std::thread& t : pool) t.join();
@@ -429,7 +491,7 @@ std::vector<std::vector<uint8_t>> BuildSounds(bool useSpeech)
             s = Blip(n, job.id & 1 ? 2200 : 1800, job.id & 1 ? 2200 : 1800, 0.07, Wave::Sine, 0.7);
             s.Mix(Blip(n, 2600, 2600, 0.07, Wave::Sine, 0.7), static_cast<size_t>(0.1 * kSampleRate));
         } else {
-            if (!spoken[j].empty()) s = WavToSignal(spoken[j]);
+            s = std::move(spoken[j]);
             if (s.size() == 0) {
                 bool death = ((job.id - kFirstVoice) % kVoiceSetSize & ~1) == kDeath;
                 double pitch = 90.0 + job.pitch * 1.5;
