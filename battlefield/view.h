@@ -1,0 +1,109 @@
+// What the view, the sight circles and the terrain renderer of CMap need from
+// the rest of the game, supplied through small interfaces so that the grid
+// does not depend on the units, the effect list, the battle document or the
+// main frame:
+//   - MapDrawContext: battle options and frame state read once per operation
+//     (shroud and fog options, shade level, control panel shown, Shift held,
+//     local player);
+//   - MapUnitLayer: drawing, visibility and colour of units by id;
+//   - MapEffectLayer: drawing of effects by slot;
+//   - MapScrollTarget: the surfaces on which a one-axis scroll moves the
+//     picture instead of drawing it again.
+// Every interface has a default that leaves the grid usable on its own
+// (no units or effects drawn, every unit visible, scrolls redraw the view).
+#pragma once
+
+#include <cstdint>
+
+#include "battlefield/map.h"
+
+namespace plat {
+class Surface;
+}
+
+// ---------------------------------------------------------------- frame state
+
+struct MapDrawContext {
+    bool shroudOn = false;    // battle option: shroud (document flag 0x10)
+    bool fogOn = false;       // battle option: fog (document flag 0x20)
+    int shadeLevel = 0;       // the document's shade level (0 or 1 have shaded copies)
+    bool panelShown = false;  // the control panel is shown (the minimap lies in its picture)
+    bool shiftDown = false;   // Shift is held: the current unit shows its path
+    int localPlayer = 1;      // the player at this machine (1..8)
+};
+using MapDrawContextFn = MapDrawContext (*)();
+// nullptr restores the default (all options off, player 1).
+void SetMapDrawContextProvider(MapDrawContextFn fn);
+MapDrawContext GetMapDrawContext();
+
+// ---------------------------------------------------------------- units
+
+// Units by id as the renderer and the sight circles see them.  The default
+// layer reads the unit table's records: it draws nothing, every unit is
+// visible and not stealthed, selection is the record's selected bit, colours
+// are grey.
+class MapUnitLayer {
+public:
+    virtual ~MapUnitLayer() = default;
+    // Clears the units' drawn marks before a frame's unit passes.
+    virtual void ClearMarks() {}
+    // Draws the unit (it decides itself whether it touches a dirty cell).
+    virtual void Draw(int /*unitId*/) {}
+    virtual bool IsVisibleTo(int unitId, int player) const;
+    virtual void RevealTo(int /*unitId*/, int /*player*/) {}
+    virtual bool IsStealthed(int /*unitId*/) const { return false; }
+    virtual bool IsSelected(int unitId) const;
+    virtual int Owner(int unitId) const;
+    virtual int Footprint(int unitId) const;
+    // The 16-bit colour of a player on the minimap.
+    virtual uint16_t PlayerColour(int player) const;
+    // The local player's current unit draws its path (Shift held).
+    virtual void DrawLocalPath() {}
+};
+// nullptr restores the default layer.  The layer is not owned.
+void SetMapUnitLayer(MapUnitLayer* layer);
+MapUnitLayer& GetMapUnitLayer();
+
+// ---------------------------------------------------------------- effects
+
+// Effects by slot (1..255 low plane, 257..511 high plane).  The default
+// layer draws nothing.
+class MapEffectLayer {
+public:
+    virtual ~MapEffectLayer() = default;
+    virtual void ClearDrawnFlags() {}
+    virtual void Draw(int /*slot*/) {}
+};
+void SetMapEffectLayer(MapEffectLayer* layer);
+MapEffectLayer& GetMapEffectLayer();
+
+// ---------------------------------------------------------------- scrolling
+
+// Where a one-axis scroll moves the picture of the view.  Windowed (no page
+// flipping): one overlapping copy within the back buffer, and the moved
+// rectangle is marked with the redraw bit that the next frame does not paint,
+// so that the presentation copies it to the screen without the tile pass
+// drawing it again.  Page flipping: the moved
+// part is copied from the front surface into the back buffer, `present`
+// shows the frame, and the view is copied from the front surface into the
+// back buffer again so that both surfaces hold the moved picture.  Without
+// a back buffer (the default) a scroll marks the whole view for redraw.
+struct MapScrollTarget {
+    plat::Surface* back = nullptr;
+    plat::Surface* front = nullptr;  // page flipping only
+    bool pageFlipping = false;
+    void (*present)() = nullptr;     // page flipping: render and flip one frame
+    // Called at the start of every scroll by cells (the view takes its
+    // current pointer point as the remembered one).
+    void (*beforeScroll)() = nullptr;
+};
+void SetMapScrollTarget(const MapScrollTarget& target);
+const MapScrollTarget& GetMapScrollTarget();
+
+// ---------------------------------------------------------------- helpers
+
+// Edge code of cell (x, y) for one flag bit by the corner rule: bit 1
+// top-left, 2 top-right, 4 bottom-left, 8 bottom-right set when the cell and
+// the three other cells sharing that corner all carry `bit` (neighbours off
+// the battlefield read as the nearest cell inside it).
+int MapCornerCode(const CMap& map, int x, int y, int bit);
