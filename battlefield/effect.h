@@ -115,6 +115,12 @@ public:
     MapRect Square() const;
     MapRect SquareAt(int px, int py) const;
     bool HasStarted() const;  // start_time < game time
+    // Takes the effect's square out of its effect plane, wherever it was
+    // entered (for a bound effect around its last placed position and around
+    // its carrier's present one).
+    void RemoveSquare();
+    // Enters the square around the resolved position (placed effects only).
+    void EnterSquare();
 
     // The saved form with times relative to the game clock; loads only at
     // archive version 1.
@@ -202,6 +208,9 @@ public:
 
 private:
     void FreeArt();
+    // Takes the effect out of the plane, deletes it and empties the slot
+    // (placeholders included); false for an empty or out-of-range slot.
+    bool Empty(int slot);
     // Frames x frame time of the art type when its art exists, has frames
     // and plays once; -1 otherwise.
     int ArtRunTime(int artType);
