@@ -167,7 +167,10 @@ bool CAnimPix::LoadFlc(const std::string& fileName, int storedDirections, int fr
     m_frames.resize(size_t(frameCount));
     const int w = flic.Width(), h = flic.Height();
     std::vector<uint8_t> buffer(size_t(w) * size_t(h), 0);
-    for (int64_t i = 0; i < frameCount; ++i) {
+    // Only the file's own frames: past them a preloaded player would go on
+    // through the ring frame and start over.
+    const int64_t available = std::min<int64_t>(frameCount, flic.FrameCount());
+    for (int64_t i = 0; i < available; ++i) {
         if (!flic.NextFrame(buffer.data(), w))
             break;
         if (i == 0 && !m_palette) {
