@@ -354,6 +354,48 @@ TEST_F(FlicTest, UpdateTimingWithTheGameClock)
     EXPECT_NE(surf.At(5, 5), 0);
 }
 
+TEST_F(FlicTest, LoopingPlaybackThroughTheRingFrame)
+{
+    // Two frames and a ring frame that, to tell it apart, paints black
+    // instead of the first picture.
+    const int w = 4, h = 2;
+    std::vector<uint8_t> colours = {1, 0, 0, 0};
+    for (int i = 0; i < 256; ++i)
+        colours.insert(colours.end(), {uint8_t(i), uint8_t(i), uint8_t(i)});
+    const std::vector<uint8_t> file =
+        HandFlic(FLIC_MAGIC_FLC, w, h, 100,
+                 {{{FLIC_COLOR_256, colours}, {FLIC_COPY, std::vector<uint8_t>(size_t(w) * h, 10)}},
+                  {{FLIC_COPY, std::vector<uint8_t>(size_t(w) * h, 11)}},
+                  {{FLIC_BLACK, {}}}},
+                 2);
+    TempDir dir;
+    dir.WriteFile("loop.flc", file);
+    struct Case {
+        bool preload;
+        std::vector<int> pictures;  // the index shown after each step
+        std::vector<int> frames;    // CurrentFrame after each step
+    };
+    const Case cases[] = {
+        // Frames 1 and 2, the ring frame (counted as frame 1), then frame 2.
+        {true, {10, 11, 0, 11, 0, 11}, {1, 2, 1, 2, 1, 2}},
+        // Streaming rewinds to the first frame and never reads the ring frame.
+        {false, {10, 11, 10, 11, 10, 11}, {1, 2, 1, 2, 1, 2}},
+    };
+    for (const Case& c : cases) {
+        MemorySurface surf(8, 8);
+        CFlic flic;
+        ASSERT_TRUE(flic.Open(dir.Join("loop.flc"), c.preload, false));
+        for (size_t step = 0; step < c.pictures.size(); ++step) {
+            if (step)
+                plat::AdvanceManualClock(101);
+            EXPECT_EQ(flic.Update(1, 1, FLIC_LOOP), 1);
+            EXPECT_EQ(flic.FrameBuffer()[0], c.pictures[step]) << "preload " << c.preload << " step " << step;
+            EXPECT_EQ(surf.At(1, 1), flic.Palette().Pixel(c.pictures[step]));
+            EXPECT_EQ(flic.CurrentFrame(), c.frames[step]) << "preload " << c.preload << " step " << step;
+        }
+    }
+}
+
 TEST_F(FlicTest, ZeroSpeedLoopDoesNotSpin)
 {
     const std::vector<uint8_t> file = HandFlic(FLIC_MAGIC_FLI, 2, 2, 0, {{{FLIC_BLACK, {}}}, {{FLIC_BLACK, {}}}});
