@@ -1,0 +1,141 @@
+// The default effect art: every file the effect art cache names exists,
+// decodes with the layout the cache loads it with, keeps its transparent key
+// in the first frame's top-left pixel, and comes out the same every time.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+#include <unistd.h>
+
+#include "engine/anim_pix.h"
+#include "engine/flic.h"
+#include "engine/pix.h"
+#include "tools/effect_art.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<uint8_t> ReadAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class EffectArt : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_base = fs::temp_directory_path() / ("gv-effect-art-" + std::to_string(::getpid()));
+        s_written = datagen::WriteEffectArt((s_base / "a").string(), (s_base / "sheets").string());
+    }
+    static void TearDownTestSuite() { fs::remove_all(s_base); }
+    static fs::path s_base;
+    static bool s_written;
+};
+fs::path EffectArt::s_base;
+bool EffectArt::s_written = false;
+
+TEST_F(EffectArt, EveryCachedNameIsWrittenWithTheCacheLayout)
+{
+    ASSERT_TRUE(s_written);
+    // The names and layouts the effect art cache asks for, by art type 1..65,
+    // then the fallback.
+    struct Want {
+        const char* file;
+        int mode;
+        int dirs;
+    };
+    const Want want[] = {
+        {"cen0hitg.flc", 16, 0},  {"cen0aexp.flc", 16, 0},  {"cen0gexp.flc", 16, 0},  {"cen1aexp.flc", 16, 0},
+        {"cen1gexp.flc", 16, 0},  {"cen2aexp.flc", 16, 0},  {"cen2gexp.flc", 16, 0},  {"cen0asmk.flc", 16, 0},
+        {"cen0gsmk.flc", 16, 0},  {"cen1asmk.flc", 16, 0},  {"cen1gsmk.flc", 16, 0},  {"cen2asmk.flc", 16, 0},
+        {"cen2gsmk.flc", 16, 0},  {"cen0fire.flc", 8, 0},   {"cen1fire.flc", 8, 0},   {"cen2fire.flc", 8, 0},
+        {"cen0smok.flc", 8, 0},   {"cen1smok.flc", 8, 0},   {"cen2smok.flc", 8, 0},   {"cen0fexp.flc", 16, 0},
+        {"cen1fexp.flc", 16, 0},  {"cen2fexp.flc", 16, 0},  {"cen0scld.flc", 8, 0},   {"cen1scld.flc", 8, 0},
+        {"cen2scld.flc", 8, 0},   {"cen1tgas.flc", 8, 0},   {"cen1ggas.flc", 8, 0},   {"cen1sgas.flc", 8, 0},
+        {"cen0miss.flc", 17, 13}, {"cen1miss.flc", 17, 13}, {"cen2miss.flc", 17, 13}, {"cen0rckt.flc", 17, 13},
+        {"cen1rckt.flc", 17, 13}, {"cen2rckt.flc", 17, 13}, {"cen0flmt.flc", 17, 13}, {"cen0shrp.flc", 8, 0},
+        {"cen0shrt.flc", 8, 0},   {"cen0gren.flc", 8, 0},   {"cen0gun1.flc", 17, 13}, {"cen0gun2.flc", 17, 13},
+        {"cen0blad.flc", 9, 13},  {"cen0fmn1.flc", 8, 0},   {"cen0fmn2.flc", 8, 0},   {"cen1tran.flc", 8, 0},
+        {"cen1yelb.flc", 8, 0},   {"cen1redb.flc", 8, 0},   {"cen1whtb.flc", 8, 0},   {"cen1grnb.flc", 8, 0},
+        {"cen1redx.flc", 16, 0},  {"cen1yelx.flc", 16, 0},  {"cen1grnx.flc", 16, 0},  {"cen0forc.flc", 8, 0},
+        {"cen1forc.flc", 8, 0},   {"CEN0TBOM.FLC", 16, 0},  {"CEN0TNUK.FLC", 16, 0},  {"cen0drum.flc", 8, 0},
+        {"cen0bolt.flc", 9, 13},  {"cen0fbolt.flc", 9, 13}, {"cen0lbolt.flc", 9, 13}, {"cen0carw.flc", 9, 13},
+        {"cen0frbl.flc", 9, 13},  {"cen0guts.flc", 8, 0},   {"cen0fnet.flc", 8, 0},   {"cen0net.flc", 8, 0},
+        {"cen0gast.flc", 17, 13}, {"cen0hitm.flc", 16, 0},
+    };
+    const auto& files = datagen::EffectArtFiles();
+    ASSERT_EQ(files.size(), std::size(want));
+    std::set<std::string> names;
+    for (size_t i = 0; i < files.size(); ++i) {
+        const datagen::EffectArtFile& f = files[i];
+        SCOPED_TRACE(f.file);
+        EXPECT_STREQ(f.file, want[i].file);
+        EXPECT_EQ(f.mode, want[i].mode);
+        EXPECT_EQ(f.directions, want[i].dirs);
+        EXPECT_TRUE(names.insert(f.file).second);
+        const std::string path = (s_base / "a" / "Effects" / f.file).string();
+
+        CFlic flic;
+        ASSERT_TRUE(flic.Open(path, true, false));
+        EXPECT_EQ(flic.Width(), f.width);
+        EXPECT_EQ(flic.Height(), f.height);
+        EXPECT_EQ(flic.FrameCount(), std::max(f.directions, 1) * f.framesPerDirection);
+        std::vector<uint8_t> first(static_cast<size_t>(f.width) * static_cast<size_t>(f.height));
+        ASSERT_EQ(flic.NextFrame(first.data(), f.width), 1);
+        EXPECT_EQ(first[0], 0) << "the key colour sits in the first frame's top-left pixel";
+        size_t drawn = 0;
+        for (uint8_t p : first) drawn += p != 0;
+        EXPECT_GT(drawn, 0u) << "the first frame shows something";
+
+        // Loaded the way the effect art cache loads it: frames per direction
+        // from the file, key colour and centred hot spots.
+        CAnimPix anim;
+        ASSERT_TRUE(anim.LoadFlc(path, f.directions, 0, f.mode, true, true));
+        EXPECT_EQ(anim.FrameCount(), std::max(f.directions, 1) * f.framesPerDirection);
+        EXPECT_EQ(anim.FramesPerDirection(), f.framesPerDirection);
+        EXPECT_EQ(anim.FrameDelay(), f.delayMs);
+        if (f.directions == 13) {
+            EXPECT_EQ(anim.Directions(), 24);
+            // Heading 128 (west) uses the east picture, mirrored.
+            int flags = 0;
+            const int west = anim.SelectFrame(&flags, 128, 0, 100);
+            EXPECT_EQ(west, 6 * f.framesPerDirection);
+            EXPECT_NE(flags & PIX_MIRROR_X, 0);
+        }
+        // Every frame is readable.
+        for (int k = 0; k < anim.FrameCount(); ++k) ASSERT_NE(anim.GetFrameAt(k, 0), nullptr);
+    }
+    EXPECT_TRUE(fs::exists(s_base / "sheets" / "effects-directional.png"));
+    EXPECT_TRUE(fs::exists(s_base / "sheets" / "effects-large.png"));
+}
+
+TEST_F(EffectArt, SameInputSameBytes)
+{
+    ASSERT_TRUE(s_written);
+    ASSERT_TRUE(datagen::WriteEffectArt((s_base / "b").string(), ""));
+    EXPECT_FALSE(fs::exists(s_base / "b" / "sheets"));
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(s_base / "a" / "Effects")) {
+        ++files;
+        EXPECT_EQ(ReadAll(entry.path()), ReadAll(s_base / "b" / "Effects" / entry.path().filename())) << entry.path().filename();
+    }
+    EXPECT_EQ(files, static_cast<int>(datagen::EffectArtFiles().size()));
+}
+
+TEST(EffectArtFailure, UnwritableDirectoryIsReported)
+{
+    const fs::path base = fs::temp_directory_path() / ("gv-effect-art-bad-" + std::to_string(::getpid()));
+    fs::create_directories(base);
+    // A file where the Effects folder should go.
+    std::ofstream(base / "Effects") << "x";
+    EXPECT_FALSE(datagen::WriteEffectArt(base.string(), ""));
+    fs::remove_all(base);
+}
+
+}  // namespace
