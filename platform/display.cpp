@@ -149,6 +149,10 @@ int Surface::Flip(unsigned /*flags*/)
     if (!m_primary || !m_attached) return DDERR_NOTFLIPPABLE;
     if (m_lost || m_attached->m_lost) return DDERR_SURFACELOST;
     if (m_locked || m_attached->m_locked || m_dc || m_attached->m_dc) return DDERR_SURFACEBUSY;
+    if (m_flipBusy > 0) {
+        --m_flipBusy;
+        return DDERR_SURFACEBUSY;
+    }
     Swap(*m_attached);
     m_display->MarkPrimaryDirty();
     m_display->Present();
@@ -289,6 +293,13 @@ int Display::CreatePrimarySurface(int backBuffers, Surface** out)
     }
     m_primary = primary;
     m_primaryDirty = true;
+    if (m_options.surfaceCreated) {
+        const int answer = m_options.surfaceCreated(primary);
+        if (answer != DD_OK) {
+            ReleaseSurface(primary);
+            return answer;
+        }
+    }
     *out = primary;
     return DD_OK;
 }
@@ -303,6 +314,13 @@ int Display::CreateSurface(int width, int height, Surface** out, int bitCount)
     if (bitCount == 8) format = SurfacePixelFormat{8, 0, 0, 0};
     Surface* s = new Surface(this, width, height, format, false);
     m_surfaces.push_back(s);
+    if (m_options.surfaceCreated) {
+        const int answer = m_options.surfaceCreated(s);
+        if (answer != DD_OK) {
+            ReleaseSurface(s);
+            return answer;
+        }
+    }
     *out = s;
     return DD_OK;
 }

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -125,6 +126,8 @@ public:
     // Headless testing hooks.
     void InjectLost() { m_lost = true; }
     void InjectStillDrawing(int count) { m_stillDrawing = count; }
+    // The next `count` flips answer DDERR_SURFACEBUSY.
+    void InjectFlipBusy(int count) { m_flipBusy = count; }
 
 private:
     friend class Display;
@@ -139,6 +142,7 @@ private:
     bool m_locked = false;
     bool m_lost = false;
     int m_stillDrawing = 0;
+    int m_flipBusy = 0;
     DC* m_dc = nullptr;
     Surface* m_attached = nullptr;  // back buffer of a flipping primary (owned)
 };
@@ -153,6 +157,11 @@ struct DisplayOptions {
     // GRIMVAST_VIDEO_MEMORY (bytes) or else 16 MiB.
     uint32_t videoMemoryBytes = 0;
     std::string title = "Grimvast";
+    // Testing hook: called with every new surface (a flipping primary with
+    // its back buffer attached).  An answer other than DD_OK releases the
+    // surface and fails the creation with that answer; tests use it to
+    // refuse a creation or to inject lost and busy answers from the start.
+    std::function<int(Surface*)> surfaceCreated;
 };
 
 class Display {

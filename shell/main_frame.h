@@ -1,17 +1,70 @@
 // The main frame: owner of the display, the game clock and the frame loop.
 //
-// This is the part the application's state machine needs today: opening
-// the display (a window of 640 by 480 in test mode, full screen otherwise)
-// with its primary surface and back buffer, and the calls each application
-// state makes.  The battle clock, the renderer, the control panel and the
-// heads-up art are not written yet: the ticks and the render do nothing,
-// so the screen stays as the display left it.
+// Display set-up opens the 640 by 480 16-bit display (a window in test
+// mode, full screen otherwise), builds the pixel-format tables, and loads
+// the heads-up art: eight cursor animations and the health and power bars.
+// Full screen flips a primary surface with an attached back buffer when the
+// driver reports enough free video memory for both; otherwise (and always
+// in a window) everything is drawn into a separate back surface whose dirty
+// 32-pixel cells are copied to the screen, merged into horizontal runs.
+//
+// The clock: the application's state machine calls one tick per idle pass.
+// Single-player and campaign battles take game time from the tick count
+// (minus the time spent stopped) and run at most one 20 ms step per pass;
+// network battles run turns of fixed 20 ms steps, catching up after a slow
+// frame.  Every 500 ms of game time (every few turns in a network battle)
+// the periodic pass runs.  A frame is rendered every 16 ms.
+//
+// Everything outside the shell (effects, units, the document, the network
+// session, the view, the control panel, editor and campaign) is reached
+// through FrameServices.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "engine/anim_pix.h"
 #include "platform/display.h"
+#include "shell/frame_services.h"
+
+class CMap;
+
+// Cursor animations (index: what the view selects).
+enum : int { kCursorCount = 8, kCursorArrow = 7, kCursorWait = 6, kCursorRange = 4 };
+// Free video memory needed for a flipping chain: two 640 x 480 16-bit pictures.
+constexpr uint32_t kFlipChainVideoMemory = 640u * 480u * 2u * 2u;
+// A flip that keeps answering "busy" is given up after this many tries (the
+// frame is shown by the next one).
+constexpr int kMaxFlipTries = 64;
+// How long set-up waits for the first lock of a primary that is still drawing.
+constexpr int kMaxLockTries = 100;
+
+// String-table ids of the display set-up and the renderer.
+enum : unsigned {
+    kMsgGamePaused = 62018,
+    kMsgNoDirectDraw2 = 62168,
+    kMsgNeed16Bit = 62169,
+    kMsgCreateSurface = 62170,
+    kMsgCreatePrimary = 62171,
+    kMsgCreateBack = 62172,
+    kMsgAttachSurface = 61206,
+    kMsgDisplayMode = 61207,
+    kMsgCooperativeLevel = 61208,
+};
+
+// Copies the dirty cells of a block of the grid from `src` to `dst`: rows
+// firstRow.. of rowCount, columns firstCol.. of colCount, the block's top
+// left cell shown at (screenX, screenY).  A cell whose flags hold 0x08 or
+// 0x10 joins the current run of its row and loses the grid's redraw mask; a
+// clean cell or the row's end copies the run.  Cells outside the grid's
+// planes are copied as if dirty and nothing is written for them.  Runs are
+// clipped to both surfaces.  Returns the number of copies; `runs` (may be
+// null) receives their rectangles.
+int CopyDirtyCells(CMap& map, plat::Surface* dst, plat::Surface* src, int firstCol, int colCount,
+                   int firstRow, int rowCount, int screenX, int screenY,
+                   std::vector<plat::Rect>* runs = nullptr);
 
 class CMainFrame {
 public:
@@ -20,10 +73,30 @@ public:
     CMainFrame(const CMainFrame&) = delete;
     CMainFrame& operator=(const CMainFrame&) = delete;
 
-    // Opens the display (windowed in test mode).  Non-zero on success.
+    // Replaces the outside services (tests).  Null restores the default.
+    void SetServices(std::unique_ptr<FrameServices> services);
+    FrameServices& Services() { return *m_services; }
+
+    // ---- Display set-up ----
+    // Opens the display (windowed in test mode), then loads the host
+    // cursors, the cursor animations, the bar art and the roster, sets the
+    // system colours and registers the button classes whatever the display
+    // did.  Non-zero when the display is usable.
     int InitDisplay();
+    // 1 on success, 0 on failure (the display is then released).
+    int InitDirectDrawWindowed();
+    int InitDirectDrawFullScreen();
     void ReleaseDirectDraw();
 
+    // ---- Window messages ----
+    // Shows the host's wait cursor while paused or while the network waits
+    // for its peers, else the arrow.  Always true (handled).
+    bool OnSetCursor();
+    // True when the system command is swallowed (screen saver 0xF140,
+    // monitor power 0xF170); false sends it to the default handling.
+    static bool OnSysCommand(unsigned command);
+
+    // ---- Clock and frame loop ----
     // One idle pass of the states 8, 0, 12, 15 and 9.
     void TickBattle();
     void TickPaused();
@@ -35,25 +108,100 @@ public:
     void SetGameRunning(int on);
     // Shows (1) or hides (0) the bottom control panel.
     void LoadPanel(int on);
+    // Renders one frame; `area` (may be null) limits the clip rectangle.
     void RenderFrame(const plat::Rect* area);
     // Empties the message lines and the tooltip.
     void ClearMessageText();
 
+    // A battle's set-up: game clock = now, no pause, no steps left.
+    void ResetGameClock();
+    // The network turn length in ms: steps per turn = length / 20 and turns
+    // per periodic pass = 500 / (steps x 20), both at least 1.
+    void SetTurnInterval(int ms);
+
     plat::Display* GetDisplay() const { return m_display.get(); }
     plat::Surface* PrimarySurface() const { return m_primary; }
     plat::Surface* BackBuffer() const { return m_backBuffer; }
+    CAnimPix& CursorAnimation(int index) { return m_cursorAnims[index]; }
 
+    // What the display is opened with (backend, video memory, test hooks);
+    // set-up chooses full screen or a window itself.
+    plat::DisplayOptions m_displayOptions;
+
+    // ---- Timing (ms; tick counts or game time) ----
+    int m_renderInterval = 16;
+    int m_lastRender = 0;
+    int m_gameClock = 0;        // game time: "now" of the simulation
+    int m_stepInterval = 20;
+    int m_lastStep = 0;
+    int m_pauseStart = 0;       // 0 = not stopped
+    int m_pausedTotal = 0;
+    int m_stepsLeft = 0;        // steps left in the current network turn
+    int m_stepsPerTurn = 5;
+    int m_panelInterval = 200;
+    int m_lastPanel = 0;
+    int m_scrollInterval = 33;
+    int m_lastScroll = 0;
+    int m_periodicInterval = 500;
+    int m_lastPeriodic = 0;
+    int m_turnsPerPeriodic = 5;
+    int m_animTime = 0;         // tick count - run start at the last render
+    int m_runStart = 0;
+
+    // ---- Heads-up art and cursor ----
+    CAnimPix m_cursorAnims[kCursorCount];
     int m_cursorIndex = 0;
-    int m_running = 0;
-    int m_panelShown = 0;
-    int m_pageFlipping = 0;
+    int m_cursorX = 0;          // the mouse in screen pixels, read at every render
+    int m_cursorY = 0;
+    CAnimPix m_healthBar;
+    CAnimPix m_powerBar;
+
+    // ---- Panel and message lines ----
     std::string m_messageText;
     std::string m_tooltip;
+    int m_panelShown = 0;
+    int m_minimapOverlay = 0;
+    int m_panelRedraw = 0;
+    int m_panelWidth = 640;
+    int m_panelHeight = 96;
+
+    int m_running = 0;
+    int m_pageFlipping = 0;
 
 private:
+    // Creates the display; false (with a message on stderr) when it cannot.
+    bool OpenDisplay(bool fullScreen);
+    // Locks the primary, checks its format (9 to 23 bits) and builds the
+    // pixel-format tables.  0 when it cannot be locked or the format is
+    // refused (with 62169).
+    int ReadPrimaryFormat();
+    void LoadHeadsUpArt();
+    void SetSystemColours();
+    void RestoreSystemColours();
+
+    // One simulation step at the game clock (effects, then units).
+    void Step(bool units);
+    void PeriodicPass(bool network, int turn);
+    // The cadences of a running clock: scroll, panel, render.
+    void RunCadences(int now, bool editorPanel);
+    void RenderEvery(int now);
+    void DrawDragBox();
+    void DrawCursor();
+    void DrawFrameText();
+    void Present();
+    // Marks a screen rectangle (right and bottom exclusive) for redraw in
+    // both frames.
+    void MarkScreenDirty(int left, int top, int right, int bottom);
+
+    std::unique_ptr<FrameServices> m_services;
     std::unique_ptr<plat::Display> m_display;
     plat::Surface* m_primary = nullptr;
     plat::Surface* m_backBuffer = nullptr;
+    plat::Rect m_clip;
+
+    // System colours saved before set-up changed them.
+    bool m_coloursSaved = false;
+    uint32_t m_savedColours[11] = {};
 };
 
 // The one main frame while it exists.

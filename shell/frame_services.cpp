@@ -1,0 +1,64 @@
+#include "shell/frame_services.h"
+
+#include <SDL.h>
+
+#include "engine/sound_manager.h"
+#include "platform/display.h"
+#include "shell/game_app.h"
+#include "shell/options.h"
+
+ButtonClassRegistrars g_buttonClassRegistrars;
+
+// The effect list, the unit table's update pass and the grid's renderer are
+// not part of the program yet: until they are, a step moves nothing and the
+// battlefield draws nothing.
+void FrameServices::UpdateEffects(int) {}
+void FrameServices::UpdateUnits(int) {}
+void FrameServices::DrawTerrain(int) {}
+void FrameServices::DrawDirtyTerrain(int) {}
+void FrameServices::DrawMinimap() {}
+void FrameServices::DrawMinimapCells() {}
+
+bool FrameServices::GetCursorPoint(int* x, int* y)
+{
+    plat::Display* display = plat::Display::Current();
+    if (!display || !display->NativeWindow() || !SDL_WasInit(SDL_INIT_VIDEO))
+        return false;
+    SDL_Window* window = static_cast<SDL_Window*>(display->NativeWindow());
+    if (SDL_GetMouseFocus() != window)
+        return false;
+    int wx = 0, wy = 0;
+    SDL_GetMouseState(&wx, &wy);
+    float lx = static_cast<float>(wx), ly = static_cast<float>(wy);
+    if (SDL_Renderer* renderer = SDL_GetRenderer(window))
+        SDL_RenderWindowToLogical(renderer, wx, wy, &lx, &ly);
+    *x = static_cast<int>(lx);
+    *y = static_cast<int>(ly);
+    return true;
+}
+
+void FrameServices::ShowMouseCursor(bool show)
+{
+    if (SDL_WasInit(SDL_INIT_VIDEO))
+        SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+}
+
+std::string FrameServices::DataDir()
+{
+    CGameApp* app = GameApp();
+    return app ? app->GetBaseDir() : std::string();
+}
+
+bool FrameServices::LoadCursors() { return g_options.LoadCursors(); }
+
+void FrameServices::RegisterButtonClasses()
+{
+    if (g_buttonClassRegistrars.fancy)
+        g_buttonClassRegistrars.fancy();
+    if (g_buttonClassRegistrars.pix)
+        g_buttonClassRegistrars.pix();
+}
+
+void FrameServices::PlaySound(int id) { g_soundManager.Play(id, 0, -32000, -32000, -32000); }
+
+std::unique_ptr<FrameServices> MakeDefaultFrameServices() { return std::make_unique<FrameServices>(); }

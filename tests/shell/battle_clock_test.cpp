@@ -1,0 +1,209 @@
+// The game clock: single-player steps, pauses, network turns and their
+// periodic pass, the editor's clock and the cadences of a running frame.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/gamemath.h"
+#include "frame_fixture.h"
+
+namespace {
+
+using BattleClockTest = FrameFixture;
+
+TEST_F(BattleClockTest, SinglePlayerStepsOnlyAfterMoreThanTwentyMsAndOncePerPass)
+{
+    StartBattle();
+    const int start = Now();
+    Advance(20);
+    frame->TickBattle();
+    EXPECT_TRUE(fake->effectTimes.empty()) << "exactly 20 ms is not more than the step interval";
+    Advance(1);
+    frame->TickBattle();
+    frame->TickBattle();
+    ASSERT_EQ(fake->effectTimes.size(), 1u);
+    EXPECT_EQ(fake->unitTimes, fake->effectTimes) << "units follow effects with the same clock";
+    EXPECT_EQ(frame->m_gameClock, start + 21);
+
+    // A stall of a second: one step, and game time jumps to the tick count.
+    Advance(1000);
+    frame->TickBattle();
+    frame->TickBattle();
+    ASSERT_EQ(fake->effectTimes.size(), 2u);
+    EXPECT_EQ(frame->m_gameClock, start + 1021);
+}
+
+TEST_F(BattleClockTest, PeriodicPassEveryHalfSecondOfGameTime)
+{
+    StartBattle();
+    for (int i = 0; i < 100; ++i) {
+        Advance(21);
+        frame->TickBattle();
+    }
+    ASSERT_EQ(fake->periodicTimes.size(), 4u);   // 2100 ms of game time
+    for (size_t i = 1; i < fake->periodicTimes.size(); ++i)
+        EXPECT_GT(fake->periodicTimes[i] - fake->periodicTimes[i - 1], 500);
+    EXPECT_EQ(fake->Count("ExpireMessageLine"), 4);
+    EXPECT_EQ(fake->Count("TurnPass"), 4);
+    EXPECT_EQ(fake->playerSeeds.size(), 4u);
+}
+
+TEST_F(BattleClockTest, PauseOfAnyLengthLeavesGameTimeUnchanged)
+{
+    for (int pause : {1, 499, 60000, 3600000}) {
+        SCOPED_TRACE(pause);
+        frame = std::make_unique<CMainFrame>();
+        auto services = std::make_unique<RecordingFrameServices>();
+        fake = services.get();
+        frame->SetServices(std::move(services));
+        frame->m_displayOptions.backend = plat::DisplayBackend::Headless;
+        StartBattle();
+        Advance(30);
+        frame->TickBattle();
+        const int before = frame->m_gameClock;
+        frame->SetGameRunning(0);
+        Advance(pause);
+        frame->TickPaused();
+        frame->SetGameRunning(1);
+        Advance(21);
+        frame->TickBattle();
+        ASSERT_EQ(fake->effectTimes.size(), 2u);
+        EXPECT_EQ(frame->m_gameClock, before + 21);
+        EXPECT_EQ(frame->m_pausedTotal, pause);
+        EXPECT_EQ(frame->m_pauseStart, 0);
+    }
+}
+
+TEST_F(BattleClockTest, NetworkTurnsRunExactlyTheirStepsOfTwentyMs)
+{
+    g_gameMode = kModeHost;
+    StartBattle();
+    frame->SetTurnInterval(100);
+    const int start = frame->m_gameClock;
+    // The first pass executes turn 0; its five steps follow, one per pass
+    // while rendering keeps up.
+    frame->TickBattle();
+    EXPECT_EQ(frame->m_stepsLeft, 5);
+    for (int i = 0; i < 5; ++i) {
+        Advance(21);
+        frame->TickBattle();
+        EXPECT_EQ(frame->m_gameClock, start + 20 * (i + 1));
+    }
+    EXPECT_EQ(fake->effectTimes.size(), 5u);
+    EXPECT_EQ(fake->turn, 2) << "the used-up turn is followed by the next one in the same pass";
+
+    // A slow frame (last render 16 ms and more ago): the steps catch up in
+    // one pass, each exactly 20 ms of game time.
+    Advance(200);
+    frame->TickBattle();
+    EXPECT_EQ(fake->effectTimes.size(), 10u);
+    EXPECT_EQ(frame->m_gameClock, start + 200);
+    for (size_t i = 1; i < fake->effectTimes.size(); ++i)
+        EXPECT_EQ(fake->effectTimes[i] - fake->effectTimes[i - 1], 20);
+}
+
+TEST_F(BattleClockTest, NetworkWaitsForTheTurnWhileRenderingGoesOn)
+{
+    g_gameMode = kModeJoin;
+    StartBattle();
+    fake->turnReady = false;
+    const int rendersBefore = fake->renders;
+    for (int i = 0; i < 10; ++i) {
+        Advance(50);
+        frame->TickBattle();
+    }
+    EXPECT_TRUE(fake->effectTimes.empty());
+    EXPECT_EQ(frame->m_stepsLeft, 0);
+    EXPECT_EQ(fake->renders - rendersBefore, 10);
+    EXPECT_EQ(fake->Count("ExecuteTurn 0"), 10);
+
+    fake->turnReady = true;
+    Advance(50);
+    frame->TickBattle();
+    EXPECT_EQ(frame->m_stepsLeft, 5);
+    EXPECT_EQ(g_randomSeed, 2u) << "the seed is the advanced turn number plus one";
+}
+
+TEST_F(BattleClockTest, PeriodicPassOnEveryFifthTurnAcrossTheWrap)
+{
+    g_gameMode = kModeHost;
+    StartBattle();
+    frame->SetTurnInterval(100);
+    fake->turn = 248;
+    for (int i = 0; i < 200 && fake->turn != 11; ++i) {
+        Advance(21);
+        frame->TickBattle();
+    }
+    EXPECT_EQ(fake->periodicTurns, (std::vector<int>{250, 255, 0, 5, 10}));
+    EXPECT_EQ(fake->playerSeeds, (std::vector<int>{251, 256, 1, 6, 11}))
+        << "the computer players think with the seed at turn + 1";
+}
+
+TEST_F(BattleClockTest, TurnLengthsGiveAtLeastOneStepAndOnePassPerTurn)
+{
+    struct Case {
+        int ms, steps, turns;
+    };
+    for (const Case& c : {Case{0, 1, 25}, Case{19, 1, 25}, Case{100, 5, 5}, Case{120, 6, 4},
+                          Case{200, 10, 2}, Case{600, 30, 1}, Case{-40, 1, 25}}) {
+        SCOPED_TRACE(c.ms);
+        frame->SetTurnInterval(c.ms);
+        EXPECT_EQ(frame->m_stepsPerTurn, c.steps);
+        EXPECT_EQ(frame->m_turnsPerPeriodic, c.turns);
+    }
+
+    // Values stored directly (a loaded battle) are guarded where they are used.
+    g_gameMode = kModeHost;
+    StartBattle();
+    frame->m_stepsPerTurn = 0;
+    frame->m_turnsPerPeriodic = 0;
+    for (int i = 0; i < 6; ++i) {
+        Advance(21);
+        frame->TickBattle();
+    }
+    EXPECT_EQ(fake->effectTimes.size(), 5u);
+    EXPECT_EQ(fake->periodicTurns.size(), 6u);
+}
+
+TEST_F(BattleClockTest, EditorMovesEffectsButNeverUnitsAndHoldsTheTimeLimit)
+{
+    g_appState = kStateEditor;
+    StartBattle();
+    for (int i = 0; i < 30; ++i) {
+        Advance(21);
+        frame->TickEditor();
+    }
+    EXPECT_EQ(fake->effectTimes.size(), 30u);
+    EXPECT_TRUE(fake->unitTimes.empty());
+    ASSERT_EQ(fake->startTimes.size(), 30u);
+    EXPECT_EQ(fake->startTimes.back(), Now());
+    EXPECT_EQ(fake->Count("ExpireMessageLine"), 1);
+    EXPECT_GT(fake->Count("EditorDrawPanel"), 0);
+    EXPECT_EQ(fake->Count("RefreshPanel"), 0);
+    EXPECT_TRUE(fake->periodicTimes.empty());
+}
+
+TEST_F(BattleClockTest, RunningFrameKeepsItsCadences)
+{
+    StartBattle();
+    const int rendersBefore = fake->renders;
+    for (int i = 0; i < 100; ++i) {
+        Advance(10);
+        frame->TickBattle();
+    }
+    // 1000 ms: a render after every 17+ ms, a scroll after 34+, a panel after 201+.
+    EXPECT_EQ(fake->renders - rendersBefore, 50);
+    EXPECT_EQ(fake->Count("Scroll"), 25);
+    EXPECT_EQ(fake->Count("RefreshPanel"), 4);
+
+    // Stopped: nothing but the clock's own steps.
+    frame->SetGameRunning(0);
+    const int rendersStopped = fake->renders;
+    for (int i = 0; i < 10; ++i) {
+        Advance(50);
+        frame->TickPaused();
+    }
+    EXPECT_EQ(fake->renders, rendersStopped);
+}
+
+}  // namespace

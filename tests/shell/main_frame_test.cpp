@@ -1,0 +1,366 @@
+// Display set-up, heads-up art and the renderer of the main frame on the
+// headless display.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/flic_writer.h"
+#include "engine/palette.h"
+#include "frame_fixture.h"
+#include "platform/msgbox.h"
+#include "platform/sys_colors.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using MainFrameTest = FrameFixture;
+
+bool LogHas(const std::string& text)
+{
+    for (const std::string& line : plat::MessageBoxLog())
+        if (line.find(text) != std::string::npos)
+            return true;
+    return false;
+}
+
+// A one-frame 32 x 32 FLIC: colour 0 everywhere (the key) but one white
+// pixel at (x, y).
+void WriteMarkerFlic(const std::string& path, int x, int y)
+{
+    std::vector<uint8_t> picture(32 * 32, 0);
+    picture[y * 32 + x] = 1;
+    std::vector<uint8_t> palette(768, 0);
+    palette[3] = palette[4] = palette[5] = 255;
+    FlicWriter writer(32, 32, FlicWriter::Format::Flc, 100);
+    writer.AddFrame(picture.data(), 32, palette.data());
+    ASSERT_TRUE(writer.WriteFile(path));
+}
+
+TEST_F(MainFrameTest, FlippingChosenAtTheExactVideoMemoryThreshold)
+{
+    struct Case {
+        int testMode;
+        uint32_t memory;
+        int flipping;
+    };
+    for (const Case& c : {Case{0, kFlipChainVideoMemory, 1}, Case{0, kFlipChainVideoMemory - 1, 0},
+                          Case{0, 64u << 20, 1}, Case{1, 64u << 20, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.testMode << " " << c.memory);
+        g_testMode = c.testMode;
+        frame->m_displayOptions.videoMemoryBytes = c.memory;
+        ASSERT_EQ(frame->InitDisplay(), 1);
+        EXPECT_EQ(frame->m_pageFlipping, c.flipping);
+        ASSERT_NE(frame->BackBuffer(), nullptr);
+        EXPECT_EQ(frame->BackBuffer() == frame->PrimarySurface()->GetAttachedSurface(), c.flipping == 1);
+        EXPECT_NE(g_pixelFormat.green.mask, 0u);
+
+        // Either way a drawn frame reaches the screen.
+        frame->BackBuffer()->ColorFill(nullptr, 0xFFFF);
+        g_map.SetCellFlags(CELL_REDRAW_BOTH);
+        frame->m_running = 1;
+        frame->RenderFrame(nullptr);
+        frame->m_running = 0;
+        EXPECT_EQ(frame->PrimarySurface()->PixelRgb(639, 479), 0xFFFFFFu);
+        frame->ReleaseDirectDraw();
+    }
+}
+
+TEST_F(MainFrameTest, SetUpWithoutUsableSurfaceOrFormatIsRefused)
+{
+    struct Case {
+        const char* name;
+        int testMode;
+        uint32_t memory;
+        int failAt;           // creation to refuse (-1 none)
+        int lockTrouble;      // 1: primary keeps drawing, 2: primary lost
+        const char* message;  // expected in the message log (null: none)
+    };
+    const Case cases[] = {
+        {"window, primary", 1, 0, 0, 0, nullptr},
+        {"window, back surface", 1, 0, 1, 0, nullptr},
+        {"window, primary never ready", 1, 0, -1, 1, nullptr},
+        {"window, primary lost", 1, 0, -1, 2, nullptr},
+        {"full screen, chain", 0, 0, 0, 0, "Direct Draw Failed - Create surface."},
+        {"full screen, primary", 0, 1000, 0, 0, "Direct Draw Failed - Create primary surface."},
+        {"full screen, back surface", 0, 1000, 1, 0, "Direct Draw Failed - Create back surface."},
+        {"full screen, primary lost", 0, 0, -1, 2, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        plat::ClearMessageBoxLog();
+        g_testMode = c.testMode;
+        int created = 0;
+        frame->m_displayOptions.videoMemoryBytes = c.memory;
+        frame->m_displayOptions.surfaceCreated = [&](plat::Surface* s) {
+            if (created++ == c.failAt)
+                return static_cast<int>(plat::DDERR_OUTOFMEMORY);
+            if (s->IsPrimary() && c.lockTrouble == 1)
+                s->InjectStillDrawing(1 << 30);
+            if (s->IsPrimary() && c.lockTrouble == 2)
+                s->InjectLost();
+            return static_cast<int>(plat::DD_OK);
+        };
+        fake->calls.clear();
+        EXPECT_EQ(frame->InitDisplay(), 0);
+        EXPECT_EQ(frame->PrimarySurface(), nullptr);
+        EXPECT_EQ(frame->BackBuffer(), nullptr);
+        EXPECT_EQ(frame->GetDisplay(), nullptr);
+        if (c.message) {
+            EXPECT_TRUE(LogHas(c.message));
+        }
+        // The rest of set-up still ran, and nothing later touches a surface.
+        EXPECT_EQ(fake->Count("RegisterButtonClasses"), 1);
+        frame->SetGameRunning(1);
+        Advance(50);
+        frame->TickBattle();
+        frame->RenderFrame(nullptr);
+        frame->SetGameRunning(0);
+        EXPECT_EQ(fake->renders, 0);
+    }
+}
+
+TEST_F(MainFrameTest, CursorHotSpotsPutTheTipAndTheCentreOnTheMouse)
+{
+    TempDir dir;
+    std::filesystem::create_directories(dir.Join("UI"));
+    WriteMarkerFlic(dir.Join("UI/arrow.flc"), 2, 5);
+    WriteMarkerFlic(dir.Join("UI/xhair0.flc"), 16, 16);
+    fake->dataDir = dir.path();
+    StartBattle();
+    EXPECT_EQ(frame->m_cursorIndex, 0);
+    EXPECT_EQ(frame->CursorAnimation(kCursorArrow).FrameCount(), 1);
+    for (int index : {static_cast<int>(kCursorArrow), 0}) {
+        SCOPED_TRACE(index);
+        frame->BackBuffer()->ColorFill(nullptr, 0);
+        frame->m_cursorIndex = index;
+        fake->cursorX = 200;
+        fake->cursorY = 150;
+        frame->RenderFrame(nullptr);
+        EXPECT_EQ(frame->BackBuffer()->PixelRgb(200, 150), 0xFFFFFFu);
+        int lit = 0;
+        for (int y = 100; y < 200; ++y)
+            for (int x = 150; x < 250; ++x)
+                lit += frame->BackBuffer()->PixelRgb(x, y) != 0;
+        EXPECT_EQ(lit, 1);
+        EXPECT_EQ(g_map.GetCellFlags(200 / 32, 150 / 32) & CELL_REDRAW_B, CELL_REDRAW_B)
+            << "the cursor's cells are marked for the next frame";
+    }
+}
+
+TEST_F(MainFrameTest, MissingArtLeavesSetUpWorkingAndTheRendererSafe)
+{
+    TempDir dir;
+    fake->dataDir = dir.path();
+    StartBattle();
+    for (int i = 0; i < kCursorCount; ++i)
+        EXPECT_EQ(frame->CursorAnimation(i).FrameCount(), 0);
+    EXPECT_EQ(frame->m_healthBar.FrameCount(), 0);
+    EXPECT_EQ(frame->m_powerBar.FrameCount(), 0);
+    for (int index : {0, 6, 7, 8, -1, 1000}) {
+        frame->m_cursorIndex = index;
+        Advance(17);
+        frame->TickBattle();
+    }
+    EXPECT_GT(fake->renders, 5);
+}
+
+TEST_F(MainFrameTest, SystemColoursAreGreenOnBlackWhileTheFrameLives)
+{
+    plat::ResetSysColors();
+    const uint32_t before = plat::GetSysColor(plat::COLOR_WINDOWTEXT);
+    ASSERT_EQ(frame->InitDisplay(), 1);
+    EXPECT_EQ(plat::GetSysColor(plat::COLOR_WINDOWTEXT), plat::Rgb(0, 255, 0));
+    EXPECT_EQ(plat::GetSysColor(plat::COLOR_BTNFACE), plat::Rgb(0, 0, 0));
+    EXPECT_EQ(plat::GetSysColor(plat::COLOR_HIGHLIGHTTEXT), plat::Rgb(0, 32, 0));
+    ASSERT_EQ(frame->InitDisplay(), 1);   // a second set-up keeps the first saved values
+    frame.reset();
+    EXPECT_EQ(plat::GetSysColor(plat::COLOR_WINDOWTEXT), before);
+}
+
+// Dirty-cell patterns ('#' dirty) and the copy runs they give, as
+// (first column, end column, row) in cells.
+TEST(DirtyCellCopy, PatternsGiveExactlyTheMergedRuns)
+{
+    HeadlessPlatform platform;
+    plat::DisplayOptions options;
+    options.backend = plat::DisplayBackend::Headless;
+    auto display = plat::Display::Create(options);
+    ASSERT_TRUE(display);
+    plat::Surface *primary = nullptr, *back = nullptr;
+    ASSERT_EQ(display->CreatePrimarySurface(0, &primary), plat::DD_OK);
+    ASSERT_EQ(display->CreateSurface(640, 480, &back), plat::DD_OK);
+    back->ColorFill(nullptr, 0x1234);
+
+    struct Run {
+        int from, to, row;
+        bool operator==(const Run&) const = default;
+    };
+    struct Case {
+        std::vector<std::string> rows;
+        std::vector<Run> runs;
+    };
+    const Case cases[] = {
+        {{"........", "........"}, {}},
+        {{"########"}, {{0, 8, 0}}},
+        {{"#.#.#..#"}, {{0, 1, 0}, {2, 3, 0}, {4, 5, 0}, {7, 8, 0}}},
+        {{"..####..", "##....##", ".#####.."}, {{2, 6, 0}, {0, 2, 1}, {6, 8, 1}, {1, 6, 2}}},
+    };
+    auto map = std::make_unique<CMap>();
+    for (const Case& c : cases) {
+        map->ClearPlanes();
+        for (size_t r = 0; r < c.rows.size(); ++r)
+            for (size_t x = 0; x < c.rows[r].size(); ++x)
+                if (c.rows[r][x] == '#')
+                    map->m_cellFlags[MapIndex(static_cast<int>(x) + 3, static_cast<int>(r) + 1)] =
+                        x % 2 ? CELL_REDRAW_B : CELL_REDRAW_BOTH;
+        primary->ColorFill(nullptr, 0);
+        map->m_redrawMask = CELL_REDRAW_A;
+        std::vector<plat::Rect> rects;
+        // The block at cell (3, 1) shown at the screen's top left.
+        const int copies = CopyDirtyCells(*map, primary, back, 3, 8, 1, static_cast<int>(c.rows.size()), 0, 0, &rects);
+        std::vector<Run> runs;
+        for (const plat::Rect& r : rects) {
+            EXPECT_EQ(r.Height(), 32);
+            runs.push_back({r.left / 32, r.right / 32, r.top / 32});
+        }
+        EXPECT_EQ(runs, c.runs);
+        EXPECT_EQ(copies, static_cast<int>(c.runs.size()));
+        for (size_t r = 0; r < c.rows.size(); ++r)
+            for (size_t x = 0; x < c.rows[r].size(); ++x) {
+                const bool dirty = c.rows[r][x] == '#';
+                EXPECT_EQ(primary->PixelRgb(static_cast<int>(x) * 32 + 5, static_cast<int>(r) * 32 + 5) != 0, dirty);
+                // Only the current frame's bit is cleared.
+                EXPECT_EQ(map->GetCellFlags(static_cast<int>(x) + 3, static_cast<int>(r) + 1),
+                          dirty ? CELL_REDRAW_B : 0);
+            }
+    }
+
+    // A block reaching past the grid's planes and the surface: copied as
+    // dirty, clipped, nothing outside touched.
+    map->ClearPlanes();
+    std::vector<plat::Rect> rects;
+    // Rows 126 and 127: columns 128 on are outside the planes; row 128 is
+    // outside altogether; row 129 lies below the screen.
+    EXPECT_EQ(CopyDirtyCells(*map, primary, back, 120, 21, 126, 4, 0, 384, &rects), 3);
+    ASSERT_EQ(rects.size(), 3u);
+    EXPECT_EQ(rects[0].left, 8 * 32);
+    EXPECT_EQ(rects[0].right, 640);
+    EXPECT_EQ(rects[1].top, 416);
+    EXPECT_EQ(rects[2].top, 448);
+    EXPECT_EQ(rects[2].left, 0);
+    EXPECT_EQ(rects[2].bottom, 480);
+    display->ReleaseSurface(back);
+    display->ReleaseSurface(primary);
+}
+
+TEST_F(MainFrameTest, BusyFlipIsRetriedButNotForever)
+{
+    g_testMode = 0;
+    StartBattle();
+    ASSERT_EQ(frame->m_pageFlipping, 1);
+    struct Case {
+        int busy, left;
+        bool shown;
+    };
+    for (const Case& c : {Case{3, 0, true}, Case{1000, 1000 - kMaxFlipTries, false}}) {
+        SCOPED_TRACE(c.busy);
+        frame->PrimarySurface()->ColorFill(nullptr, 0);
+        frame->BackBuffer()->ColorFill(nullptr, 0xFFFF);
+        frame->PrimarySurface()->InjectFlipBusy(c.busy);
+        frame->RenderFrame(nullptr);
+        EXPECT_EQ(frame->PrimarySurface()->PixelRgb(600, 20) != 0, c.shown);
+        frame->PrimarySurface()->InjectFlipBusy(0);
+    }
+}
+
+TEST_F(MainFrameTest, LostScreenIsRestoredWithItsSound)
+{
+    StartBattle();
+    frame->PrimarySurface()->InjectLost();
+    frame->RenderFrame(nullptr);
+    EXPECT_EQ(frame->PrimarySurface()->IsLost(), plat::DD_OK);
+    EXPECT_EQ(fake->sounds, std::vector<int>{15});
+}
+
+TEST_F(MainFrameTest, SceneDrawnByState)
+{
+    struct Case {
+        int state, overlay, panel;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {kStateBattle, 0, 0, {"DrawTerrain"}},
+        {kStateBattle, 1, 0, {"DrawTerrain", "DrawMinimap"}},
+        {kStateBattle, 1, 1, {"DrawTerrain"}},
+        {kStatePaused, 1, 0, {"DrawTerrain", "DrawMinimap"}},
+        {kStateEditor, 1, 0, {"DrawDirtyTerrain", "PaintTerrainAt", "DrawMinimapCells"}},
+        {kStateEditor, 0, 1, {"DrawDirtyTerrain", "PaintTerrainAt"}},
+        {kStateCampaign, 1, 0, {"CampaignDraw"}},
+    };
+    StartBattle();
+    for (const Case& c : cases) {
+        g_appState = c.state;
+        frame->m_minimapOverlay = c.overlay;
+        frame->m_panelShown = c.panel;
+        fake->calls.clear();
+        frame->RenderFrame(nullptr);
+        EXPECT_EQ(fake->calls, c.calls) << c.state << " " << c.overlay << " " << c.panel;
+    }
+    // Nothing at all before a battle is loaded or while the battlefield is empty.
+    for (int named : {0, 1}) {
+        fake->named = named;
+        g_map.m_width = named ? 0 : 20;
+        fake->calls.clear();
+        frame->RenderFrame(nullptr);
+        EXPECT_TRUE(fake->calls.empty());
+    }
+}
+
+TEST_F(MainFrameTest, DragBoxOnlyBeyondThreePixels)
+{
+    StartBattle();
+    struct Case {
+        int x1, y1;
+        bool drawn;
+    };
+    for (const Case& c : {Case{53, 53, false}, Case{54, 50, true}, Case{50, 46, true}, Case{47, 53, false}}) {
+        frame->BackBuffer()->ColorFill(nullptr, 0);
+        fake->dragging = true;
+        fake->drag[0] = 50, fake->drag[1] = 50, fake->drag[2] = c.x1, fake->drag[3] = c.y1;
+        fake->cursorX = 400;
+        frame->RenderFrame(nullptr);
+        EXPECT_EQ(frame->BackBuffer()->PixelRgb(50, 50) != 0, c.drawn) << c.x1 << "," << c.y1;
+    }
+}
+
+TEST_F(MainFrameTest, PausedFrameSaysSo)
+{
+    StartBattle();
+    g_appState = kStatePaused;
+    frame->BackBuffer()->ColorFill(nullptr, 0);
+    g_map.ClearCellFlags(CELL_REDRAW_BOTH);
+    frame->RenderFrame(nullptr);
+    int lit = 0;
+    for (int y = 215; y < 245; ++y)
+        for (int x = 250; x < 390; ++x)
+            lit += frame->BackBuffer()->PixelRgb(x, y) != 0;
+    EXPECT_GT(lit, 40);
+    EXPECT_NE(g_map.GetCellFlags(10, 7) & CELL_REDRAW_B, 0);
+}
+
+TEST(MainFrameMessages, ScreenSaverAndMonitorPowerAreSwallowed)
+{
+    struct Case {
+        unsigned command;
+        bool swallowed;
+    };
+    for (const Case& c : {Case{0xF140, true}, Case{0xF170, true}, Case{0xF172, true}, Case{0xF060, false},
+                          Case{0xF020, false}})
+        EXPECT_EQ(CMainFrame::OnSysCommand(c.command), c.swallowed) << std::hex << c.command;
+}
+
+}  // namespace
