@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstring>
 
+#include "engine/gamemath.h"
 #include "units/unit_table.h"
 
 IMPLEMENT_SERIAL(CUnit, CObject, 0)
@@ -19,6 +20,33 @@ void CUnit::Reset()
     move_mode = MOVE_NONE;
     view_range = 0;
     reroute_count = 0;
+    last_time = 0;
+    delay_word = 0;
+}
+
+void CUnit::TakeDamage(uint32_t damage, int attacker)
+{
+    (void)attacker;
+    if (health_curr == 0) return;
+    const int sum = static_cast<int>(damage & 0xFF) + static_cast<int>((damage >> 8) & 0xFF) +
+                    static_cast<int>((damage >> 16) & 0xFF) + static_cast<int>(damage >> 24);
+    if (sum < health_curr) {
+        health_curr = static_cast<uint8_t>(health_curr - sum);
+        return;
+    }
+    health_curr = 0;
+    RandomNext();
+}
+
+void CUnit::SetDelay(int on, int ms)
+{
+    if (on) {
+        flags |= UNIT_DELAYED;
+        last_time += ms;
+    } else {
+        flags &= ~static_cast<uint32_t>(UNIT_DELAYED);
+    }
+    Invalidate();
 }
 
 MapPoint CUnit::PixelToCell(int x, int y) const

@@ -57,6 +57,8 @@ public:
     uint8_t move_mode = MOVE_NONE;
     uint8_t view_range = 0;        // sight range in cells
     uint8_t reroute_count = 0;     // path re-plans for the current destination
+    int last_time = 0;             // game time up to which the unit has been simulated; delays add to it
+    uint16_t delay_word = 0;       // read by the derived classes while the unit is delayed (stun tint)
 
     // Sets the defaults of the record above.
     virtual void Reset();
@@ -91,6 +93,16 @@ public:
     // Speed value; flying units at 96 or more are airborne.
     virtual float GetSpeed() const { return 0.0f; }
     virtual int GetViewRange() const { return view_range; }
+    // Damage from an effect or a weapon: the four damage bytes (impact,
+    // explosive, energy or fire, toxin from the low byte up) and the
+    // attacking unit's id.  The base step: a dead unit ignores it; the sum
+    // is taken off health_curr, and a hit that is not smaller kills the
+    // unit (health 0) and draws one value of the shared random generator.
+    // The derived classes apply their resistances first.
+    virtual void TakeDamage(uint32_t damage, int attacker);
+    // on: suspends the unit (UNIT_DELAYED) and adds ms to last_time; off:
+    // lifts the delay.  Then Invalidate.
+    virtual void SetDelay(int on, int ms);
 
     // Airborne: move mode 5 at a speed of at least 96.
     bool IsAirborne() const { return move_mode == MOVE_FLIGHT && GetSpeed() >= kAirborneSpeed; }
