@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include "battlefield/effect.h"
+#include "battlefield/map.h"
 #include "engine/sound_manager.h"
 #include "platform/display.h"
 #include "shell/game_app.h"
@@ -9,15 +11,13 @@
 
 ButtonClassRegistrars g_buttonClassRegistrars;
 
-// The effect list, the unit table's update pass and the grid's renderer are
-// not part of the program yet: until they are, a step moves nothing and the
-// battlefield draws nothing.
-void FrameServices::UpdateEffects(int) {}
+void FrameServices::UpdateEffects(int gameClock) { g_effectList.UpdateAll(gameClock); }
+// The unit table has no update pass yet: units stand still.
 void FrameServices::UpdateUnits(int) {}
-void FrameServices::DrawTerrain(int) {}
-void FrameServices::DrawDirtyTerrain(int) {}
-void FrameServices::DrawMinimap() {}
-void FrameServices::DrawMinimapCells() {}
+void FrameServices::DrawTerrain(int pageFlipping) { g_map.DrawTerrain(pageFlipping); }
+void FrameServices::DrawDirtyTerrain(int pageFlipping) { g_map.DrawDirtyTerrain(pageFlipping); }
+void FrameServices::DrawMinimap() { g_map.DrawMinimap(); }
+void FrameServices::DrawMinimapCells() { g_map.DrawMinimapCells(); }
 
 bool FrameServices::GetCursorPoint(int* x, int* y)
 {

@@ -507,10 +507,7 @@ void CMainFrame::MarkScreenDirty(int left, int top, int right, int bottom)
 {
     if (right <= left || bottom <= top)
         return;
-    // Screen pixels to battlefield pixels (inclusive), as the view shows them.
-    const int dx = g_map.m_scrollXPx - g_map.m_viewLeft;
-    const int dy = g_map.m_scrollYPx - g_map.m_viewTop;
-    g_map.InvalidateRect(MapRect{left + dx, top + dy, right - 1 + dx, bottom - 1 + dy}, CELL_REDRAW_BOTH);
+    g_map.InvalidateViewRect(MapRect{left, top, right - 1, bottom - 1}, CELL_REDRAW_BOTH);
 }
 
 void CMainFrame::RenderFrame(const plat::Rect* area)
