@@ -327,7 +327,9 @@ TEST_F(Draw16Test, RandomPrimitivesNeverLeaveTheClipRectangle)
         for (size_t i = 0; i < c.Size(); ++i) {
             const int x = static_cast<int>(i % c.Pitch()), y = static_cast<int>(i / c.Pitch());
             const bool inside = x >= l && x <= r && y >= t && y <= b;
-            if (!inside) ASSERT_EQ(c.Raw(i), kSentinel) << "round " << round << " pixel " << x << "," << y;
+            if (!inside) {
+                ASSERT_EQ(c.Raw(i), kSentinel) << "round " << round << " pixel " << x << "," << y;
+            }
         }
     }
 }

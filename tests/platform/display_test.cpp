@@ -340,7 +340,9 @@ TEST(SdlDisplayTest, WindowShowsTheDrawnPattern)
         ASSERT_GE(w, 640);
         ASSERT_GE(h, 480);
         const int scale = std::min(w / 640, h / 480);
-        if (expectScale) EXPECT_EQ(scale, expectScale) << w << "x" << h;
+        if (expectScale) {
+            EXPECT_EQ(scale, expectScale) << w << "x" << h;
+        }
         const int ox = (w - 640 * scale) / 2, oy = (h - 480 * scale) / 2;
         auto at = [&](int x, int y) { return frame[static_cast<size_t>(oy + y * scale) * w + ox + x * scale]; };
         // 5 and 6 bits widen to 8 in the renderer's own way: allow the low bits.
@@ -356,8 +358,12 @@ TEST(SdlDisplayTest, WindowShowsTheDrawnPattern)
         EXPECT_PRED2(near, at(0, 0), 0xFFFFFFu);
         EXPECT_PRED2(near, at(639, 479), 0xFFFFFFu);
         EXPECT_PRED2(near, at(1, 1), 0xFF0000u);
-        if (ox > 0) EXPECT_EQ(frame[static_cast<size_t>(h / 2) * w + ox / 2], 0u);  // side bar
-        if (oy > 0) EXPECT_EQ(frame[static_cast<size_t>(oy / 2) * w + w / 2], 0u);  // top bar
+        if (ox > 0) {
+            EXPECT_EQ(frame[static_cast<size_t>(h / 2) * w + ox / 2], 0u);  // side bar
+        }
+        if (oy > 0) {
+            EXPECT_EQ(frame[static_cast<size_t>(oy / 2) * w + w / 2], 0u);  // top bar
+        }
     };
     check(0);
 
