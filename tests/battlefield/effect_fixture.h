@@ -27,7 +27,7 @@ protected:
         g_archiveVersion = 1;
         g_testClock = EffectClock{1000, 0.001f};
         SetEffectClockProvider(&TestClock);
-        g_terrainSet.ClearTiles();
+        g_terrainSet.Reset();
         g_unitTable.ClearAll();
         g_map.ClearPlanes();
         g_map.m_width = 40;
@@ -40,7 +40,7 @@ protected:
         g_effectList.Reset();
         g_unitTable.ClearAll();
         g_map.ClearPlanes();
-        g_terrainSet.ClearTiles();
+        g_terrainSet.Reset();
         SetEffectClockProvider(nullptr);
         g_archiveVersion = 1;
     }
