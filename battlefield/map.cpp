@@ -303,10 +303,12 @@ void CMap::LoadSection(CArchive& ar)
 
     const std::string previous = m_setName;
     m_setName = s->setName;
-    m_scrollX = s->scrollX;
-    m_scrollY = s->scrollY;
-    m_scrollXPx = s->scrollXPx;
-    m_scrollYPx = s->scrollYPx;
+    // The scroll position is re-applied after loading; until then it must at
+    // least name a cell of the planes (the minimap set-up computes with it).
+    m_scrollX = Clamp(s->scrollX, 0, kMapMaxCells - 1);
+    m_scrollY = Clamp(s->scrollY, 0, kMapMaxCells - 1);
+    m_scrollXPx = m_scrollX * kCellPixels;
+    m_scrollYPx = m_scrollY * kCellPixels;
     m_miniOriginX = Clamp(s->miniOriginX, 0, kMapMaxCells - 1);
     m_miniOriginY = Clamp(s->miniOriginY, 0, kMapMaxCells - 1);
     m_width = s->width;
@@ -372,7 +374,8 @@ int CMap::LoadFromPacket(const uint8_t* packet, size_t length)
     if (!packet || length < kPacketHeaderBytes) return 0;
     const uint32_t stored = ReadU32(packet + 6);
     const uint32_t unpacked = ReadU32(packet + 10);
-    if (stored > length - kPacketHeaderBytes) return 0;
+    // The message holds exactly its header and the stored data.
+    if (stored != length - kPacketHeaderBytes) return 0;
     if (unpacked > kMaxPacketData || unpacked == 0) return 0;
     const uint8_t* data = packet + kPacketHeaderBytes;
 
@@ -391,19 +394,21 @@ int CMap::LoadFromPacket(const uint8_t* packet, size_t length)
     CArchive ar(&file, CArchive::load);
     int32_t version = 0;
     ar >> version;
-    if (ar.Failed()) {
+    // A packet of another version holds nothing this program can read: it is
+    // refused, and like every refused packet it changes nothing, not even the
+    // archive version that later loads go by.
+    if (ar.Failed() || version != 1) {
         file.Detach();
         return 0;
     }
+    const int32_t previousVersion = g_archiveVersion;
     g_archiveVersion = version;
-    if (version != 1) {
-        // Nothing of this grid can be read.
-        file.Detach();
-        return 0;
-    }
     LoadSection(ar);
     const bool ok = !ar.Failed();
-    ReapplyScroll();
+    if (ok)
+        ReapplyScroll();
+    else
+        g_archiveVersion = previousVersion;
     file.Detach();
     return ok ? 1 : 0;
 }

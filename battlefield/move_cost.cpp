@@ -51,8 +51,9 @@ int SightBlockers(const CMap& map, int x, int y)
     int count = 0;
     const int item = map.GetItem(x, y);
     if (item != 0 && (ItemInfo(item).m_flags & TERRAIN_BLOCKS_SIGHT)) ++count;
-    const int tile = map.GetTile(x, y);
-    if (tile != 0 && (TileInfo(tile).m_flags & TERRAIN_BLOCKS_SIGHT)) ++count;
+    // A cell with a tile is judged by its effective tile: the upper part of a
+    // tall tile below it (a cliff face) blocks sight like the tile itself.
+    if (map.GetTile(x, y) != 0 && (TileInfo(map.GetEffectiveTile(x, y)).m_flags & TERRAIN_BLOCKS_SIGHT)) ++count;
     if (CellLowEffectFlags(x, y) & kEffectConcealsFlag) ++count;
     return count;
 }

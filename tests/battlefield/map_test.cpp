@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -325,18 +326,26 @@ TEST_F(MapTest, LoadRebuildsOrKeepsCellFlags)
     } cases[] = {
         {{false, false, true, true}, 0x03, 0x23},
         {{false, false, true, false}, 0x02, 0x22},
+        {{false, false, false, false}, 0x00, 0x20},
         {{true, false, true, true}, 0x40, -1},  // settings stored: flags kept
         {{true, true, true, true}, 0x03, 0x23}, // a joining client rebuilds
     };
     for (const Case& c : cases) {
         g_context = c.ctx;
         auto m = std::make_unique<CMap>();
+        std::memset(m->m_edges, 0x5A, sizeof m->m_edges);
         ASSERT_TRUE(Load(*m, bytes));
-        // Cell (30, 25) is outside the view after the scroll is applied.
-        EXPECT_EQ(m->GetCellFlags(30, 25), c.plainCell);
+        // The redraw bits belong to the view (the scroll and the shroud edges
+        // mark cells); the rest is what loading left.
+        EXPECT_EQ(m->GetCellFlags(30, 25) & ~CELL_REDRAW_BOTH, c.plainCell);
         const int hidden = MapIndex(0, 9);
-        if (c.hiddenCell >= 0) EXPECT_EQ(m->m_cellFlags[hidden] & ~CELL_REDRAW_BOTH, c.hiddenCell);
-        EXPECT_EQ(m->m_edges[hidden], 0);
+        if (c.hiddenCell >= 0) {
+            EXPECT_EQ(m->m_cellFlags[hidden] & ~CELL_REDRAW_BOTH, c.hiddenCell);
+        }
+        // Edge codes are zeroed, and recomputed only under shroud or fog.
+        if (!c.ctx.shroudOn && !c.ctx.fogOn) {
+            EXPECT_EQ(m->m_edges[hidden], 0);
+        }
     }
 }
 
@@ -448,17 +457,45 @@ TEST_F(MapTest, MalformedPacketsAreRejected)
         {"truncated raw data", patch(raw.substr(0, raw.size() - 50), 6, rawStored - 50)},
         {"raw lengths equal but short", patch(patch(raw, 6, 100), 10, 100)},
         {"version 2", patch(raw, 14, 2)},
+        {"bytes after the stored data", packed + std::string(3, '\0')},
+        {"stored length short of the message", patch(packed, 6, packedStored - 1)},
     };
     for (const Case& c : cases) {
         auto m = std::make_unique<CMap>();
         m->m_width = 5;
         m->m_tiles[3] = 77;
+        g_archiveVersion = 7;
         EXPECT_EQ(m->LoadFromPacket(reinterpret_cast<const uint8_t*>(c.packet.data()), c.packet.size()), 0)
             << c.what;
         EXPECT_EQ(m->m_width, 5) << c.what;
         EXPECT_EQ(m->m_tiles[3], 77) << c.what;
+        // Later loads still go by the version they had.
+        EXPECT_EQ(g_archiveVersion, 7) << c.what;
     }
     g_archiveVersion = 1;
+}
+
+TEST_F(MapTest, HostileScrollValuesAreBoundedOnLoad)
+{
+    Fill(*map);
+    std::vector<uint8_t> bytes = Store(*map);
+    // Scroll x (offset 1) and scroll y (offset 5) at the ends of the int range.
+    const int32_t values[][2] = {{INT32_MIN, INT32_MAX}, {-1, 5000}, {INT32_MAX, INT32_MIN}};
+    for (const auto& v : values) {
+        std::memcpy(&bytes[1], &v[0], 4);
+        std::memcpy(&bytes[5], &v[1], 4);
+        for (int width : {40, 0}) {
+            std::memcpy(&bytes[1 + 24], &width, 4);
+            auto m = std::make_unique<CMap>();
+            ASSERT_TRUE(Load(*m, bytes));
+            EXPECT_GE(m->m_scrollX, 0);
+            EXPECT_LT(m->m_scrollX, kMapMaxCells);
+            EXPECT_GE(m->m_scrollY, 0);
+            EXPECT_LT(m->m_scrollY, kMapMaxCells);
+            EXPECT_EQ(m->m_scrollXPx, m->m_scrollX * kCellPixels);
+            EXPECT_EQ(m->m_scrollYPx, m->m_scrollY * kCellPixels);
+        }
+    }
 }
 
 }  // namespace

@@ -231,6 +231,35 @@ TEST_F(MoveCostTest, LineOfSight)
     }
 }
 
+TEST_F(MoveCostTest, TallTileAboveBlocksSightOnTheLine)
+{
+    // The upper part of a tall tile (code - 28, a sight-blocking face) covers
+    // the cell above the tall tile; the battlefield's last row reads its own.
+    const int tall = 260;
+    struct Case {
+        MapPoint tallCell;
+        int y;  // row of the line
+        int expected, endX;
+        const char* what;
+    } cases[] = {
+        {{2, 1}, 0, 0, 2, "the cell above a tall tile blocks"},
+        {{2, 2}, 1, 1, 2, "the last row reads its own tile"},
+        {{2, 0}, 0, 1, 2, "the tall tile's own cell does not block"},
+    };
+    for (const Case& c : cases) {
+        LoadAsciiMap(R"(
+            . . . .
+            . . . .
+        )");
+        g_terrainSet.m_tiles[tall].m_info = 1;       // ground
+        g_terrainSet.m_tiles[tall - 28].m_info = 2;  // a face that blocks sight
+        g_map.m_tiles[MapIndex(c.tallCell.x, c.tallCell.y)] = tall;
+        int x = 0, y = c.y;
+        EXPECT_EQ(g_map.HasLineOfSight(x, y, 3, c.y, 9, 1), c.expected) << c.what;
+        EXPECT_EQ(x, c.endX) << c.what;
+    }
+}
+
 TEST_F(MoveCostTest, SmokeOnTheLineAndAtTheViewer)
 {
     struct Case {

@@ -113,10 +113,12 @@ TEST(Audio, VolumeAndPanGains)
         b->Stop();
         EXPECT_NEAR(Peak(capture, 0), 20000 * c.left, 20000 * 0.01 + 1);
         EXPECT_NEAR(Peak(capture, 1), 20000 * c.right, 20000 * 0.01 + 1);
-        if (c.left == 0.0)
+        if (c.left == 0.0) {
             EXPECT_EQ(Peak(capture, 0), 0);
-        if (c.right == 0.0)
+        }
+        if (c.right == 0.0) {
             EXPECT_EQ(Peak(capture, 1), 0);
+        }
     }
 }
 
