@@ -394,3 +394,22 @@ void CMap::SpotUnitsInCircle(int x, int y, int radius, int unitId)
             for (int cx = x0; cx <= x1; ++cx) SpotCell(*this, cx, row, unitId, player);
         });
 }
+
+// ---------------------------------------------------------------- input
+
+MapPoint EdgeScrollDirection(int x, int y)
+{
+    const auto dir = [](int v, int high) { return v <= 1 ? -1 : (v > high ? 1 : 0); };
+    return MapPoint{dir(x, kScreenWidth - 3), dir(y, kScreenHeight - 3)};
+}
+
+int ScrollMapForKey(int virtualKey)
+{
+    switch (virtualKey) {
+    case kKeyLeft: g_map.ScrollBy(-1, 0); return 1;
+    case kKeyUp: g_map.ScrollBy(0, -1); return 1;
+    case kKeyRight: g_map.ScrollBy(1, 0); return 1;
+    case kKeyDown: g_map.ScrollBy(0, 1); return 1;
+    default: return 0;
+    }
+}

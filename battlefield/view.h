@@ -107,3 +107,15 @@ const MapScrollTarget& GetMapScrollTarget();
 // the three other cells sharing that corner all carry `bit` (neighbours off
 // the battlefield read as the nearest cell inside it).
 int MapCornerCode(const CMap& map, int x, int y, int bit);
+
+// ---------------------------------------------------------------- input
+
+// Direction of edge scrolling for a pointer at (x, y) on the 640 x 480
+// screen: x -1 at x <= 1, +1 at x > 637, else 0; y likewise with 1 and 477.
+MapPoint EdgeScrollDirection(int x, int y);
+
+// Virtual-key codes of the arrow keys.
+enum : int { kKeyLeft = 0x25, kKeyUp = 0x26, kKeyRight = 0x27, kKeyDown = 0x28 };
+// An arrow key scrolls g_map by one cell in its direction (CMap::ScrollBy);
+// 1 when the key was an arrow key, else 0 (nothing happens).
+int ScrollMapForKey(int virtualKey);
