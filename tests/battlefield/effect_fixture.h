@@ -90,7 +90,8 @@ protected:
                     if (e->id != id) return where + ": effect has id " + std::to_string(e->id);
                     const MapRect c = g_map.ToCellRect(e->Square());
                     if (cx < c.left || cx > c.right || cy < c.top || cy > c.bottom)
-                        return where + ": outside its square";
+                        return where + ": outside its square (position " + std::to_string(e->x) + "," +
+                               std::to_string(e->y) + " radius " + std::to_string(e->radius) + ")";
                 }
             }
         }
