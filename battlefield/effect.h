@@ -20,6 +20,7 @@
 #include "units/unit_at_pixel.h"
 
 class CAnimPix;
+class MapEffectLayer;
 
 // Effect flag bits (CEffect::flags).
 enum : uint16_t {
@@ -221,3 +222,7 @@ private:
 int EffectAtPixel(int x, int y);
 
 extern CEffectList g_effectList;
+
+// The renderer's view of the effects: clears the drawn flags and draws an
+// effect by slot at the game clock (install with SetMapEffectLayer).
+MapEffectLayer& EffectDrawLayer();
