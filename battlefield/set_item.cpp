@@ -102,3 +102,9 @@ void CMap::SetItem(int x, int y, int item, int withCompanions)
         }
     }
 }
+
+// The name the modules and the editor use for the same placement.
+void CMap::FixTilesAround(int x, int y, int itemCode, int redraw)
+{
+    SetItem(x, y, itemCode, redraw);
+}

@@ -145,6 +145,20 @@ TEST_F(SetItemTest, CompanionsArePlacedAndRemovedTogether)
     EXPECT_EQ(Item(5, 5), 60);
 }
 
+TEST_F(SetItemTest, FixTilesAroundPlacesTheSameWay)
+{
+    g_map.ClearCellFlags(CELL_CHAIN_MARK);
+    g_map.FixTilesAround(20, 20, kObjectLeft, 1);
+    EXPECT_EQ(Item(21, 20), kObjectRight);
+    g_map.ClearCellFlags(CELL_CHAIN_MARK);
+    g_map.FixTilesAround(22, 20, 1, 1);
+    EXPECT_EQ(Item(22, 20), 16);  // the object's halves are no wall joints
+    g_map.ClearCellFlags(CELL_CHAIN_MARK);
+    g_map.FixTilesAround(21, 20, 0, 1);
+    EXPECT_EQ(Item(20, 20), 0);
+    EXPECT_EQ(Item(21, 20), 0);
+}
+
 TEST_F(SetItemTest, ObjectReplacedByAnotherLosesItsCompanions)
 {
     g_map.ClearCellFlags(CELL_CHAIN_MARK);
