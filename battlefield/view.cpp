@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "battlefield/effect.h"
 #include "battlefield/move_cost.h"
 #include "engine/palette.h"
 #include "platform/display.h"
@@ -24,8 +25,7 @@ constexpr int kScreenHeight = 480;
 MapDrawContextFn g_drawContextProvider = nullptr;
 MapUnitLayer g_defaultUnitLayer;
 MapUnitLayer* g_unitLayer = &g_defaultUnitLayer;
-MapEffectLayer g_defaultEffectLayer;
-MapEffectLayer* g_effectLayer = &g_defaultEffectLayer;
+MapEffectLayer* g_effectLayer = nullptr;  // null: the effect list's own drawing
 MapScrollTarget g_scrollTarget;
 
 }  // namespace
@@ -55,8 +55,8 @@ uint16_t MapUnitLayer::PlayerColour(int /*player*/) const { return g_colorGrey; 
 void SetMapUnitLayer(MapUnitLayer* layer) { g_unitLayer = layer ? layer : &g_defaultUnitLayer; }
 MapUnitLayer& GetMapUnitLayer() { return *g_unitLayer; }
 
-void SetMapEffectLayer(MapEffectLayer* layer) { g_effectLayer = layer ? layer : &g_defaultEffectLayer; }
-MapEffectLayer& GetMapEffectLayer() { return *g_effectLayer; }
+void SetMapEffectLayer(MapEffectLayer* layer) { g_effectLayer = layer; }
+MapEffectLayer& GetMapEffectLayer() { return g_effectLayer ? *g_effectLayer : EffectDrawLayer(); }
 
 void SetMapScrollTarget(const MapScrollTarget& target) { g_scrollTarget = target; }
 const MapScrollTarget& GetMapScrollTarget() { return g_scrollTarget; }

@@ -10,7 +10,8 @@
 //   - MapScrollTarget: the surfaces on which a one-axis scroll moves the
 //     picture instead of drawing it again.
 // Every interface has a default that leaves the grid usable on its own
-// (no units or effects drawn, every unit visible, scrolls redraw the view).
+// (no units drawn, every unit visible, effects drawn by the effect list,
+// scrolls redraw the view).
 #pragma once
 
 #include <cstdint>
@@ -66,14 +67,15 @@ MapUnitLayer& GetMapUnitLayer();
 
 // ---------------------------------------------------------------- effects
 
-// Effects by slot (1..255 low plane, 257..511 high plane).  The default
-// layer draws nothing.
+// Effects by slot (1..255 low plane, 257..511 high plane).  The base class
+// draws nothing; the default layer is the effect list's (EffectDrawLayer).
 class MapEffectLayer {
 public:
     virtual ~MapEffectLayer() = default;
     virtual void ClearDrawnFlags() {}
     virtual void Draw(int /*slot*/) {}
 };
+// nullptr restores the default layer.  The layer is not owned.
 void SetMapEffectLayer(MapEffectLayer* layer);
 MapEffectLayer& GetMapEffectLayer();
 
