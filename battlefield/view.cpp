@@ -403,6 +403,27 @@ MapPoint EdgeScrollDirection(int x, int y)
     return MapPoint{dir(x, kScreenWidth - 3), dir(y, kScreenHeight - 3)};
 }
 
+namespace {
+MapPoint g_edgeDirection{0, 0};
+}
+
+void MapPointerMoved(int x, int y, bool leftDrag, bool allowed)
+{
+    g_edgeDirection = leftDrag ? MapPoint{0, 0} : EdgeScrollDirection(x, y);
+    if ((g_edgeDirection.x || g_edgeDirection.y) && allowed) g_map.ScrollBy(g_edgeDirection.x, g_edgeDirection.y);
+}
+
+void MapScrollTick(bool allowed)
+{
+    if (!allowed) return;
+    if (g_edgeDirection.x)
+        g_map.ScrollBy(g_edgeDirection.x, g_edgeDirection.y);
+    else if (g_edgeDirection.y)
+        g_map.ScrollBy(0, g_edgeDirection.y);
+}
+
+MapPoint MapEdgeScrollDirection() { return g_edgeDirection; }
+
 int ScrollMapForKey(int virtualKey)
 {
     switch (virtualKey) {

@@ -116,6 +116,15 @@ int MapCornerCode(const CMap& map, int x, int y, int bit);
 // screen: x -1 at x <= 1, +1 at x > 637, else 0; y likewise with 1 and 477.
 MapPoint EdgeScrollDirection(int x, int y);
 
+// The view's edge scrolling.  Every pointer move remembers the direction
+// (none while a left drag is held) and, when it is not none and scrolling is
+// allowed (full screen, or the control panel not animating), scrolls g_map
+// by it at once; the scroll tick (every 33 ms) scrolls by the remembered
+// direction again: (dx, dy) when dx is not 0, else (0, dy).
+void MapPointerMoved(int x, int y, bool leftDrag, bool allowed);
+void MapScrollTick(bool allowed);
+MapPoint MapEdgeScrollDirection();  // the remembered direction
+
 // Virtual-key codes of the arrow keys.
 enum : int { kKeyLeft = 0x25, kKeyUp = 0x26, kKeyRight = 0x27, kKeyDown = 0x28 };
 // An arrow key scrolls g_map by one cell in its direction (CMap::ScrollBy);

@@ -1001,6 +1001,27 @@ TEST_F(ScrollTest, EdgesAndArrowKeys)
     EXPECT_EQ(ScrollMapForKey('A'), 0);
     EXPECT_EQ(g_map.m_scrollX, 5);
     EXPECT_EQ(g_map.m_scrollY, 6);
+
+    // The pointer at the right edge scrolls at once and on every tick; a
+    // drag, or a pointer back inside, stops it; a tick that is not allowed
+    // does nothing.
+    MapPointerMoved(639, 200, false, true);
+    EXPECT_EQ(g_map.m_scrollX, 6);
+    MapScrollTick(true);
+    EXPECT_EQ(g_map.m_scrollX, 7);
+    MapScrollTick(false);
+    EXPECT_EQ(g_map.m_scrollX, 7);
+    MapPointerMoved(639, 0, true, true);
+    MapScrollTick(true);
+    EXPECT_EQ(g_map.m_scrollX, 7);
+    MapPointerMoved(300, 479, false, false);
+    EXPECT_EQ(g_map.m_scrollY, 6) << "not allowed: remembered only";
+    MapScrollTick(true);
+    EXPECT_EQ(g_map.m_scrollY, 7);
+    MapPointerMoved(300, 200, false, true);
+    MapScrollTick(true);
+    EXPECT_EQ(g_map.m_scrollX, 7);
+    EXPECT_EQ(g_map.m_scrollY, 7);
 }
 
 }  // namespace
