@@ -11,7 +11,9 @@
 //  - when the goal is not reached, the closed node with the smallest estimate
 //    (then the smallest cost, then the most recently closed) ends the route.
 // Nodes are found through a per-cell index rather than by walking the lists,
-// so a search that exhausts its budget stays cheap.
+// and the open list is walked a block of nodes at a time (a block whose
+// largest f is smaller than the new node's is passed whole), so a search that
+// exhausts its budget stays cheap.
 #include "battlefield/path_finder.h"
 
 #include <algorithm>
@@ -31,6 +33,10 @@ constexpr int kBlockedPropagationCost = 500;
 constexpr int kTurnClearance = 32;
 // Each closed node creates at most eight new ones.
 constexpr int kMaxNodes = (kPathNodeBudget + 1) * kPathDirections + 1;
+// Open nodes per block of the open list: a block is split when it grows past
+// twice this size.
+constexpr int kOpenBlockSize = 16;
+constexpr int kMaxOpenBlocks = kMaxNodes / kOpenBlockSize + 2;
 
 enum : uint8_t { NODE_OPEN = 1, NODE_CLOSED = 2 };
 
@@ -43,7 +49,18 @@ struct PathNode {
     uint8_t linkCount = 0;
     int16_t parent = kNone;
     int16_t next = kNone;      // open list link
+    int16_t block = kNone;     // open list block holding the node
     int16_t links[kPathDirections] = {};
+};
+
+// A run of consecutive nodes of the open list.  maxF is never below the f of
+// any node in the run (it may be above it after a node's cost improved).
+struct OpenBlock {
+    int16_t first = kNone;
+    int16_t last = kNone;
+    int16_t next = kNone;
+    int16_t count = 0;
+    int maxF = 0;
 };
 
 using StepCostFn = int (*)(int x, int y, int direction, int extra);
@@ -57,7 +74,9 @@ struct PathSearch {
     std::vector<PathNode> nodes;
     std::vector<int16_t> closedOrder;   // in the order closed
     std::vector<int16_t> stack;         // nodes whose improvement is passed on
+    std::vector<OpenBlock> blocks;      // the open list's blocks, in no order
     int openHead = kNone;
+    int firstBlock = kNone;             // the block holding the head
     int closedCount = 0;
 
     // Per-cell node index and step-test cache, valid for the current
@@ -146,19 +165,108 @@ void Link(PathSearch& s, int from, int to)
     if (n.linkCount < kPathDirections) n.links[n.linkCount++] = static_cast<int16_t>(to);
 }
 
+int NewBlock(PathSearch& s, int first, int last, int count, int next)
+{
+    OpenBlock b;
+    b.first = static_cast<int16_t>(first);
+    b.last = static_cast<int16_t>(last);
+    b.count = static_cast<int16_t>(count);
+    b.next = static_cast<int16_t>(next);
+    s.blocks.push_back(b);
+    return static_cast<int>(s.blocks.size()) - 1;
+}
+
+// Splits a block that grew too long into two halves.
+void SplitBlock(PathSearch& s, int block)
+{
+    int n = s.blocks[block].first;
+    int maxF = s.nodes[n].f;
+    for (int k = 1; k < kOpenBlockSize; ++k) {
+        n = s.nodes[n].next;
+        maxF = std::max(maxF, s.nodes[n].f);
+    }
+    const OpenBlock old = s.blocks[block];
+    const int rest = NewBlock(s, s.nodes[n].next, old.last, old.count - kOpenBlockSize, old.next);
+    OpenBlock& b = s.blocks[block];
+    b.last = static_cast<int16_t>(n);
+    b.count = kOpenBlockSize;
+    b.next = static_cast<int16_t>(rest);
+    b.maxF = maxF;
+    OpenBlock& r = s.blocks[rest];
+    r.maxF = s.nodes[r.first].f;
+    for (int m = r.first;; m = s.nodes[m].next) {
+        s.nodes[m].block = static_cast<int16_t>(rest);
+        r.maxF = std::max(r.maxF, s.nodes[m].f);
+        if (m == r.last) break;
+    }
+}
+
+// Puts a new node into the open list behind the head and behind every
+// following node whose f is smaller than its own.
 void InsertOpen(PathSearch& s, int index)
 {
     PathNode& node = s.nodes[index];
     node.state = NODE_OPEN;
+    const int f = node.f;
     if (s.openHead == kNone) {
         node.next = kNone;
         s.openHead = index;
+        s.firstBlock = NewBlock(s, index, index, 1, kNone);
+        s.blocks[s.firstBlock].maxF = f;
+        node.block = static_cast<int16_t>(s.firstBlock);
         return;
     }
-    int p = s.openHead;
-    while (s.nodes[p].next != kNone && s.nodes[s.nodes[p].next].f < node.f) p = s.nodes[p].next;
-    node.next = s.nodes[p].next;
-    s.nodes[p].next = static_cast<int16_t>(index);
+    int prev = s.openHead;   // the node the new one goes behind
+    int before = kNone;      // the first node after the head whose f is not smaller
+    int block = s.firstBlock;
+    for (; block != kNone; block = s.blocks[block].next) {
+        OpenBlock& b = s.blocks[block];
+        if (b.maxF < f) {
+            prev = b.last;   // every node of the block is passed
+            continue;
+        }
+        int maxF = s.nodes[b.first].f;
+        for (int n = b.first;; n = s.nodes[n].next) {
+            const int nf = s.nodes[n].f;
+            if (n != s.openHead) {
+                if (nf >= f) {
+                    before = n;
+                    break;
+                }
+                prev = n;
+            }
+            maxF = std::max(maxF, nf);
+            if (n == b.last) break;
+        }
+        if (before != kNone) break;
+        b.maxF = maxF;   // the whole block was seen: its true largest f
+    }
+    node.next = s.nodes[prev].next;
+    s.nodes[prev].next = static_cast<int16_t>(index);
+    const int target = before != kNone ? block : s.nodes[prev].block;
+    OpenBlock& t = s.blocks[target];
+    if (before != kNone && t.first == before) t.first = static_cast<int16_t>(index);
+    if (before == kNone) t.last = static_cast<int16_t>(index);
+    ++t.count;
+    t.maxF = std::max(t.maxF, f);
+    node.block = static_cast<int16_t>(target);
+    if (t.count > 2 * kOpenBlockSize) SplitBlock(s, target);
+}
+
+// Takes the head off the open list.
+int PopOpen(PathSearch& s)
+{
+    const int head = s.openHead;
+    PathNode& node = s.nodes[head];
+    OpenBlock& b = s.blocks[node.block];
+    s.openHead = node.next;
+    if (--b.count == 0)
+        s.firstBlock = b.next;
+    else
+        b.first = node.next;
+    node.next = kNone;
+    node.block = kNone;
+    return head;
 }
 
 // Passes a closed node's lower cost on to the nodes linked from it, and on
@@ -329,8 +437,11 @@ int FindPath(CUnit* unit, int startX, int startY, int goalX, int goalY)
     }
     s.nodes.clear();
     s.nodes.reserve(kMaxNodes);
+    s.blocks.clear();
+    s.blocks.reserve(kMaxOpenBlocks);
     s.closedOrder.clear();
     s.openHead = kNone;
+    s.firstBlock = kNone;
     s.closedCount = 0;
 
     PathNode start;
@@ -353,10 +464,8 @@ int FindPath(CUnit* unit, int startX, int startY, int goalX, int goalY)
             s_pathUnit = savedUnit;
             return 0;
         }
-        last = s.openHead;
+        last = PopOpen(s);
         PathNode& node = s.nodes[last];
-        s.openHead = node.next;
-        node.next = kNone;
         node.state = NODE_CLOSED;
         s.closedOrder.push_back(static_cast<int16_t>(last));
         ++s.closedCount;
