@@ -231,9 +231,11 @@ public:
     int Texel(int t, int x, int y) const { return Shade(t, Level(t, x, y)); }
 
     // Corner weight of the first terrain at a pair pixel for a corner mask.
+    // The outermost pixels lie on the edges (u or v exactly 0 or 1), so an
+    // edge's pixels depend on that edge's two corners only.
     static double Weight(int mask, int x, int y)
     {
-        const double u = (x + 0.5) / kPairW, v = (y + 0.5) / kCell;
+        const double u = static_cast<double>(x) / (kPairW - 1), v = static_cast<double>(y) / (kCell - 1);
         double w = 0;
         if (mask & 1) w += (1 - u) * (1 - v);
         if (mask & 2) w += u * (1 - v);
@@ -244,6 +246,7 @@ public:
     // The border's wobble: zero on the pair's edges.
     double Wobble(uint32_t seed, int x, int y, double amp) const
     {
+        if (x == 0 || y == 0 || x == kPairW - 1 || y == kCell - 1) return 0.0;
         const double u = (x + 0.5) / kPairW, v = (y + 0.5) / kCell;
         return amp * std::sin(kPi * u) * std::sin(kPi * v) * FreeNoise(seed, x, y, 9.0);
     }
