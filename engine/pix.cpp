@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "engine/draw16.h"
 #include "engine/palette.h"
@@ -175,14 +176,24 @@ struct OpTint {  // mode 7
 
 struct OpAdditive {  // mode 8
     static constexpr bool kUsesSource = true;
-    const Channels& ch;
+    int32_t m[3];
+    int32_t h[3];
+    explicit OpAdditive(const Channels& ch)
+    {
+        for (int i = 0; i < 3; ++i) {
+            m[i] = int32_t(ch.m[i]);
+            h[i] = int32_t(ch.h[i]);
+        }
+    }
     uint16_t operator()(uint32_t s, uint32_t d) const
     {
+        // Clamped without branches: the sums are unpredictable.
         uint32_t r = 0;
         for (int i = 0; i < 3; ++i) {
-            int32_t v = int32_t(s & ch.m[i]) + int32_t(d & ch.m[i]) - int32_t(ch.h[i]);
-            v = std::clamp<int32_t>(v, 0, int32_t(ch.m[i]));
-            r |= uint32_t(v) & ch.m[i];
+            int32_t v = int32_t(s & uint32_t(m[i])) + int32_t(d & uint32_t(m[i])) - h[i];
+            v = v < 0 ? 0 : v;
+            v = v > m[i] ? m[i] : v;
+            r |= uint32_t(v) & uint32_t(m[i]);
         }
         return static_cast<uint16_t>(r);
     }
@@ -213,15 +224,24 @@ struct OpShadow {  // mode 11
     uint16_t operator()(uint32_t, uint32_t d) const { return static_cast<uint16_t>((d >> 1) & mask); }
 };
 
-struct OpAverage {  // mode 12
+// Mode 12, and mode 10 with both weights 128.  Per channel of value X and
+// Y (in units of the channel's lowest bit): (X >> 1) + (Y >> 1) + (X & Y & 1)
+// = (X + Y) >> 1, never carrying out of the channel, so all channels are
+// averaged at once.
+struct OpAverage {
     static constexpr bool kUsesSource = true;
-    const Channels& ch;
+    uint32_t all;     // the three masks
+    uint32_t upper;   // the three masks without their lowest bits
+    uint32_t lowest;  // the lowest bit of each mask
+    explicit OpAverage(const Channels& ch)
+    {
+        all = ch.m[0] | ch.m[1] | ch.m[2];
+        lowest = (ch.m[0] & (0u - ch.m[0])) | (ch.m[1] & (0u - ch.m[1])) | (ch.m[2] & (0u - ch.m[2]));
+        upper = all & ~lowest;
+    }
     uint16_t operator()(uint32_t s, uint32_t d) const
     {
-        uint32_t r = 0;
-        for (int i = 0; i < 3; ++i)
-            r |= (((s & ch.m[i]) + (d & ch.m[i])) >> 1) & ch.m[i];
-        return static_cast<uint16_t>(r);
+        return static_cast<uint16_t>(((s & upper) >> 1) + ((d & upper) >> 1) + (s & d & lowest));
     }
 };
 
@@ -247,6 +267,22 @@ inline void RawRow(uint16_t* dst, const uint8_t* src, int n, const uint16_t* tab
     }
 }
 
+// Mode 0 rows: plain lookups, with no aliasing between the screen, the
+// picture and the table to hold the compiler back.
+void CopyRowForward(uint16_t* __restrict dst, const uint8_t* __restrict src, int n,
+                    const uint16_t* __restrict table)
+{
+    for (int i = 0; i < n; ++i)
+        dst[i] = table[src[i]];
+}
+
+void CopyRowBackward(uint16_t* __restrict dst, const uint8_t* __restrict src, int n,
+                     const uint16_t* __restrict table)
+{
+    for (int i = 0; i < n; ++i)
+        dst[-i] = table[src[i]];
+}
+
 template <bool kSkip, class Op>
 void DrawRaw(const Placement& p, const uint8_t* data, size_t stride, const uint16_t* table, const Op& op,
              const bool* skip = nullptr)
@@ -255,7 +291,12 @@ void DrawRaw(const Placement& p, const uint8_t* data, size_t stride, const uint1
     for (int r = p.r0; r <= p.r1; ++r) {
         uint16_t* dst = p.Row(r) + p.x0;
         const uint8_t* src = data + size_t(r) * stride + p.c0;
-        if (p.stepX > 0)
+        if constexpr (!kSkip && std::is_same_v<Op, OpCopy>) {
+            if (p.stepX > 0)
+                CopyRowForward(dst, src, n, table);
+            else
+                CopyRowBackward(dst, src, n, table);
+        } else if (p.stepX > 0)
             RawRow<1, kSkip>(dst, src, n, table, op, skip);
         else
             RawRow<-1, kSkip>(dst, src, n, table, op, skip);
@@ -295,8 +336,15 @@ void RleRow(uint16_t* dst, const uint8_t* code, int c0, int c1, const uint16_t* 
             if (a <= e) {
                 uint16_t* d = dst + (a - c0) * kStep;
                 const uint8_t* lit = code + (a - c);
-                for (int k = a; k <= e; ++k, d += kStep)
-                    *d = op(table[*lit++], *d);
+                if constexpr (std::is_same_v<Op, OpCopy>) {
+                    if constexpr (kStep > 0)
+                        CopyRowForward(d, lit, e - a + 1, table);
+                    else
+                        CopyRowBackward(d, lit, e - a + 1, table);
+                } else {
+                    for (int k = a; k <= e; ++k, d += kStep)
+                        *d = op(table[*lit++], *d);
+                }
             }
             code += n;
         }
@@ -304,13 +352,55 @@ void RleRow(uint16_t* dst, const uint8_t* code, int c0, int c1, const uint16_t* 
     }
 }
 
+// A row drawn whole (no column clipped): the codes need no clipping.
+template <int kStep, class Op>
+void RleRowWhole(uint16_t* dst, const uint8_t* code, int width, const uint16_t* table, const Op& op)
+{
+    int c = 0;
+    while (c < width) {
+        const uint8_t b = *code++;
+        if (b == 0) {
+            const int n = *code++;
+            dst += n * kStep;
+            c += n;
+            continue;
+        }
+        const int n = b & 0x7F;
+        if (b & 0x80) {
+            const uint32_t s = Op::kUsesSource ? table[*code] : 0;
+            ++code;
+            for (int i = 0; i < n; ++i)
+                dst[i * kStep] = op(s, dst[i * kStep]);
+        } else {
+            if constexpr (std::is_same_v<Op, OpCopy>) {
+                if constexpr (kStep > 0)
+                    CopyRowForward(dst, code, n, table);
+                else
+                    CopyRowBackward(dst, code, n, table);
+            } else {
+                for (int i = 0; i < n; ++i)
+                    dst[i * kStep] = op(table[code[i]], dst[i * kStep]);
+            }
+            code += n;
+        }
+        dst += n * kStep;
+        c += n;
+    }
+}
+
 template <class Op>
-void DrawRle(const Placement& p, const uint8_t* data, const std::vector<uint32_t>& rows,
+void DrawRle(const Placement& p, const uint8_t* data, const std::vector<uint32_t>& rows, int width,
              const uint16_t* table, const Op& op)
 {
+    const bool whole = p.c0 == 0 && p.c1 == width - 1;
     for (int r = p.r0; r <= p.r1; ++r) {
         uint16_t* dst = p.Row(r) + p.x0;
-        if (p.stepX > 0)
+        if (whole) {
+            if (p.stepX > 0)
+                RleRowWhole<1>(dst, data + rows[r], width, table, op);
+            else
+                RleRowWhole<-1>(dst, data + rows[r], width, table, op);
+        } else if (p.stepX > 0)
             RleRow<1>(dst, data + rows[r], p.c0, p.c1, table, op);
         else
             RleRow<-1>(dst, data + rows[r], p.c0, p.c1, table, op);
@@ -356,6 +446,13 @@ void DrawRleRefract(const Placement& p, const uint8_t* data, const std::vector<u
     }
 }
 
+// Operations whose result depends on the source colour alone.
+template <class Op>
+constexpr bool kSourceOnly = std::is_same_v<Op, OpScale<1>> || std::is_same_v<Op, OpScale<2>> ||
+                             std::is_same_v<Op, OpScale<3>> || std::is_same_v<Op, OpScale<5>> ||
+                             std::is_same_v<Op, OpHalf> || std::is_same_v<Op, OpQuarter> ||
+                             std::is_same_v<Op, OpTint>;
+
 // Runs `fn` with the operation object of a blend mode; false for modes that
 // the form (raw or run-length) does not draw.
 template <class Fn>
@@ -377,14 +474,18 @@ bool WithOp(int mode, bool raw, Fn&& fn)
     case 5: fn(OpScale<5>(ch)); break;
     case 6: fn(OpQuarter{ch.quarter}); break;
     case 7: fn(OpTint{ch, g_pixTint}); break;
-    case 8: fn(OpAdditive{ch}); break;
+    case 8: fn(OpAdditive(ch)); break;
     case 9: fn(OpSolid{g_pixTint}); break;
     case 10:
-        fn(OpWeighted{ch, uint32_t(std::clamp(g_pixBlendWeightA, 0, 256)),
-                      uint32_t(std::clamp(g_pixBlendWeightB, 0, 256))});
+        // Equal weights of 128 are the average, which needs no per-channel work.
+        if (g_pixBlendWeightA == 128 && g_pixBlendWeightB == 128)
+            fn(OpAverage(ch));
+        else
+            fn(OpWeighted{ch, uint32_t(std::clamp(g_pixBlendWeightA, 0, 256)),
+                          uint32_t(std::clamp(g_pixBlendWeightB, 0, 256))});
         break;
     case 11: fn(OpShadow{ch.sumH}); break;
-    case 12: fn(OpAverage{ch}); break;
+    case 12: fn(OpAverage(ch)); break;
     case 14: fn(OpKeyBlack{}); break;
     default: return false;  // 13 has its own loop
     }
@@ -659,10 +760,26 @@ int CPix::Draw(int x, int y, const uint16_t* table, int flags) const
         return 1;
     }
     WithOp(mode, raw, [&](const auto& op) {
+        using Op = std::decay_t<decltype(op)>;
+        // Modes whose pixel depends on the source colour alone: on a large
+        // enough area, apply the mode to the 256 table entries once and draw
+        // as mode 0.
+        if constexpr (kSourceOnly<Op>) {
+            if (int64_t(p.c1 - p.c0 + 1) * (p.r1 - p.r0 + 1) >= 512) {
+                uint16_t shaded[256];
+                for (int i = 0; i < 256; ++i)
+                    shaded[i] = op(table[i], 0);
+                if (raw)
+                    DrawRaw<false>(p, m_data.data(), size_t(m_width), shaded, OpCopy{});
+                else
+                    DrawRle(p, m_data.data(), m_rows, m_width, shaded, OpCopy{});
+                return;
+            }
+        }
         if (raw)
             DrawRaw<false>(p, m_data.data(), size_t(m_width), table, op);
         else
-            DrawRle(p, m_data.data(), m_rows, table, op);
+            DrawRle(p, m_data.data(), m_rows, m_width, table, op);
     });
     return 1;
 }

@@ -26,6 +26,8 @@ protected:
     void TearDown() override
     {
         g_pixTint = 0;
+        g_pixBlendWeightA = 128;
+        g_pixBlendWeightB = 128;
         g_archiveVersion = 1;
     }
 };
@@ -201,6 +203,35 @@ TEST_F(PixTest, DrawMatchesReferenceModelForEveryModeMirrorAndFormat)
             const bool visible = !pix.IsEmpty() && rc.right >= cl && rc.left <= std::min(cr, 60) &&
                                  rc.bottom >= ct && rc.top <= cb;
             EXPECT_EQ(drawn, visible ? 1 : 0) << "iter " << iter;
+        }
+    }
+}
+
+TEST_F(PixTest, WeightedModeFollowsItsWeights)
+{
+    // Mode 10 with the standard weights (the average) and with others.
+    std::mt19937 rng(77);
+    const CPal pal = TransparentPalette();
+    std::vector<uint16_t> table(256);
+    for (auto& t : table)
+        t = static_cast<uint16_t>(rng());
+    const int weights[][2] = {{128, 128}, {200, 56}, {256, 0}, {0, 256}, {37, 128}};
+    for (const auto& w : weights) {
+        g_pixBlendWeightA = w[0];
+        g_pixBlendWeightB = w[1];
+        for (int iter = 0; iter < 20; ++iter) {
+            MemorySurface real(40, 30);
+            const std::vector<uint8_t> img = RandomImage(rng, 32, 24, 32);
+            CPix pix;
+            ASSERT_EQ(pix.Create(32, 24, img.data(), 32, &pal, PIX_RLE), 1);
+            real.FillRandom(rng);
+            const std::vector<uint16_t> before = real.Pixels();
+            std::vector<uint16_t> model = before;
+            const int flags = 10 | (iter % 2 ? PIX_MIRROR_X : 0);
+            const int x = int(rng() % 20) - 4, y = int(rng() % 16) - 4;
+            pix.Draw(x, y, table.data(), flags);
+            RefDraw(pix, x, y, table.data(), flags, real, before, model);
+            ASSERT_EQ(real.Pixels(), model) << "weights " << w[0] << "," << w[1] << " iter " << iter;
         }
     }
 }
