@@ -120,7 +120,9 @@ int LocalPlayer() { return GetMapDrawContext().localPlayer; }
 
 bool CEffect::Update(int now)
 {
-    if (now < start_time || x == -1) return true;
+    // Inert until the clock has passed the start; an effect stepped exactly
+    // at its start time would otherwise take its first step twice.
+    if (now <= start_time || x == -1) return true;
     if (end_time != -1 && now > end_time) {
         if (!(flags & EFFECT_ACTS_AT_START)) Arrive(now);
         UpdateDirtyRect();
