@@ -166,15 +166,26 @@ int LzDecompressBlock(const uint8_t* block, uint8_t* output, int blockLength, si
             if (r >= len)
                 return -1;   // a control word describes at least one item
         }
-        const bool coded = (control & 0x8000) != 0;
-        control = (control << 1) & 0xFFFF;
-        --bits;
-        if (!coded) {
-            if (o >= cap)
+        if (!(control & 0x8000)) {
+            // Literals: as many in a row as the control word has leading zero
+            // bits, copied at once (never past the block's end, where item
+            // decoding stops anyway).
+            int k = control ? __builtin_clz(control << 16) : bits;
+            if (k > bits)
+                k = bits;
+            if (k > len - r)
+                k = len - r;
+            if ((size_t)k > cap - o)
                 return -1;
-            output[o++] = block[r++];
+            std::memcpy(output + o, block + r, (size_t)k);
+            o += (size_t)k;
+            r += k;
+            control = (control << k) & 0xFFFF;
+            bits -= k;
             continue;
         }
+        control = (control << 1) & 0xFFFF;
+        --bits;
         if (r + 2 > len)
             return -1;
         const unsigned b0 = block[r], b1 = block[r + 1];
@@ -195,8 +206,12 @@ int LzDecompressBlock(const uint8_t* block, uint8_t* output, int blockLength, si
             return -1;
         const uint8_t* src = output + o - offset;
         uint8_t* dst = output + o;
-        for (size_t k = 0; k < count; ++k)   // byte by byte: overlapping copies repeat
-            dst[k] = src[k];
+        if (offset >= count) {
+            std::memcpy(dst, src, count);
+        } else {
+            for (size_t k = 0; k < count; ++k)   // byte by byte: overlapping copies repeat
+                dst[k] = src[k];
+        }
         o += count;
         r += 2;
     }

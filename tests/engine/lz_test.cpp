@@ -196,6 +196,95 @@ TEST(LzDecode, CorruptStreamsFailCleanly)
     }
 }
 
+// The format decoded the plain way, one item and one byte at a time, with the
+// same refusals; the real decoder copies stretches at once and must agree.
+int64_t ReferenceUnpack(const Bytes& in, Bytes& out, size_t capacity)
+{
+    out.clear();
+    size_t i = 0;
+    while (i < in.size()) {
+        if (in.size() - i < 2)
+            return -1;
+        const size_t l = in[i] | (in[i + 1] << 8);
+        i += 2;
+        if (l == 0 || l > in.size() - i)
+            return -1;
+        const size_t start = out.size(), end = i + l;
+        if (in[i] == 0x80) {
+            for (size_t k = i + 1; k < end; ++k)
+                out.push_back(in[k]);
+        } else if (l > 4) {
+            size_t r = i + 4;
+            unsigned control = (in[i + 2] << 8) | in[i + 3];
+            int bits = 16;
+            while (r < end) {
+                if (bits == 0) {
+                    if (r + 2 > end)
+                        return -1;
+                    control = (in[r] << 8) | in[r + 1];
+                    r += 2;
+                    bits = 16;
+                    if (r >= end)
+                        return -1;
+                }
+                const bool coded = control & 0x8000;
+                control = (control << 1) & 0xFFFF;
+                --bits;
+                if (!coded) {
+                    out.push_back(in[r++]);
+                } else if (r + 2 > end) {
+                    return -1;
+                } else if (const size_t offset = in[r] * 16 + (in[r + 1] >> 4); offset == 0) {
+                    if (r + 4 > end)
+                        return -1;
+                    out.insert(out.end(), in[r + 1] * 256 + in[r + 2] + 16, in[r + 3]);
+                    r += 4;
+                } else {
+                    if (offset > out.size() - start)
+                        return -1;
+                    for (int k = 0; k < (in[r + 1] & 15) + 3; ++k)
+                        out.push_back(out[out.size() - offset]);
+                    r += 2;
+                }
+                if (out.size() > capacity)
+                    return -1;
+            }
+        }
+        if (out.size() > capacity)
+            return -1;
+        i = end;
+    }
+    return (int64_t)out.size();
+}
+
+TEST(LzDecode, AgreesWithAPlainDecoderOnDamagedStreams)
+{
+    uint32_t x = 99;
+    auto next = [&x] {
+        x = x * 1664525u + 1013904223u;
+        return x >> 8;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        const size_t n = 1 + next() % (round % 10 == 0 ? 40000 : 600);
+        Bytes packed = Pack(Mixed(n, (uint32_t)round));
+        if (packed.empty())
+            continue;
+        // Damage a few bytes (none in the first rounds) and pick a capacity
+        // around the true size.
+        const int flips = round < 100 ? 0 : (int)(next() % 4);
+        for (int f = 0; f < flips; ++f)
+            packed[next() % packed.size()] ^= (uint8_t)(1 + next() % 255);
+        const size_t slack = next() % 80;
+        const size_t capacity = n + slack >= 40 ? n + slack - 40 : 0;
+        Bytes want, got;
+        const int64_t expected = ReferenceUnpack(packed, want, capacity);
+        ASSERT_EQ(Unpack(packed, got, capacity), expected) << "round " << round;
+        if (expected >= 0) {
+            ASSERT_EQ(got, want) << "round " << round;
+        }
+    }
+}
+
 TEST(LzRoundTrip, SizesAroundTheBlockBoundary)
 {
     for (size_t n : {0u, 1u, 2u, 3u, 4u, 17u, 16383u, 16384u, 16385u, 32768u, 32769u, 70000u}) {
