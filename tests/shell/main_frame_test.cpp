@@ -151,6 +151,33 @@ TEST_F(MainFrameTest, CursorHotSpotsPutTheTipAndTheCentreOnTheMouse)
     }
 }
 
+TEST_F(MainFrameTest, GeneratedArtLoadsEveryCursorAndBar)
+{
+    const std::string data = GRIMVAST_DATA_DIR;
+    if (!std::filesystem::exists(data + "/UI/arrow.flc"))
+        GTEST_SKIP() << "no generated data in " << data;
+    fake->dataDir = data;
+    StartBattle();
+    for (int i = 0; i < kCursorCount; ++i) {
+        EXPECT_GT(frame->CursorAnimation(i).FrameCount(), 0) << i;
+        EXPECT_NE(frame->CursorAnimation(i).ColourTable(), nullptr) << i;
+    }
+    EXPECT_GT(frame->m_healthBar.FrameCount(), 0);
+    EXPECT_GT(frame->m_powerBar.FrameCount(), 0);
+    // The arrow's tip is drawn at the mouse position.
+    frame->BackBuffer()->ColorFill(nullptr, 0);
+    frame->m_cursorIndex = kCursorArrow;
+    fake->cursorX = 300;
+    fake->cursorY = 200;
+    frame->RenderFrame(nullptr);
+    EXPECT_NE(frame->BackBuffer()->PixelRgb(300, 200), 0u);
+    for (int y = 190; y < 215; ++y)
+        for (int x = 290; x < 300; ++x)
+            EXPECT_EQ(frame->BackBuffer()->PixelRgb(x, y), 0u) << "left of the tip at " << x << "," << y;
+    for (int x = 290; x < 320; ++x)
+        EXPECT_EQ(frame->BackBuffer()->PixelRgb(x, 199), 0u) << "above the tip at " << x;
+}
+
 TEST_F(MainFrameTest, MissingArtLeavesSetUpWorkingAndTheRendererSafe)
 {
     TempDir dir;
