@@ -33,11 +33,15 @@ constexpr float kMaxStoredCoordinate = 1.0e6f;
 
 const CUnit& DefaultUnit() { return *g_unitTable.GetUnit(0); }
 
-bool InsideField(const MapPoint& p)
+}  // namespace
+
+bool IsOnField(const MapPoint& p)
 {
     return p.x >= 0 && p.y >= 0 && p.x < g_map.GetWidth() * kCellPixels &&
            p.y < g_map.GetHeight() * kCellPixels;
 }
+
+namespace {
 
 // Two's-complement addition without signed overflow, for times read from
 // files (a stored relative time plus the clock may wrap; it must not trap).
@@ -123,7 +127,7 @@ void CEffect::EnterSquare()
 int CEffect::SetPosition(int px, int py)
 {
     const MapPoint p = DefaultUnit().ResolvePoint(px, py);
-    if (!InsideField(p)) return 0;
+    if (!IsOnField(p)) return 0;
     RemoveSquare();
     if (px == -2) {
         x = -2;
@@ -151,7 +155,7 @@ int CEffect::SetTarget(int px, int py)
         return 1;
     }
     const MapPoint p = DefaultUnit().ResolvePoint(px, py);
-    if (!InsideField(p)) return 0;
+    if (!IsOnField(p)) return 0;
     target_x = p.x;
     target_y = p.y;
     if (flags & EFFECT_BOUND) {
@@ -452,13 +456,7 @@ int CEffectList::ArtRunTime(int artType)
 
 int EffectAtPixel(int x, int y)
 {
-    auto cell = [](int p, int size) {
-        int c = p >> kCellShift;
-        if (c > size - 1) c = size - 1;
-        return c < 0 ? 0 : c;
-    };
-    const int cx = cell(x, g_map.GetWidth());
-    const int cy = cell(y, g_map.GetHeight());
-    const int low = g_map.GetLowEffect(cx, cy);
-    return low ? low : g_map.GetHighEffect(cx, cy);
+    const MapPoint c = DefaultUnit().PixelToCell(x, y);
+    const int low = g_map.GetLowEffect(c.x, c.y);
+    return low ? low : g_map.GetHighEffect(c.x, c.y);
 }

@@ -217,6 +217,9 @@ private:
     int ArtRunTime(int artType);
 };
 
+// The map pixel lies on the battlefield (0 <= x < width x 32, likewise y).
+bool IsOnField(const MapPoint& p);
+
 // The effect id in the cell of the map pixel (clamped to the battlefield):
 // the low plane's id, else the high plane's id (257..511), else 0.
 int EffectAtPixel(int x, int y);

@@ -51,12 +51,6 @@ bool HighGroundAt(int px, int py)
     return (g_terrainSet.m_infos[info].m_flags & TERRAIN_HIGH_GROUND) != 0;
 }
 
-bool InsideField(const MapPoint& p)
-{
-    return p.x >= 0 && p.y >= 0 && p.x < g_map.GetWidth() * kCellPixels &&
-           p.y < g_map.GetHeight() * kCellPixels;
-}
-
 unsigned Distance(int64_t dx, int64_t dy)
 {
     const int64_t sq = dx * dx + dy * dy;
@@ -158,7 +152,7 @@ int CEffectList::LaunchEx(CEffect* effect, int sourceX, int sourceY, int targetX
     // shots at high ground, pass over whatever is on the way.
     const MapPoint aimed = ownerUnit.ResolvePoint(targetX, targetY);
     bool elevated = ownerUnit.IsAirborne() || HighGroundAt(sx, sy) || ownerUnit.IsAboard() ||
-                    (InsideField(aimed) && HighGroundAt(aimed.x, aimed.y));
+                    (IsOnField(aimed) && HighGroundAt(aimed.x, aimed.y));
 
     const int now = EffectGameTime();
     SetCommonFields(effect, kind, artType, followId, owner, drawMode, sound, colour, trailColour,

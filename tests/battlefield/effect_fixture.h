@@ -88,7 +88,11 @@ protected:
                                         " id " + std::to_string(id);
                     if (!e) return where + ": no effect";
                     if (e->id != id) return where + ": effect has id " + std::to_string(e->id);
-                    const MapRect c = g_map.ToCellRect(e->Square());
+                    // A bound effect is entered around where it last saw its
+                    // carrier (fx, fy); the carrier may since have died.
+                    const MapRect c = g_map.ToCellRect(
+                        e->x == -2 ? e->SquareAt(static_cast<int>(e->fx), static_cast<int>(e->fy))
+                                   : e->Square());
                     if (cx < c.left || cx > c.right || cy < c.top || cy > c.bottom)
                         return where + ": outside its square (position " + std::to_string(e->x) + "," +
                                std::to_string(e->y) + " radius " + std::to_string(e->radius) + ")";

@@ -145,7 +145,8 @@ TEST_F(EffectLaunchTest, LaunchesThatCannotBePlacedFreeTheirSlot)
     EXPECT_EQ(Shoot(-2, 44, 100, 100), 0);  // aims (two draws) but has no source
     EXPECT_EQ(g_randomSeed, Next(Next(seed)));
     for (int s = 1; s < kEffectSlots; ++s) {
-        if (s != kEffectHighBase) EXPECT_EQ(g_effectList.Find(s), nullptr) << s;
+        if (s == kEffectHighBase) continue;
+        EXPECT_EQ(g_effectList.Find(s), nullptr) << s;
     }
 }
 
