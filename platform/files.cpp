@@ -167,7 +167,7 @@ std::string ResolvePath(std::string_view gamePath)
         out = out.empty() ? (absolute ? "/" : "") + chosen : out + "/" + chosen;
     }
     if (out.empty())
-        out = absolute ? "/" : ".";
+        out.push_back(absolute ? '/' : '.');
     if (trailingSlash && out.back() != '/')
         out += '/';
     return out;

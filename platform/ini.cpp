@@ -213,7 +213,9 @@ bool WritePrivateProfileString(std::string_view section, const char* key, const 
             return Save(iniPath, f);
         if (!f.lines.empty() && !Trim(f.lines.back()).empty())
             f.lines.emplace_back();
-        f.lines.push_back("[" + std::string(Trim(section)) + "]");
+        std::string header(1, '[');
+        header.append(Trim(section)).push_back(']');
+        f.lines.push_back(std::move(header));
         f.lines.push_back(newLine);
         f.finalEol = true;
         return Save(iniPath, f);
