@@ -582,7 +582,10 @@ void CMainFrame::RenderFrame(const plat::Rect* area)
         DrawFrameText();
     if (m_panelRedraw)
         m_services->RedrawPanel();
-    Present();
+    // A stopped clock shows the frame by the copy below: a flip first would
+    // bring the previous picture into the back buffer and copy that over.
+    if (running || !m_pageFlipping)
+        Present();
     finish();
 }
 

@@ -58,13 +58,16 @@ TEST_F(MainFrameTest, FlippingChosenAtTheExactVideoMemoryThreshold)
         EXPECT_EQ(frame->BackBuffer() == frame->PrimarySurface()->GetAttachedSurface(), c.flipping == 1);
         EXPECT_NE(g_pixelFormat.green.mask, 0u);
 
-        // Either way a drawn frame reaches the screen.
-        frame->BackBuffer()->ColorFill(nullptr, 0xFFFF);
-        g_map.SetCellFlags(CELL_REDRAW_BOTH);
-        frame->m_running = 1;
-        frame->RenderFrame(nullptr);
-        frame->m_running = 0;
-        EXPECT_EQ(frame->PrimarySurface()->PixelRgb(639, 479), 0xFFFFFFu);
+        // Either way a drawn frame reaches the screen, with the clock
+        // running or stopped.
+        for (int running : {1, 0}) {
+            frame->PrimarySurface()->ColorFill(nullptr, 0);
+            frame->BackBuffer()->ColorFill(nullptr, running ? 0xFFFF : 0x001F);
+            g_map.SetCellFlags(CELL_REDRAW_BOTH);
+            frame->m_running = running;
+            frame->RenderFrame(nullptr);
+            EXPECT_EQ(frame->PrimarySurface()->PixelRgb(639, 479), running ? 0xFFFFFFu : 0x0000FFu) << running;
+        }
         frame->ReleaseDirectDraw();
     }
 }
