@@ -405,7 +405,9 @@ void CEffectList::SerializeSection(CArchive& ar)
 int CEffectList::ReceiveEffect(int slot, const uint8_t* message, size_t length)
 {
     if (!message || length < kEffectMessageHeader) return 0;
-    if (slot < 0 || slot >= kEffectSlots) return 0;
+    // The placeholders are never replaced from the network: every lookup of
+    // an empty slot returns slot 0's.
+    if (slot <= 0 || slot >= kEffectSlots || slot == kEffectHighBase) return 0;
     const uint32_t stored = ReadU32(message + 6);
     const uint32_t unpacked = ReadU32(message + 10);
     if (stored > length - kEffectMessageHeader) return 0;

@@ -182,8 +182,9 @@ public:
     // resets the list first; a malformed section fails the archive (effects
     // read before the fault stay in the list).
     void SerializeSection(CArchive& ar);
-    // Network message type 6: one effect for slot `slot`.  1 when stored, 0
-    // for a malformed message (nothing stored).
+    // Network message type 6: one effect for slot `slot` (1..511 but not
+    // the placeholder slot 256).  1 when stored, 0 for a malformed message
+    // or another slot (nothing stored).
     int ReceiveEffect(int slot, const uint8_t* message, size_t length);
 
     // The cached animation of an art type (0..255), loaded on first use.

@@ -199,6 +199,19 @@ TEST_F(EffectLaunchTest, ScatterDivisorFollowsAccuracyAndRank)
     }
 }
 
+// An owner id beyond the table's highest is nobody: no rank bonus (the
+// table's own lookup would clamp it to the highest unit).
+TEST_F(EffectLaunchTest, UnknownOwnerGivesNoRankBonus)
+{
+    AddUnit(3, 100, 100, 1, 0x1800);
+    g_randomSeed = 12345;
+    const uint32_t r1 = Next(12345);
+    const int id = Shoot(100, 100, 900, 500, 77, 2);
+    ASSERT_NE(id, 0);
+    const int64_t spread = 800 / 2;
+    EXPECT_EQ(g_effectList.Find(id)->target_x, 900 + static_cast<int>(((spread * r1) >> 20) - (spread >> 1)));
+}
+
 // The spread times a random value no longer fits 32 bits across a large
 // field; the scattered point is clamped to the field.
 TEST_F(EffectLaunchTest, WideSpreadDoesNotOverflowAndIsClamped)

@@ -496,6 +496,8 @@ TEST_F(EffectListTest, MalformedEffectMessagesStoreNothing)
         {"slot beyond the list", raw, 512},
         {"slot 0xFFFF", raw, 0xFFFF},
         {"negative slot", raw, -1},
+        {"placeholder slot 0", raw, 0},
+        {"placeholder slot 256", raw, 256},
         {"header only", std::vector<uint8_t>(raw.begin(), raw.begin() + 14), 42},
         {"shorter than a header", std::vector<uint8_t>(raw.begin(), raw.begin() + 9), 42},
         {"packed size beyond the message", patched(6, body + 1), 42},
@@ -508,6 +510,8 @@ TEST_F(EffectListTest, MalformedEffectMessagesStoreNothing)
     for (const Case& c : cases) {
         EXPECT_EQ(g_effectList.ReceiveEffect(c.slot, c.msg.data(), c.msg.size()), 0) << c.what;
         EXPECT_EQ(g_effectList.Find(42), nullptr) << c.what;
+        EXPECT_EQ(g_effectList.Get(0)->kind, 0) << c.what;
+        EXPECT_EQ(g_effectList.Find(256)->kind, 0) << c.what;
         g_archiveVersion = 1;
     }
     EXPECT_EQ(g_effectList.ReceiveEffect(42, nullptr, 100), 0);
