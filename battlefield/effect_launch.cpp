@@ -30,8 +30,11 @@ int ClampInt(int64_t v, int lo, int hi)
 // single precision, so that the default factor 0.001 gives exactly L.
 int LifeToGameTime(int life)
 {
+    // A factor of 0 (or a tiny one) would give no end in any int: the
+    // result is kept within a billion milliseconds either way.
+    constexpr float kLimit = 1.0e9f;
     const float t = static_cast<float>(life) / (EffectSpeedFactor() * 1000.0f);
-    if (!(t > -2.0e9f && t < 2.0e9f)) return t > 0 ? 2000000000 : 0;
+    if (!(t > -kLimit && t < kLimit)) return t > 0 ? static_cast<int>(kLimit) : 0;
     return static_cast<int>(t);
 }
 

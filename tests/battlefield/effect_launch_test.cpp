@@ -95,6 +95,7 @@ TEST_F(EffectLaunchTest, LaunchLifeFollowsSpeedFactorAndArt)
         {0.001f, 5, 22, 2500, 1000 + 2500}, // looping art keeps the life
         {0.001f, 5, 21, 0, -1},             // no life: no end even with art
         {0.001f, 1, 21, 2500, 1000 + 2500}, // other kinds ignore the art
+        {0.0f, 1, 0, 2500, 1000 + 1000000000}, // a stopped clock: as long as can be
     };
     for (const auto& c : cases) {
         g_testClock.speedFactor = c.factor;
