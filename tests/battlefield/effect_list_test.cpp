@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "effect_fixture.h"
+#include "battlefield/move_cost.h"
 #include "engine/lz.h"
 
 namespace {
@@ -243,6 +244,20 @@ TEST_F(EffectListTest, ClearDrawnFlagsKeepsTheOtherFlags)
     g_effectList.ClearDrawnFlags();
     EXPECT_EQ(e->flags, EFFECT_LOB);
     EXPECT_EQ(g_effectList.Get(0)->flags, 0);
+}
+
+// The movement cost and sight queries read the flags of a cell's low effect
+// from the list.
+TEST_F(EffectListTest, CellQueriesSeeTheLowEffectFlags)
+{
+    CEffect* wall = PlacedEffect(100, 100, 4);
+    wall->flags = EFFECT_BLOCKS | EFFECT_CONCEALS;
+    g_effectList.Put(6, wall);
+    EXPECT_EQ(CellLowEffectFlags(3, 3), EFFECT_BLOCKS | EFFECT_CONCEALS);
+    EXPECT_EQ(g_map.GetMoveCost(3, 3, MOVE_FOOT, 0), 0);
+    EXPECT_EQ(CellLowEffectFlags(4, 4), 0);
+    g_effectList.Remove(6);
+    EXPECT_EQ(CellLowEffectFlags(3, 3), 0);
 }
 
 // ---------------------------------------------------------------- saved form
