@@ -3,7 +3,8 @@
 // runs the game's search and, beside it, a textbook A* (binary heap, lazy
 // deletion, the same cell test and the same budget of closed nodes).  Every
 // benchmark reports its closed nodes; at the end the times are printed as
-// ratios to the textbook search and to a 64 KiB memcpy measured in the same run.
+// ratios to the textbook search and to a 64 KiB memcpy measured in the same run
+// (the fastest of the repetitions, e.g. --benchmark_repetitions=5).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -182,8 +183,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration) m_times[r.benchmark_name()] = r.GetAdjustedRealTime();
+        // With repetitions the fastest run counts: on a shared machine the
+        // slower ones measure the other load.
+        for (const Run& r : runs) {
+            if (r.run_type != Run::RT_Iteration) continue;
+            const std::string name = r.run_name.function_name;
+            const double t = r.GetAdjustedRealTime();
+            auto it = m_times.find(name);
+            if (it == m_times.end() || t < it->second) m_times[name] = t;
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     void PrintRatios() const
