@@ -411,6 +411,72 @@ TEST_F(EffectUpdateTest, ItemsBreakByHardnessAndFireSpreadsWithTheSharedSequence
     }
 }
 
+TEST_F(EffectUpdateTest, FireSpreadStaysOnTheBattlefield)
+{
+    // Brush also lies in the planes beyond the 40 x 30 battlefield (left
+    // over from a larger one); a fire on the last column must not reach it.
+    g_terrainSet.m_items[60].m_kind = 0x10;
+    g_terrainSet.m_items[60].m_triggerValue = 0;
+    for (int y = 9; y <= 11; ++y)
+        for (int x = 38; x <= 40; ++x) g_map.m_items[MapIndex(x, y)] = 60;
+    CEffect* e = PlacedEffect(39 * 32 + 16, 10 * 32 + 16, 7);
+    e->kind = 1;
+    e->art = 14;
+    e->damage[2] = 1;
+    g_effectList.Put(70, e);
+    EXPECT_EQ(e->ApplyHits(), 1);
+    int inside = 0;
+    for (int slot = 1; slot <= 255; ++slot) {
+        CEffect* f = g_effectList.Find(slot);
+        if (!f || slot == 70) continue;
+        EXPECT_LT(f->x >> 5, 40) << "a fire beyond the battlefield";
+        ++inside;
+    }
+    EXPECT_EQ(inside, 5);  // (38, 9..11), (39, 9) and (39, 11)
+}
+
+TEST_F(EffectUpdateTest, CraterGoesUnderTheUnitABoundEffectSitsOn)
+{
+    AddHitUnit(7, 300, 300);
+    CEffect* e = PlacedEffect(300, 300, 4);
+    e->kind = 5;
+    e->art = 5;  // medium ground blast: crater size 2
+    e->damage[1] = 1;
+    e->flags |= EFFECT_BOUND;
+    g_effectList.Put(71, e);
+    e->SetPosition(-2, 7);
+    ASSERT_EQ(e->x, -2);
+    // A seed whose first value gives a crater shape (h <= 3).
+    uint32_t seed = 21;
+    for (;; ++seed) {
+        uint32_t s = seed;
+        if (Scaled(Next(s), 6) <= 3) break;
+    }
+    uint32_t s = seed;
+    const int h = Scaled(Next(s), 6), extra = Scaled(Next(s), 2);
+    static const int kBase[4][2] = {{102, 106}, {114, 118}, {97, 101}, {109, 113}};
+    g_randomSeed = seed;
+    e->ApplyHits();
+    EXPECT_EQ(g_map.GetItem(300 >> 5, 300 >> 5), std::min(2 + extra + kBase[h][0], kBase[h][1]));
+    EXPECT_EQ(g_map.GetItem(0, 0), 0);
+}
+
+TEST_F(EffectUpdateTest, PeriodicEffectsHitEveryHalfSecondAndActsAtStartHitsOnce)
+{
+    HitUnit* u = AddHitUnit(8, 300, 300);
+    SetNow(1000);
+    g_effectList.Launch(new CEffect, 300, 300, 300, 300, 5, 14, 0, 0, EFFECT_PERIODIC, 8, -1, 0, 0, 0, 7, 0, 2000,
+                        0, 0, 0, 1, 0);
+    HitUnit* v = AddHitUnit(9, 600, 300);
+    g_effectList.Launch(new CEffect, 600, 300, 600, 300, 5, 3, 0, 0, EFFECT_ACTS_AT_START, 0, -1, 0, 0, 0, 7, 0,
+                        1000, 0, 0, 5, 0, 0);
+    Run(1000, 3200);
+    // The fire: at its first step, then every 500 ms while it lives (to 3000).
+    EXPECT_EQ(u->hits, 5);
+    // The blast: when it starts, and not again when it ends.
+    EXPECT_EQ(v->hits, 1);
+}
+
 TEST_F(EffectUpdateTest, IncendiaryAdvancesBurningItemsAndLightsBareGround)
 {
     g_map.m_items[MapIndex(5, 5)] = 67;
