@@ -153,16 +153,18 @@ Frames Blast(const EffectArtFile& f, const BlastStyle& s)
         Canvas c(f.width, f.height);
         const double grow = 1 - std::pow(1 - std::min(1.0, p * 2.4), 2);
         const double R = maxR * (0.3 + 0.6 * grow + 0.1 * p);
-        const double heatScale = s.napalm ? std::clamp(1.35 - p * 1.1, 0.0, 1.3) : std::clamp(1.25 - p * 1.45, 0.0, 1.25);
+        const double heatScale = s.napalm ? std::clamp(1.4 - p * 1.25, 0.0, 1.3) : std::clamp(1.3 - p * 1.8, 0.0, 1.3);
         for (int y = 0; y < f.height; ++y)
             for (int x = 0; x < f.width; ++x) {
                 const double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
                 const double d = std::sqrt(dx * dx + dy * dy) / R;
                 const double nv = Fbm(x * freq, y * freq, k * 0.8, 0, s.seed);
-                const double edge = d + (nv - 0.5) * 0.6;
+                const double edge = d + (nv - 0.5) * 0.7;
                 if (edge >= 1) continue;
-                if (p > 0.5 && nv < (p - 0.5) * 1.7) continue;   // the cloud tears apart
-                const double heat = (1 - edge) * 1.6 * heatScale + (nv - 0.5) * 0.5;
+                // The cloud tears apart from its rim inwards.
+                if (p > 0.45 && nv < (p - 0.45) * 1.8 * (0.6 + 0.6 * d)) continue;
+                const double swirl = Noise(x * freq * 1.5, y * freq * 1.5, k * 1.3, 0, s.seed + 3);
+                const double heat = (1 - edge) * 1.5 * heatScale + (swirl - 0.5) * 0.55 + (nv - 0.5) * 0.35;
                 if (heat > 0.2) {
                     c.Put(x, y, FireColour((heat - 0.2) / 1.1));
                     continue;
@@ -194,6 +196,7 @@ Frames Blast(const EffectArtFile& f, const BlastStyle& s)
             const double dist = maxR * v * std::min(1.0, 0.15 + p * 1.3);
             if (p > 0.85) break;
             const int x = static_cast<int>(cx + std::cos(a) * dist), y = static_cast<int>(cy + std::sin(a) * dist - maxR * 0.25 * std::sin(p * kPi));
+            if (std::hypot(x - cx, y - cy) < R * 0.85 && p < 0.5) continue;   // hidden in the fireball
             if (s.ground) {
                 c.Put(x, y, static_cast<uint8_t>(pal::kBrown + 3 + i % 4));
                 if (i % 3 == 0) c.Put(x + 1, y, static_cast<uint8_t>(pal::kBrown + 2));
