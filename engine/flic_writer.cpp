@@ -123,10 +123,15 @@ void AppendPackets(std::vector<uint8_t>& out, const std::vector<Packet>& packets
 
 std::vector<uint8_t> Chunk(uint16_t type, const std::vector<uint8_t>& body)
 {
-    std::vector<uint8_t> out(FLIC_CHUNK_HEADER_SIZE);
-    out.insert(out.end(), body.begin(), body.end());
+    std::vector<uint8_t> out(FLIC_CHUNK_HEADER_SIZE + body.size());
+    if (!body.empty())
+        std::memcpy(out.data() + FLIC_CHUNK_HEADER_SIZE, body.data(), body.size());
     if (out.size() & 1)
         out.push_back(0);  // chunks are kept to even sizes
+    // Some common readers want 10 bytes at every chunk start, even for a
+    // BLACK chunk that has no data: short chunks are padded to 10.
+    if (out.size() < 10)
+        out.resize(10, 0);
     Set32(out.data(), static_cast<uint32_t>(out.size()));
     Set16(out.data() + 4, type);
     return out;

@@ -242,6 +242,49 @@ TEST_F(FlicTest, EncoderToDecoderRoundTripThroughEveryChunkType)
     }
 }
 
+// The layout other FLIC readers rely on: the header's size and offsets,
+// frame records that add up to the file (the ring frame after the counted
+// frames), and chunks of even size, at least 10 bytes (some readers look
+// for 10 bytes at every chunk start), inside their frame.
+TEST_F(FlicTest, WrittenFilesHoldTheStandardLayout)
+{
+    for (auto format : {FlicWriter::Format::Flc, FlicWriter::Format::Fli}) {
+        const Sequence seq = EncodeEverything(format, 37, 13, 5);
+        const std::vector<uint8_t>& f = seq.file;
+        auto get16 = [&](size_t at) { return unsigned(f[at] | (f[at + 1] << 8)); };
+        auto get32 = [&](size_t at) { return uint32_t(get16(at)) | (uint32_t(get16(at + 2)) << 16); };
+        const bool flc = format == FlicWriter::Format::Flc;
+        EXPECT_EQ(get32(0), f.size());
+        EXPECT_EQ(get16(4), flc ? FLIC_MAGIC_FLC : FLIC_MAGIC_FLI);
+        EXPECT_EQ(get16(12), 8u);  // bits per pixel
+        size_t pos = 128;
+        int frames = 0;
+        while (pos < f.size()) {
+            ASSERT_LE(pos + 16, f.size());
+            const uint32_t size = get32(pos);
+            ASSERT_GE(size, 16u);
+            ASSERT_LE(pos + size, f.size());
+            EXPECT_EQ(get16(pos + 4), FLIC_FRAME_MAGIC);
+            if (flc && frames < 2) {
+                EXPECT_EQ(get32(frames == 0 ? 80 : 84), pos);
+            }
+            size_t c = pos + 16;
+            for (unsigned i = 0; i < get16(pos + 6); ++i) {
+                const uint32_t chunk = get32(c);
+                EXPECT_GE(chunk, 10u) << "frame " << frames << " chunk type " << get16(c + 4);
+                EXPECT_EQ(chunk % 2, 0u);
+                ASSERT_LE(c + chunk, pos + size);
+                c += chunk;
+            }
+            EXPECT_EQ(c, pos + size) << "frame " << frames;
+            pos += size;
+            ++frames;
+        }
+        EXPECT_EQ(pos, f.size());
+        EXPECT_EQ(frames, int(get16(6)) + 1);  // the ring frame
+    }
+}
+
 TEST_F(FlicTest, HeaderFieldsAndDelays)
 {
     struct Case {
