@@ -500,11 +500,22 @@ int Datafile::RemoveData(const DatafileEntry* entry)
     // The shortened archive is built whole in a temporary file beside the
     // archive (header, the data without the entry, the new index) and then
     // renamed over it: until the rename, the old archive is untouched.
+    // Later entries move down by the removed size.  An index whose entries
+    // share bytes with the removed one (only a damaged or foreign file has
+    // such) cannot be cut without corrupting them: the archive is left as it
+    // is.  Empty entries inside the cut move to its start.
+    const uint64_t goneEnd = (uint64_t)gone.offset + gone.storedSize;
     std::vector<DatafileEntry> entries = m_entries;
     entries.erase(entries.begin() + (std::ptrdiff_t)index);
-    for (DatafileEntry& e : entries)
-        if (e.offset > gone.offset)
+    for (DatafileEntry& e : entries) {
+        const uint64_t end = (uint64_t)e.offset + e.storedSize;
+        if (e.storedSize > 0 && gone.storedSize > 0 && e.offset < goneEnd && end > gone.offset)
+            return ShowFormattedError("Datafile RemoveData: entries overlap.\n");
+        if (e.offset >= goneEnd)
             e.offset -= gone.storedSize;
+        else if (e.offset > gone.offset)
+            e.offset = gone.offset;
+    }
     const uint32_t newIndexPos = m_indexPos - gone.storedSize;
 
     const std::string tempPath = m_path.substr(0, FileNameStart(m_path)) + "DATA.TMP";

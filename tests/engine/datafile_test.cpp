@@ -520,6 +520,49 @@ TEST_F(DatafileTest, HostileArchivesFailCleanly)
     EXPECT_EQ(ReadEntry(df, "raw"), raw);
 }
 
+TEST_F(DatafileTest, EntriesSharingBytesAreNotCutApart)
+{
+    // "INNER" lies inside "OUTER"'s bytes, "EMPTY" points into them, "AFTER"
+    // follows; only a damaged or foreign file looks like this.
+    const Bytes data = {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'X', 'Y'};
+    const Bytes file = BuildArchive(data,
+                                    {{"OUTER", 0, 8, 8, 8}, {"INNER", 0, 3, 3, 10}, {"EMPTY", 0, 0, 0, 12},
+                                     {"AFTER", 0, 2, 2, 16}},
+                                    4);
+    WriteBytes(Path("shared.dta"), file);
+    Datafile df;
+    ASSERT_EQ(df.Open(Path("shared.dta"), "r+b"), 4);
+    EXPECT_EQ(ReadEntry(df, "INNER"), (Bytes{'c', 'd', 'e'}));
+
+    // Cutting either of the two that share bytes would corrupt the other.
+    EXPECT_EQ(df.RemoveData(df.Find("OUTER")), 0);
+    EXPECT_EQ(LastMessage(), "Datafile RemoveData: entries overlap.\n");
+    EXPECT_EQ(df.AddData("inner", 0, 1, "z", 0, 0), 0);
+    EXPECT_EQ(df.GetCount(), 4);
+    EXPECT_EQ(ReadBytes(Path("shared.dta")), file);
+    EXPECT_EQ(ReadEntry(df, "OUTER"), Bytes(data.begin(), data.begin() + 8));
+
+    // Entries that share nothing with another still go, and so does an
+    // empty one pointing into another's bytes.
+    plat::ClearMessageBoxLog();
+    ASSERT_EQ(df.RemoveData(df.Find("AFTER")), 1);
+    ASSERT_EQ(df.RemoveData(df.Find("EMPTY")), 1);
+    df.Close(1);
+    ASSERT_EQ(df.Open(Path("shared.dta"), "rb"), 2);
+    EXPECT_EQ(ReadEntry(df, "INNER"), (Bytes{'c', 'd', 'e'}));
+    EXPECT_EQ(Messages(), 0u);
+
+    // A stored entry of size 0 inside a removed entry's bytes.
+    WriteBytes(Path("inside.dta"), BuildArchive(data, {{"BIG", 0, 10, 10, 8}, {"NOTHING", 0, 0, 0, 12}}, 2));
+    ASSERT_EQ(df.Open(Path("inside.dta"), "r+b"), 2);
+    ASSERT_EQ(df.RemoveData(df.Find("BIG")), 1);
+    EXPECT_EQ(df.Find("NOTHING")->offset, 8u);
+    df.Close(0);
+    ASSERT_EQ(df.Open(Path("inside.dta"), "rb"), 1);
+    EXPECT_EQ(df.GetIndexPosition(), 8u);
+    EXPECT_EQ(Messages(), 0u);
+}
+
 TEST_F(DatafileTest, WritesThatCannotHappenAreReported)
 {
     const Bytes d = Pattern(100, 1);
