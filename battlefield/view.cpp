@@ -102,9 +102,11 @@ void CMap::SetMinimapRect(const MapRect& r)
     UpdateMinimapOrigin(*this);
 }
 
+// Right and bottom inclusive, as SetMinimapRect takes them, so that setting
+// the rectangle from itself (after a battlefield is loaded) keeps its size.
 MapRect CMap::GetMinimapRect() const
 {
-    return MapRect{m_miniLeft, m_miniTop, m_miniLeft + m_miniWidth, m_miniTop + m_miniHeight};
+    return MapRect{m_miniLeft, m_miniTop, m_miniLeft + m_miniWidth - 1, m_miniTop + m_miniHeight - 1};
 }
 
 static bool InsideMinimap(const CMap& m, int sx, int sy)

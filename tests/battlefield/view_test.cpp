@@ -290,6 +290,14 @@ TEST_F(ViewTest, MinimapRectangleAndPoints)
         EXPECT_LE(g_map.m_miniOriginY + g_map.m_miniHeight, c.fieldH) << c.what;
     }
 
+    // Setting the rectangle from itself (as a load does) keeps it.
+    NewField(128, 128);
+    g_map.SetMinimapRect(MapRect{10, 20, 73, 83});
+    for (int i = 0; i < 3; ++i) g_map.SetMinimapRect(g_map.GetMinimapRect());
+    EXPECT_EQ(g_map.m_miniLeft, 10);
+    EXPECT_EQ(g_map.m_miniWidth, 64);
+    EXPECT_EQ(g_map.m_miniHeight, 64);
+
     // The minimap follows the view: origin = view centre - half the minimap.
     NewField(128, 128);
     g_map.SetMinimapRect(MapRect{10, 20, 73, 83});
