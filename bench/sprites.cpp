@@ -5,7 +5,8 @@
 // 640 x 480 FLIC frame decoded and drawn.  Beside them, memcpy of the same
 // 614,400 bytes is measured in the same run.
 //
-// Counter "x_memcpy" = time per frame / memcpy time for the frame's bytes.
+// Counter "x_memcpy" = mean time per frame / mean time of a memcpy of the
+// frame's bytes (in a steady loop, so both sides are measured alike).
 // Goals: mode 0 within 5 x memcpy, blended modes within 10 x.
 #include <benchmark/benchmark.h>
 
@@ -54,35 +55,26 @@ Screen& TheScreen()
     return screen;
 }
 
-template <class Fn>
-double BestSeconds(Fn&& fn, int repeats)
-{
-    double best = 1e30;
-    for (int i = 0; i < repeats; ++i) {
-        const auto t0 = std::chrono::steady_clock::now();
-        fn();
-        const auto t1 = std::chrono::steady_clock::now();
-        best = std::min(best, std::chrono::duration<double>(t1 - t0).count());
-    }
-    return best;
-}
-
-// memcpy of one frame's bytes, the reference of every counter.
+// memcpy of one frame's bytes, the reference of every counter: the mean
+// time of a copy in a steady loop (as the drawing benchmarks measure
+// theirs), the median of five such loops.
 double MemcpySeconds()
 {
     static const double seconds = [] {
         std::vector<uint16_t> from(kFrameBytes / 2, 0x5555), to(kFrameBytes / 2, 0);
-        double best = 1e30;
+        std::vector<double> means;
         for (int round = 0; round < 5; ++round) {
-            best = std::min(best, BestSeconds(
-                                      [&] {
-                                          std::memcpy(to.data(), from.data(), kFrameBytes);
-                                          benchmark::DoNotOptimize(to.data());
-                                          benchmark::ClobberMemory();
-                                      },
-                                      200));
+            const int copies = 2000;
+            const auto t0 = std::chrono::steady_clock::now();
+            for (int i = 0; i < copies; ++i) {
+                std::memcpy(to.data(), from.data(), kFrameBytes);
+                benchmark::DoNotOptimize(to.data());
+                benchmark::ClobberMemory();
+            }
+            means.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / copies);
         }
-        return best;
+        std::sort(means.begin(), means.end());
+        return means[2];
     }();
     return seconds;
 }

@@ -251,20 +251,32 @@ struct OpKeyBlack {  // mode 14
 };
 
 // ---------------------------------------------------------------------------
-// Raw rows.  kSkip leaves out indices marked in `skip`.
+// Raw rows.  kSkip leaves out indices marked in `skip`: a skipped pixel
+// gets its own value back, without a branch that key colours scattered
+// through the picture would make unpredictable.
 template <int kStep, bool kSkip, class Op>
-inline void RawRow(uint16_t* dst, const uint8_t* src, int n, const uint16_t* table, const Op& op,
-                   const bool* skip)
+inline void RawRow(uint16_t* __restrict dst, const uint8_t* __restrict src, int n,
+                   const uint16_t* __restrict table, const Op& op, const bool* __restrict skip)
 {
     for (int i = 0; i < n; ++i) {
         const uint8_t v = src[i];
-        if constexpr (kSkip) {
-            if (skip[v])
-                continue;
-        }
         uint16_t* d = dst + i * kStep;
-        *d = op(table[v], *d);
+        const uint16_t old = *d;
+        const uint16_t value = op(table[v], old);
+        if constexpr (kSkip)
+            *d = skip[v] ? old : value;
+        else
+            *d = value;
     }
+}
+
+// The same without skipping; nothing aliases, so blends can overlap.
+template <int kStep, class Op>
+inline void BlendRow(uint16_t* __restrict dst, const uint8_t* __restrict src, int n,
+                     const uint16_t* __restrict table, const Op& op)
+{
+    for (int i = 0; i < n; ++i)
+        dst[i * kStep] = op(table[src[i]], dst[i * kStep]);
 }
 
 // Mode 0 rows: plain lookups, with no aliasing between the screen, the
@@ -296,6 +308,11 @@ void DrawRaw(const Placement& p, const uint8_t* data, size_t stride, const uint1
                 CopyRowForward(dst, src, n, table);
             else
                 CopyRowBackward(dst, src, n, table);
+        } else if constexpr (!kSkip) {
+            if (p.stepX > 0)
+                BlendRow<1>(dst, src, n, table, op);
+            else
+                BlendRow<-1>(dst, src, n, table, op);
         } else if (p.stepX > 0)
             RawRow<1, kSkip>(dst, src, n, table, op, skip);
         else
@@ -306,7 +323,8 @@ void DrawRaw(const Placement& p, const uint8_t* data, size_t stride, const uint1
 // ---------------------------------------------------------------------------
 // Run-length rows.
 template <int kStep, class Op>
-void RleRow(uint16_t* dst, const uint8_t* code, int c0, int c1, const uint16_t* table, const Op& op)
+void RleRow(uint16_t* __restrict dst, const uint8_t* __restrict code, int c0, int c1,
+            const uint16_t* __restrict table, const Op& op)
 {
     // dst is the screen pixel of column c0.
     int c = 0;
@@ -354,7 +372,8 @@ void RleRow(uint16_t* dst, const uint8_t* code, int c0, int c1, const uint16_t* 
 
 // A row drawn whole (no column clipped): the codes need no clipping.
 template <int kStep, class Op>
-void RleRowWhole(uint16_t* dst, const uint8_t* code, int width, const uint16_t* table, const Op& op)
+void RleRowWhole(uint16_t* __restrict dst, const uint8_t* __restrict code, int width,
+                 const uint16_t* __restrict table, const Op& op)
 {
     int c = 0;
     while (c < width) {
