@@ -241,11 +241,20 @@ void TerrainSet::StoreEntry(CArchive& ar) const
 
 bool TerrainSet::LoadEntry(CArchive& ar)
 {
+    // The entry's version governs its own reading; a refused entry leaves the
+    // archive version that later loads go by as it was.
+    const int32_t previousVersion = g_archiveVersion;
+    const bool ok = LoadEntryBody(ar);
+    if (!ok) g_archiveVersion = previousVersion;
+    return ok;
+}
+
+bool TerrainSet::LoadEntryBody(CArchive& ar)
+{
     int32_t version = 0;
     ar >> version;
-    if (ar.Failed()) return false;
+    if (ar.Failed() || version != 1) return false;
     g_archiveVersion = version;
-    if (version != 1) return false;
     ar >> m_name;
     if (ar.Failed() || m_name.size() > kMaxNameLength) return false;
     m_tilePal.Serialize(ar);

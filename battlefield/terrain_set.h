@@ -147,6 +147,9 @@ public:
 
     // Bounds on source files.
     static constexpr int kMaxTileRows = kTerrainTileCount / kTilesPerSheetRow;  // 21 full rows
+
+private:
+    bool LoadEntryBody(CArchive& ar);
 };
 
 extern TerrainSet g_terrainSet;

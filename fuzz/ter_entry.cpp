@@ -1,7 +1,7 @@
 // Fuzz target: the terrain set entry of a .TER file (archive version, name,
 // palettes, infos, tiles, item tiles, gradients).  An entry that loads holds
 // only indices and pictures the game can use, and stores back to bytes that
-// load again to the same set.
+// load again to the same set; a refused entry leaves the archive version.
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -42,8 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static TerrainSet* set = new TerrainSet;
     static TerrainSet* again = new TerrainSet;
     set->Reset();
-    const bool loaded = Load(*set, data, data ? size : 0);
     g_archiveVersion = 1;
+    const bool loaded = Load(*set, data, data ? size : 0);
+    if (g_archiveVersion != 1)
+        std::abort();   // a refused entry changes nothing that later loads use
     if (!loaded)
         return 0;
     for (const CTerrainTile& t : set->m_tiles)

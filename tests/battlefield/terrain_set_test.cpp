@@ -336,7 +336,10 @@ TEST_F(TerrainSetTest, MalformedEntriesAreRejected)
     std::vector<uint8_t> bad = good;
     bad[0] = 2;
     auto set = std::make_unique<TerrainSet>();
+    g_archiveVersion = 1;
     EXPECT_FALSE(LoadEntryBytes(*set, bad));
+    // Later loads still go by the version they had.
+    EXPECT_EQ(g_archiveVersion, 1);
     g_archiveVersion = 1;
 
     // A tile naming an info past the 24, and a picture larger than a cell.
