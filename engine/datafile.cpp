@@ -478,14 +478,10 @@ int Datafile::ExtractFile(const std::string& entryPath, const std::string& outpu
     if (!buf)
         return ShowFormattedError("Datafile ExtractFile: out of memory on temp alloc.\n");
     int size = GetData(e, buf.get());
-    if (size > 0) {
-        plat::DeleteFile(outputPath);
-        if (FILE* f = plat::OpenFile(outputPath, "wb")) {
-            const bool ok = std::fwrite(buf.get(), 1, (size_t)size, f) == (size_t)size;
-            if (std::fclose(f) != 0 || !ok)
-                return ShowFormattedError("Datafile ExtractFile: write file failed.\n");
-        }
-    }
+    // Written beside the output file and renamed over it, so an older output
+    // file stays whole until the new one is complete.
+    if (size > 0 && !plat::WriteFileAtomic(outputPath, buf.get(), (size_t)size))
+        return ShowFormattedError("Datafile ExtractFile: write file failed.\n");
     return size;
 }
 

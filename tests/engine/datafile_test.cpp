@@ -385,6 +385,26 @@ TEST_F(DatafileTest, AddsFilesByWildcardAndExtractsThem)
     EXPECT_FALSE(fs::exists(Path("out3.bin")));
 }
 
+TEST_F(DatafileTest, ExtractingReplacesTheOutputWhole)
+{
+    const Bytes data = Pattern(300, 8);
+    Datafile df;
+    ASSERT_EQ(df.Open(Path("ex"), "w+b"), 0);
+    ASSERT_GT(df.AddData("PIC.PCX", 1, (int)data.size(), data.data(), 0, 0), 0);
+    df.Close(1);
+    ASSERT_EQ(df.Open(Path("ex"), "rb"), 1);
+
+    fs::create_directories(m_dir / "out");
+    WriteBytes(m_dir / "out" / "pic.pcx", Noise(5000, 1));   // longer: no old tail may remain
+    EXPECT_EQ(df.ExtractFile("PIC.PCX", Path("out/pic.pcx")), 300);
+    EXPECT_EQ(ReadBytes(m_dir / "out" / "pic.pcx"), data);
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir / "out"), fs::directory_iterator()), 1);
+    EXPECT_EQ(Messages(), 0u);
+
+    EXPECT_EQ(df.ExtractFile("PIC.PCX", Path("missing/dir/pic.pcx")), 0);
+    EXPECT_EQ(LastMessage(), "Datafile ExtractFile: write file failed.\n");
+}
+
 // Hostile archives.  The base is a valid archive of two entries, one packed,
 // which each case damages in one place.
 struct RawEntry {
