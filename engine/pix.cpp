@@ -7,6 +7,11 @@
 #include <cstring>
 #include <type_traits>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define GV_PIX_WIDE 1
+#include <immintrin.h>
+#endif
+
 #include "engine/draw16.h"
 #include "engine/palette.h"
 #include "platform/files.h"
@@ -295,11 +300,106 @@ void CopyRowBackward(uint16_t* __restrict dst, const uint8_t* __restrict src, in
         dst[-i] = table[src[i]];
 }
 
+// ---------------------------------------------------------------------------
+// Plain lookups with 512-bit byte permutes, on processors that have them:
+// the table's low and high bytes sit in eight registers, and each step
+// looks up 32 indices at once.  Results are those of the plain loops.
+bool g_pixWideDrawing = true;
+
+#ifdef GV_PIX_WIDE
+#define GV_PIX_WIDE_TARGET __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi")))
+
+bool HasWideLookups()
+{
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+               __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi");
+    }();
+    return has;
+}
+
+// Looks up 32 indices (16-bit lanes) in a 256-entry table of 16-bit
+// values held in eight registers: four two-register permutes cover
+// entries 0-63, 64-127, 128-191 and 192-255, and index bits 6 and 7 pick
+// among them.
+GV_PIX_WIDE_TARGET inline __m512i WideLookup(const __m512i* t, __m512i index)
+{
+    const __mmask32 bit6 = _mm512_test_epi16_mask(index, _mm512_set1_epi16(64));
+    const __mmask32 bit7 = _mm512_test_epi16_mask(index, _mm512_set1_epi16(128));
+    const __m512i a = _mm512_mask_blend_epi16(bit6, _mm512_permutex2var_epi16(t[0], index, t[1]),
+                                              _mm512_permutex2var_epi16(t[2], index, t[3]));
+    const __m512i b = _mm512_mask_blend_epi16(bit6, _mm512_permutex2var_epi16(t[4], index, t[5]),
+                                              _mm512_permutex2var_epi16(t[6], index, t[7]));
+    return _mm512_mask_blend_epi16(bit7, a, b);
+}
+
+// Draws the visible raw rows through `table` (mode 0), leaving out indices
+// marked in `skip` when it is given.
+GV_PIX_WIDE_TARGET void DrawRawWide(const Placement& p, const uint8_t* data, size_t stride,
+                                    const uint16_t* table, const bool* skip)
+{
+    __m512i colours[8];
+    for (int q = 0; q < 8; ++q)
+        colours[q] = _mm512_loadu_si512(table + 32 * q);
+    // The skip flags as bytes 0 or 1 (a bool's representation), looked up
+    // with byte permutes.
+    __m512i skipped[4];
+    if (skip) {
+        for (int q = 0; q < 4; ++q)
+            skipped[q] = _mm512_loadu_si512(skip + 64 * q);
+    }
+    const __m512i iota = _mm512_set_epi16(31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14,
+                                          13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+    const int n = p.c1 - p.c0 + 1;
+    const bool backward = p.stepX < 0;
+    for (int r = p.r0; r <= p.r1; ++r) {
+        uint16_t* dst = p.Row(r) + p.x0;
+        const uint8_t* src = data + size_t(r) * stride + p.c0;
+        for (int i = 0; i < n; i += 32) {
+            const int k = std::min(n - i, 32);
+            const __mmask32 valid = k == 32 ? ~__mmask32(0) : __mmask32((1u << k) - 1);
+            const __m256i bytes = _mm256_maskz_loadu_epi8(valid, src + i);
+            __m512i index = _mm512_cvtepu8_epi16(bytes);
+            __mmask32 store = valid;
+            if (skip) {
+                const __m512i b = _mm512_castsi256_si512(bytes);
+                const __mmask64 upper = _mm512_movepi8_mask(b);
+                const __m512i flags = _mm512_mask_blend_epi8(upper, _mm512_permutex2var_epi8(skipped[0], b, skipped[1]),
+                                                             _mm512_permutex2var_epi8(skipped[2], b, skipped[3]));
+                store &= ~__mmask32(_mm512_test_epi8_mask(flags, flags));
+            }
+            uint16_t* at = dst + i;
+            if (backward) {
+                // Pixel i + j lands at dst - i - j: reverse the k lanes
+                // (and their store mask with them).
+                const __m512i reverse = _mm512_sub_epi16(_mm512_set1_epi16(short(k - 1)), iota);
+                index = _mm512_permutexvar_epi16(reverse, index);
+                const __m512i keep = _mm512_permutexvar_epi16(reverse, _mm512_movm_epi16(store));
+                store = _mm512_movepi16_mask(keep) & valid;
+                at = dst - i - (k - 1);
+            }
+            _mm512_mask_storeu_epi16(at, store, WideLookup(colours, index));
+        }
+    }
+}
+#else
+bool HasWideLookups() { return false; }
+void DrawRawWide(const Placement&, const uint8_t*, size_t, const uint16_t*, const bool*) {}
+#endif
+
 template <bool kSkip, class Op>
 void DrawRaw(const Placement& p, const uint8_t* data, size_t stride, const uint16_t* table, const Op& op,
              const bool* skip = nullptr)
 {
     const int n = p.c1 - p.c0 + 1;
+    if constexpr (std::is_same_v<Op, OpCopy>) {
+        // Worth the set-up from a few dozen pixels on.
+        if (g_pixWideDrawing && int64_t(n) * (p.r1 - p.r0 + 1) >= 64 && HasWideLookups()) {
+            DrawRawWide(p, data, stride, table, kSkip ? skip : nullptr);
+            return;
+        }
+    }
     for (int r = p.r0; r <= p.r1; ++r) {
         uint16_t* dst = p.Row(r) + p.x0;
         const uint8_t* src = data + size_t(r) * stride + p.c0;
@@ -844,6 +944,13 @@ void CPix::Serialize(CArchive& ar)
 
 // ---------------------------------------------------------------------------
 // Free functions
+
+bool SetPixWideDrawing(bool enabled)
+{
+    const bool before = g_pixWideDrawing;
+    g_pixWideDrawing = enabled;
+    return before;
+}
 
 const uint8_t* RleSkipPixels(uint8_t* out, const uint8_t* data, int count)
 {

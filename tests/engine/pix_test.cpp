@@ -150,9 +150,11 @@ void RefDraw(const CPix& pix, int x, int y, const uint16_t* table, int flags, co
     }
 }
 
-TEST_F(PixTest, DrawMatchesReferenceModelForEveryModeMirrorAndFormat)
+// Random pictures, placements, clip rectangles, mirror flags and modes in
+// both pixel formats, drawn and compared with the model.
+void DrawRandomPicturesAgainstTheModel(uint32_t seed)
 {
-    std::mt19937 rng(1234);
+    std::mt19937 rng(seed);
     const CPal pal = TransparentPalette();
     std::vector<uint16_t> table(256);
     for (int format = 0; format < 2; ++format) {
@@ -207,6 +209,20 @@ TEST_F(PixTest, DrawMatchesReferenceModelForEveryModeMirrorAndFormat)
     }
 }
 
+TEST_F(PixTest, DrawMatchesReferenceModelForEveryModeMirrorAndFormat)
+{
+    DrawRandomPicturesAgainstTheModel(1234);
+}
+
+// The same with the wide vector lookups of mode 0 turned off (on
+// processors without them only these loops run).
+TEST_F(PixTest, PlainLoopsMatchTheReferenceModelToo)
+{
+    const bool before = SetPixWideDrawing(false);
+    DrawRandomPicturesAgainstTheModel(4321);
+    SetPixWideDrawing(before);
+}
+
 TEST_F(PixTest, WeightedModeFollowsItsWeights)
 {
     // Mode 10 with the standard weights (the average) and with others.
@@ -238,40 +254,45 @@ TEST_F(PixTest, WeightedModeFollowsItsWeights)
 
 TEST_F(PixTest, IndexedImagesMatchAPixelByPixelModel)
 {
-    // The FLIC player's frame drawing: top-left corner at (x, y), mirrored
-    // within its rectangle, clipped, with the palette's transparent entries
-    // left out when asked.
-    std::mt19937 rng(99);
-    const CPal pal = TransparentPalette();
-    const std::vector<uint16_t> table = DistinctTable();
-    for (int iter = 0; iter < 300; ++iter) {
-        const int w = 1 + int(rng() % 30), h = 1 + int(rng() % 20), pitch = w + int(rng() % 4);
-        const std::vector<uint8_t> img = RandomImage(rng, w, h, pitch);
-        const int flags = (rng() % 2 ? PIX_MIRROR_X : 0) | (rng() % 2 ? PIX_MIRROR_Y : 0);
-        const bool keyed = rng() % 2;
-        const int x = int(rng() % 50) - 15, y = int(rng() % 40) - 12;
-        MemorySurface surf(40, 30);
-        surf.FillRandom(rng);
-        surf.SetClip(int(rng() % 8), int(rng() % 6), 39 - int(rng() % 8), 29 - int(rng() % 6));
-        std::vector<uint16_t> model = surf.Pixels();
-        const DrawState& st = g_drawState;
-        bool any = false;
-        for (int r = 0; r < h; ++r)
-            for (int c = 0; c < w; ++c) {
-                const int sx = (flags & PIX_MIRROR_X) ? x + w - 1 - c : x + c;
-                const int sy = (flags & PIX_MIRROR_Y) ? y + h - 1 - r : y + r;
-                if (sx < st.clipLeft || sx > st.clipRight || sy < st.clipTop || sy > st.clipBottom)
-                    continue;
-                any = true;
-                const uint8_t v = img[size_t(r) * pitch + c];
-                if (keyed && (pal.Entry(v).flags & PAL_TRANSPARENT))
-                    continue;
-                model[size_t(sy) * 40 + sx] = table[v];
-            }
-        EXPECT_EQ(DrawIndexedImage(x, y, w, h, img.data(), pitch, table.data(), flags, keyed ? &pal : nullptr),
-                  any ? 1 : 0)
-            << "iter " << iter;
-        ASSERT_EQ(surf.Pixels(), model) << "iter " << iter << " flags " << flags << " keyed " << keyed;
+    for (bool wide : {true, false}) {
+        const bool before = SetPixWideDrawing(wide);
+        // The FLIC player's frame drawing: top-left corner at (x, y), mirrored
+        // within its rectangle, clipped, with the palette's transparent entries
+        // left out when asked.
+        std::mt19937 rng(99);
+        const CPal pal = TransparentPalette();
+        const std::vector<uint16_t> table = DistinctTable();
+        for (int iter = 0; iter < 300; ++iter) {
+            const int w = 1 + int(rng() % 30), h = 1 + int(rng() % 20), pitch = w + int(rng() % 4);
+            const std::vector<uint8_t> img = RandomImage(rng, w, h, pitch);
+            const int flags = (rng() % 2 ? PIX_MIRROR_X : 0) | (rng() % 2 ? PIX_MIRROR_Y : 0);
+            const bool keyed = rng() % 2;
+            const int x = int(rng() % 50) - 15, y = int(rng() % 40) - 12;
+            MemorySurface surf(40, 30);
+            surf.FillRandom(rng);
+            surf.SetClip(int(rng() % 8), int(rng() % 6), 39 - int(rng() % 8), 29 - int(rng() % 6));
+            std::vector<uint16_t> model = surf.Pixels();
+            const DrawState& st = g_drawState;
+            bool any = false;
+            for (int r = 0; r < h; ++r)
+                for (int c = 0; c < w; ++c) {
+                    const int sx = (flags & PIX_MIRROR_X) ? x + w - 1 - c : x + c;
+                    const int sy = (flags & PIX_MIRROR_Y) ? y + h - 1 - r : y + r;
+                    if (sx < st.clipLeft || sx > st.clipRight || sy < st.clipTop || sy > st.clipBottom)
+                        continue;
+                    any = true;
+                    const uint8_t v = img[size_t(r) * pitch + c];
+                    if (keyed && (pal.Entry(v).flags & PAL_TRANSPARENT))
+                        continue;
+                    model[size_t(sy) * 40 + sx] = table[v];
+                }
+            EXPECT_EQ(DrawIndexedImage(x, y, w, h, img.data(), pitch, table.data(), flags, keyed ? &pal : nullptr),
+                      any ? 1 : 0)
+                << "iter " << iter;
+            ASSERT_EQ(surf.Pixels(), model) << "iter " << iter << " flags " << flags << " keyed " << keyed
+                                            << " wide " << wide;
+        }
+        SetPixWideDrawing(before);
     }
 }
 
