@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "engine/draw16.h"
 #include "engine/music.h"
 #include "engine/sound_manager.h"
 #include "engine/strings.h"
@@ -336,6 +337,8 @@ void CGameApp::ExitWork()
     g_waitCursor.Clear();
     m_menuBar.reset();
     ReleaseFrame();
+    // The drawing context's row table outlives every surface; free it last.
+    CDraw16::FreeRowTable();
 }
 
 void CGameApp::ReleaseFrame()

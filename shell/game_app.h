@@ -134,7 +134,8 @@ public:
     // One step of the state machine; false when the program should end.
     bool OnIdle(long count);
     int ExitInstance() { return 0; }
-    // Saves the options and the callsign and frees the fonts and cursors.
+    // Saves the options and the callsign, frees the fonts and cursors,
+    // closes the main frame and frees the drawing context's row table.
     // Called once by main after the loop ends (and safe to call again).
     void ExitWork();
 

@@ -1,0 +1,260 @@
+// The game under a real X server: started in test mode it opens its window,
+// draws the test menu bar, answers the menu with the mouse and ends its loop
+// cleanly on a close request, doing the exit work.  Uses $DISPLAY when set,
+// otherwise starts its own Xvfb; skipped when neither is possible.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "fake_services.h"
+#include "platform/app.h"
+#include "platform/display.h"
+#include "platform/msgbox.h"
+#include "shell/game_app.h"
+#include "shell/main_frame.h"
+#include "shell/screens.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+// An Xvfb of our own, on a display number it picks itself.
+class XServer {
+public:
+    ~XServer()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGTERM);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+
+    // True when an X display is available (an existing one or ours).
+    bool Start(std::string* why)
+    {
+        if (const char* d = std::getenv("DISPLAY"); d && *d)
+            return true;
+        int fds[2];
+        if (::pipe(fds) != 0) {
+            *why = "no pipe";
+            return false;
+        }
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(fds[0]);
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+            const std::string fd = std::to_string(fds[1]);
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
+                     static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        if (m_pid < 0) {
+            ::close(fds[0]);
+            *why = "cannot fork";
+            return false;
+        }
+        // Xvfb writes its display number once it accepts connections.
+        std::string number;
+        pollfd p{fds[0], POLLIN, 0};
+        while (::poll(&p, 1, 10000) > 0) {
+            char c;
+            if (::read(fds[0], &c, 1) != 1 || c == '\n')
+                break;
+            number += c;
+        }
+        ::close(fds[0]);
+        if (number.empty()) {
+            *why = "Xvfb did not start";
+            return false;
+        }
+        ::setenv("DISPLAY", (":" + number).c_str(), 1);
+        return true;
+    }
+
+private:
+    pid_t m_pid = -1;
+};
+
+std::string ReadHostFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// 16-bit pixel of a COLORREF in 5-6-5.
+uint16_t Pixel565(uint32_t colorRef)
+{
+    const uint32_t r = colorRef & 0xFF, g = (colorRef >> 8) & 0xFF, b = (colorRef >> 16) & 0xFF;
+    return uint16_t(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
+}
+
+// Queues a left click at a point of the window.
+void Click(uint32_t windowId, int x, int y)
+{
+    for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+        SDL_Event e{};
+        e.type = type;
+        e.button.windowID = windowId;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.button.clicks = 1;
+        e.button.x = x;
+        e.button.y = y;
+        SDL_PushEvent(&e);
+    }
+}
+
+class GameWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string why;
+        if (!xserver.Start(&why))
+            GTEST_SKIP() << "no X server: " << why;
+        const std::string font = ReadHostFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+        if (font.empty())
+            GTEST_SKIP() << "no TrueType font to stand in for the game font";
+        dir.WriteFile("prog/data/UI/Gamefont.ttf", font);
+        // SDL and the GL library load the software renderer themselves and
+        // unload it when the window closes; a reference of our own keeps it
+        // mapped, so that the leak checker can still name it (and apply its
+        // suppressions) at exit.
+        for (const char* lib : {"libGL.so.1", "libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
+            ::dlopen(lib, RTLD_LAZY);
+        ::unsetenv("GRIMVAST_DISPLAY");
+        ::setenv("SDL_AUDIODRIVER", "dummy", 0);
+        // The real window and event loop; message boxes stay headless so
+        // that nothing waits for a click.
+        plat::UseHeadlessApp(false);
+        plat::UseHeadlessMessageBoxes(true);
+        plat::ClearMessageBoxLog();
+        Screens().Clear();
+    }
+    void TearDown() override
+    {
+        Screens().Clear();
+        plat::UseHeadlessApp(true);
+    }
+
+    // Pumps the loop until `done` holds or a few seconds pass.
+    template <class Done>
+    bool PumpUntil(CGameApp& app, Done done, bool* loopEnded = nullptr)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < end) {
+            if (done())
+                return true;
+            if (!app.PumpOnce()) {
+                if (loopEnded)
+                    *loopEnded = true;
+                return done();
+            }
+        }
+        return done();
+    }
+
+    XServer xserver;
+    TempDir dir;
+};
+
+TEST_F(GameWindowTest, StartsInTestModeShowsWindowAndMenuBarAndClosesCleanly)
+{
+    std::vector<std::string> opened;
+    Screens().Register(screen::kMainMenuDialog, [&](const ScreenCall&) {
+        opened.push_back("main menu");
+        return 1;
+    });
+
+    CGameApp app;
+    app.SetProgramDir(dir.Join("prog"));
+    ASSERT_TRUE(app.InitInstance({"-T"}));
+    ASSERT_EQ(g_testMode, 1);
+    ASSERT_FALSE(app.IsClosing()) << (plat::MessageBoxLog().empty() ? "" : plat::MessageBoxLog()[0]);
+
+    // Display set-up, then the intro without movies, then idle.
+    ASSERT_TRUE(PumpUntil(app, [] { return g_appState == kStateIdle; }));
+    plat::Display* display = plat::Display::Current();
+    ASSERT_NE(display, nullptr);
+    EXPECT_FALSE(display->IsHeadless());
+    auto* window = static_cast<SDL_Window*>(display->NativeWindow());
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN);
+    EXPECT_FALSE(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN);
+    EXPECT_STREQ(SDL_GetWindowTitle(window), "Grimvast");
+    if (std::system("command -v xwininfo >/dev/null 2>&1") == 0) {
+        EXPECT_EQ(std::system("xwininfo -name Grimvast >/dev/null 2>&1"), 0) << "no X window named Grimvast";
+    }
+
+    // The menu bar is on the picture: the face colour, its shadow line, and
+    // text in the "File" title.
+    ASSERT_NE(app.MenuBar(), nullptr);
+    ASSERT_NE(g_mainFrame, nullptr);
+    plat::Surface* primary = g_mainFrame->PrimarySurface();
+    ASSERT_NE(primary, nullptr);
+    plat::SurfaceDesc desc;
+    ASSERT_EQ(primary->Lock(&desc), plat::DD_OK);
+    auto at = [&](int x, int y) {
+        return reinterpret_cast<const uint16_t*>(static_cast<const uint8_t*>(desc.memory) + y * desc.pitch)[x];
+    };
+    const int shadowRow = plat::MenuBar::kBarHeight - 1;
+    int shadow = 0, textPixels = 0;
+    for (int x = 0; x < 640; ++x)
+        shadow += at(x, shadowRow) == Pixel565(0x808080);
+    const plat::Rect file = app.MenuBar()->TitleRect(0);
+    for (int y = file.top; y < shadowRow; ++y)
+        for (int x = file.left; x < file.right; ++x)
+            textPixels += at(x, y) != Pixel565(0xC0C0C0);
+    const uint16_t face = at(639, 1);
+    primary->Unlock();
+    EXPECT_EQ(shadow, 640);
+    EXPECT_EQ(face, Pixel565(0xC0C0C0));
+    EXPECT_GT(textPixels, 5);
+
+    // "Game Start" from the Game menu opens the main menu.
+    const uint32_t id = SDL_GetWindowID(window);
+    const plat::Rect game = app.MenuBar()->TitleRect(3);
+    Click(id, (game.left + game.right) / 2, plat::MenuBar::kBarHeight / 2);
+    ASSERT_TRUE(PumpUntil(app, [&] { return app.MenuBar()->IsOpen(); }));
+    const plat::Rect start = app.MenuBar()->ItemRect(3, 0);
+    Click(id, (start.left + start.right) / 2, (start.top + start.bottom) / 2);
+    ASSERT_TRUE(PumpUntil(app, [&] { return !opened.empty(); }));
+    EXPECT_FALSE(app.MenuBar()->IsOpen());
+
+    // Closing the window ends the loop; the state machine runs no more.
+    SDL_Event close{};
+    close.type = SDL_WINDOWEVENT;
+    close.window.windowID = id;
+    close.window.event = SDL_WINDOWEVENT_CLOSE;
+    SDL_PushEvent(&close);
+    bool ended = false;
+    PumpUntil(app, [&] { return ended; }, &ended);
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(app.IsClosing());
+    EXPECT_FALSE(app.OnIdle(0));
+
+    g_options.m_gameSpeed = 5;
+    app.ExitWork();
+    EXPECT_EQ(plat::Display::Current(), nullptr);
+    EXPECT_EQ(g_mainFrame, nullptr);
+    EXPECT_EQ(ProfileInt(app.GetIniPath(), "Options", "GameSpeed", -1), 5);
+    EXPECT_TRUE(plat::MessageBoxLog().empty()) << plat::MessageBoxLog()[0];
+}
+
+}  // namespace
