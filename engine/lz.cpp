@@ -177,7 +177,13 @@ int LzDecompressBlock(const uint8_t* block, uint8_t* output, int blockLength, si
                 k = len - r;
             if ((size_t)k > cap - o)
                 return -1;
-            std::memcpy(output + o, block + r, (size_t)k);
+            // With room on both sides a fixed 16-byte copy is cheaper than an
+            // exact one; bytes past the k literals are overwritten by the
+            // items that follow (or lie past the end of the output).
+            if (len - r >= 16 && cap - o >= 16)
+                std::memcpy(output + o, block + r, 16);
+            else
+                std::memcpy(output + o, block + r, (size_t)k);
             o += (size_t)k;
             r += k;
             control = (control << k) & 0xFFFF;
@@ -206,7 +212,9 @@ int LzDecompressBlock(const uint8_t* block, uint8_t* output, int blockLength, si
             return -1;
         const uint8_t* src = output + o - offset;
         uint8_t* dst = output + o;
-        if (offset >= count) {
+        if (offset >= 18 && cap - o >= 18) {
+            std::memcpy(dst, src, 18);   // fixed size, as above
+        } else if (offset >= count) {
             std::memcpy(dst, src, count);
         } else {
             for (size_t k = 0; k < count; ++k)   // byte by byte: overlapping copies repeat

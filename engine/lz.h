@@ -39,7 +39,9 @@ size_t LzCompress(const uint8_t* input, uint8_t* output, size_t length);
 // Unpacks a whole stream of `packedLength` bytes into at most
 // `outputCapacity` bytes.  Returns the number of bytes written, or -1 when the
 // stream is corrupt (truncated block, zero block length, copy before the
-// start of its block, output beyond the capacity).
+// start of its block, output beyond the capacity).  Bytes of `output` past
+// the returned length (but within the capacity) may be overwritten: the
+// decoder copies in fixed-size pieces where there is room.
 int64_t LzDecompress(const uint8_t* packed, uint8_t* output, size_t packedLength, size_t outputCapacity);
 
 // Packs one block of 1 to 16384 bytes into `output` (at least length + 6
@@ -47,7 +49,8 @@ int64_t LzDecompress(const uint8_t* packed, uint8_t* output, size_t packedLength
 int LzCompressBlock(const uint8_t* input, uint8_t* output, int length);
 
 // Unpacks one block of `blockLength` bytes into at most `outputCapacity`
-// bytes.  Returns the bytes written, or -1 when the block is corrupt.
+// bytes (which, as above, it may use beyond what it returns).  Returns the
+// bytes written, or -1 when the block is corrupt.
 int LzDecompressBlock(const uint8_t* block, uint8_t* output, int blockLength, size_t outputCapacity);
 
 // Match finder over a block of `length` bytes at `position`, with a hash
