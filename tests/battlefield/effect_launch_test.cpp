@@ -378,6 +378,9 @@ TEST_F(EffectLaunchTest, PlanesStayConsistentOverRandomSequences)
         const std::string fault = CheckPlanes();
         ASSERT_EQ(fault, "") << "round " << round << " op " << op;
     }
+    // The sequence kills a carrier, so effects outliving their unit for a
+    // step were part of what was checked.
+    EXPECT_TRUE(g_unitTable.GetUnit(1)->health_curr == 0 || g_unitTable.GetUnit(2)->health_curr == 0);
 }
 
 }  // namespace

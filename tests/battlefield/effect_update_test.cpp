@@ -262,6 +262,37 @@ TEST_F(EffectUpdateTest, HomingTurnsFourStepsAndEndsWhenTheTargetIsGone)
     EXPECT_EQ(e->end_time, 1320);
 }
 
+// An effect carried by a unit that a later slot kills in the same pass keeps
+// its square around the carrier's last place until its own next step, which
+// ends it silently and clears every cell it held.
+TEST_F(EffectUpdateTest, CarriedEffectLeavesThePlaneWhenItsCarrierIsKilled)
+{
+    HitUnit* carrier = AddHitUnit(7, 300, 300);
+    SetNow(1000);
+    const int follow = g_effectList.Launch(new CEffect, 600, 600, 600, 600, 5, 3, 0, 0, 0, 0, -1, 0, 0, 0, 7, 0,
+                                           1000, 100000, 0, 0, 0, 0);
+    const int carried = g_effectList.Launch(new CEffect, 300, 300, 300, 300, 5, 14, follow, 0, EFFECT_BOUND, 8, -1,
+                                            0, 0, 0, 20, 0, 0, 0, 1, 0, 0, 0);
+    Run(1020, 1040);
+    ASSERT_EQ(g_effectList.Find(carried)->x, -2);
+    ASSERT_EQ(g_map.GetLowEffect(300 >> 5, 300 >> 5), carried);
+    const int killer = g_effectList.Launch(new CEffect, 300, 300, 300, 300, 5, 0, 0, 0, EFFECT_ACTS_AT_START, 0, -1,
+                                           0, 0, 0, 7, 0, 1000, 0, 250, 0, 0, 0);
+    ASSERT_GT(killer, carried);  // stepped after the carried effect
+    const int hitsBefore = carrier->hits;
+    Run(1060, 1060);
+    ASSERT_EQ(carrier->health_curr, 0);
+    EXPECT_EQ(carrier->hits, hitsBefore + 1);
+    ASSERT_NE(g_effectList.Find(carried), nullptr);
+    EXPECT_EQ(CheckPlanes(), "");
+
+    Run(1080, 1080);
+    EXPECT_EQ(g_effectList.Find(carried), nullptr);
+    EXPECT_EQ(g_effectList.Find(follow)->start_time, 101000);  // ended without arriving
+    for (int i = 0; i < kMapPlaneSize; ++i) ASSERT_NE(g_map.m_lowEffects[i], carried) << i;
+    EXPECT_EQ(CheckPlanes(), "");
+}
+
 TEST_F(EffectUpdateTest, RadiusDecidesHowManyUnitsAreHit)
 {
     struct Case {
