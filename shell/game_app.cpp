@@ -460,10 +460,7 @@ bool CGameApp::OnIdle(long)
         s.SetLocalPlayer(0);
         g_appState = kStateEditor;
         Screens().Run(screen::kMapEditorInit);
-        s.SetGameRunning(1);
-        s.LoadPanel(1);
-        s.SetCursorIndex(7);
-        s.ClearMessageText();
+        StartFrameScreen();
         break;
     case kStateEditor:
         s.TickEditor();
@@ -478,10 +475,7 @@ bool CGameApp::OnIdle(long)
         StopMenuSound();
         g_appState = kStateCampaign;
         Screens().Run(screen::kCampaignEnterScreen);
-        s.SetGameRunning(1);
-        s.LoadPanel(1);
-        s.SetCursorIndex(7);
-        s.ClearMessageText();
+        StartFrameScreen();
         break;
     case kStateCampaign:
         s.TickCampaign();
@@ -505,6 +499,17 @@ bool CGameApp::OnIdle(long)
         break;
     }
     return true;
+}
+
+void CGameApp::StartFrameScreen()
+{
+    // The editor and the campaign map run in the main frame like a battle:
+    // clock and panel on, arrow cursor, no old message lines.
+    AppServices& s = *m_services;
+    s.SetGameRunning(1);
+    s.LoadPanel(1);
+    s.SetCursorIndex(7);
+    s.ClearMessageText();
 }
 
 void CGameApp::StepIntro()

@@ -195,6 +195,7 @@ public:
 private:
     void StepIntro();
     void StepBattleStart();
+    void StartFrameScreen();
     void StopMenuSound();
     // Runs a modal screen; on failure to open, holds off the next attempt.
     int RunScreen(std::string_view name);
