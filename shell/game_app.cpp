@@ -273,6 +273,7 @@ bool CGameApp::InitInstance(const std::vector<std::string>& args)
     IniWrite(ini, "Paths", "Game_HD", m_programDir);
 
     g_options.Load();
+    m_settingsRead = true;
 
     // The game font, then the four fonts.
     m_fontFile = m_dataDir + "\\UI\\" + "Gamefont.ttf";
@@ -329,8 +330,12 @@ void CGameApp::ExitWork()
     if (m_exitDone)
         return;
     m_exitDone = true;
-    g_options.Save();
-    SaveCallsign();
+    // Only settings that were read are written back: an exit before start-up
+    // read the file must not replace the player's values with defaults.
+    if (m_settingsRead) {
+        g_options.Save();
+        SaveCallsign();
+    }
     FreeFonts();
     m_fontAdded = false;
     g_arrowCursor.Clear();

@@ -221,6 +221,7 @@ private:
     int m_turnInterval = 0;   // 0: the session keeps its own
     bool m_closing = false;
     bool m_exitDone = false;
+    bool m_settingsRead = false;   // start-up read the callsign and the options
     uint32_t m_retryAt = 0;   // tick count before which a failed screen is not retried
     bool m_retryPending = false;
     bool m_menuFailed = false;   // the main menu did not open on the last pass

@@ -93,6 +93,16 @@ TEST_F(StartUpTest, FirstRunWritesDefaultsAndSecondRunReadsThemBack)
     EXPECT_NE(text.find("File1=a.bfd"), std::string::npos);
 }
 
+TEST_F(StartUpTest, ExitWithoutStartUpLeavesTheSettingsAlone)
+{
+    dir.WriteFile("config/Grimvast.ini", "[Player]\nCallsign=Raven\n[Options]\nGameSpeed=6\n");
+    const std::string before = dir.ReadFile("config/Grimvast.ini");
+    CGameApp app;
+    app.SetServices(std::make_unique<RecordingServices>(&log));
+    app.ExitWork();
+    EXPECT_EQ(dir.ReadFile("config/Grimvast.ini"), before);
+}
+
 TEST_F(StartUpTest, MissingFontIsFatalButStartUpFinishes)
 {
     dir.WriteFile("prog/data/UI/Gamefont.ttf", "not a font");
