@@ -44,8 +44,15 @@ public:
     // True when an X display is available (an existing one or ours).
     bool Start(std::string* why)
     {
-        if (const char* d = std::getenv("DISPLAY"); d && *d)
+        if (const char* d = std::getenv("DISPLAY"); d && *d) {
+            // A display named by the environment must also answer.
+            if (SDL_VideoInit("x11") != 0) {
+                *why = std::string("DISPLAY=") + d + " does not answer: " + SDL_GetError();
+                return false;
+            }
+            SDL_VideoQuit();
             return true;
+        }
         int fds[2];
         if (::pipe(fds) != 0) {
             *why = "no pipe";
