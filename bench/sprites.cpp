@@ -182,7 +182,18 @@ void BM_Memcpy(benchmark::State& state)
     Report(state, total, 1);
 }
 
+// The plain loops (processors without the wide lookups).
+void DrawFramePlain(benchmark::State& state, const std::vector<CPix>& sprites, int flags, double goal)
+{
+    const bool before = SetPixWideDrawing(false);
+    DrawFrame(state, sprites, flags, goal);
+    SetPixWideDrawing(before);
+}
+
 void BM_RawMode0(benchmark::State& s) { DrawFrame(s, RawSprites(), 0, 5); }
+void BM_RawMode0Plain(benchmark::State& s) { DrawFramePlain(s, RawSprites(), 0, 5); }
+void BM_RleMode0Plain(benchmark::State& s) { DrawFramePlain(s, RleSprites(), 0, 5); }
+void BM_RleMode12AveragePlain(benchmark::State& s) { DrawFramePlain(s, RleSprites(), 12, 10); }
 void BM_RawMode0Mirrored(benchmark::State& s) { DrawFrame(s, RawSprites(), PIX_MIRROR_X | PIX_MIRROR_Y, 5); }
 void BM_RleMode0(benchmark::State& s) { DrawFrame(s, RleSprites(), 0, 5); }
 void BM_RleMode0Mirrored(benchmark::State& s) { DrawFrame(s, RleSprites(), PIX_MIRROR_X, 5); }
@@ -260,6 +271,9 @@ void BM_FlicDecodeAndDrawKeyedMirrored(benchmark::State& s) { FlicFrames(s, true
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RawMode0)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RawMode0Mirrored)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RawMode0Plain)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RleMode0Plain)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RleMode12AveragePlain)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RleMode0)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RleMode0Mirrored)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RawMode12Average)->Unit(benchmark::kMicrosecond);

@@ -306,6 +306,29 @@ void CopyRowBackward(uint16_t* __restrict dst, const uint8_t* __restrict src, in
 // looks up 32 indices at once.  Results are those of the plain loops.
 bool g_pixWideDrawing = true;
 
+// The blend of a wide draw: plain (mode 0 and shaded tables), the average
+// of modes 10 and 12, the additive mode 8.  Plain numbers, so that callers
+// without the wide instructions can build one.
+struct WideBlend {
+    enum Kind { Copy, Average, Additive } kind = Copy;
+    uint32_t upper = 0, lowest = 0;                    // average
+    int shift[3] = {0, 0, 0};                          // additive, per channel:
+    uint32_t mask[3] = {0, 0, 0}, half[3] = {0, 0, 0};  // mask and half mask moved down to bit 0
+};
+
+// Where a visible row's indices come from.  Raw rows are read in place;
+// run-length rows are decoded whole into a buffer, with a bit for every
+// drawn pixel.
+struct RawRows {
+    const uint8_t* data;
+    size_t stride;
+    int c0;
+    const uint8_t* Indices(int r) { return data + size_t(r) * stride + size_t(c0); }
+    uint32_t Drawn(int) const { return ~0u; }
+};
+
+constexpr int kWideRleWidth = 1024;  // widest run-length row decoded for wide drawing
+
 #ifdef GV_PIX_WIDE
 #define GV_PIX_WIDE_TARGET __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi")))
 
@@ -334,10 +357,120 @@ GV_PIX_WIDE_TARGET inline __m512i WideLookup(const __m512i* t, __m512i index)
     return _mm512_mask_blend_epi16(bit7, a, b);
 }
 
-// Draws the visible raw rows through `table` (mode 0), leaving out indices
+// Run-length rows decoded whole for wide drawing: the indices, and a byte
+// of 0xFF for every drawn pixel (0 in transparent spans).  Spans are
+// written 32 bytes at a time; the slack after a row takes the overshoot.
+// Rows are decoded a band at a time before they are read, so that the
+// wide loads do not wait on the many small stores just made.
+struct RleRows {
+    static constexpr int kBand = 8;
+    static constexpr int kStride = kWideRleWidth + 32;
+    const uint8_t* data;
+    const uint32_t* rows;
+    int width;
+    int c0;
+    int r1;             // last visible row
+    int bandFirst = -1;  // first row in the buffers
+    int current = 0;     // the row Indices gave last
+    uint8_t indices[kBand * kStride];
+    uint8_t drawn[kBand * kStride];
+
+    // Spans are at most 255 bytes: up to eight stores, written out rather
+    // than looped so that the compiler keeps them inline instead of
+    // calling memset for a few bytes.
+    GV_PIX_WIDE_TARGET static void Put(uint8_t* to, __m256i v)
+    {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), v);
+    }
+    GV_PIX_WIDE_TARGET static void Fill(uint8_t* to, uint8_t value, int n)
+    {
+        const __m256i v = _mm256_set1_epi8(char(value));
+        Put(to, v);
+        if (n > 32) {
+            Put(to + 32, v);
+            if (n > 64) {
+                Put(to + 64, v);
+                if (n > 96) {
+                    Put(to + 96, v);
+                    if (n > 128) {
+                        Put(to + 128, v);
+                        if (n > 160) {
+                            Put(to + 160, v);
+                            if (n > 192) {
+                                Put(to + 192, v);
+                                if (n > 224)
+                                    Put(to + 224, v);
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+    // Literals (at most 127): masked loads never read past the codes.
+    GV_PIX_WIDE_TARGET static void CopyPart(uint8_t* to, const uint8_t* from, int k)
+    {
+        const __mmask32 m = k >= 32 ? ~__mmask32(0) : __mmask32((1u << k) - 1);
+        Put(to, _mm256_maskz_loadu_epi8(m, from));
+    }
+    GV_PIX_WIDE_TARGET static void Copy(uint8_t* to, const uint8_t* from, int n)
+    {
+        CopyPart(to, from, n);
+        if (n > 32) {
+            CopyPart(to + 32, from + 32, n - 32);
+            if (n > 64) {
+                CopyPart(to + 64, from + 64, n - 64);
+                if (n > 96)
+                    CopyPart(to + 96, from + 96, n - 96);
+            }
+        }
+    }
+    GV_PIX_WIDE_TARGET void DecodeRow(int r, uint8_t* idx, uint8_t* on) const
+    {
+        const uint8_t* code = data + rows[r];
+        int c = 0;
+        while (c < width) {
+            const uint8_t b = *code++;
+            if (b == 0) {
+                const int n = *code++;
+                Fill(on + c, 0, n);
+                c += n;
+                continue;
+            }
+            const int n = b & 0x7F;
+            if (b & 0x80) {
+                Fill(idx + c, *code++, n);
+            } else {
+                Copy(idx + c, code, n);
+                code += n;
+            }
+            Fill(on + c, 0xFF, n);
+            c += n;
+        }
+    }
+    GV_PIX_WIDE_TARGET const uint8_t* Indices(int r)
+    {
+        if (bandFirst < 0 || r < bandFirst || r >= bandFirst + kBand) {
+            bandFirst = r;
+            for (int k = 0; k < kBand && r + k <= r1; ++k)
+                DecodeRow(r + k, indices + k * kStride, drawn + k * kStride);
+        }
+        current = r - bandFirst;
+        return indices + current * kStride + c0;
+    }
+    // The drawn pixels of the 32 visible columns from visible column i on.
+    GV_PIX_WIDE_TARGET uint32_t Drawn(int i) const
+    {
+        const uint8_t* on = drawn + current * kStride + c0 + i;
+        return _mm256_movepi8_mask(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(on)));
+    }
+};
+
+// Draws the visible rows through `table` with `blend`, leaving out indices
 // marked in `skip` when it is given.
-GV_PIX_WIDE_TARGET void DrawRawWide(const Placement& p, const uint8_t* data, size_t stride,
-                                    const uint16_t* table, const bool* skip)
+template <class Source>
+GV_PIX_WIDE_TARGET void DrawWide(const Placement& p, Source& source, const uint16_t* table, const bool* skip,
+                                 const WideBlend& blend)
 {
     __m512i colours[8];
     for (int q = 0; q < 8; ++q)
@@ -349,23 +482,34 @@ GV_PIX_WIDE_TARGET void DrawRawWide(const Placement& p, const uint8_t* data, siz
         for (int q = 0; q < 4; ++q)
             skipped[q] = _mm512_loadu_si512(skip + 64 * q);
     }
+    const __m512i upper = _mm512_set1_epi16(short(blend.upper));
+    const __m512i lowest = _mm512_set1_epi16(short(blend.lowest));
+    __m512i chanMask[3], chanHalf[3];
+    __m128i chanShift[3];
+    for (int c = 0; c < 3; ++c) {
+        chanMask[c] = _mm512_set1_epi16(short(blend.mask[c]));
+        chanHalf[c] = _mm512_set1_epi16(short(blend.half[c]));
+        chanShift[c] = _mm_cvtsi32_si128(blend.shift[c]);
+    }
     const __m512i iota = _mm512_set_epi16(31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14,
                                           13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
     const int n = p.c1 - p.c0 + 1;
     const bool backward = p.stepX < 0;
     for (int r = p.r0; r <= p.r1; ++r) {
         uint16_t* dst = p.Row(r) + p.x0;
-        const uint8_t* src = data + size_t(r) * stride + p.c0;
+        const uint8_t* src = source.Indices(r);
         for (int i = 0; i < n; i += 32) {
             const int k = std::min(n - i, 32);
             const __mmask32 valid = k == 32 ? ~__mmask32(0) : __mmask32((1u << k) - 1);
+            __mmask32 store = valid & __mmask32(source.Drawn(i));
+            if (!store)
+                continue;
             const __m256i bytes = _mm256_maskz_loadu_epi8(valid, src + i);
             __m512i index = _mm512_cvtepu8_epi16(bytes);
-            __mmask32 store = valid;
             if (skip) {
                 const __m512i b = _mm512_castsi256_si512(bytes);
-                const __mmask64 upper = _mm512_movepi8_mask(b);
-                const __m512i flags = _mm512_mask_blend_epi8(upper, _mm512_permutex2var_epi8(skipped[0], b, skipped[1]),
+                const __mmask64 top = _mm512_movepi8_mask(b);
+                const __m512i flags = _mm512_mask_blend_epi8(top, _mm512_permutex2var_epi8(skipped[0], b, skipped[1]),
                                                              _mm512_permutex2var_epi8(skipped[2], b, skipped[3]));
                 store &= ~__mmask32(_mm512_test_epi8_mask(flags, flags));
             }
@@ -379,26 +523,84 @@ GV_PIX_WIDE_TARGET void DrawRawWide(const Placement& p, const uint8_t* data, siz
                 store = _mm512_movepi16_mask(keep) & valid;
                 at = dst - i - (k - 1);
             }
-            _mm512_mask_storeu_epi16(at, store, WideLookup(colours, index));
+            __m512i out = WideLookup(colours, index);
+            if (blend.kind == WideBlend::Average) {
+                const __m512i d = _mm512_maskz_loadu_epi16(store, at);
+                out = _mm512_add_epi16(
+                    _mm512_add_epi16(_mm512_srli_epi16(_mm512_and_si512(out, upper), 1),
+                                     _mm512_srli_epi16(_mm512_and_si512(d, upper), 1)),
+                    _mm512_and_si512(_mm512_and_si512(out, d), lowest));
+            } else if (blend.kind == WideBlend::Additive) {
+                const __m512i d = _mm512_maskz_loadu_epi16(store, at);
+                __m512i sum = _mm512_setzero_si512();
+                for (int c = 0; c < 3; ++c) {
+                    const __m512i x = _mm512_and_si512(_mm512_srl_epi16(out, chanShift[c]), chanMask[c]);
+                    const __m512i y = _mm512_and_si512(_mm512_srl_epi16(d, chanShift[c]), chanMask[c]);
+                    __m512i v = _mm512_sub_epi16(_mm512_add_epi16(x, y), chanHalf[c]);
+                    v = _mm512_min_epi16(_mm512_max_epi16(v, _mm512_setzero_si512()), chanMask[c]);
+                    sum = _mm512_or_si512(sum, _mm512_sll_epi16(v, chanShift[c]));
+                }
+                out = sum;
+            }
+            _mm512_mask_storeu_epi16(at, store, out);
         }
     }
 }
+
+template <class Source>
+bool TryDrawWide(const Placement& p, Source& source, const uint16_t* table, const bool* skip,
+                 const WideBlend& blend)
+{
+    // Worth the set-up from a few dozen pixels on.
+    if (!g_pixWideDrawing || int64_t(p.c1 - p.c0 + 1) * (p.r1 - p.r0 + 1) < 64 || !HasWideLookups())
+        return false;
+    DrawWide(p, source, table, skip, blend);
+    return true;
+}
 #else
-bool HasWideLookups() { return false; }
-void DrawRawWide(const Placement&, const uint8_t*, size_t, const uint16_t*, const bool*) {}
+template <class Source>
+bool TryDrawWide(const Placement&, Source&, const uint16_t*, const bool*, const WideBlend&)
+{
+    return false;
+}
 #endif
+
+// The wide form of an operation, when it has one.
+template <class Op>
+bool WideBlendOf(const Op& op, WideBlend& out)
+{
+    if constexpr (std::is_same_v<Op, OpCopy>) {
+        out.kind = WideBlend::Copy;
+        return true;
+    } else if constexpr (std::is_same_v<Op, OpAverage>) {
+        out.kind = WideBlend::Average;
+        out.upper = op.upper;
+        out.lowest = op.lowest;
+        return true;
+    } else if constexpr (std::is_same_v<Op, OpAdditive>) {
+        out.kind = WideBlend::Additive;
+        for (int c = 0; c < 3; ++c) {
+            const uint32_t m = uint32_t(op.m[c]) & 0xFFFF;
+            const int shift = m ? __builtin_ctz(m) : 0;
+            out.shift[c] = shift;
+            out.mask[c] = m >> shift;
+            out.half[c] = uint32_t(op.h[c]) >> shift;
+        }
+        return true;
+    }
+    return false;
+}
 
 template <bool kSkip, class Op>
 void DrawRaw(const Placement& p, const uint8_t* data, size_t stride, const uint16_t* table, const Op& op,
              const bool* skip = nullptr)
 {
     const int n = p.c1 - p.c0 + 1;
-    if constexpr (std::is_same_v<Op, OpCopy>) {
-        // Worth the set-up from a few dozen pixels on.
-        if (g_pixWideDrawing && int64_t(n) * (p.r1 - p.r0 + 1) >= 64 && HasWideLookups()) {
-            DrawRawWide(p, data, stride, table, kSkip ? skip : nullptr);
+    WideBlend blend;
+    if (WideBlendOf(op, blend) && (!kSkip || blend.kind == WideBlend::Copy)) {
+        RawRows source{data, stride, p.c0};
+        if (TryDrawWide(p, source, table, kSkip ? skip : nullptr, blend))
             return;
-        }
     }
     for (int r = p.r0; r <= p.r1; ++r) {
         uint16_t* dst = p.Row(r) + p.x0;
@@ -511,6 +713,19 @@ template <class Op>
 void DrawRle(const Placement& p, const uint8_t* data, const std::vector<uint32_t>& rows, int width,
              const uint16_t* table, const Op& op)
 {
+#ifdef GV_PIX_WIDE
+    WideBlend blend;
+    if (width <= kWideRleWidth && WideBlendOf(op, blend)) {
+        RleRows source;
+        source.data = data;
+        source.rows = rows.data();
+        source.width = width;
+        source.c0 = p.c0;
+        source.r1 = p.r1;
+        if (TryDrawWide(p, source, table, nullptr, blend))
+            return;
+    }
+#endif
     const bool whole = p.c0 == 0 && p.c1 == width - 1;
     for (int r = p.r0; r <= p.r1; ++r) {
         uint16_t* dst = p.Row(r) + p.x0;
