@@ -139,14 +139,13 @@ public:
             asc = upem * 9 / 10;
             desc = upem - asc;
         }
-        if (height < 0) {
-            m_ppem = -height;
-        } else if (height > 0) {
-            m_ppem = (height * upem + (asc + desc) / 2) / (asc + desc);
-        } else {
-            m_ppem = 12;
-        }
-        m_ppem = std::clamp(m_ppem, 1, 1000);
+        // In 64 bits: any int height (even INT_MIN) gives a size in range.
+        int64_t ppem = 12;
+        if (height < 0)
+            ppem = -int64_t{height};
+        else if (height > 0)
+            ppem = (int64_t{height} * upem + (asc + desc) / 2) / (asc + desc);
+        m_ppem = static_cast<int>(std::clamp<int64_t>(ppem, 1, 1000));
         if (FT_Set_Pixel_Sizes(m_face, 0, static_cast<FT_UInt>(m_ppem)) != 0) {
             FT_Done_Face(m_face);
             m_face = nullptr;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -120,6 +121,24 @@ TEST(TextTest, MetricsFollowTheRequestedHeight)
     EXPECT_EQ(m.height, 16);
     EXPECT_GT(m.aveCharWidth, 3);
     EXPECT_GE(m.maxCharWidth, m.aveCharWidth);
+}
+
+TEST(TextTest, ExtremeHeightsGiveUsableFonts)
+{
+    REQUIRE_FONTS();
+    Canvas c(64, 32);
+    for (int height : {INT_MIN, -100000, INT_MAX, 100000, 1, -1}) {
+        FontPtr f(CreateFont(height, 0, FW_NORMAL, false, false, false, "Arial"));
+        c.dc.SelectFont(f.get());
+        TextMetrics m;
+        ASSERT_TRUE(c.dc.GetTextMetrics(&m)) << height;
+        EXPECT_GE(m.ascent, 1) << height;
+        EXPECT_GE(c.dc.GetTextExtent("W").cx, 1) << height;
+        c.Clear();
+        c.dc.SetBkMode(OPAQUE);
+        EXPECT_TRUE(c.dc.TextOut(0, 0, "W")) << height;
+        c.dc.SelectFont(nullptr);
+    }
 }
 
 TEST(TextTest, ExtentAddsAdvancesAndIgnoresAlignment)
