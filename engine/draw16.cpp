@@ -264,7 +264,9 @@ int CDraw16::Unlock(plat::Surface* surface)
 int CDraw16::SetSurface(int width, int height, int pitch)
 {
     DrawState& s = g_drawState;
-    if (width < 1 || height < 1 || pitch < width) return 0;
+    // Row offsets are ints: a surface whose last row starts beyond that range
+    // cannot be addressed.
+    if (width < 1 || height < 1 || pitch < width || int64_t{height - 1} * pitch > INT32_MAX) return 0;
     if (!s.rowOffsets || width != s.width || height != s.height || pitch != s.pitch) {
         delete[] s.rowOffsets;
         s.rowOffsets = new (std::nothrow) int[static_cast<size_t>(height)];

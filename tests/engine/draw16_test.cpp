@@ -69,6 +69,9 @@ TEST_F(Draw16Test, SetSurfaceBuildsRowsAndResetsTheClip)
     EXPECT_EQ(CDraw16::SetSurface(30, 20, 40), 1);
     EXPECT_EQ(g_drawState.clipLeft, 0);
     EXPECT_EQ(CDraw16::SetSurface(0, 20, 40), 0);
+    // Rows whose offsets would not fit an int are refused.
+    EXPECT_EQ(CDraw16::SetSurface(100000, 100000, 100000), 0);
+    EXPECT_EQ(CDraw16::SetSurface(30, 20, 40), 1);
 }
 
 TEST_F(Draw16Test, ClipLineCases)
