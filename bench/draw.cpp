@@ -154,40 +154,23 @@ void BM_ClippedLine(benchmark::State& state)
 
 struct Box { int x, y, w, h; };
 
-std::vector<Box> Boxes()
+// The same table of rectangles for every rectangle primitive; the template
+// argument keeps the call direct, as in the game.
+template <void (*Rect)(int, int, int, int, uint16_t)>
+void MeasureRects(benchmark::State& state)
 {
     std::vector<Box> boxes(kShapes);
     Rng rng{11};
     for (Box& b : boxes) b = {rng.Between(-64, kWidth), rng.Between(-64, kHeight), rng.Between(8, 160), rng.Between(8, 120)};
-    return boxes;
-}
-
-void BM_FillRect(benchmark::State& state)
-{
-    const std::vector<Box> boxes = Boxes();
     MeasureShapes(state, [&](int i) {
         const Box& b = boxes[static_cast<size_t>(i)];
-        CDraw16::FillRect(b.x, b.y, b.w, b.h, kColour);
+        Rect(b.x, b.y, b.w, b.h, kColour);
     });
 }
 
-void BM_BlendFillRect(benchmark::State& state)
-{
-    const std::vector<Box> boxes = Boxes();
-    MeasureShapes(state, [&](int i) {
-        const Box& b = boxes[static_cast<size_t>(i)];
-        CDraw16::BlendFillRect(b.x, b.y, b.w, b.h, kColour);
-    });
-}
-
-void BM_FrameRect(benchmark::State& state)
-{
-    const std::vector<Box> boxes = Boxes();
-    MeasureShapes(state, [&](int i) {
-        const Box& b = boxes[static_cast<size_t>(i)];
-        CDraw16::FrameRect(b.x, b.y, b.w, b.h, kColour);
-    });
-}
+void BM_FillRect(benchmark::State& state) { MeasureRects<CDraw16::FillRect>(state); }
+void BM_BlendFillRect(benchmark::State& state) { MeasureRects<CDraw16::BlendFillRect>(state); }
+void BM_FrameRect(benchmark::State& state) { MeasureRects<CDraw16::FrameRect>(state); }
 
 // Filled and outlined polygons of 3 to 8 vertices around a centre, some
 // reaching past the clip rectangle.
