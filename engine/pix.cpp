@@ -301,9 +301,10 @@ void CopyRowBackward(uint16_t* __restrict dst, const uint8_t* __restrict src, in
 }
 
 // ---------------------------------------------------------------------------
-// Plain lookups with 512-bit byte permutes, on processors that have them:
-// the table's low and high bytes sit in eight registers, and each step
-// looks up 32 indices at once.  Results are those of the plain loops.
+// Wide drawing, on processors with 512-bit permutes: the 256-entry table
+// sits in eight registers and each step looks up 32 indices at once, then
+// blends and stores them under a mask.  Results are those of the plain
+// loops.
 bool g_pixWideDrawing = true;
 
 // The blend of a wide draw: plain (mode 0 and shaded tables), the average

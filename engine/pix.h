@@ -147,9 +147,10 @@ uint16_t AverageColour16(int width, int height, const uint8_t* pixels, int pitch
 int DrawMaskedPix(int x, int y, int flags, const CPix* pix, const uint16_t* tableA,
                   const uint16_t* tableB, const CPix* selector, const CPix* overlay);
 
-// Raw pictures and 8-bit images are drawn in mode 0 with wide vector
-// lookups where the processor has them (same results as the plain loops).
-// Turning that off (tests, benchmarks) returns the previous setting.
+// Where the processor has wide vector lookups, pictures and 8-bit images
+// are drawn 32 pixels at a time in the plain, shaded, average and additive
+// modes (with the same results as the plain loops).  Turning that off
+// (tests, benchmarks) returns the previous setting.
 bool SetPixWideDrawing(bool enabled);
 
 // Draws an 8-bit image (frame buffers of the FLIC player) with its top-left

@@ -50,7 +50,7 @@ void DrawPix(const CPix& pix, const uint16_t* table)
     static std::vector<uint16_t> surface(size_t(32) * 24);
     g_drawState.surface = surface.data();
     if (CDraw16::SetSurface(32, 24, 32)) {
-        for (int f : {0, 7 | PIX_MIRROR_X, 11 | PIX_MIRROR_Y, 13, 14 | PIX_MIRROR_X})
+        for (int f : {0, 7 | PIX_MIRROR_X, 8, 11 | PIX_MIRROR_Y, 12 | PIX_MIRROR_X, 13, 14 | PIX_MIRROR_X})
             pix.Draw(4, 3, table, f);
         pix.Draw(30, 22, table, 13 | PIX_MIRROR_X | PIX_MIRROR_Y);
     }
