@@ -203,6 +203,7 @@ void BM_RleMode8Additive(benchmark::State& s) { DrawFrame(s, RleSprites(), 8, 10
 void BM_RleMode10Weighted(benchmark::State& s) { DrawFrame(s, RleSprites(), 10, 10); }
 void BM_RleMode3Darkened(benchmark::State& s) { DrawFrame(s, RleSprites(), 3, 10); }
 void BM_RleMode7Tinted(benchmark::State& s) { DrawFrame(s, RleSprites(), 7, 10); }
+void BM_RleMode11Shadow(benchmark::State& s) { DrawFrame(s, RleSprites(), 11, 10); }
 void BM_RleMode13Refraction(benchmark::State& s) { DrawFrame(s, RleSprites(), 13, 10); }
 
 // A full-screen FLC: a first picture of bands and noise, then frames in
@@ -282,6 +283,7 @@ BENCHMARK(BM_RleMode8Additive)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RleMode10Weighted)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RleMode3Darkened)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RleMode7Tinted)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RleMode11Shadow)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RleMode13Refraction)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FlicDecodeAndDraw)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FlicDecodeAndDrawKeyedMirrored)->Unit(benchmark::kMicrosecond);

@@ -311,8 +311,9 @@ bool g_pixWideDrawing = true;
 // of modes 10 and 12, the additive mode 8.  Plain numbers, so that callers
 // without the wide instructions can build one.
 struct WideBlend {
-    enum Kind { Copy, Average, Additive } kind = Copy;
+    enum Kind { Copy, Average, Additive, Solid, Shadow, KeyBlack } kind = Copy;
     uint32_t upper = 0, lowest = 0;                    // average
+    uint32_t colour = 0;                               // solid colour; shadow mask
     int shift[3] = {0, 0, 0};                          // additive, per channel:
     uint32_t mask[3] = {0, 0, 0}, half[3] = {0, 0, 0};  // mask and half mask moved down to bit 0
 };
@@ -542,6 +543,14 @@ GV_PIX_WIDE_TARGET void DrawWide(const Placement& p, Source& source, const uint1
                     sum = _mm512_or_si512(sum, _mm512_sll_epi16(v, chanShift[c]));
                 }
                 out = sum;
+            } else if (blend.kind == WideBlend::Solid) {
+                out = _mm512_set1_epi16(short(blend.colour));
+            } else if (blend.kind == WideBlend::Shadow) {
+                const __m512i d = _mm512_maskz_loadu_epi16(store, at);
+                out = _mm512_and_si512(_mm512_srli_epi16(d, 1), _mm512_set1_epi16(short(blend.colour)));
+            } else if (blend.kind == WideBlend::KeyBlack) {
+                // A colour of 0 leaves the background.
+                store &= _mm512_test_epi16_mask(out, out);
             }
             _mm512_mask_storeu_epi16(at, store, out);
         }
@@ -577,6 +586,17 @@ bool WideBlendOf(const Op& op, WideBlend& out)
         out.kind = WideBlend::Average;
         out.upper = op.upper;
         out.lowest = op.lowest;
+        return true;
+    } else if constexpr (std::is_same_v<Op, OpSolid>) {
+        out.kind = WideBlend::Solid;
+        out.colour = op.colour;
+        return true;
+    } else if constexpr (std::is_same_v<Op, OpShadow>) {
+        out.kind = WideBlend::Shadow;
+        out.colour = op.mask;
+        return true;
+    } else if constexpr (std::is_same_v<Op, OpKeyBlack>) {
+        out.kind = WideBlend::KeyBlack;
         return true;
     } else if constexpr (std::is_same_v<Op, OpAdditive>) {
         out.kind = WideBlend::Additive;
