@@ -27,75 +27,9 @@
 #include "shell/main_frame.h"
 #include "shell/screens.h"
 #include "support/temp_dir.h"
+#include "support/xserver.h"
 
 namespace {
-
-// An Xvfb of our own, on a display number it picks itself.
-class XServer {
-public:
-    ~XServer()
-    {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-    }
-
-    // True when an X display is available (an existing one or ours).
-    bool Start(std::string* why)
-    {
-        if (const char* d = std::getenv("DISPLAY"); d && *d) {
-            // A display named by the environment must also answer.
-            if (SDL_VideoInit("x11") != 0) {
-                *why = std::string("DISPLAY=") + d + " does not answer: " + SDL_GetError();
-                return false;
-            }
-            SDL_VideoQuit();
-            return true;
-        }
-        int fds[2];
-        if (::pipe(fds) != 0) {
-            *why = "no pipe";
-            return false;
-        }
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::close(fds[0]);
-            const int null = ::open("/dev/null", O_WRONLY);
-            ::dup2(null, 1);
-            ::dup2(null, 2);
-            const std::string fd = std::to_string(fds[1]);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
-                     static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        if (m_pid < 0) {
-            ::close(fds[0]);
-            *why = "cannot fork";
-            return false;
-        }
-        // Xvfb writes its display number once it accepts connections.
-        std::string number;
-        pollfd p{fds[0], POLLIN, 0};
-        while (::poll(&p, 1, 10000) > 0) {
-            char c;
-            if (::read(fds[0], &c, 1) != 1 || c == '\n')
-                break;
-            number += c;
-        }
-        ::close(fds[0]);
-        if (number.empty()) {
-            *why = "Xvfb did not start";
-            return false;
-        }
-        ::setenv("DISPLAY", (":" + number).c_str(), 1);
-        return true;
-    }
-
-private:
-    pid_t m_pid = -1;
-};
 
 std::string ReadHostFile(const std::string& path)
 {

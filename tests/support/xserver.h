@@ -1,0 +1,23 @@
+// An X display for window tests: the one named by $DISPLAY when it answers,
+// otherwise an Xvfb of our own on a display number it picks itself (stopped
+// again when the object goes).
+#pragma once
+
+#include <string>
+
+#include <sys/types.h>
+
+class XServer {
+public:
+    XServer() = default;
+    ~XServer();
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+
+    // True when an X display is available (an existing one or ours); else
+    // false with the reason in *why.
+    bool Start(std::string* why);
+
+private:
+    pid_t m_pid = -1;
+};
