@@ -64,7 +64,8 @@ int Elapsed(int now, int last)
     return static_cast<int>(static_cast<uint32_t>(now) - static_cast<uint32_t>(last));
 }
 
-int Minus(int a, int b) { return Elapsed(a, b); }
+// Game time from the tick count: now - paused total, wrapping like the ticks.
+int GameTimeAt(int now, int pausedTotal) { return Elapsed(now, pausedTotal); }
 
 // The polled cadence: true (and last = now) when more than `interval` passed.
 bool Due(int now, int& last, int interval)
@@ -416,7 +417,7 @@ void CMainFrame::TickBattle()
             }
         }
     } else if (Elapsed(now, m_lastStep) > m_stepInterval) {
-        m_gameClock = Minus(now, m_pausedTotal);
+        m_gameClock = GameTimeAt(now, m_pausedTotal);
         Step(true);
         m_lastStep = now;
         if (Elapsed(m_gameClock, m_lastPeriodic) > m_periodicInterval) {
@@ -457,7 +458,7 @@ void CMainFrame::TickEditor()
 {
     const int now = Now();
     if (Elapsed(now, m_lastStep) > m_stepInterval) {
-        m_gameClock = Minus(now, m_pausedTotal);
+        m_gameClock = GameTimeAt(now, m_pausedTotal);
         Step(false);
         m_lastStep = now;
         m_services->SetDocumentStartTime(now);
