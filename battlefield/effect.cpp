@@ -322,6 +322,21 @@ int CEffectList::Put(int slot, CEffect* effect)
         return -1;
     }
     if (slots[slot] == effect) return slot;
+    // A placed effect off the battlefield could never act nor end (launches
+    // refuse such effects as well).
+    if (slot != 0 && slot != kEffectHighBase && effect->x >= 0 &&
+        !IsOnField(DefaultUnit().ResolvePoint(effect->x, effect->y))) {
+        delete effect;
+        return -1;
+    }
+    // A target is a point on the battlefield, a unit (-2, id) or none, as
+    // SetTarget makes it; anything else (from a file or a message) is none,
+    // so that flight and drawing never measure towards far-away junk.
+    if (effect->target_x != -2 && effect->target_x != -1 &&
+        !IsOnField(DefaultUnit().ResolvePoint(effect->target_x, effect->target_y))) {
+        effect->target_x = -1;
+        effect->target_y = 0;
+    }
     Empty(slot);
     slots[slot] = effect;
     effect->id = slot;
@@ -398,7 +413,10 @@ void CEffectList::SerializeSection(CArchive& ar)
         }
         taken.insert(obj);
         seen[slot] = true;
-        Put(slot, static_cast<CEffect*>(obj));
+        if (Put(slot, static_cast<CEffect*>(obj)) < 0) {
+            ar.SetFailed();
+            return;
+        }
     }
 }
 

@@ -163,8 +163,10 @@ public:
     int AddLow(CEffect* effect);
     int AddHigh(CEffect* effect);
     // Replaces whatever slot `slot` holds with the effect and re-places it at
-    // its own position.  A slot outside 0..511 deletes the effect; returns
-    // the slot used, or -1 when refused.
+    // its own position.  A slot outside 0..511, or a map-pixel position
+    // off the battlefield (outside the placeholder slots), deletes the
+    // effect; a target off the battlefield becomes none.  Returns the slot
+    // used, or -1 when refused.
     int Put(int slot, CEffect* effect);
     // Takes the effect's square out of the effect plane and deletes it; 1,
     // or 0 for an empty slot.
@@ -179,8 +181,9 @@ public:
 
     // The battle file's effect section: the number of filled slots, then per
     // filled slot its number and the effect as an archived object.  Loading
-    // resets the list first; a malformed section fails the archive (effects
-    // read before the fault stay in the list).
+    // resets the list first; a malformed section (an effect that Put refuses
+    // included) fails the archive (effects read before the fault stay in the
+    // list).
     void SerializeSection(CArchive& ar);
     // Network message type 6: one effect for slot `slot` (1..511 but not
     // the placeholder slot 256).  1 when stored, 0 for a malformed message

@@ -128,7 +128,9 @@ bool CEffect::Update(int now)
         UpdateDirtyRect();
         return false;
     }
-    if ((flags & EFFECT_PERIODIC) && now - tick_time > kPeriodMs) {
+    // Times read from a file may lie anywhere in the int range: the
+    // differences and sums below are taken in 64 bits.
+    if ((flags & EFFECT_PERIODIC) && static_cast<int64_t>(now) - tick_time > kPeriodMs) {
         tick_time = now;
         ApplyHits();
     }
@@ -144,11 +146,11 @@ bool CEffect::Update(int now)
         }
         if (flags & EFFECT_ACTS_AT_START) Arrive(now);
     }
-    if (now > step_time + kMaxStepMs) now = step_time + kMaxStepMs;
+    if (now > static_cast<int64_t>(step_time) + kMaxStepMs) now = step_time + kMaxStepMs;
 
     const float factor = EffectSpeedFactor();
     while (step_time < now) {
-        const int end = std::min(step_time + kSubStepMs, now);
+        const int end = static_cast<int>(std::min<int64_t>(static_cast<int64_t>(step_time) + kSubStepMs, now));
         const float m = factor * static_cast<float>(end - step_time);
         step_time = end;
 
@@ -179,15 +181,18 @@ bool CEffect::Update(int now)
             RotatePointFloat(&vx, &vy, heading);
             fx += vx;
             fy += vy;
-            int nx = static_cast<int>(fx), ny = static_cast<int>(fy);
             // Nothing flies off the battlefield: an effect about to leave it
-            // stops at its last place inside.
-            const bool leaving = fx < 0.0f || fy < 0.0f || nx >= g_map.GetWidth() * kCellPixels ||
-                                 ny >= g_map.GetHeight() * kCellPixels;
+            // stops at its last place inside.  Tested on the floats, before
+            // they are truncated: a huge speed read from a file would
+            // otherwise give no pixel at all (nor does a NaN).
+            const bool leaving = !(fx >= 0.0f && fy >= 0.0f &&
+                                   fx < static_cast<float>(g_map.GetWidth() * kCellPixels) &&
+                                   fy < static_cast<float>(g_map.GetHeight() * kCellPixels));
             if (leaving) {
                 fx = static_cast<float>(x);
                 fy = static_cast<float>(y);
             }
+            int nx = static_cast<int>(fx), ny = static_cast<int>(fy);
             if (altitude != 0) {
                 altitude = static_cast<uint16_t>(std::clamp(altitude + climb, 0, 32767));
                 climb = static_cast<int8_t>(std::max(climb - 1, -127));
@@ -271,9 +276,10 @@ void CEffect::Arrive(int now)
     CEffect* follow = follow_id != 0 ? g_effectList.Find(follow_id) : nullptr;
     if (follow == this || (follow && follow->id == 0)) follow = nullptr;
     if (follow) {
-        const int life = follow->end_time != -1 ? follow->end_time - follow->start_time : 0;
+        const int64_t life = follow->end_time != -1 ? static_cast<int64_t>(follow->end_time) - follow->start_time : 0;
         follow->start_time = follow->step_time = now;
-        if (follow->end_time != -1) follow->end_time = now + life;
+        if (follow->end_time != -1)
+            follow->end_time = static_cast<int>(std::clamp<int64_t>(now + life, INT32_MIN, INT32_MAX));
         // The impact goes where this effect stopped: it was aimed at the
         // target point, so it moves by the distance between the two.
         if (target_x >= 0 && x >= 0 && follow->x >= 0) {
@@ -303,7 +309,7 @@ namespace {
 void Stun(CUnit& u, int sum, int stepTime, uint16_t colour)
 {
     if (sum < 1) return;
-    if (std::abs(u.last_time - stepTime) >= kStunWindowMs) return;
+    if (std::llabs(static_cast<int64_t>(u.last_time) - stepTime) >= kStunWindowMs) return;
     u.SetDelay(1, sum * 1000);
     u.delay_word = colour;
 }

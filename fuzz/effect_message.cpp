@@ -8,6 +8,7 @@
 #include "battlefield/effect.h"
 #include "battlefield/map.h"
 #include "engine/archive.h"
+#include "effect_fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -21,11 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int slot = size >= 6 ? (msg[4] | (msg[5] << 8)) : 0;
     const int stored = g_effectList.ReceiveEffect(slot, msg.empty() ? nullptr : msg.data(), msg.size());
     if (stored && !g_effectList.Find(slot)) std::abort();
-    if (!g_effectList.Find(0) || !g_effectList.Find(kEffectHighBase)) std::abort();
-    for (int i = 0; i < kMapPlaneSize; ++i) {
-        if (g_map.m_lowEffects[i] && !g_effectList.Find(g_map.m_lowEffects[i])) std::abort();
-        if (g_map.m_highEffects[i] && !g_effectList.Find(g_map.m_highEffects[i] + 256)) std::abort();
-    }
+    CheckEffectPlanes();
     g_effectList.Reset();
     g_archiveVersion = 1;
     return 0;

@@ -9,21 +9,7 @@
 #include "battlefield/effect.h"
 #include "battlefield/map.h"
 #include "engine/archive.h"
-
-namespace {
-
-void CheckPlanes()
-{
-    for (int i = 0; i < kMapPlaneSize; ++i) {
-        const int low = g_map.m_lowEffects[i];
-        const int high = g_map.m_highEffects[i];
-        if (low && !g_effectList.Find(low)) std::abort();
-        if (high && !g_effectList.Find(high + 256)) std::abort();
-    }
-    if (!g_effectList.Find(0) || !g_effectList.Find(kEffectHighBase)) std::abort();
-}
-
-}  // namespace
+#include "effect_fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -32,17 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     g_map.m_height = 30;
     g_archiveVersion = 1;
 
-    std::vector<uint8_t> bytes(data, data + size);
-    {
-        CMemFile file(1024);
-        file.Attach(bytes.data(), bytes.size());
-        {
-            CArchive ar(&file, CArchive::load);
-            g_effectList.SerializeSection(ar);
-        }
-        file.Detach();
-    }
-    CheckPlanes();
+    LoadEffectSection(data, size);
+    CheckEffectPlanes();
 
     // What was loaded stores and loads back in full.
     CMemFile out(1024);
@@ -59,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (ar.Failed()) std::abort();
         file.Detach();
     }
-    CheckPlanes();
+    CheckEffectPlanes();
     g_effectList.Reset();
     g_archiveVersion = 1;
     return 0;

@@ -436,6 +436,41 @@ TEST_F(EffectListTest, MalformedSectionsAreRejected)
     }
 }
 
+// Positions and targets read from a file or message that no effect can
+// have: a placed effect off the battlefield is refused like a bad slot (it
+// could never act nor end), a target left of the unit references is none.
+TEST_F(EffectListTest, JunkPositionsAndTargetsAreNotTaken)
+{
+    EXPECT_EQ(g_effectList.Put(9, PlacedEffect(40 * 32, 100)), -1);
+    EXPECT_EQ(g_effectList.Put(300, PlacedEffect(100, 5000)), -1);
+    EXPECT_EQ(g_effectList.Find(9), nullptr);
+    EXPECT_EQ(g_effectList.Find(300), nullptr);
+    EXPECT_EQ(g_effectList.Put(10, PlacedEffect(40 * 32 - 1, 30 * 32 - 1)), 10);  // the last pixel is on it
+
+    const struct {
+        int x, y, wantX, wantY;
+    } targets[] = {
+        {-7, 3, -1, 0}, {1728053248, 100, -1, 0}, {100, 960, -1, 0}, {100, -959, 100, -959},
+        {1279, 959, 1279, 959}, {-2, 44, -2, 44}, {-1, 0, -1, 0},
+    };
+    for (const auto& t : targets) {
+        CEffect* e = PlacedEffect(100, 100);
+        e->target_x = t.x;
+        e->target_y = t.y;
+        g_effectList.Put(3, e);
+        ASSERT_TRUE(LoadSection(SaveSection()));
+        EXPECT_EQ(g_effectList.Find(3)->target_x, t.wantX) << t.x << "," << t.y;
+        EXPECT_EQ(g_effectList.Find(3)->target_y, t.wantY) << t.x << "," << t.y;
+    }
+
+    // A section holding an effect off the battlefield fails.
+    g_effectList.Find(3)->fx = 5000.0f;
+    EXPECT_FALSE(LoadSection(SaveSection()));
+    EXPECT_EQ(g_effectList.Find(3), nullptr);
+    ASSERT_NE(g_effectList.Find(256), nullptr);
+    EXPECT_EQ(CheckPlanes(), "");
+}
+
 // Two entries naming one slot, or one archived object twice, must not leave
 // an effect owned twice or deleted while the archive still refers to it.
 TEST_F(EffectListTest, SectionCannotHandOneEffectToTwoSlots)

@@ -262,6 +262,70 @@ TEST_F(EffectUpdateTest, HomingTurnsFourStepsAndEndsWhenTheTargetIsGone)
     EXPECT_EQ(e->end_time, 1320);
 }
 
+// A shot read from a file at an absurd speed: its float position leaves any
+// int range in one sub-step.  It stops at its
+// last place on the battlefield and takes its square away when it ends.
+TEST_F(EffectUpdateTest, ShotAtAbsurdSpeedStopsOnTheBattlefield)
+{
+    for (const float speed : {1.0e29f, 1.0e38f, 3.0e6f}) {
+        SCOPED_TRACE(speed);
+        CEffect* e = PlacedEffect(100, 100, 3);
+        e->speed = speed;
+        e->kind = 1;
+        e->target_x = 1200;
+        e->target_y = 100;
+        e->end_time = g_testClock.gameTime + 2000;
+        ASSERT_EQ(g_effectList.Put(300, e), 300);
+        Run(1000, 1020);
+        ASSERT_NE(g_effectList.Find(300), nullptr);
+        EXPECT_GE(e->x, 0);
+        EXPECT_LT(e->x, 40 * 32);
+        EXPECT_EQ(e->speed, 0.0f);
+        EXPECT_EQ(CheckPlanes(), "");
+        Run(1040, 1040);
+        EXPECT_EQ(g_effectList.Find(300), nullptr);
+        for (int i = 0; i < kMapPlaneSize; ++i) ASSERT_EQ(g_map.m_highEffects[i], 0) << i;
+        SetNow(1000);
+    }
+}
+
+// Times read from a file may be anywhere in the int range; stepping such an
+// effect, its periodic hits and the start of its follow-up must not overflow.
+TEST_F(EffectUpdateTest, TimesFromFarAwayDoNotOverflow)
+{
+    const int kMin = INT32_MIN, kMax = INT32_MAX;
+    const struct {
+        int start, step, tick, end, followStart, followEnd;
+    } cases[] = {
+        {-5000, -5000, kMin + 1000, 1060, 0, -1},       // periodic pass long ago
+        {kMin, kMax - 50, 0, 1060, 0, -1},              // stepped far ahead
+        {kMin, kMin + 10, kMax, 1060, kMin, kMax},      // follow-up life beyond an int
+        {900, 900, 900, 1060, kMax, kMin},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.end);
+        AddHitUnit(3, 300, 300);
+        CEffect* f = PlacedEffect(300, 300, 4);
+        f->start_time = f->step_time = c.followStart;
+        f->end_time = c.followEnd;
+        ASSERT_EQ(g_effectList.Put(40, f), 40);
+        CEffect* e = PlacedEffect(300, 300, 20);
+        e->flags |= EFFECT_PERIODIC;
+        e->damage[0] = 1;
+        e->start_time = c.start;
+        e->step_time = c.step;
+        e->tick_time = c.tick;
+        e->end_time = c.end;
+        e->follow_id = 40;
+        ASSERT_EQ(g_effectList.Put(41, e), 41);
+        Run(1020, 1100);
+        EXPECT_EQ(g_effectList.Find(41), nullptr);
+        EXPECT_EQ(CheckPlanes(), "");
+        g_effectList.Reset();
+        g_unitTable.ClearAll();
+    }
+}
+
 // An effect carried by a unit that a later slot kills in the same pass keeps
 // its square around the carrier's last place until its own next step, which
 // ends it silently and clears every cell it held.
