@@ -322,7 +322,8 @@ bool WriteContactSheet(const std::string& path, const std::vector<SheetItem>& it
                 rgb[o + 2] = p.b;
             }
     }
-    FILE* f = std::fopen(path.c_str(), "wb");
+    // volatile: libpng reports errors by longjmp back into this function.
+    FILE* volatile f = std::fopen(path.c_str(), "wb");
     if (!f) return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;

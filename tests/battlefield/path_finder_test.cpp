@@ -232,7 +232,9 @@ TEST_F(PathFinderTest, UnitsInACorridor)
         if (c.kind == DELAYED) other->flags |= UNIT_DELAYED;
         if (c.kind == FOLLOWED) unit->dest = MapPoint{-2, 2};
         EXPECT_EQ(FindPath(unit, map.start.x, map.start.y, map.goal.x, map.goal.y), c.result) << c.what;
-        if (c.result == 0) EXPECT_TRUE(unit->dest == (MapPoint{-1, 0})) << c.what;
+        if (c.result == 0) {
+            EXPECT_TRUE(unit->dest == (MapPoint{-1, 0})) << c.what;
+        }
         g_unitTable.ClearAll();
     }
 }
