@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_util.h"
 #include "engine/draw16.h"
 #include "engine/palette.h"
 #include "platform/display.h"
@@ -315,12 +316,9 @@ void BM_PresentFrame(benchmark::State& state)
 
 void BM_MemcpyFrame(benchmark::State& state)
 {
-    std::vector<uint8_t> from(static_cast<size_t>(kWidth) * kHeight * 2, 0x5A), to(from.size());
-    for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), from.size());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(from.size()));
+    const size_t bytes = static_cast<size_t>(kWidth) * kHeight * 2;
+    bench::CopyLoop(state, bytes);
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
 }
 
 }  // namespace

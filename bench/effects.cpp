@@ -9,14 +9,13 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
-#include <map>
-#include <string>
+#include <utility>
 #include <vector>
 
 #include "battlefield/effect.h"
 #include "battlefield/map.h"
 #include "battlefield/terrain_set.h"
+#include "bench/bench_util.h"
 #include "engine/anim_pix.h"
 #include "engine/draw16.h"
 #include "engine/gamemath.h"
@@ -130,54 +129,19 @@ void BM_DrawAll(benchmark::State& state)
     g_effectList.Reset();
 }
 
-void BM_Memcpy64K(benchmark::State& state)
-{
-    std::vector<uint8_t> a(65536, 1), b(65536);
-    for (auto _ : state) {
-        std::memcpy(b.data(), a.data(), a.size());
-        benchmark::DoNotOptimize(b.data());
-        benchmark::ClobberMemory();
-    }
-}
-
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration) m_times[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void PrintRatios() const
-    {
-        auto time = [&](const char* name) {
-            auto it = m_times.find(name);
-            return it == m_times.end() ? 0.0 : it->second;
-        };
-        const double ref = time("memcpy_64k");
-        std::printf("\n%-12s %10s %10s %14s\n", "benchmark", "time (us)", "target", "ratio/memcpy64k");
-        for (auto [name, target] : {std::pair<const char*, double>{"update_step", 500.0}, {"draw_all", 2000.0}}) {
-            const double t = time(name);
-            std::printf("%-12s %10.1f %10.0f %14.2f\n", name, t, target, ref > 0 ? t / ref : 0.0);
-        }
-    }
-
-private:
-    std::map<std::string, double> m_times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::RegisterBenchmark("memcpy_64k", BM_Memcpy64K)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("memcpy_64k", bench::CopyLoop, size_t{65536})->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("update_step", BM_UpdateStep)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("draw_all", BM_DrawAll)->Unit(benchmark::kMicrosecond);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunWithRatios(argc, argv, [](const bench::TimesReporter& times) {
+        const double ref = times.Time("memcpy_64k");
+        std::printf("\n%-12s %10s %10s %14s\n", "benchmark", "time (us)", "target", "ratio/memcpy64k");
+        for (auto [name, target] : {std::pair<const char*, double>{"update_step", 500.0}, {"draw_all", 2000.0}}) {
+            const double t = times.Time(name);
+            std::printf("%-12s %10.1f %10.0f %14.2f\n", name, t, target, ref > 0 ? t / ref : 0.0);
+        }
+    });
 }

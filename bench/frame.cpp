@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "battlefield/map.h"
+#include "bench/bench_util.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "shell/frame_services.h"
@@ -52,16 +53,7 @@ template <typename Fn>
 void Measure(benchmark::State& state, Fn fn)
 {
     const double reference = MemcpySeconds();
-    double total = 0;
-    int64_t n = 0;
-    for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
-        fn();
-        auto t1 = std::chrono::steady_clock::now();
-        total += std::chrono::duration<double>(t1 - t0).count();
-        ++n;
-    }
-    state.counters["of_memcpy"] = total / static_cast<double>(std::max<int64_t>(n, 1)) / reference;
+    state.counters["of_memcpy"] = bench::MeanSecondsPerCall(state, fn) / reference;
 }
 
 void SetUpBattlefield()

@@ -19,6 +19,7 @@
 #include <functional>
 #include <vector>
 
+#include "bench/bench_util.h"
 #include "engine/lz.h"
 
 namespace {
@@ -202,17 +203,8 @@ template <typename Fn>
 void Measure(benchmark::State& state, size_t packedSize, double zlibSeconds, Fn fn)
 {
     const References& refs = Refs();
-    double total = 0;
-    int64_t n = 0;
-    for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
-        fn();
-        auto t1 = std::chrono::steady_clock::now();
-        total += std::chrono::duration<double>(t1 - t0).count();
-        ++n;
-    }
-    const double per = total / (double)std::max<int64_t>(n, 1);
-    state.SetBytesProcessed(n * (int64_t)kCorpusSize);
+    const double per = bench::MeanSecondsPerCall(state, fn);
+    state.SetBytesProcessed(state.iterations() * (int64_t)kCorpusSize);
     state.counters["ratio"] = (double)packedSize / (double)kCorpusSize;
     state.counters["of_memcpy"] = refs.memcpy / per;
     if (zlibSeconds > 0)

@@ -10,9 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <functional>
-#include <map>
 #include <memory>
 #include <queue>
 #include <random>
@@ -22,6 +20,7 @@
 #include "battlefield/map.h"
 #include "battlefield/path_finder.h"
 #include "battlefield/terrain_set.h"
+#include "bench/bench_util.h"
 #include "engine/gamemath.h"
 #include "units/unit.h"
 
@@ -169,69 +168,27 @@ void BM_Textbook(benchmark::State& state, const Scenario& s)
     state.counters["closed"] = closed;
 }
 
-void BM_Memcpy64K(benchmark::State& state)
-{
-    std::vector<char> a(65536, 1), b(65536);
-    for (auto _ : state) {
-        std::memcpy(b.data(), a.data(), a.size());
-        benchmark::ClobberMemory();
-    }
-}
-
-// Collects the times per benchmark name for the ratio table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        // With repetitions the fastest run counts: on a shared machine the
-        // slower ones measure the other load.
-        for (const Run& r : runs) {
-            if (r.run_type != Run::RT_Iteration) continue;
-            const std::string name = r.run_name.function_name;
-            const double t = r.GetAdjustedRealTime();
-            auto it = m_times.find(name);
-            if (it == m_times.end() || t < it->second) m_times[name] = t;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void PrintRatios() const
-    {
-        auto time = [&](const std::string& name) {
-            auto it = m_times.find(name);
-            return it == m_times.end() ? 0.0 : it->second;
-        };
-        const double memcpyTime = time("memcpy_64k");
-        std::printf("\n%-14s %12s %12s %14s %14s\n", "scenario", "ours (us)", "textbook", "ours/textbook",
-                    "ours/memcpy64k");
-        for (const Scenario& s : Scenarios()) {
-            const double ours = time(std::string("find_path/") + s.name);
-            const double textbook = time(std::string("textbook/") + s.name);
-            // Times are in the benchmarks' unit (microseconds).
-            std::printf("%-14s %12.1f %12.1f %14.2f %14.2f\n", s.name, ours, textbook,
-                        textbook > 0 ? ours / textbook : 0.0, memcpyTime > 0 ? ours / memcpyTime : 0.0);
-        }
-    }
-
-private:
-    std::map<std::string, double> m_times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::RegisterBenchmark("memcpy_64k", BM_Memcpy64K)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("memcpy_64k", bench::CopyLoop, size_t{65536})->Unit(benchmark::kMicrosecond);
     for (const Scenario& s : Scenarios()) {
         benchmark::RegisterBenchmark((std::string("find_path/") + s.name).c_str(), BM_FindPath, s)
             ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark((std::string("textbook/") + s.name).c_str(), BM_Textbook, s)
             ->Unit(benchmark::kMicrosecond);
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunWithRatios(argc, argv, [](const bench::TimesReporter& times) {
+        const double memcpyTime = times.Time("memcpy_64k");
+        std::printf("\n%-14s %12s %12s %14s %14s\n", "scenario", "ours (us)", "textbook", "ours/textbook",
+                    "ours/memcpy64k");
+        for (const Scenario& s : Scenarios()) {
+            const double ours = times.Time(std::string("find_path/") + s.name);
+            const double textbook = times.Time(std::string("textbook/") + s.name);
+            // Times are in the benchmarks' unit (microseconds).
+            std::printf("%-14s %12.1f %12.1f %14.2f %14.2f\n", s.name, ours, textbook,
+                        textbook > 0 ? ours / textbook : 0.0, memcpyTime > 0 ? ours / memcpyTime : 0.0);
+        }
+    });
 }

@@ -8,14 +8,13 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "battlefield/terrain_set.h"
 #include "battlefield/view.h"
+#include "bench/bench_util.h"
 #include "engine/draw16.h"
 #include "engine/palette.h"
 
@@ -135,51 +134,21 @@ void BM_Minimap(benchmark::State& state)
     }
 }
 
-void BM_Memcpy(benchmark::State& state)
-{
-    std::vector<uint16_t> src(g_screen.size(), 0x1234), dst(g_screen.size());
-    for (auto _ : state) {
-        std::memcpy(dst.data(), src.data(), src.size() * sizeof(uint16_t));
-        benchmark::DoNotOptimize(dst.data());
-        benchmark::ClobberMemory();
-    }
-}
-
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration) m_times[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void PrintRatios() const
-    {
-        const auto it = m_times.find("memcpy_view");
-        if (it == m_times.end() || it->second <= 0) return;
-        std::printf("\n%-22s %12s %14s\n", "frame", "time (us)", "ratio/memcpy");
-        for (const auto& [name, t] : m_times)
-            std::printf("%-22s %12.1f %14.2f\n", name.c_str(), t, t / it->second);
-    }
-
-private:
-    std::map<std::string, double> m_times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::RegisterBenchmark("memcpy_view", BM_Memcpy)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("memcpy_view", bench::CopyLoop, g_screen.size() * sizeof(uint16_t))
+        ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("terrain_full", BM_Terrain, 100, false)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("terrain_dirty10", BM_Terrain, 10, false)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("terrain_gradients", BM_Terrain, 100, true)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("minimap_128", BM_Minimap)->Unit(benchmark::kMicrosecond);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunWithRatios(argc, argv, [](const bench::TimesReporter& times) {
+        const double ref = times.Time("memcpy_view");
+        if (ref <= 0) return;
+        std::printf("\n%-22s %12s %14s\n", "frame", "time (us)", "ratio/memcpy");
+        for (const auto& [name, t] : times.Times())
+            std::printf("%-22s %12.1f %14.2f\n", name.c_str(), t, t / ref);
+    });
 }
