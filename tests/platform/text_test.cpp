@@ -1,16 +1,15 @@
 #include "platform/text.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "engine/draw16.h"
+#include "support/png_read.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -269,22 +268,6 @@ TEST(TextTest, ColourReferencesBecomeSurfacePixels)
         EXPECT_EQ(ColorRefToPixel(c.ref, k565), c.p565) << std::hex << c.ref;
         EXPECT_EQ(ColorRefToPixel(c.ref, f555), c.p555) << std::hex << c.ref;
     }
-}
-
-std::vector<uint8_t> ReadPngRgb(const std::string& path, int* w, int* h)
-{
-    std::vector<uint8_t> out;
-    png_image image;
-    std::memset(&image, 0, sizeof(image));
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return out;
-    image.format = PNG_FORMAT_RGB;
-    out.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, out.data(), 0, nullptr)) out.clear();
-    *w = static_cast<int>(image.width);
-    *h = static_cast<int>(image.height);
-    png_image_free(&image);
-    return out;
 }
 
 // One line of text in the game's fonts, pixel for pixel.  To re-record
