@@ -342,34 +342,16 @@ TEST_F(AnimPixTest, LoadLayoutsAndFailures)
 // ---------------------------------------------------------------------------
 // Archiving.
 
-std::vector<uint8_t> Store(CAnimPix& anim)
-{
-    CMemFile file;
-    CArchive ar(&file, CArchive::store);
-    anim.Serialize(ar);
-    return std::vector<uint8_t>(file.GetBuffer(), file.GetBuffer() + file.GetLength());
-}
-
-bool Load(std::vector<uint8_t> bytes, CAnimPix& anim)
-{
-    CMemFile file;
-    file.Attach(bytes.data(), bytes.size());
-    CArchive ar(&file, CArchive::load);
-    anim.Serialize(ar);
-    file.Detach();
-    return !ar.Failed();
-}
-
 TEST_F(AnimPixTest, SerializeRoundTrip)
 {
     TempDir dir;
     const std::string path = WriteCodedFlic(dir, "anim.flc", 3, 2, 30);
     CAnimPix anim;
     ASSERT_TRUE(anim.LoadFlc(path, 3, 2, MX | L | R, true, true));
-    const std::vector<uint8_t> bytes = Store(anim);
+    const std::vector<uint8_t> bytes = StoreBytes(anim);
 
     CAnimPix back;
-    ASSERT_TRUE(Load(bytes, back));
+    ASSERT_TRUE(LoadBytes(bytes, back));
     EXPECT_EQ(back.Flags(), anim.Flags());  // the palette read with it is owned
     EXPECT_EQ(back.Directions(), anim.Directions());
     EXPECT_EQ(back.StoredDirections(), anim.StoredDirections());
@@ -387,20 +369,20 @@ TEST_F(AnimPixTest, SerializeRoundTrip)
         EXPECT_EQ(a, b) << i;
         EXPECT_EQ(back.Frames()[size_t(i)].m_hotX, anim.Frames()[size_t(i)].m_hotX);
     }
-    EXPECT_EQ(Store(back), bytes);
+    EXPECT_EQ(StoreBytes(back), bytes);
 
     // An animation without a palette stores a null object.
     CAnimPix bare;
     Layout(bare, L, 0, 0, 2, 10, 2);
     CAnimPix bareBack;
-    ASSERT_TRUE(Load(Store(bare), bareBack));
+    ASSERT_TRUE(LoadBytes(StoreBytes(bare), bareBack));
     EXPECT_EQ(bareBack.Palette(), nullptr);
     EXPECT_EQ(bareBack.FrameCount(), 2);
 
     // Another archive version loads nothing.
     g_archiveVersion = 2;
     CAnimPix other;
-    Load(bytes, other);
+    LoadBytes(bytes, other);
     EXPECT_EQ(other.FrameCount(), 0);
 }
 
@@ -409,7 +391,7 @@ TEST_F(AnimPixTest, SerializeRejectsDamagedRecords)
     TempDir dir;
     CAnimPix anim;
     ASSERT_TRUE(anim.LoadFlc(WriteCodedFlic(dir, "anim.flc", 2, 2, 30), 2, 2, L, true, false));
-    const std::vector<uint8_t> bytes = Store(anim);
+    const std::vector<uint8_t> bytes = StoreBytes(anim);
     auto withCount = [&](int32_t count) {
         std::vector<uint8_t> b = bytes;
         for (int i = 0; i < 4; ++i)
@@ -430,7 +412,7 @@ TEST_F(AnimPixTest, SerializeRejectsDamagedRecords)
     };
     for (const Case& c : cases) {
         CAnimPix damaged;
-        EXPECT_FALSE(Load(c.bytes, damaged)) << c.what;
+        EXPECT_FALSE(LoadBytes(c.bytes, damaged)) << c.what;
         EXPECT_EQ(damaged.FrameCount(), 0) << c.what;
         EXPECT_EQ(damaged.Palette(), nullptr) << c.what;
         int flags = 0;

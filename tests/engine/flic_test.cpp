@@ -607,24 +607,6 @@ TEST_F(FlicTest, MalformedFilesAreRefusedOrStopped)
 
 // ---------------------------------------------------------------------------
 
-std::vector<uint8_t> Store(CFlic& flic)
-{
-    CMemFile file;
-    CArchive ar(&file, CArchive::store);
-    flic.Serialize(ar);
-    return std::vector<uint8_t>(file.GetBuffer(), file.GetBuffer() + file.GetLength());
-}
-
-bool Load(std::vector<uint8_t> bytes, CFlic& flic)
-{
-    CMemFile file;
-    file.Attach(bytes.data(), bytes.size());
-    CArchive ar(&file, CArchive::load);
-    flic.Serialize(ar);
-    file.Detach();
-    return !ar.Failed();
-}
-
 TEST_F(FlicTest, SerializeKeepsAPreloadedPlayer)
 {
     const Sequence seq = EncodeEverything(FlicWriter::Format::Flc, 21, 7, 3);
@@ -634,14 +616,14 @@ TEST_F(FlicTest, SerializeKeepsAPreloadedPlayer)
     ASSERT_EQ(flic.NextFrame(buffer.data(), 21), 1);
     ASSERT_EQ(flic.NextFrame(buffer.data(), 21), 1);
     flic.SetRemap(0x102030, 0x405060, 9);
-    const std::vector<uint8_t> bytes = Store(flic);
+    const std::vector<uint8_t> bytes = StoreBytes(flic);
 
     CFlic back;
-    ASSERT_TRUE(Load(bytes, back));
+    ASSERT_TRUE(LoadBytes(bytes, back));
     EXPECT_EQ(back.FrameCount(), flic.FrameCount());
     EXPECT_EQ(back.CurrentFrame(), 2);
     EXPECT_TRUE(back.TransparentKey());
-    EXPECT_EQ(Store(back), bytes);
+    EXPECT_EQ(StoreBytes(back), bytes);
     // It carries on from the third frame (a delta on the picture so far:
     // the frame buffer itself is not stored).
     Picture next = buffer;
@@ -652,7 +634,7 @@ TEST_F(FlicTest, SerializeKeepsAPreloadedPlayer)
     // Damaged records fail the archive and leave nothing to play.
     for (size_t cut : {size_t(10), bytes.size() - 5}) {
         CFlic damaged;
-        EXPECT_FALSE(Load(std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(cut)), damaged)) << cut;
+        EXPECT_FALSE(LoadBytes(std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(cut)), damaged)) << cut;
         EXPECT_EQ(damaged.Update(0, 0, FLIC_LOOP), 0);
     }
     std::vector<uint8_t> huge = bytes;
@@ -660,7 +642,7 @@ TEST_F(FlicTest, SerializeKeepsAPreloadedPlayer)
     huge[4] = 0;
     huge[5] = 0;
     CFlic damaged;
-    EXPECT_FALSE(Load(huge, damaged));
+    EXPECT_FALSE(LoadBytes(huge, damaged));
 }
 
 }  // namespace

@@ -590,25 +590,6 @@ TEST_F(PixTest, MaskedDrawPicksTablesAndRefusesMismatches)
 // ---------------------------------------------------------------------------
 // Archiving.
 
-std::vector<uint8_t> StorePix(const CPix& pix)
-{
-    CMemFile file;
-    CArchive ar(&file, CArchive::store);
-    const_cast<CPix&>(pix).Serialize(ar);
-    return std::vector<uint8_t>(file.GetBuffer(), file.GetBuffer() + file.GetLength());
-}
-
-bool LoadPix(std::vector<uint8_t> bytes, CPix& pix)
-{
-    CMemFile file;
-    file.Attach(bytes.data(), bytes.size());
-    CArchive ar(&file, CArchive::load);
-    pix.Serialize(ar);
-    const bool ok = !ar.Failed();
-    file.Detach();
-    return ok;
-}
-
 std::vector<uint8_t> Record(int32_t mode, int32_t w, int32_t h, int32_t length, std::vector<uint8_t> data)
 {
     std::vector<uint8_t> out;
@@ -629,16 +610,16 @@ TEST_F(PixTest, SerializeRoundTrip)
         pix.m_hotX = -3;
         pix.m_hotY = 12;
         ASSERT_EQ(pix.Create(17, 9, img.data(), 17, &pal, mode), 1);
-        const std::vector<uint8_t> bytes = StorePix(pix);
+        const std::vector<uint8_t> bytes = StoreBytes(pix);
         ASSERT_EQ(bytes.size(), 24u + size_t(pix.Length()));
         CPix back;
-        ASSERT_TRUE(LoadPix(bytes, back));
+        ASSERT_TRUE(LoadBytes(bytes, back));
         EXPECT_EQ(back.Mode(), pix.Mode());
         EXPECT_EQ(back.Width(), pix.Width());
         EXPECT_EQ(back.Height(), pix.Height());
         EXPECT_EQ(back.m_hotX, pix.m_hotX);
         EXPECT_EQ(back.m_hotY, pix.m_hotY);
-        EXPECT_EQ(StorePix(back), bytes);
+        EXPECT_EQ(StoreBytes(back), bytes);
     }
 }
 
@@ -669,17 +650,17 @@ TEST_F(PixTest, SerializeRejectsMalformedPictures)
         CPix pix;
         const uint8_t px[] = {1, 2};
         pix.Create(2, 1, px, 2, nullptr, PIX_RAW);
-        EXPECT_FALSE(LoadPix(c.bytes, pix)) << c.what;
+        EXPECT_FALSE(LoadBytes(c.bytes, pix)) << c.what;
         EXPECT_TRUE(pix.IsEmpty()) << c.what;
         EXPECT_EQ(pix.Length(), 0) << c.what;
     }
     // A valid record for contrast, and the version gate.
     CPix pix;
-    EXPECT_TRUE(LoadPix(Record(PIX_RLE, 3, 1, 4, {0x82, 1, 0, 1}), pix));
+    EXPECT_TRUE(LoadBytes(Record(PIX_RLE, 3, 1, 4, {0x82, 1, 0, 1}), pix));
     EXPECT_EQ(pix.Width(), 3);
     g_archiveVersion = 2;
     CPix untouched;
-    EXPECT_TRUE(LoadPix(Record(PIX_RAW, 1, 1, 1, {9}), untouched));
+    EXPECT_TRUE(LoadBytes(Record(PIX_RAW, 1, 1, 1, {9}), untouched));
     EXPECT_TRUE(untouched.IsEmpty());
 }
 
