@@ -49,6 +49,44 @@ struct Frame {
     uint8_t* Row(int y) const { return buffer + size_t(y) * size_t(pitch); }
 };
 
+// The packets of one line in either delta format: a skip byte, then a
+// signed count of pixel units (kUnit bytes: 2 in DELTA_FLC, 1 in DELTA_FLI)
+// copied from the chunk or, when negative, one unit repeated -count times.
+// False when a packet runs past the chunk or the line.
+template <int kUnit>
+bool DecodeLinePackets(ChunkReader& in, uint8_t* row, int width, int packets)
+{
+    int x = 0;
+    for (int k = 0; k < packets; ++k) {
+        uint8_t skip, countByte;
+        if (!in.U8(skip) || !in.U8(countByte))
+            return false;
+        x += skip;
+        const int count = static_cast<int8_t>(countByte);
+        if (count > 0) {
+            const int bytes = count * kUnit;
+            if (!in.Has(size_t(bytes)) || x + bytes > width)
+                return false;
+            std::memcpy(row + x, in.p, size_t(bytes));
+            in.p += bytes;
+            x += bytes;
+        } else if (count < 0) {
+            if (!in.Has(kUnit) || x + kUnit * -count > width)
+                return false;
+            const uint8_t* unit = in.p;
+            in.p += kUnit;
+            if constexpr (kUnit == 1) {
+                std::memset(row + x, unit[0], size_t(-count));
+                x -= count;
+            } else {
+                for (int i = 0; i < -count; ++i)
+                    for (int u = 0; u < kUnit; ++u) row[x++] = unit[u];
+            }
+        }
+    }
+    return true;
+}
+
 // DELTA_FLC: lines of 16-bit pixel pairs.
 void DecodeDeltaFlc(ChunkReader in, const Frame& f)
 {
@@ -80,32 +118,8 @@ void DecodeDeltaFlc(ChunkReader in, const Frame& f)
         }
         if (y >= f.height)
             return;
-        uint8_t* row = f.Row(y);
-        int x = 0;
-        for (int k = 0; k < packets; ++k) {
-            uint8_t skip, countByte;
-            if (!in.U8(skip) || !in.U8(countByte))
-                return;
-            x += skip;
-            const int count = static_cast<int8_t>(countByte);
-            if (count > 0) {
-                const size_t bytes = size_t(count) * 2;
-                if (!in.Has(bytes) || x + int(bytes) > f.width)
-                    return;
-                std::memcpy(row + x, in.p, bytes);
-                in.p += bytes;
-                x += int(bytes);
-            } else if (count < 0) {
-                if (!in.Has(2) || x + 2 * -count > f.width)
-                    return;
-                const uint8_t a = in.p[0], b = in.p[1];
-                in.p += 2;
-                for (int i = 0; i < -count; ++i) {
-                    row[x++] = a;
-                    row[x++] = b;
-                }
-            }
-        }
+        if (!DecodeLinePackets<2>(in, f.Row(y), f.width, packets))
+            return;
         ++y;
     }
 }
@@ -123,28 +137,8 @@ void DecodeDeltaFli(ChunkReader in, const Frame& f)
         uint8_t packets;
         if (!in.U8(packets))
             return;
-        uint8_t* row = f.Row(y);
-        int x = 0;
-        for (int k = 0; k < packets; ++k) {
-            uint8_t skip, countByte;
-            if (!in.U8(skip) || !in.U8(countByte))
-                return;
-            x += skip;
-            const int count = static_cast<int8_t>(countByte);
-            if (count > 0) {
-                if (!in.Has(size_t(count)) || x + count > f.width)
-                    return;
-                std::memcpy(row + x, in.p, size_t(count));
-                in.p += count;
-                x += count;
-            } else if (count < 0) {
-                uint8_t v;
-                if (!in.U8(v) || x - count > f.width)
-                    return;
-                std::memset(row + x, v, size_t(-count));
-                x -= count;
-            }
-        }
+        if (!DecodeLinePackets<1>(in, f.Row(y), f.width, packets))
+            return;
     }
 }
 

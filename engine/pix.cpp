@@ -771,42 +771,12 @@ int RefractOffset(int i, int size)
     return ((half - std::abs(i - half)) & ~1) / 2;
 }
 
-void DrawRleRefract(const Placement& p, const uint8_t* data, const std::vector<uint32_t>& rows, int width,
-                    int height)
+// Refracts the visible run pixels of every row: each takes the screen pixel
+// at the row's shifted line and the column `sourceX(k)` gives for column k.
+template <typename SourceX>
+void RefractRleRows(const Placement& p, const uint8_t* data, const std::vector<uint32_t>& rows, int height,
+                    SourceX sourceX)
 {
-    // The source column of every visible column is the same on every row:
-    // worked out once for pictures of usual widths.
-    if (width <= kWideRleWidth) {
-        int sourceX[kWideRleWidth];
-        for (int k = p.c0; k <= p.c1; ++k) {
-            const int sx = p.x0 + (k - p.c0) * p.stepX;
-            sourceX[k] = std::clamp(sx + p.stepX * RefractOffset(k, width), 0, p.surfaceWidth - 1);
-        }
-        for (int r = p.r0; r <= p.r1; ++r) {
-            const int sy = p.y0 + (r - p.r0) * p.stepY;
-            uint16_t* dstRow = p.surface + static_cast<ptrdiff_t>(sy) * p.pitch;
-            const int srcY = std::clamp(sy + p.stepY * RefractOffset(r, height), 0, p.surfaceHeight - 1);
-            const uint16_t* srcRow = p.surface + static_cast<ptrdiff_t>(srcY) * p.pitch;
-            const uint8_t* code = data + rows[r];
-            int c = 0;
-            while (c <= p.c1) {
-                const uint8_t b = *code++;
-                if (b == 0) {
-                    c += *code++;
-                    continue;
-                }
-                const int n = b & 0x7F;
-                code += (b & 0x80) ? 1 : n;
-                const int a = std::max(c, p.c0);
-                const int e = std::min(c + n - 1, p.c1);
-                uint16_t* d = dstRow + p.x0 + (a - p.c0) * p.stepX;
-                for (int k = a; k <= e; ++k, d += p.stepX)
-                    *d = srcRow[sourceX[k]];
-                c += n;
-            }
-        }
-        return;
-    }
     for (int r = p.r0; r <= p.r1; ++r) {
         const int sy = p.y0 + (r - p.r0) * p.stepY;
         uint16_t* dstRow = p.surface + static_cast<ptrdiff_t>(sy) * p.pitch;
@@ -824,14 +794,30 @@ void DrawRleRefract(const Placement& p, const uint8_t* data, const std::vector<u
             code += (b & 0x80) ? 1 : n;
             const int a = std::max(c, p.c0);
             const int e = std::min(c + n - 1, p.c1);
-            for (int k = a; k <= e; ++k) {
-                const int sx = p.x0 + (k - p.c0) * p.stepX;
-                const int srcX = std::clamp(sx + p.stepX * RefractOffset(k, width), 0, p.surfaceWidth - 1);
-                dstRow[sx] = srcRow[srcX];
-            }
+            uint16_t* d = dstRow + p.x0 + (a - p.c0) * p.stepX;
+            for (int k = a; k <= e; ++k, d += p.stepX)
+                *d = srcRow[sourceX(k)];
             c += n;
         }
     }
+}
+
+void DrawRleRefract(const Placement& p, const uint8_t* data, const std::vector<uint32_t>& rows, int width,
+                    int height)
+{
+    auto refracted = [&](int k) {
+        const int sx = p.x0 + (k - p.c0) * p.stepX;
+        return std::clamp(sx + p.stepX * RefractOffset(k, width), 0, p.surfaceWidth - 1);
+    };
+    // The source column of every visible column is the same on every row:
+    // worked out once for pictures of usual widths.
+    if (width <= kWideRleWidth) {
+        int sourceX[kWideRleWidth];
+        for (int k = p.c0; k <= p.c1; ++k) sourceX[k] = refracted(k);
+        RefractRleRows(p, data, rows, height, [&](int k) { return sourceX[k]; });
+        return;
+    }
+    RefractRleRows(p, data, rows, height, refracted);
 }
 
 // Operations whose result depends on the source colour alone.
