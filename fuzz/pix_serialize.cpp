@@ -115,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             return 0;
         if (flic.IsPreloaded() && int64_t(flic.Width()) * flic.Height() <= (1 << 18)) {
             std::vector<uint8_t> buffer(size_t(flic.Width()) * size_t(flic.Height()));
-            for (int i = 0; i < 2 * flic.FrameCount() + 2 && i < 300; ++i)
+            for (int i = 0; i < 300 && i < 2 * int64_t(flic.FrameCount()) + 2; ++i)
                 if (!flic.NextFrame(buffer.data(), flic.Width()))
                     break;
         }
