@@ -85,6 +85,21 @@ uint8_t FireColour(double heat)
 // Frame 0's top-left pixel is the transparent key; the loader reads it there.
 void Key(Canvas& c) { c.Put(0, 0, pal::kKey); }
 
+// One keyed frame for each step k of a direction's animation: `draw(c, k)`
+// paints the frame on an empty canvas.
+template <typename Draw>
+Frames EachFrame(const EffectArtFile& f, Draw draw)
+{
+    Frames frames;
+    for (int k = 0; k < f.framesPerDirection; ++k) {
+        Canvas c(f.width, f.height);
+        draw(c, k);
+        Key(c);
+        frames.push_back(std::move(c));
+    }
+    return frames;
+}
+
 // Draws a shape given in coordinates along (u) and across (v) a heading:
 // `shape` returns a colour index or 0.  Four samples a pixel; a pixel takes
 // the most common colour of its samples when at least two are covered.
@@ -143,14 +158,12 @@ struct BlastStyle {
 
 Frames Blast(const EffectArtFile& f, const BlastStyle& s)
 {
-    Frames frames;
     const int n = f.framesPerDirection;
     const double cx = f.width / 2.0, cy = f.height / 2.0;
     const double maxR = std::min(f.width, f.height) / 2.0 - 1.5;
     const double freq = 5.0 / maxR;
-    for (int k = 0; k < n; ++k) {
+    return EachFrame(f, [&](Canvas& c, int k) {
         const double p = n > 1 ? k / (n - 1.0) : 0.0;
-        Canvas c(f.width, f.height);
         const double grow = 1 - std::pow(1 - std::min(1.0, p * 2.4), 2);
         const double R = maxR * (0.3 + 0.6 * grow + 0.1 * p);
         const double heatScale = s.napalm ? std::clamp(1.4 - p * 1.25, 0.0, 1.3) : std::clamp(1.3 - p * 1.8, 0.0, 1.3);
@@ -205,23 +218,18 @@ Frames Blast(const EffectArtFile& f, const BlastStyle& s)
                 c.Line(tx, ty, x, y, static_cast<uint8_t>(pal::kYellow + (p < 0.4 ? 13 : 9)));
             }
         }
-        Key(c);
-        frames.push_back(std::move(c));
-    }
-    return frames;
+    });
 }
 
 // A smoke puff that grows and thins out (played once).
 Frames Puff(const EffectArtFile& f, bool ground, uint32_t seed)
 {
-    Frames frames;
     const int n = f.framesPerDirection;
     const double cx = f.width / 2.0, cy = f.height / 2.0;
     const double maxR = std::min(f.width, f.height) / 2.0 - 1;
     const int blobs = 6;
-    for (int k = 0; k < n; ++k) {
+    return EachFrame(f, [&](Canvas& c, int k) {
         const double p = n > 1 ? k / (n - 1.0) : 0.0;
-        Canvas c(f.width, f.height);
         const double r = maxR * (0.4 + 0.45 * std::sqrt(p));
         for (int y = 0; y < f.height; ++y)
             for (int x = 0; x < f.width; ++x) {
@@ -249,21 +257,16 @@ Frames Puff(const EffectArtFile& f, bool ground, uint32_t seed)
                 else
                     c.Put(x, y, Idx(pal::kGrey, 5 + shade * 9));
             }
-        Key(c);
-        frames.push_back(std::move(c));
-    }
-    return frames;
+    });
 }
 
 // Billows rising in a loop: smoke columns, steam clouds.
 Frames Column(const EffectArtFile& f, int ramp, double low, double high, uint32_t seed)
 {
-    Frames frames;
     const int n = f.framesPerDirection;
     const int puffs = 4;
     const double rmin = f.width * 0.14, rmax = f.width * 0.42;
-    for (int k = 0; k < n; ++k) {
-        Canvas c(f.width, f.height);
+    return EachFrame(f, [&](Canvas& c, int k) {
         // Oldest first, so the younger (lower) puffs are drawn over them.
         for (int i = puffs - 1; i >= 0; --i) {
             const double ph = std::fmod((i + static_cast<double>(k) / n) / puffs, 1.0);
@@ -280,10 +283,7 @@ Frames Column(const EffectArtFile& f, int ramp, double low, double high, uint32_
                     c.Put(x, y, Idx(ramp, low + (high - low) * std::clamp(shade, 0.0, 1.0)));
                 }
         }
-        Key(c);
-        frames.push_back(std::move(c));
-    }
-    return frames;
+    });
 }
 
 // Flames on a base line, flickering in a loop.
@@ -308,23 +308,16 @@ void Flames(Canvas& c, int x0, int x1, int baseY, int height, int k, int n, uint
 
 Frames Fire(const EffectArtFile& f, uint32_t seed)
 {
-    Frames frames;
     const int n = f.framesPerDirection;
-    for (int k = 0; k < n; ++k) {
-        Canvas c(f.width, f.height);
+    return EachFrame(f, [&](Canvas& c, int k) {
         Flames(c, 1, f.width - 2, f.height - 3, f.height - 4, k, n, seed);
-        Key(c);
-        frames.push_back(std::move(c));
-    }
-    return frames;
+    });
 }
 
 Frames Drum(const EffectArtFile& f)
 {
-    Frames frames;
     const int n = f.framesPerDirection;
-    for (int k = 0; k < n; ++k) {
-        Canvas c(f.width, f.height);
+    return EachFrame(f, [&](Canvas& c, int k) {
         const int bx0 = f.width / 2 - 6, bx1 = f.width / 2 + 5, by0 = f.height - 12, by1 = f.height - 2;
         for (int x = bx0; x <= bx1; ++x) {
             const double l = 1 - std::abs(x - (bx0 + 3.5)) / 8.0;
@@ -334,20 +327,15 @@ Frames Drum(const EffectArtFile& f)
         c.Line(bx0, by1 - 3, bx1, by1 - 3, static_cast<uint8_t>(pal::kGrey + 5));
         for (int x = bx0; x <= bx1; ++x) c.Put(x, by0, static_cast<uint8_t>(pal::kGrey + 9));
         Flames(c, bx0 - 1, bx1 + 1, by0 - 1, by0 - 2, k, n, 77);
-        Key(c);
-        frames.push_back(std::move(c));
-    }
-    return frames;
+    });
 }
 
 // A drifting cloud of gas whose outline and texture churn in a loop.
 Frames Gas(const EffectArtFile& f, int ramp, int ramp2, uint32_t seed)
 {
-    Frames frames;
     const int n = f.framesPerDirection;
     const double cx = f.width / 2.0, cy = f.height / 2.0, R = f.width / 2.0 - 2;
-    for (int k = 0; k < n; ++k) {
-        Canvas c(f.width, f.height);
+    return EachFrame(f, [&](Canvas& c, int k) {
         for (int y = 0; y < f.height; ++y)
             for (int x = 0; x < f.width; ++x) {
                 const double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
@@ -360,21 +348,16 @@ Frames Gas(const EffectArtFile& f, int ramp, int ramp2, uint32_t seed)
                 const double level = 5 + (nv - 0.25) * 14 - d * 3;
                 c.Put(x, y, (x * 7 + y * 3 + k) % 5 == 0 ? Idx(ramp2, level) : Idx(ramp, level));
             }
-        Key(c);
-        frames.push_back(std::move(c));
-    }
-    return frames;
+    });
 }
 
 // -------------------------------------------------- small round things --
 
 Frames GroundHit(const EffectArtFile& f)
 {
-    Frames frames;
     const int n = f.framesPerDirection;
     const int cx = f.width / 2, cy = f.height / 2;
-    for (int k = 0; k < n; ++k) {
-        Canvas c(f.width, f.height);
+    return EachFrame(f, [&](Canvas& c, int k) {
         const double p = k / (n - 1.0);
         const int r = 1 + static_cast<int>(p * 5);
         for (int y = cy - r; y <= cy + r; ++y)
@@ -394,19 +377,14 @@ Frames GroundHit(const EffectArtFile& f)
             c.Put(cx + 1, cy, static_cast<uint8_t>(pal::kYellow + 13));
             c.Put(cx, cy - 1, static_cast<uint8_t>(pal::kYellow + 13));
         }
-        Key(c);
-        frames.push_back(std::move(c));
-    }
-    return frames;
+    });
 }
 
 Frames MetalHit(const EffectArtFile& f)
 {
-    Frames frames;
     const int n = f.framesPerDirection;
     const int cx = f.width / 2, cy = f.height / 2;
-    for (int k = 0; k < n; ++k) {
-        Canvas c(f.width, f.height);
+    return EachFrame(f, [&](Canvas& c, int k) {
         const double p = k / (n - 1.0);
         for (int i = 0; i < 7; ++i) {
             const double a = Unit(Hash(i, 0, 0, 21)) * 2 * kPi;
@@ -420,20 +398,15 @@ Frames MetalHit(const EffectArtFile& f)
             c.Disc(cx, cy, 2 - k, static_cast<uint8_t>(pal::kYellow + 14));
             c.Put(cx, cy, pal::kWhite);
         }
-        Key(c);
-        frames.push_back(std::move(c));
-    }
-    return frames;
+    });
 }
 
 // A glowing ball that pulses.
 Frames Orb(const EffectArtFile& f, int ramp, bool white)
 {
-    Frames frames;
     const int n = f.framesPerDirection;
     const double cx = f.width / 2.0, cy = f.height / 2.0;
-    for (int k = 0; k < n; ++k) {
-        Canvas c(f.width, f.height);
+    return EachFrame(f, [&](Canvas& c, int k) {
         const double R = (f.width / 2.0 - 1) * (0.8 + 0.15 * std::sin(k * 2 * kPi / n));
         for (int y = 0; y < f.height; ++y)
             for (int x = 0; x < f.width; ++x) {
@@ -443,20 +416,15 @@ Frames Orb(const EffectArtFile& f, int ramp, bool white)
                 const double level = 15 - d * 11;
                 c.Put(x, y, d < 0.25 ? pal::kWhite : white ? Idx(pal::kGrey, level + 1) : Idx(ramp, level));
             }
-        Key(c);
-        frames.push_back(std::move(c));
-    }
-    return frames;
+    });
 }
 
 // An energy burst: a flash and an expanding ring (played once).
 Frames Burst(const EffectArtFile& f, int ramp, uint32_t seed)
 {
-    Frames frames;
     const int n = f.framesPerDirection;
     const double cx = f.width / 2.0, cy = f.height / 2.0, maxR = f.width / 2.0 - 1.5;
-    for (int k = 0; k < n; ++k) {
-        Canvas c(f.width, f.height);
+    return EachFrame(f, [&](Canvas& c, int k) {
         const double p = k / (n - 1.0);
         const double ringR = maxR * (0.2 + 0.8 * p), core = maxR * 0.4 * (1 - p);
         for (int y = 0; y < f.height; ++y)
@@ -473,20 +441,15 @@ Frames Burst(const EffectArtFile& f, int ramp, uint32_t seed)
             const double dd = ringR * (0.6 + 0.5 * Unit(Hash(i, 1, 0, seed)));
             c.Put(static_cast<int>(cx + std::cos(a) * dd), static_cast<int>(cy + std::sin(a) * dd), pal::kWhite);
         }
-        Key(c);
-        frames.push_back(std::move(c));
-    }
-    return frames;
+    });
 }
 
 // A shimmering dome around a unit.
 Frames ForceField(const EffectArtFile& f, int ramp, int ramp2)
 {
-    Frames frames;
     const int n = f.framesPerDirection;
     const double cx = f.width / 2.0, cy = f.height / 2.0, R = f.width / 2.0 - 1.5;
-    for (int k = 0; k < n; ++k) {
-        Canvas c(f.width, f.height);
+    return EachFrame(f, [&](Canvas& c, int k) {
         const double phase = k * 2 * kPi / n;
         for (int y = 0; y < f.height; ++y)
             for (int x = 0; x < f.width; ++x) {
@@ -507,19 +470,14 @@ Frames ForceField(const EffectArtFile& f, int ramp, int ramp2)
                 const double wave = 0.5 + 0.5 * std::sin(d * 0.5 - phase);
                 if (edge && (x + y) % 2 == 0 && wave > 0.35) c.Put(x, y, Idx(ramp2, 7 + wave * 7));
             }
-        Key(c);
-        frames.push_back(std::move(c));
-    }
-    return frames;
+    });
 }
 
 // Columns of light and rising sparks (a unit being copied or beamed).
 Frames Shimmer(const EffectArtFile& f)
 {
-    Frames frames;
     const int n = f.framesPerDirection;
-    for (int k = 0; k < n; ++k) {
-        Canvas c(f.width, f.height);
+    return EachFrame(f, [&](Canvas& c, int k) {
         for (int x = 4; x < f.width - 4; ++x) {
             const double w = 0.5 + 0.5 * std::sin(x * 0.9 + k * 2 * kPi / n);
             const double edge = 1 - std::abs(x - f.width / 2.0) / (f.width / 2.0 - 4);
@@ -534,48 +492,33 @@ Frames Shimmer(const EffectArtFile& f)
             c.Put(x, y, pal::kWhite);
             c.Put(x, y + 1, static_cast<uint8_t>(pal::kCyan + 13));
         }
-        Key(c);
-        frames.push_back(std::move(c));
-    }
-    return frames;
+    });
 }
 
 Frames Shrapnel(const EffectArtFile& f)
 {
-    Frames frames;
-    for (int k = 0; k < f.framesPerDirection; ++k) {
-        Canvas c(f.width, f.height);
+    return EachFrame(f, [&](Canvas& c, int k) {
         RenderRotated(c, k * kPi / 4 + 0.3, [](double u, double v) {
             if (u < -3.2 || u > 3.6 || std::abs(v) > 2.0 - (u > 0 ? u * 0.3 : -u * 0.2)) return 0;
             if (u > 2.2) return pal::kOrange + 12;
             return v < 0 ? pal::kSteel + 12 : pal::kSteel + 7;
         });
-        Key(c);
-        frames.push_back(std::move(c));
-    }
-    return frames;
+    });
 }
 
 Frames Pellet(const EffectArtFile& f)
 {
-    Frames frames;
-    for (int k = 0; k < f.framesPerDirection; ++k) {
-        Canvas c(f.width, f.height);
+    return EachFrame(f, [&](Canvas& c, int k) {
         const int cx = f.width / 2, cy = f.height / 2;
         c.Disc(cx, cy, 2, static_cast<uint8_t>(pal::kOrange + (k ? 10 : 12)));
         c.Rect(cx - 1, cy - 1, cx, cy, static_cast<uint8_t>(pal::kYellow + 14));
         c.Put(cx - 1, cy - 1, pal::kWhite);
-        Key(c);
-        frames.push_back(std::move(c));
-    }
-    return frames;
+    });
 }
 
 Frames Grenade(const EffectArtFile& f)
 {
-    Frames frames;
-    for (int k = 0; k < f.framesPerDirection; ++k) {
-        Canvas c(f.width, f.height);
+    return EachFrame(f, [&](Canvas& c, int k) {
         RenderRotated(c, k * 2 * kPi / f.framesPerDirection, [](double u, double v) {
             if ((u * u) / 12.0 + (v * v) / 6.5 < 1) {
                 if (u > 2.6) return pal::kSteel + 9;                  // the fuse cap
@@ -585,18 +528,12 @@ Frames Grenade(const EffectArtFile& f)
             if (u > 1.0 && u < 4.0 && v > 2.2 && v < 3.0) return pal::kSteel + 12;   // the lever
             return 0;
         });
-        Key(c);
-        frames.push_back(std::move(c));
-    }
-    return frames;
+    });
 }
 
 Frames Mine(const EffectArtFile& f, bool spiked)
 {
-    Frames frames;
-    const int n = f.framesPerDirection;
-    for (int k = 0; k < n; ++k) {
-        Canvas c(f.width, f.height);
+    return EachFrame(f, [&](Canvas& c, int k) {
         const int bob = (k % 4 == 1 || k % 4 == 2) ? 1 : 0;
         const double cx = f.width / 2.0, cy = f.height / 2.0 + bob - 0.5;
         for (int y = 0; y < f.height; ++y)
@@ -621,18 +558,13 @@ Frames Mine(const EffectArtFile& f, bool spiked)
         const int light = spiked ? pal::kRed : pal::kGreen;
         c.Put(static_cast<int>(cx) - 1, static_cast<int>(cy) - 1, static_cast<uint8_t>(light + (lit ? 15 : 6)));
         if (lit) c.Put(static_cast<int>(cx), static_cast<int>(cy) - 1, static_cast<uint8_t>(light + 12));
-        Key(c);
-        frames.push_back(std::move(c));
-    }
-    return frames;
+    });
 }
 
 Frames Blood(const EffectArtFile& f)
 {
-    Frames frames;
     const double cx = f.width / 2.0, cy = f.height / 2.0;
-    for (int k = 0; k < f.framesPerDirection; ++k) {
-        Canvas c(f.width, f.height);
+    return EachFrame(f, [&](Canvas& c, int k) {
         for (int y = 0; y < f.height; ++y)
             for (int x = 0; x < f.width; ++x) {
                 const double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
@@ -651,10 +583,7 @@ Frames Blood(const EffectArtFile& f)
             const int x = static_cast<int>(cx + std::cos(a) * dist), y = static_cast<int>(cy + std::sin(a) * dist);
             c.Put(x, y, static_cast<uint8_t>(i % 3 == 0 ? pal::kFlesh + 7 : pal::kRed + 6));
         }
-        Key(c);
-        frames.push_back(std::move(c));
-    }
-    return frames;
+    });
 }
 
 // A square net: knots and cords, turned by `angle`, sagging by `sag`.
@@ -685,26 +614,16 @@ void Net(Canvas& c, double angle, double half, double sag)
 
 Frames FlyingNet(const EffectArtFile& f)
 {
-    Frames frames;
-    for (int k = 0; k < f.framesPerDirection; ++k) {
-        Canvas c(f.width, f.height);
+    return EachFrame(f, [&](Canvas& c, int k) {
         Net(c, k * kPi / 8, f.width * 0.3, 0);
-        Key(c);
-        frames.push_back(std::move(c));
-    }
-    return frames;
+    });
 }
 
 Frames GroundNet(const EffectArtFile& f)
 {
-    Frames frames;
-    for (int k = 0; k < f.framesPerDirection; ++k) {
-        Canvas c(f.width, f.height);
+    return EachFrame(f, [&](Canvas& c, int k) {
         Net(c, 0.2, f.width * 0.36, 1.2 * std::sin(k * 2 * kPi / f.framesPerDirection));
-        Key(c);
-        frames.push_back(std::move(c));
-    }
-    return frames;
+    });
 }
 
 // ---------------------------------------------------------- projectiles --
