@@ -133,13 +133,18 @@ void Canvas::Frame(int x0, int y0, int x1, int y1, uint8_t c)
     Line(x1, y0, x1, y1, c);
 }
 
-void Canvas::Line(int x0, int y0, int x1, int y1, uint8_t c)
+namespace {
+
+// Calls plot(x, y) for every point of the line from (x0, y0) to (x1, y1),
+// both ends included (Bresenham).
+template <typename Plot>
+void WalkLine(int x0, int y0, int x1, int y1, Plot plot)
 {
     int dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
     int dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
     int err = dx + dy;
     for (;;) {
-        Put(x0, y0, c);
+        plot(x0, y0);
         if (x0 == x1 && y0 == y1) break;
         int e2 = 2 * err;
         if (e2 >= dy) {
@@ -153,25 +158,17 @@ void Canvas::Line(int x0, int y0, int x1, int y1, uint8_t c)
     }
 }
 
+}  // namespace
+
+void Canvas::Line(int x0, int y0, int x1, int y1, uint8_t c)
+{
+    WalkLine(x0, y0, x1, y1, [&](int x, int y) { Put(x, y, c); });
+}
+
 void Canvas::ThickLine(int x0, int y0, int x1, int y1, int thickness, uint8_t c)
 {
-    int r = thickness / 2;
-    int dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
-    int dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
-    int err = dx + dy;
-    for (;;) {
-        Disc(x0, y0, r, c);
-        if (x0 == x1 && y0 == y1) break;
-        int e2 = 2 * err;
-        if (e2 >= dy) {
-            err += dy;
-            x0 += sx;
-        }
-        if (e2 <= dx) {
-            err += dx;
-            y0 += sy;
-        }
-    }
+    const int r = thickness / 2;
+    WalkLine(x0, y0, x1, y1, [&](int x, int y) { Disc(x, y, r, c); });
 }
 
 void Canvas::Circle(int cx, int cy, int r, uint8_t c)
