@@ -12,6 +12,7 @@
 #include "battlefield/map.h"
 #include "battlefield/terrain_set.h"
 #include "engine/lz.h"
+#include "support/archive_bytes.h"
 #include "support/headless.h"
 #include "platform/msgbox.h"
 #include "support/temp_dir.h"
@@ -91,24 +92,6 @@ protected:
         }
     }
 
-    static std::vector<uint8_t> Store(CMap& m)
-    {
-        CMemFile f;
-        {
-            CArchive ar(&f, CArchive::store);
-            m.Serialize(ar);
-        }
-        return std::vector<uint8_t>(f.GetBuffer(), f.GetBuffer() + f.GetLength());
-    }
-    static bool Load(CMap& m, std::vector<uint8_t> bytes)
-    {
-        CMemFile f;
-        f.Attach(bytes.data(), bytes.size());
-        CArchive ar(&f, CArchive::load);
-        m.Serialize(ar);
-        f.Detach();
-        return !ar.Failed();
-    }
     static bool SamePlanes(const CMap& a, const CMap& b)
     {
         return std::memcmp(a.m_tiles, b.m_tiles, sizeof a.m_tiles) == 0 &&
@@ -298,7 +281,7 @@ TEST_F(MapTest, EffectOccupancy)
 TEST_F(MapTest, SectionRoundTrip)
 {
     Fill(*map);
-    std::vector<uint8_t> bytes = Store(*map);
+    std::vector<uint8_t> bytes = StoreBytes(*map);
     // Name (1 byte length, empty), eight ints, tile plane, six planes.
     EXPECT_EQ(bytes.size(), 1u + 32 + 32768 + 6 * 16384);
     EXPECT_EQ(bytes[1 + 24], 40);  // width
@@ -306,7 +289,7 @@ TEST_F(MapTest, SectionRoundTrip)
     EXPECT_EQ(bytes[34], map->m_tiles[0] >> 8);
 
     auto loaded = std::make_unique<CMap>();
-    ASSERT_TRUE(Load(*loaded, bytes));
+    ASSERT_TRUE(LoadBytes(bytes, *loaded));
     EXPECT_TRUE(SamePlanes(*map, *loaded));
     EXPECT_EQ(loaded->m_scrollX, 3);
     EXPECT_EQ(loaded->m_scrollYPx, 128);
@@ -319,7 +302,7 @@ TEST_F(MapTest, LoadRebuildsOrKeepsCellFlags)
 {
     Fill(*map);
     map->m_cellFlags[MapIndex(30, 25)] = 0x40;
-    std::vector<uint8_t> bytes = Store(*map);
+    std::vector<uint8_t> bytes = StoreBytes(*map);
     struct Case {
         MapLoadContext ctx;
         int plainCell, hiddenCell;
@@ -334,7 +317,7 @@ TEST_F(MapTest, LoadRebuildsOrKeepsCellFlags)
         g_context = c.ctx;
         auto m = std::make_unique<CMap>();
         std::memset(m->m_edges, 0x5A, sizeof m->m_edges);
-        ASSERT_TRUE(Load(*m, bytes));
+        ASSERT_TRUE(LoadBytes(bytes, *m));
         // The redraw bits belong to the view (the scroll and the shroud edges
         // mark cells); the rest is what loading left.
         EXPECT_EQ(m->GetCellFlags(30, 25) & ~CELL_REDRAW_BOTH, c.plainCell);
@@ -352,12 +335,12 @@ TEST_F(MapTest, LoadRebuildsOrKeepsCellFlags)
 TEST_F(MapTest, OtherVersionsLoadNothing)
 {
     Fill(*map);
-    std::vector<uint8_t> bytes = Store(*map);
+    std::vector<uint8_t> bytes = StoreBytes(*map);
     auto m = std::make_unique<CMap>();
     m->m_width = 7;
     m->m_cellFlags[5] = 0x40;
     g_archiveVersion = 2;
-    Load(*m, bytes);
+    LoadBytes(bytes, *m);
     g_archiveVersion = 1;
     CMap fresh;
     fresh.m_width = 7;
@@ -369,7 +352,7 @@ TEST_F(MapTest, OtherVersionsLoadNothing)
 TEST_F(MapTest, MalformedSectionsLeaveTheGrid)
 {
     Fill(*map);
-    std::vector<uint8_t> good = Store(*map);
+    std::vector<uint8_t> good = StoreBytes(*map);
     auto before = std::make_unique<CMap>();
     Fill(*before);
     struct Case {
@@ -389,7 +372,7 @@ TEST_F(MapTest, MalformedSectionsLeaveTheGrid)
             bad[c.offset] = c.value;
         auto m = std::make_unique<CMap>();
         Fill(*m);
-        EXPECT_FALSE(Load(*m, bad)) << c.what;
+        EXPECT_FALSE(LoadBytes(bad, *m)) << c.what;
         EXPECT_TRUE(SamePlanes(*m, *before)) << c.what;
     }
     // Tile codes beyond the set's 600 tiles become empty cells.
@@ -397,7 +380,7 @@ TEST_F(MapTest, MalformedSectionsLeaveTheGrid)
     big[33] = 0x58;  // 600
     big[34] = 0x02;
     auto m = std::make_unique<CMap>();
-    ASSERT_TRUE(Load(*m, big));
+    ASSERT_TRUE(LoadBytes(big, *m));
     EXPECT_EQ(m->m_tiles[0], 0);
     EXPECT_EQ(m->m_tiles[1], map->m_tiles[1]);
 }
@@ -406,14 +389,14 @@ TEST_F(MapTest, TerrainSetLoadedOnlyWhenTheNameChanges)
 {
     Fill(*map);
     map->m_setName = "SAND";
-    std::vector<uint8_t> bytes = Store(*map);
+    std::vector<uint8_t> bytes = StoreBytes(*map);
     plat::ClearMessageBoxLog();
     auto m = std::make_unique<CMap>();
-    ASSERT_TRUE(Load(*m, bytes));
+    ASSERT_TRUE(LoadBytes(bytes, *m));
     // No sources in the data directory: the attempt reports them missing.
     const size_t afterFirst = plat::MessageBoxLog().size();
     EXPECT_GT(afterFirst, 0u);
-    ASSERT_TRUE(Load(*m, bytes));
+    ASSERT_TRUE(LoadBytes(bytes, *m));
     EXPECT_EQ(plat::MessageBoxLog().size(), afterFirst);
 }
 
@@ -478,7 +461,7 @@ TEST_F(MapTest, MalformedPacketsAreRejected)
 TEST_F(MapTest, HostileScrollValuesAreBoundedOnLoad)
 {
     Fill(*map);
-    std::vector<uint8_t> bytes = Store(*map);
+    std::vector<uint8_t> bytes = StoreBytes(*map);
     // Scroll x (offset 1) and scroll y (offset 5) at the ends of the int range.
     const int32_t values[][2] = {{INT32_MIN, INT32_MAX}, {-1, 5000}, {INT32_MAX, INT32_MIN}};
     for (const auto& v : values) {
@@ -487,7 +470,7 @@ TEST_F(MapTest, HostileScrollValuesAreBoundedOnLoad)
         for (int width : {40, 0}) {
             std::memcpy(&bytes[1 + 24], &width, 4);
             auto m = std::make_unique<CMap>();
-            ASSERT_TRUE(Load(*m, bytes));
+            ASSERT_TRUE(LoadBytes(bytes, *m));
             EXPECT_GE(m->m_scrollX, 0);
             EXPECT_LT(m->m_scrollX, kMapMaxCells);
             EXPECT_GE(m->m_scrollY, 0);

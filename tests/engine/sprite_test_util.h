@@ -1,6 +1,6 @@
 // Helpers shared by the sprite, FLIC and animation tests: a memory surface
-// published in g_drawState, pixel formats, small picture makers and archive
-// round trips.
+// published in g_drawState, pixel formats and small picture makers
+// (archive round trips: support/archive_bytes.h).
 #pragma once
 
 #include <cstdint>
@@ -8,9 +8,9 @@
 #include <random>
 #include <vector>
 
-#include "engine/archive.h"
 #include "engine/draw16.h"
 #include "engine/palette.h"
+#include "support/archive_bytes.h"
 
 namespace sprite_test {
 
@@ -81,29 +81,6 @@ inline void FillPalette(CPal& pal, uint8_t* rgb768 = nullptr)
     pal.SetRgbTable(rgb);
     if (rgb768)
         std::memcpy(rgb768, rgb, 768);
-}
-
-// The bytes `obj.Serialize` stores (storing leaves `obj` as it is).
-template <typename T>
-std::vector<uint8_t> StoreBytes(const T& obj)
-{
-    CMemFile file;
-    CArchive ar(&file, CArchive::store);
-    const_cast<T&>(obj).Serialize(ar);
-    return std::vector<uint8_t>(file.GetBuffer(), file.GetBuffer() + file.GetLength());
-}
-
-// Loads `obj` from `bytes` with its Serialize; false when the archive failed.
-template <typename T>
-bool LoadBytes(std::vector<uint8_t> bytes, T& obj)
-{
-    CMemFile file;
-    file.Attach(bytes.data(), bytes.size());
-    CArchive ar(&file, CArchive::load);
-    obj.Serialize(ar);
-    const bool ok = !ar.Failed();
-    file.Detach();
-    return ok;
 }
 
 }  // namespace sprite_test
