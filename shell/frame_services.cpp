@@ -4,9 +4,11 @@
 
 #include "battlefield/effect.h"
 #include "battlefield/map.h"
+#include "battlefield/view.h"
 #include "engine/sound_manager.h"
 #include "platform/display.h"
 #include "shell/game_app.h"
+#include "shell/main_frame.h"
 #include "shell/options.h"
 
 ButtonClassRegistrars g_buttonClassRegistrars;
@@ -14,6 +16,7 @@ ButtonClassRegistrars g_buttonClassRegistrars;
 void FrameServices::UpdateEffects(int gameClock) { g_effectList.UpdateAll(gameClock); }
 // The unit table has no update pass yet: units stand still.
 void FrameServices::UpdateUnits(int) {}
+void FrameServices::UpdateScrollAndCursor() { MapScrollTick(!g_mainFrame || g_mainFrame->MapScrollAllowed()); }
 void FrameServices::DrawTerrain(int pageFlipping) { g_map.DrawTerrain(pageFlipping); }
 void FrameServices::DrawDirtyTerrain(int pageFlipping) { g_map.DrawDirtyTerrain(pageFlipping); }
 void FrameServices::DrawMinimap() { g_map.DrawMinimap(); }

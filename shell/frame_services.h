@@ -46,7 +46,9 @@ public:
     virtual void SetDocumentStartTime(int /*now*/) {}
 
     // ---- View ----
-    virtual void UpdateScrollAndCursor() {}
+    // Every 33 ms: the map's edge scrolling (the view's cursor choice joins
+    // it once the view exists).
+    virtual void UpdateScrollAndCursor();
     // The mouse position in screen pixels; false leaves the frame's point.
     virtual bool GetCursorPoint(int* x, int* y);
     // The drag box: the press point and the current point; false when no

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "battlefield/view.h"
 #include "engine/draw16.h"
 #include "engine/music.h"
 #include "engine/sound_manager.h"
@@ -14,6 +15,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/ini.h"
+#include "platform/keys.h"
 #include "platform/msgbox.h"
 #include "platform/text.h"
 #include "shell/main_frame.h"
@@ -598,13 +600,59 @@ void CGameApp::InstallLoopHandlers()
 
 void CGameApp::OnEvent(const SDL_Event& event)
 {
+    // The window is asked for its cursor whenever the mouse moves or
+    // clicks over it, menu bar or not.
+    const bool cursorMessage = event.type == SDL_MOUSEMOTION || event.type == SDL_MOUSEBUTTONDOWN ||
+                               event.type == SDL_MOUSEBUTTONUP ||
+                               (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_ENTER);
+    if (cursorMessage && g_mainFrame)
+        g_mainFrame->OnSetCursor();
+
     int command = 0;
     if (m_menuBar && m_menuBar->HandleEvent(event, &command)) {
         if (command)
             OnMenuCommand(command);
         return;
     }
-    // Game input goes to the view, which is not part of the program yet.
+    switch (event.type) {
+    case SDL_KEYDOWN:
+        OnKeyDown(plat::VirtualKeyFromSdl(event.key.keysym.sym));
+        break;
+    case SDL_MOUSEMOTION:
+        OnMouseMove(event.motion.x, event.motion.y, (event.motion.state & SDL_BUTTON_LMASK) != 0);
+        break;
+    default:
+        break;
+    }
+}
+
+void CGameApp::OnKeyDown(int virtualKey)
+{
+    // Paused, the map stands still.
+    if (g_appState != kStatePaused)
+        ScrollMapForKey(virtualKey);
+}
+
+void CGameApp::OnMouseMove(int x, int y, bool leftDrag)
+{
+    // Paused or on the result screen the pointer moves nothing.
+    if (g_appState == kStatePaused || g_appState == kStateResult)
+        return;
+    MapPointerMoved(x, y, leftDrag, !g_mainFrame || g_mainFrame->MapScrollAllowed());
+}
+
+void CGameApp::ApplySystemCommands()
+{
+    if (!SDL_WasInit(SDL_INIT_VIDEO))
+        return;
+    const bool swallowed = CMainFrame::OnSysCommand(kSysCommandScreenSave) &&
+                           CMainFrame::OnSysCommand(kSysCommandMonitorPower);
+    if (swallowed == (SDL_IsScreenSaverEnabled() == SDL_TRUE)) {
+        if (swallowed)
+            SDL_DisableScreenSaver();
+        else
+            SDL_EnableScreenSaver();
+    }
 }
 
 bool CGameApp::IdlePass(long count)
@@ -626,6 +674,7 @@ bool CGameApp::IdlePass(long count)
         more = false;
     }
     if (plat::Display* display = plat::Display::Current()) {
+        ApplySystemCommands();
         if (m_menuBar && g_mainFrame && g_mainFrame->PrimarySurface())
             m_menuBar->Draw(g_mainFrame->PrimarySurface());
         display->Present();

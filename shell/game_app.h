@@ -204,6 +204,12 @@ private:
     void InstallLoopHandlers();
     bool IdlePass(long count);
     void OnEvent(const SDL_Event& event);
+    // The battlefield view's input: arrow keys and edge scrolling.
+    void OnKeyDown(int virtualKey);
+    void OnMouseMove(int x, int y, bool leftDrag);
+    // The host's screen saver and monitor power-down follow the frame's
+    // answer to those system commands.
+    void ApplySystemCommands();
     void ReleaseFrame();
 
     std::unique_ptr<AppServices> m_services;

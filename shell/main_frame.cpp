@@ -4,7 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <SDL.h>
+
+#include "battlefield/effect.h"
 #include "battlefield/map.h"
+#include "battlefield/view.h"
 #include "engine/draw16.h"
 #include "engine/gamemath.h"
 #include "engine/messages.h"
@@ -13,6 +17,7 @@
 #include "platform/sys_colors.h"
 #include "platform/text.h"
 #include "shell/game_app.h"
+#include "shell/options.h"
 
 CMainFrame* g_mainFrame = nullptr;
 
@@ -86,6 +91,48 @@ bool Intersect(const plat::Rect& a, const plat::Rect& b, plat::Rect* out)
     return true;
 }
 
+// The battle's settings as the options give them (speed factor, shroud and
+// fog); the battle document takes the same values when it applies them.
+BattleOptionFields OptionFields()
+{
+    BattleOptionFields fields;
+    ApplyOptionsTo(g_options, fields);
+    return fields;
+}
+
+// Effects run on the frame's game clock and the speed factor of the chosen
+// game speed.
+EffectClock FrameEffectClock()
+{
+    EffectClock clock;
+    clock.speedFactor = OptionFields().speedFactor;
+    if (g_mainFrame)
+        clock.gameTime = g_mainFrame->m_gameClock;
+    return clock;
+}
+
+// What the map's drawing reads of the battle and the frame: shroud and fog
+// (flags 0x10 and 0x20), the panel, Shift for the current unit's path.
+// Shade level and local player keep their defaults (0, player 1) until a
+// battle document and a player table supply them.
+MapDrawContext FrameDrawContext()
+{
+    MapDrawContext context;
+    const BattleOptionFields fields = OptionFields();
+    context.shroudOn = (fields.flags & 0x10) != 0;
+    context.fogOn = (fields.flags & 0x20) != 0;
+    context.panelShown = g_mainFrame && g_mainFrame->m_panelShown != 0;
+    context.shiftDown = (SDL_GetModState() & KMOD_SHIFT) != 0;
+    return context;
+}
+
+// A page-flipping scroll shows the frame between its two copies.
+void PresentForScroll()
+{
+    if (g_mainFrame)
+        g_mainFrame->RenderFrame(nullptr);
+}
+
 }  // namespace
 
 // ---- Dirty-cell present ---------------------------------------------------
@@ -148,14 +195,19 @@ CMainFrame::CMainFrame() : m_services(MakeDefaultFrameServices())
     m_runStart = now;
     m_clip = plat::Rect{0, 0, kScreenWidth, kScreenHeight};
     g_mainFrame = this;
+    SetEffectClockProvider(&FrameEffectClock);
+    SetMapDrawContextProvider(&FrameDrawContext);
 }
 
 CMainFrame::~CMainFrame()
 {
     ReleaseDirectDraw();
     RestoreSystemColours();
-    if (g_mainFrame == this)
+    if (g_mainFrame == this) {
         g_mainFrame = nullptr;
+        SetEffectClockProvider(nullptr);
+        SetMapDrawContextProvider(nullptr);
+    }
 }
 
 void CMainFrame::SetServices(std::unique_ptr<FrameServices> services)
@@ -173,7 +225,26 @@ int CMainFrame::InitDisplay()
     m_services->LoadRoster();
     SetSystemColours();
     m_services->RegisterButtonClasses();
+    if (result)
+        InstallScrollTarget();
     return result;
+}
+
+void CMainFrame::InstallScrollTarget()
+{
+    MapScrollTarget target;
+    target.back = m_backBuffer;
+    target.front = m_primary;
+    target.pageFlipping = m_pageFlipping != 0;
+    target.present = &PresentForScroll;
+    SetMapScrollTarget(target);
+}
+
+void CMainFrame::RemoveScrollTarget()
+{
+    const MapScrollTarget& target = GetMapScrollTarget();
+    if (target.back && (target.back == m_backBuffer || target.front == m_primary))
+        SetMapScrollTarget(MapScrollTarget{});
 }
 
 bool CMainFrame::OpenDisplay(bool fullScreen)
@@ -270,6 +341,7 @@ void CMainFrame::ReleaseDirectDraw()
 {
     if (!m_display)
         return;
+    RemoveScrollTarget();
     if (m_primary)
         m_display->ReleaseSurface(m_primary);   // a flipping chain's back buffer goes with it
     if (m_backBuffer && !m_pageFlipping)
@@ -327,7 +399,13 @@ bool CMainFrame::OnSetCursor()
 bool CMainFrame::OnSysCommand(unsigned command)
 {
     const unsigned kind = command & 0xFFF0;
-    return kind == 0xF140 || kind == 0xF170;
+    return kind == kSysCommandScreenSave || kind == kSysCommandMonitorPower;
+}
+
+bool CMainFrame::MapScrollAllowed() const
+{
+    const bool fullScreen = m_display && m_display->IsFullScreen();
+    return fullScreen || !m_panelRedraw;
 }
 
 // ---- Clock ------------------------------------------------------------------------

@@ -41,6 +41,10 @@ constexpr int kMaxFlipTries = 64;
 // How long set-up waits for the first lock of a primary that is still drawing.
 constexpr int kMaxLockTries = 100;
 
+// System commands the frame swallows: the screen saver and the monitor's
+// power-down.
+enum : unsigned { kSysCommandScreenSave = 0xF140, kSysCommandMonitorPower = 0xF170 };
+
 // String-table ids of the display set-up and the renderer.
 enum : unsigned {
     kMsgGamePaused = 62018,
@@ -95,6 +99,11 @@ public:
     // True when the system command is swallowed (screen saver 0xF140,
     // monitor power 0xF170); false sends it to the default handling.
     static bool OnSysCommand(unsigned command);
+
+    // ---- Battlefield view ----
+    // Edge scrolling may move the map: full screen, or the control panel is
+    // not playing its opening animation.
+    bool MapScrollAllowed() const;
 
     // ---- Clock and frame loop ----
     // One idle pass of the states 8, 0, 12, 15 and 9.
@@ -192,6 +201,10 @@ private:
     // Marks a screen rectangle (right and bottom exclusive) for redraw in
     // both frames.
     void MarkScreenDirty(int left, int top, int right, int bottom);
+    // Hands the display's surfaces to the map's scrolling (after set-up)
+    // and takes them back (on release).
+    void InstallScrollTarget();
+    void RemoveScrollTarget();
 
     std::unique_ptr<FrameServices> m_services;
     std::unique_ptr<plat::Display> m_display;
