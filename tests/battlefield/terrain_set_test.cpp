@@ -14,6 +14,7 @@
 #include "engine/pcx_writer.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
+#include "support/archive_bytes.h"
 #include "support/headless.h"
 #include "support/temp_dir.h"
 
@@ -99,12 +100,7 @@ protected:
 
     static std::vector<uint8_t> EntryBytes(const TerrainSet& set)
     {
-        CMemFile f;
-        {
-            CArchive ar(&f, CArchive::store);
-            set.StoreEntry(ar);
-        }
-        return std::vector<uint8_t>(f.GetBuffer(), f.GetBuffer() + f.GetLength());
+        return ArchiveBytes([&](CArchive& ar) { set.StoreEntry(ar); });
     }
 
     static bool LoadEntryBytes(TerrainSet& set, std::vector<uint8_t> bytes)

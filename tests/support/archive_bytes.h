@@ -1,4 +1,5 @@
-// Archive round trips for tests: an object's Serialize to bytes and back.
+// Archive round trips for tests: what an object stores, as bytes, and a load
+// from such bytes.
 #pragma once
 
 #include <cstdint>
@@ -6,14 +7,23 @@
 
 #include "engine/archive.h"
 
+// The bytes `store(ar)` writes into a storing archive.
+template <typename Store>
+std::vector<uint8_t> ArchiveBytes(Store&& store)
+{
+    CMemFile file;
+    {
+        CArchive ar(&file, CArchive::store);
+        store(ar);
+    }
+    return std::vector<uint8_t>(file.GetBuffer(), file.GetBuffer() + file.GetLength());
+}
+
 // The bytes `obj.Serialize` stores (storing leaves `obj` as it is).
 template <typename T>
 std::vector<uint8_t> StoreBytes(const T& obj)
 {
-    CMemFile file;
-    CArchive ar(&file, CArchive::store);
-    const_cast<T&>(obj).Serialize(ar);
-    return std::vector<uint8_t>(file.GetBuffer(), file.GetBuffer() + file.GetLength());
+    return ArchiveBytes([&](CArchive& ar) { const_cast<T&>(obj).Serialize(ar); });
 }
 
 // Loads `obj` from `bytes` with its Serialize; false when the archive failed.

@@ -15,6 +15,7 @@
 #include "engine/pix.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
+#include "support/archive_bytes.h"
 #include "support/headless.h"
 #include "support/temp_dir.h"
 #include "tools/terrain_gen.h"
@@ -41,12 +42,7 @@ Sheet ReadSheet(const std::string& path)
 
 std::vector<uint8_t> EntryBytes(const TerrainSet& set)
 {
-    CMemFile f;
-    {
-        CArchive ar(&f, CArchive::store);
-        set.StoreEntry(ar);
-    }
-    return std::vector<uint8_t>(f.GetBuffer(), f.GetBuffer() + f.GetLength());
+    return ArchiveBytes([&](CArchive& ar) { set.StoreEntry(ar); });
 }
 
 // One generation shared by the tests of this file (it takes a few seconds).
