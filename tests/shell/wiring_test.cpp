@@ -105,7 +105,9 @@ protected:
         auto services = std::make_unique<BattleStandIn>();
         services->dir = dir.path();
         frame->SetServices(std::move(services));
-        ASSERT_EQ(frame->InitDisplay(), 1);  // a window, as in test mode
+        // A window in test mode; full screen with a flipping chain otherwise.
+        g_testMode = fullScreen ? 0 : 1;
+        ASSERT_EQ(frame->InitDisplay(), 1);
         // Without the test menu bar, which draws over the primary surface.
         g_testMode = 0;
         g_appState = kStateBattle;
@@ -148,6 +150,7 @@ protected:
         return out;
     }
 
+    bool fullScreen = false;
     HeadlessPlatform platform_;
     TempDir dir;
     std::unique_ptr<CGameApp> app;
@@ -214,6 +217,42 @@ TEST_F(WiringTest, ArrowKeyScrollsOneCellAndTheNextFramePresentsTheMovedPicture)
     plat::PostAppEvent(KeyDown(SDLK_DOWN));
     Pump();
     EXPECT_EQ(g_map.m_scrollY, 6);
+}
+
+class WiringFlipTest : public WiringTest {
+protected:
+    WiringFlipTest() { fullScreen = true; }
+};
+
+TEST_F(WiringFlipTest, ArrowKeyInFullScreenLeavesTheMovedPictureOnBothSurfaces)
+{
+    ASSERT_EQ(frame->m_pageFlipping, 1);
+    EXPECT_TRUE(GetMapScrollTarget().pageFlipping);
+    plat::Surface* primary = frame->PrimarySurface();
+    plat::Surface* back = frame->BackBuffer();
+    for (int i = 0; i < 2; ++i) {  // both surfaces of the chain hold the view
+        Advance(frame->m_renderInterval + 1);
+        Pump();
+    }
+    EXPECT_EQ(Pixels(primary), Reference());
+
+    // The scroll shows its frame at once (between its two copies).
+    plat::PostAppEvent(KeyDown(SDLK_UP));
+    Pump();
+    EXPECT_EQ(g_map.m_scrollY, 4);
+    const std::vector<uint16_t> want = Reference();
+    EXPECT_EQ(Pixels(primary), want);
+    EXPECT_EQ(Pixels(back), want);
+    for (int i = 0; i < 2; ++i) {
+        Advance(frame->m_renderInterval + 1);
+        Pump();
+        EXPECT_EQ(Pixels(primary), want);
+    }
+    // Full screen scrolls at the edge even while the panel opens.
+    frame->m_panelRedraw = 1;
+    plat::PostAppEvent(MouseMove(639, 240));
+    Pump();
+    EXPECT_EQ(g_map.m_scrollX, 6);
 }
 
 TEST_F(WiringTest, PointerAtTheEdgeScrollsAtOnceAndEveryScrollInterval)
