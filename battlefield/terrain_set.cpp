@@ -526,16 +526,32 @@ void ApplyFixedInfos(TerrainSet& set, int row)
     }
 }
 
-void BuildTiles(TerrainSet& set, const std::string& path)
-{
+// A source sheet of 32 x 32 cells as read from its PCX file.
+struct Sheet {
     int w = 0, h = 0;
     std::vector<uint8_t> pixels;
     uint8_t pal[768];
-    if (ReadPcxFile(path, &w, &h, &pixels, pal) != 0) {
-        ShowMissing(path);
-        return;
+    const uint8_t* Cell(int col, int row) const
+    {
+        return pixels.data() + static_cast<size_t>(row) * kTerrainCellPixels * w + col * kTerrainCellPixels;
     }
-    set.m_tilePal.SetRgbTable(pal);
+};
+
+// Reads the sheet at `path`; a missing or unreadable one is reported to the
+// user and gives false.
+bool ReadSheet(const std::string& path, Sheet& sheet)
+{
+    if (ReadPcxFile(path, &sheet.w, &sheet.h, &sheet.pixels, sheet.pal) == 0) return true;
+    ShowMissing(path);
+    return false;
+}
+
+void BuildTiles(TerrainSet& set, const std::string& path)
+{
+    Sheet sheet;
+    if (!ReadSheet(path, sheet)) return;
+    const int w = sheet.w, h = sheet.h;
+    set.m_tilePal.SetRgbTable(sheet.pal);
     // Only whole 32 x 32 blocks inside the picture, and only rows that the
     // info table covers.
     const int rows = std::min(h / kTerrainCellPixels, kTileRows);
@@ -544,8 +560,7 @@ void BuildTiles(TerrainSet& set, const std::string& path)
         for (int p = 1; p <= cols; ++p) {
             const int code = row * kTilesPerSheetRow + p;
             CTerrainTile& tile = set.m_tiles[code];
-            const uint8_t* block = pixels.data() + static_cast<size_t>(row) * kTerrainCellPixels * w +
-                                   (p - 1) * kTerrainCellPixels;
+            const uint8_t* block = sheet.Cell(p - 1, row);
             tile.m_pix.Create(kTerrainCellPixels, kTerrainCellPixels, block, w, &set.m_tilePal, PIX_RAW);
             tile.SetColourRgb(AverageRgb(block, kTerrainCellPixels, kTerrainCellPixels, w, set.m_tilePal));
             tile.m_info = ToByte(kRowInfos[row][TakesSecondInfo(p) ? 1 : 0]);
@@ -556,23 +571,18 @@ void BuildTiles(TerrainSet& set, const std::string& path)
 
 void BuildItems(TerrainSet& set, const std::string& path, const TerrainDescResult& desc)
 {
-    int w = 0, h = 0;
-    std::vector<uint8_t> pixels;
-    uint8_t pal[768];
-    if (ReadPcxFile(path, &w, &h, &pixels, pal) != 0) {
-        ShowMissing(path);
-        return;
-    }
-    set.m_itemPal.SetRgbTable(pal);
+    Sheet sheet;
+    if (!ReadSheet(path, sheet)) return;
+    const int w = sheet.w, h = sheet.h;
+    set.m_itemPal.SetRgbTable(sheet.pal);
     set.m_itemPal.MarkNearColours(PAL_TRANSPARENT, 255, 0, 255, 8);
     for (int n = 1; n < kTerrainItemCount; ++n) {
         if (!desc.itemListed[n]) continue;
         const int col = (n - 1) % kItemsPerSheetRow, row = (n - 1) / kItemsPerSheetRow;
         // Blocks beyond the sheet have no picture.
         if ((col + 1) * kTerrainCellPixels > w || (row + 1) * kTerrainCellPixels > h) continue;
-        const uint8_t* block = pixels.data() + static_cast<size_t>(row) * kTerrainCellPixels * w +
-                               col * kTerrainCellPixels;
-        set.m_items[n].m_pix.Create(kTerrainCellPixels, kTerrainCellPixels, block, w, &set.m_itemPal, PIX_RLE);
+        set.m_items[n].m_pix.Create(kTerrainCellPixels, kTerrainCellPixels, sheet.Cell(col, row), w, &set.m_itemPal,
+                                    PIX_RLE);
     }
 }
 
@@ -595,20 +605,15 @@ void BuildJoins(TerrainSet& set, const TerrainDescResult& desc)
 bool BuildGradients(TerrainSet& set)
 {
     const std::string path = MapsPath("gradients.pcx");
-    int w = 0, h = 0;
-    std::vector<uint8_t> pixels;
-    uint8_t pal[768];
-    if (ReadPcxFile(path, &w, &h, &pixels, pal) != 0) {
-        ShowMissing(path);
-        return false;
-    }
+    Sheet sheet;
+    if (!ReadSheet(path, sheet)) return false;
     CPal gradientPal;
-    gradientPal.SetRgbTable(pal);
-    if (h < kTerrainCellPixels) return true;
-    const int count = std::min(w / kTerrainCellPixels, kTerrainGradientCount);
+    gradientPal.SetRgbTable(sheet.pal);
+    if (sheet.h < kTerrainCellPixels) return true;
+    const int count = std::min(sheet.w / kTerrainCellPixels, kTerrainGradientCount);
     for (int i = 0; i < count; ++i)
-        set.m_gradients[i].Create(kTerrainCellPixels, kTerrainCellPixels, pixels.data() + i * kTerrainCellPixels,
-                                  w, &gradientPal, PIX_RAW);
+        set.m_gradients[i].Create(kTerrainCellPixels, kTerrainCellPixels, sheet.Cell(i, 0), sheet.w, &gradientPal,
+                                  PIX_RAW);
     return true;
 }
 
