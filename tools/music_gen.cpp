@@ -121,12 +121,18 @@ Signal Kick(Noise& n)
     return Render(t, n);
 }
 
+// High-passed noise dying away with time constant `tau`.
+Signal NoiseBurst(Noise& n, double seconds, double highPassHz, double tau)
+{
+    Signal s = WhiteNoise(n, seconds);
+    HighPass(s, highPassHz);
+    DecayEnvelope(s, tau);
+    return s;
+}
+
 Signal Snare(Noise& n)
 {
-    Signal s = Signal::Seconds(0.2);
-    for (double& v : s.s) v = n.Next();
-    HighPass(s, 1200);
-    DecayEnvelope(s, 0.05);
+    Signal s = NoiseBurst(n, 0.2, 1200, 0.05);
     Tone body;
     body.f0 = 200;
     body.f1 = 160;
@@ -139,14 +145,7 @@ Signal Snare(Noise& n)
     return s;
 }
 
-Signal Hat(Noise& n)
-{
-    Signal s = Signal::Seconds(0.05);
-    for (double& v : s.s) v = n.Next();
-    HighPass(s, 6000);
-    DecayEnvelope(s, 0.012);
-    return s;
-}
+Signal Hat(Noise& n) { return NoiseBurst(n, 0.05, 6000, 0.012); }
 
 Signal Instrument(Noise& n, Wave w, double hz, double seconds, double attack, double drive)
 {

@@ -105,6 +105,13 @@ Signal Render(const Tone& t, Noise& noise)
     return out;
 }
 
+Signal WhiteNoise(Noise& noise, double seconds)
+{
+    Signal out = Signal::Seconds(seconds);
+    for (double& v : out.s) v = noise.Next();
+    return out;
+}
+
 void LowPass(Signal& sig, double cutoffHz)
 {
     double rc = 1.0 / (kTwoPi * cutoffHz);
@@ -172,8 +179,7 @@ void DecayEnvelope(Signal& sig, double tau)
 
 Signal Explosion(Noise& noise, double seconds, double size)
 {
-    Signal boom = Signal::Seconds(seconds);
-    for (double& v : boom.s) v = noise.Next();
+    Signal boom = WhiteNoise(noise, seconds);
     // Bigger blasts are darker and longer.
     SweepLowPass(boom, 2500.0 - 1600.0 * size, 120.0 + 60.0 * (1.0 - size));
     DecayEnvelope(boom, 0.12 + 0.35 * size);
@@ -199,8 +205,7 @@ Signal Explosion(Noise& noise, double seconds, double size)
 
 Signal Gunshot(Noise& noise, double seconds, double pitch)
 {
-    Signal shot = Signal::Seconds(seconds);
-    for (double& v : shot.s) v = noise.Next();
+    Signal shot = WhiteNoise(noise, seconds);
     SweepLowPass(shot, 6000.0 * pitch, 400.0 * pitch);
     DecayEnvelope(shot, seconds / 5.0);
     Tone body;
@@ -236,8 +241,7 @@ Signal Crackle(Noise& noise, double seconds, double density)
 
 Signal Whoosh(Noise& noise, double seconds, double c0, double c1)
 {
-    Signal out = Signal::Seconds(seconds);
-    for (double& v : out.s) v = noise.Next();
+    Signal out = WhiteNoise(noise, seconds);
     SweepLowPass(out, c0, c1);
     // Swell in the middle.
     const size_t n = out.size();

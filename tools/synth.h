@@ -59,6 +59,8 @@ struct Tone {
     double duty = 0.5;                            // for square waves
 };
 Signal Render(const Tone& t, Noise& noise);
+// `seconds` of white noise, samples in -1..1.
+Signal WhiteNoise(Noise& noise, double seconds);
 
 // Filters and shapers (in place).
 void LowPass(Signal& sig, double cutoffHz);
