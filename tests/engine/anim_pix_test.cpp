@@ -18,16 +18,7 @@ using namespace sprite_test;
 
 namespace {
 
-class AnimPixTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        Use565();
-        g_archiveVersion = 1;
-    }
-    void TearDown() override { g_archiveVersion = 1; }
-    HeadlessPlatform platform{0x10000};
-};
+class AnimPixTest : public SpriteFixture {};
 
 // An animation laid out by hand with `count` empty frames: SelectFrame only
 // looks at the layout and the number of frames.

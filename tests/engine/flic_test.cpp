@@ -122,16 +122,7 @@ std::set<int> ChunkTypes(const std::vector<uint8_t>& file)
     return types;
 }
 
-class FlicTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        Use565();
-        g_archiveVersion = 1;
-    }
-    void TearDown() override { g_archiveVersion = 1; }
-    HeadlessPlatform platform{0x10000};
-};
+class FlicTest : public SpriteFixture {};
 
 // Every coding the encoder offers, in both formats, decoded back exactly.
 struct Sequence {

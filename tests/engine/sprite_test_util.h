@@ -3,6 +3,8 @@
 // (archive round trips: support/archive_bytes.h).
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -11,6 +13,7 @@
 #include "engine/draw16.h"
 #include "engine/palette.h"
 #include "support/archive_bytes.h"
+#include "support/headless.h"
 
 namespace sprite_test {
 
@@ -19,6 +22,19 @@ constexpr uint32_t kR555 = 0x7C00, kG555 = 0x03E0, kB555 = 0x001F;
 
 inline void Use565() { BuildPixelTables(nullptr, kR565, kG565, kB565); }
 inline void Use555() { BuildPixelTables(nullptr, kR555, kG555, kB555); }
+
+// Fixture of the FLIC and animation tests: 5:6:5 pixels, archive version 1
+// (set back afterwards) and a headless platform.
+class SpriteFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Use565();
+        g_archiveVersion = 1;
+    }
+    void TearDown() override { g_archiveVersion = 1; }
+    HeadlessPlatform platform{0x10000};
+};
 
 // A 16-bit surface in memory, published as the drawing target while alive.
 class MemorySurface {
