@@ -319,7 +319,7 @@ struct WideBlend {
 };
 
 // Where a visible row's indices come from.  Raw rows are read in place;
-// run-length rows are decoded whole into a buffer, with a bit for every
+// run-length pictures from their decoded indices, with a bit for every
 // drawn pixel.
 struct RawRows {
     const uint8_t* data;
@@ -329,7 +329,37 @@ struct RawRows {
     uint32_t Drawn(int) const { return ~0u; }
 };
 
-constexpr int kWideRleWidth = 1024;  // widest run-length row decoded for wide drawing
+// The decoded form of a run-length picture (see CPix::BuildDrawForm).
+struct RunForm {
+    const uint8_t* pixels;     // width x height indices
+    const uint8_t* drawnBits;  // a bit per pixel, rows `bitStride` bytes apart, 8 bytes of slack
+    size_t bitStride;
+    const uint32_t* spanRows;  // row r's spans: [spanRows[r], spanRows[r + 1])
+    const uint32_t* spans;     // first column | length << 16
+    int width;
+};
+
+struct RunRows {
+    const RunForm& form;
+    int c0;
+    const uint8_t* bits = nullptr;  // the drawn bits of the row Indices gave last
+    const uint8_t* Indices(int r)
+    {
+        bits = form.drawnBits + size_t(r) * form.bitStride;
+        return form.pixels + size_t(r) * size_t(form.width) + size_t(c0);
+    }
+    // The drawn pixels of the 32 visible columns from visible column i on
+    // (bits past the row are masked off by the caller).
+    uint32_t Drawn(int i) const
+    {
+        const int bit = c0 + i;
+        uint64_t word;
+        std::memcpy(&word, bits + (bit >> 3), sizeof word);
+        return static_cast<uint32_t>(word >> (bit & 7));
+    }
+};
+
+constexpr int kRefractTableWidth = 1024;  // widest picture whose refraction columns sit on the stack
 
 #ifdef GV_PIX_WIDE
 #define GV_PIX_WIDE_TARGET __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi")))
@@ -358,115 +388,6 @@ GV_PIX_WIDE_TARGET inline __m512i WideLookup(const __m512i* t, __m512i index)
                                               _mm512_permutex2var_epi16(t[6], index, t[7]));
     return _mm512_mask_blend_epi16(bit7, a, b);
 }
-
-// Run-length rows decoded whole for wide drawing: the indices, and a byte
-// of 0xFF for every drawn pixel (0 in transparent spans).  Spans are
-// written 32 bytes at a time; the slack after a row takes the overshoot.
-// Rows are decoded a band at a time before they are read, so that the
-// wide loads do not wait on the many small stores just made.
-struct RleRows {
-    static constexpr int kBand = 8;
-    static constexpr int kStride = kWideRleWidth + 32;
-    const uint8_t* data;
-    const uint32_t* rows;
-    int width;
-    int c0;
-    int r1;             // last visible row
-    int bandFirst = -1;  // first row in the buffers
-    int current = 0;     // the row Indices gave last
-    uint8_t indices[kBand * kStride];
-    uint8_t drawn[kBand * kStride];
-
-    // Spans are at most 255 bytes: up to eight stores, written out rather
-    // than looped so that the compiler keeps them inline instead of
-    // calling memset for a few bytes.
-    GV_PIX_WIDE_TARGET static void Put(uint8_t* to, __m256i v)
-    {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), v);
-    }
-    GV_PIX_WIDE_TARGET static void Fill(uint8_t* to, uint8_t value, int n)
-    {
-        const __m256i v = _mm256_set1_epi8(char(value));
-        Put(to, v);
-        if (n > 32) {
-            Put(to + 32, v);
-            if (n > 64) {
-                Put(to + 64, v);
-                if (n > 96) {
-                    Put(to + 96, v);
-                    if (n > 128) {
-                        Put(to + 128, v);
-                        if (n > 160) {
-                            Put(to + 160, v);
-                            if (n > 192) {
-                                Put(to + 192, v);
-                                if (n > 224)
-                                    Put(to + 224, v);
-                            }
-                        }
-                    }
-                }
-            }
-        }
-    }
-    // Literals (at most 127): masked loads never read past the codes.
-    GV_PIX_WIDE_TARGET static void CopyPart(uint8_t* to, const uint8_t* from, int k)
-    {
-        const __mmask32 m = k >= 32 ? ~__mmask32(0) : __mmask32((1u << k) - 1);
-        Put(to, _mm256_maskz_loadu_epi8(m, from));
-    }
-    GV_PIX_WIDE_TARGET static void Copy(uint8_t* to, const uint8_t* from, int n)
-    {
-        CopyPart(to, from, n);
-        if (n > 32) {
-            CopyPart(to + 32, from + 32, n - 32);
-            if (n > 64) {
-                CopyPart(to + 64, from + 64, n - 64);
-                if (n > 96)
-                    CopyPart(to + 96, from + 96, n - 96);
-            }
-        }
-    }
-    GV_PIX_WIDE_TARGET void DecodeRow(int r, uint8_t* idx, uint8_t* on) const
-    {
-        const uint8_t* code = data + rows[r];
-        int c = 0;
-        while (c < width) {
-            const uint8_t b = *code++;
-            if (b == 0) {
-                const int n = *code++;
-                Fill(on + c, 0, n);
-                c += n;
-                continue;
-            }
-            const int n = b & 0x7F;
-            if (b & 0x80) {
-                Fill(idx + c, *code++, n);
-            } else {
-                Copy(idx + c, code, n);
-                code += n;
-            }
-            Fill(on + c, 0xFF, n);
-            c += n;
-        }
-    }
-    GV_PIX_WIDE_TARGET const uint8_t* Indices(int r)
-    {
-        if (bandFirst < 0 || r < bandFirst || r >= bandFirst + kBand) {
-            bandFirst = r;
-            for (int k = 0; k < kBand && r + k <= r1; ++k)
-                DecodeRow(r + k, indices + k * kStride, drawn + k * kStride);
-        }
-        current = r - bandFirst;
-        return indices + current * kStride + c0;
-    }
-    // The drawn pixels of the 32 visible columns from visible column i on.
-    GV_PIX_WIDE_TARGET uint32_t Drawn(int i) const
-    {
-        const uint8_t* on = drawn + current * kStride + c0 + i;
-        return _mm256_movepi8_mask(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(on)));
-    }
-};
 
 // Draws the visible rows through `table` with `blend`, leaving out indices
 // marked in `skip` when it is given.
@@ -612,6 +533,22 @@ bool WideBlendOf(const Op& op, WideBlend& out)
     return false;
 }
 
+// n pixels from src drawn from dst on, in the direction of `step`.
+template <class Op>
+inline void DrawSpan(uint16_t* dst, const uint8_t* src, int n, int step, const uint16_t* table, const Op& op)
+{
+    if constexpr (std::is_same_v<Op, OpCopy>) {
+        if (step > 0)
+            CopyRowForward(dst, src, n, table);
+        else
+            CopyRowBackward(dst, src, n, table);
+    } else if (step > 0) {
+        BlendRow<1>(dst, src, n, table, op);
+    } else {
+        BlendRow<-1>(dst, src, n, table, op);
+    }
+}
+
 template <bool kSkip, class Op>
 void DrawRaw(const Placement& p, const uint8_t* data, size_t stride, const uint16_t* table, const Op& op,
              const bool* skip = nullptr)
@@ -626,17 +563,9 @@ void DrawRaw(const Placement& p, const uint8_t* data, size_t stride, const uint1
     for (int r = p.r0; r <= p.r1; ++r) {
         uint16_t* dst = p.Row(r) + p.x0;
         const uint8_t* src = data + size_t(r) * stride + p.c0;
-        if constexpr (!kSkip && std::is_same_v<Op, OpCopy>) {
-            if (p.stepX > 0)
-                CopyRowForward(dst, src, n, table);
-            else
-                CopyRowBackward(dst, src, n, table);
-        } else if constexpr (!kSkip) {
-            if (p.stepX > 0)
-                BlendRow<1>(dst, src, n, table, op);
-            else
-                BlendRow<-1>(dst, src, n, table, op);
-        } else if (p.stepX > 0)
+        if constexpr (!kSkip)
+            DrawSpan(dst, src, n, p.stepX, table, op);
+        else if (p.stepX > 0)
             RawRow<1, kSkip>(dst, src, n, table, op, skip);
         else
             RawRow<-1, kSkip>(dst, src, n, table, op, skip);
@@ -644,122 +573,37 @@ void DrawRaw(const Placement& p, const uint8_t* data, size_t stride, const uint1
 }
 
 // ---------------------------------------------------------------------------
-// Run-length rows.
-template <int kStep, class Op>
-void RleRow(uint16_t* __restrict dst, const uint8_t* __restrict code, int c0, int c1,
-            const uint16_t* __restrict table, const Op& op)
+// Run-length pictures: the visible part of every drawn span of the visible
+// rows.  `fn(r, a, e)` gets the row and the first and last visible column.
+template <class Fn>
+void ForVisibleSpans(const Placement& p, const RunForm& f, Fn&& fn)
 {
-    // dst is the screen pixel of column c0.
-    int c = 0;
-    while (c <= c1) {
-        const uint8_t b = *code++;
-        if (b == 0) {
-            c += *code++;
-            continue;
+    for (int r = p.r0; r <= p.r1; ++r) {
+        for (uint32_t k = f.spanRows[r]; k < f.spanRows[r + 1]; ++k) {
+            const int start = int(f.spans[k] & 0xFFFF);
+            if (start > p.c1)
+                break;
+            const int a = std::max(start, p.c0);
+            const int e = std::min(start + int(f.spans[k] >> 16) - 1, p.c1);
+            if (a <= e)
+                fn(r, a, e);
         }
-        const int n = b & 0x7F;
-        const int a = std::max(c, c0);
-        const int e = std::min(c + n - 1, c1);
-        if (b & 0x80) {
-            const uint8_t index = *code++;
-            if (a <= e) {
-                uint16_t* d = dst + (a - c0) * kStep;
-                if constexpr (Op::kUsesSource) {
-                    const uint32_t s = table[index];
-                    for (int k = a; k <= e; ++k, d += kStep)
-                        *d = op(s, *d);
-                } else {
-                    for (int k = a; k <= e; ++k, d += kStep)
-                        *d = op(0, *d);
-                }
-            }
-        } else {
-            if (a <= e) {
-                uint16_t* d = dst + (a - c0) * kStep;
-                const uint8_t* lit = code + (a - c);
-                if constexpr (std::is_same_v<Op, OpCopy>) {
-                    if constexpr (kStep > 0)
-                        CopyRowForward(d, lit, e - a + 1, table);
-                    else
-                        CopyRowBackward(d, lit, e - a + 1, table);
-                } else {
-                    for (int k = a; k <= e; ++k, d += kStep)
-                        *d = op(table[*lit++], *d);
-                }
-            }
-            code += n;
-        }
-        c += n;
-    }
-}
-
-// A row drawn whole (no column clipped): the codes need no clipping.
-template <int kStep, class Op>
-void RleRowWhole(uint16_t* __restrict dst, const uint8_t* __restrict code, int width,
-                 const uint16_t* __restrict table, const Op& op)
-{
-    int c = 0;
-    while (c < width) {
-        const uint8_t b = *code++;
-        if (b == 0) {
-            const int n = *code++;
-            dst += n * kStep;
-            c += n;
-            continue;
-        }
-        const int n = b & 0x7F;
-        if (b & 0x80) {
-            const uint32_t s = Op::kUsesSource ? table[*code] : 0;
-            ++code;
-            for (int i = 0; i < n; ++i)
-                dst[i * kStep] = op(s, dst[i * kStep]);
-        } else {
-            if constexpr (std::is_same_v<Op, OpCopy>) {
-                if constexpr (kStep > 0)
-                    CopyRowForward(dst, code, n, table);
-                else
-                    CopyRowBackward(dst, code, n, table);
-            } else {
-                for (int i = 0; i < n; ++i)
-                    dst[i * kStep] = op(table[code[i]], dst[i * kStep]);
-            }
-            code += n;
-        }
-        dst += n * kStep;
-        c += n;
     }
 }
 
 template <class Op>
-void DrawRle(const Placement& p, const uint8_t* data, const std::vector<uint32_t>& rows, int width,
-             const uint16_t* table, const Op& op)
+void DrawRle(const Placement& p, const RunForm& f, const uint16_t* table, const Op& op)
 {
-#ifdef GV_PIX_WIDE
     WideBlend blend;
-    if (width <= kWideRleWidth && WideBlendOf(op, blend)) {
-        RleRows source;
-        source.data = data;
-        source.rows = rows.data();
-        source.width = width;
-        source.c0 = p.c0;
-        source.r1 = p.r1;
+    if (WideBlendOf(op, blend)) {
+        RunRows source{f, p.c0};
         if (TryDrawWide(p, source, table, nullptr, blend))
             return;
     }
-#endif
-    const bool whole = p.c0 == 0 && p.c1 == width - 1;
-    for (int r = p.r0; r <= p.r1; ++r) {
-        uint16_t* dst = p.Row(r) + p.x0;
-        if (whole) {
-            if (p.stepX > 0)
-                RleRowWhole<1>(dst, data + rows[r], width, table, op);
-            else
-                RleRowWhole<-1>(dst, data + rows[r], width, table, op);
-        } else if (p.stepX > 0)
-            RleRow<1>(dst, data + rows[r], p.c0, p.c1, table, op);
-        else
-            RleRow<-1>(dst, data + rows[r], p.c0, p.c1, table, op);
-    }
+    ForVisibleSpans(p, f, [&](int r, int a, int e) {
+        uint16_t* dst = p.Row(r) + p.x0 + (a - p.c0) * p.stepX;
+        DrawSpan(dst, f.pixels + size_t(r) * size_t(f.width) + size_t(a), e - a + 1, p.stepX, table, op);
+    });
 }
 
 // Mode 13: each drawn pixel takes the background pixel dx columns and dy
@@ -771,53 +615,37 @@ int RefractOffset(int i, int size)
     return ((half - std::abs(i - half)) & ~1) / 2;
 }
 
-// Refracts the visible run pixels of every row: each takes the screen pixel
-// at the row's shifted line and the column `sourceX(k)` gives for column k.
+// Refracts the visible drawn pixels of every row: each takes the screen
+// pixel at the row's shifted line and the column `sourceX(k)` gives for
+// column k.
 template <typename SourceX>
-void RefractRleRows(const Placement& p, const uint8_t* data, const std::vector<uint32_t>& rows, int height,
-                    SourceX sourceX)
+void RefractRleRows(const Placement& p, const RunForm& f, int height, SourceX sourceX)
 {
-    for (int r = p.r0; r <= p.r1; ++r) {
+    ForVisibleSpans(p, f, [&](int r, int a, int e) {
         const int sy = p.y0 + (r - p.r0) * p.stepY;
-        uint16_t* dstRow = p.surface + static_cast<ptrdiff_t>(sy) * p.pitch;
         const int srcY = std::clamp(sy + p.stepY * RefractOffset(r, height), 0, p.surfaceHeight - 1);
         const uint16_t* srcRow = p.surface + static_cast<ptrdiff_t>(srcY) * p.pitch;
-        const uint8_t* code = data + rows[r];
-        int c = 0;
-        while (c <= p.c1) {
-            const uint8_t b = *code++;
-            if (b == 0) {
-                c += *code++;
-                continue;
-            }
-            const int n = b & 0x7F;
-            code += (b & 0x80) ? 1 : n;
-            const int a = std::max(c, p.c0);
-            const int e = std::min(c + n - 1, p.c1);
-            uint16_t* d = dstRow + p.x0 + (a - p.c0) * p.stepX;
-            for (int k = a; k <= e; ++k, d += p.stepX)
-                *d = srcRow[sourceX(k)];
-            c += n;
-        }
-    }
+        uint16_t* d = p.Row(r) + p.x0 + (a - p.c0) * p.stepX;
+        for (int k = a; k <= e; ++k, d += p.stepX)
+            *d = srcRow[sourceX(k)];
+    });
 }
 
-void DrawRleRefract(const Placement& p, const uint8_t* data, const std::vector<uint32_t>& rows, int width,
-                    int height)
+void DrawRleRefract(const Placement& p, const RunForm& f, int height)
 {
     auto refracted = [&](int k) {
         const int sx = p.x0 + (k - p.c0) * p.stepX;
-        return std::clamp(sx + p.stepX * RefractOffset(k, width), 0, p.surfaceWidth - 1);
+        return std::clamp(sx + p.stepX * RefractOffset(k, f.width), 0, p.surfaceWidth - 1);
     };
     // The source column of every visible column is the same on every row:
     // worked out once for pictures of usual widths.
-    if (width <= kWideRleWidth) {
-        int sourceX[kWideRleWidth];
+    if (f.width <= kRefractTableWidth) {
+        int sourceX[kRefractTableWidth];
         for (int k = p.c0; k <= p.c1; ++k) sourceX[k] = refracted(k);
-        RefractRleRows(p, data, rows, height, [&](int k) { return sourceX[k]; });
+        RefractRleRows(p, f, height, [&](int k) { return sourceX[k]; });
         return;
     }
-    RefractRleRows(p, data, rows, height, refracted);
+    RefractRleRows(p, f, height, refracted);
 }
 
 // Operations whose result depends on the source colour alone.
@@ -826,6 +654,38 @@ constexpr bool kSourceOnly = std::is_same_v<Op, OpScale<1>> || std::is_same_v<Op
                              std::is_same_v<Op, OpScale<3>> || std::is_same_v<Op, OpScale<5>> ||
                              std::is_same_v<Op, OpHalf> || std::is_same_v<Op, OpQuarter> ||
                              std::is_same_v<Op, OpTint>;
+
+// The table of a mode whose pixel depends on the source colour alone.  A
+// frame draws many pictures through one table and mode: the last result
+// is kept and used again while the table's contents, the mode, the tint
+// and the pixel format are those it was made from.
+struct ShadedCache {
+    bool valid = false;
+    int mode = 0;
+    uint16_t tint = 0;
+    uint32_t masks[3] = {0, 0, 0};
+    uint16_t source[256];
+    uint16_t shaded[256];
+};
+thread_local ShadedCache t_shaded;
+
+template <class Op>
+const uint16_t* ShadedTable(const uint16_t* table, int mode, const Op& op)
+{
+    ShadedCache& c = t_shaded;
+    const uint32_t masks[3] = {g_pixelFormat.red.mask, g_pixelFormat.green.mask, g_pixelFormat.blue.mask};
+    if (c.valid && c.mode == mode && c.tint == g_pixTint && std::memcmp(c.masks, masks, sizeof masks) == 0 &&
+        std::memcmp(c.source, table, sizeof c.source) == 0)
+        return c.shaded;
+    c.valid = true;
+    c.mode = mode;
+    c.tint = g_pixTint;
+    std::memcpy(c.masks, masks, sizeof masks);
+    std::memcpy(c.source, table, sizeof c.source);
+    for (int i = 0; i < 256; ++i)
+        c.shaded[i] = op(table[i], 0);
+    return c.shaded;
+}
 
 // Runs `fn` with the operation object of a blend mode; false for modes that
 // the form (raw or run-length) does not draw.
@@ -928,6 +788,10 @@ void CPix::Clear()
     m_data.shrink_to_fit();
     m_rows.clear();
     m_rows.shrink_to_fit();
+    m_pixels = {};
+    m_drawnBits = {};
+    m_spanRows = {};
+    m_spans = {};
     m_mode = 0;
     m_width = 0;
     m_height = 0;
@@ -938,6 +802,10 @@ void CPix::Clear()
 bool CPix::Validate()
 {
     m_rows.clear();
+    m_pixels.clear();
+    m_drawnBits.clear();
+    m_spanRows.clear();
+    m_spans.clear();
     if (m_width < 0 || m_height < 0 || m_width > kMaxImageSide || m_height > kMaxImageSide)
         return false;
     if (m_width == 0 || m_height == 0) {
@@ -978,7 +846,52 @@ bool CPix::Validate()
             c += n;
         }
     }
-    return p == end;
+    if (p != end)
+        return false;
+    BuildDrawForm();
+    return true;
+}
+
+void CPix::BuildDrawForm()
+{
+    const size_t width = size_t(m_width);
+    const size_t bitStride = (width + 7) / 8;
+    m_pixels.assign(width * size_t(m_height), 0);
+    m_drawnBits.assign(bitStride * size_t(m_height) + 8, 0);
+    m_spanRows.assign(size_t(m_height) + 1, 0);
+    m_spans.clear();
+    for (int r = 0; r < m_height; ++r) {
+        uint8_t* row = m_pixels.data() + size_t(r) * width;
+        uint8_t* bits = m_drawnBits.data() + size_t(r) * bitStride;
+        const uint8_t* code = m_data.data() + m_rows[size_t(r)];
+        m_spanRows[size_t(r)] = static_cast<uint32_t>(m_spans.size());
+        int spanEnd = -1;  // the column after the row's last span
+        int c = 0;
+        while (c < m_width) {
+            const uint8_t b = *code++;
+            if (b == 0) {
+                c += *code++;
+                continue;
+            }
+            const int n = b & 0x7F;
+            if (b & 0x80) {
+                std::memset(row + c, *code++, size_t(n));
+            } else {
+                std::memcpy(row + c, code, size_t(n));
+                code += n;
+            }
+            for (int k = c; k < c + n; ++k)
+                bits[k >> 3] = static_cast<uint8_t>(bits[k >> 3] | (1u << (k & 7)));
+            // Neighbouring runs of drawn pixels make one span.
+            if (spanEnd == c)
+                m_spans.back() += uint32_t(n) << 16;
+            else
+                m_spans.push_back(uint32_t(c) | (uint32_t(n) << 16));
+            c += n;
+            spanEnd = c;
+        }
+    }
+    m_spanRows[size_t(m_height)] = static_cast<uint32_t>(m_spans.size());
 }
 
 size_t CPix::RowOffset(int row) const
@@ -1128,9 +1041,11 @@ int CPix::Draw(int x, int y, const uint16_t* table, int flags) const
         return 0;
     const int mode = flags & PIX_MODE_MASK;
     const bool raw = IsRaw();
+    const RunForm runs{m_pixels.data(), m_drawnBits.data(), size_t(m_width + 7) / 8, m_spanRows.data(),
+                       m_spans.data(), m_width};
     if (mode == 13) {
         if (!raw)
-            DrawRleRefract(p, m_data.data(), m_rows, m_width, m_height);
+            DrawRleRefract(p, runs, m_height);
         return 1;
     }
     WithOp(mode, raw, [&](const auto& op) {
@@ -1140,20 +1055,18 @@ int CPix::Draw(int x, int y, const uint16_t* table, int flags) const
         // as mode 0.
         if constexpr (kSourceOnly<Op>) {
             if (int64_t(p.c1 - p.c0 + 1) * (p.r1 - p.r0 + 1) >= 512) {
-                uint16_t shaded[256];
-                for (int i = 0; i < 256; ++i)
-                    shaded[i] = op(table[i], 0);
+                const uint16_t* shaded = ShadedTable(table, mode, op);
                 if (raw)
                     DrawRaw<false>(p, m_data.data(), size_t(m_width), shaded, OpCopy{});
                 else
-                    DrawRle(p, m_data.data(), m_rows, m_width, shaded, OpCopy{});
+                    DrawRle(p, runs, shaded, OpCopy{});
                 return;
             }
         }
         if (raw)
             DrawRaw<false>(p, m_data.data(), size_t(m_width), table, op);
         else
-            DrawRle(p, m_data.data(), m_rows, m_width, table, op);
+            DrawRle(p, runs, table, op);
     });
     return 1;
 }

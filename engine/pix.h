@@ -106,11 +106,20 @@ private:
     // when the data does not code exactly width x height pixels.
     bool Validate();
 
+    // Run-length pictures are drawn from a decoded form built once when the
+    // codes are validated, so that drawing never walks the codes.
+    void BuildDrawForm();
+
     int m_mode = 0;
     int m_width = 0;
     int m_height = 0;
     std::vector<uint8_t> m_data;
     std::vector<uint32_t> m_rows;  // run-length: offset of every row's first code
+    // Run-length only (empty for raw pictures):
+    std::vector<uint8_t> m_pixels;     // width x height indices, 0 where transparent
+    std::vector<uint8_t> m_drawnBits;  // a bit per pixel, set where drawn; rows padded to bytes
+    std::vector<uint32_t> m_spanRows;  // row r's spans are [m_spanRows[r], m_spanRows[r + 1])
+    std::vector<uint32_t> m_spans;     // runs of drawn pixels, left to right: first column | length << 16
 };
 
 // Largest width and height a picture, PCX file or FLIC may have.
