@@ -1,6 +1,7 @@
-// Pieces the benchmark programs share: the memcpy reference loop, the mean
-// time of a hand-timed loop, and a console reporter that keeps each
-// benchmark's time so a program can print its ratios after the run.
+// Pieces the benchmark programs share: a random sequence for test data, the
+// memcpy reference loop, the mean time of a hand-timed loop, and a console
+// reporter that keeps each benchmark's time so a program can print its
+// ratios after the run.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -15,6 +16,18 @@
 #include <vector>
 
 namespace bench {
+
+// A fixed sequence of pseudo-random numbers for building test data: a linear
+// congruential generator giving the top 24 bits of its state.
+struct Rng {
+    uint32_t x;
+    uint32_t Next()
+    {
+        x = x * 1664525u + 1013904223u;
+        return x >> 8;
+    }
+    int Below(int n) { return (int)(Next() % (uint32_t)n); }
+};
 
 // Benchmark body: one memcpy of `bytes` bytes an iteration, the reference
 // the other benchmarks of a program are measured against.

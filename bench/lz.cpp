@@ -27,15 +27,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 constexpr size_t kCorpusSize = 16u << 20;
 
-struct Rng {
-    uint32_t x;
-    uint32_t Next()
-    {
-        x = x * 1664525u + 1013904223u;
-        return x >> 8;
-    }
-    int Below(int n) { return (int)(Next() % (uint32_t)n); }
-};
+using bench::Rng;
 
 // 8-bit pictures: sprites on a transparent (0) background, dithered terrain
 // tiles and shaded gradients, 256 x 256 each.

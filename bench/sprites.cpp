@@ -16,6 +16,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/bench_util.h"
 #include "engine/draw16.h"
 #include "engine/flic.h"
 #include "engine/flic_writer.h"
@@ -28,14 +29,7 @@ constexpr int kScreenW = 640, kScreenH = 480;
 constexpr int kSide = 32;
 constexpr size_t kFrameBytes = size_t(kScreenW) * kScreenH * sizeof(uint16_t);
 
-struct Rng {
-    uint32_t x;
-    uint32_t Next()
-    {
-        x = x * 1664525u + 1013904223u;
-        return x >> 8;
-    }
-};
+using bench::Rng;
 
 // The screen: published in g_drawState with the clip covering it.
 struct Screen {
