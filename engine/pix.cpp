@@ -892,6 +892,7 @@ void CPix::BuildDrawForm()
         }
     }
     m_spanRows[size_t(m_height)] = static_cast<uint32_t>(m_spans.size());
+    m_spans.shrink_to_fit();
 }
 
 size_t CPix::RowOffset(int row) const
