@@ -398,7 +398,7 @@ void PutLe16(std::vector<uint8_t>& v, uint16_t x)
 }
 void PutTag(std::vector<uint8_t>& v, const char* tag)
 {
-    v.insert(v.end(), tag, tag + 4);
+    for (int i = 0; i < 4; ++i) v.push_back(static_cast<uint8_t>(tag[i]));
 }
 
 }  // namespace
