@@ -27,11 +27,11 @@ protected:
     }
 
     // Places the searching unit on the picture's start and heads it for the goal.
-    TestUnit* Searcher(const AsciiMap& map, const TestUnitSpec& base = {})
+    TestUnit* Searcher(const AsciiMap& map, const TestUnitDesc& base = {})
     {
-        TestUnitSpec spec = base;
-        spec.cell = map.start;
-        TestUnit* unit = PlaceTestUnit(spec);
+        TestUnitDesc desc = base;
+        desc.cell = map.start;
+        TestUnit* unit = PlaceTestUnit(desc);
         unit->dest = MapPoint{map.goal.x * 32 + 16, map.goal.y * 32 + 16};
         return unit;
     }

@@ -135,15 +135,15 @@ std::string DrawRoute(const AsciiMap& map, const std::vector<MapPoint>& route)
     return JoinRows(rows);
 }
 
-TestUnit* PlaceTestUnit(const TestUnitSpec& spec)
+TestUnit* PlaceTestUnit(const TestUnitDesc& desc)
 {
-    auto* unit = new TestUnit(spec.cls);
-    unit->player_id = static_cast<uint8_t>(spec.player);
-    unit->move_mode = static_cast<uint8_t>(spec.moveMode);
-    unit->footprint = static_cast<uint8_t>(spec.footprint);
+    auto* unit = new TestUnit(desc.cls);
+    unit->player_id = static_cast<uint8_t>(desc.player);
+    unit->move_mode = static_cast<uint8_t>(desc.moveMode);
+    unit->footprint = static_cast<uint8_t>(desc.footprint);
     unit->health_curr = 10;
-    unit->speed = spec.speed;
-    unit->pos = MapPoint{spec.cell.x * kCellPixels + kCellPixels / 2, spec.cell.y * kCellPixels + kCellPixels / 2};
-    g_unitTable.PutUnitAt(spec.id, unit);
+    unit->speed = desc.speed;
+    unit->pos = MapPoint{desc.cell.x * kCellPixels + kCellPixels / 2, desc.cell.y * kCellPixels + kCellPixels / 2};
+    g_unitTable.PutUnitAt(desc.id, unit);
     return unit;
 }

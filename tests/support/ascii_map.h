@@ -81,7 +81,7 @@ private:
 extern const CRuntimeClass kTestWarriorClass;  // named "CWarrior", based on CUnit
 extern const CRuntimeClass kTestVehicleClass;  // named "CVehicle", based on CUnit
 
-struct TestUnitSpec {
+struct TestUnitDesc {
     int id = 1;
     MapPoint cell{0, 0};
     int player = 1;
@@ -93,4 +93,4 @@ struct TestUnitSpec {
 
 // Creates a live unit centred on the cell, puts it in the unit table (which
 // registers its footprint in the grid) and returns it.
-TestUnit* PlaceTestUnit(const TestUnitSpec& spec);
+TestUnit* PlaceTestUnit(const TestUnitDesc& desc);
