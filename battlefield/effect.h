@@ -230,6 +230,18 @@ int EffectAtPixel(int x, int y);
 
 extern CEffectList g_effectList;
 
+// What the art cache loads for an art type: the file under "\Effects\", its
+// play mode (8 loops, 16 plays once, +1 mirrored) and stored directions (0
+// or 13).  Types without art of their own get the fallback animation.
+struct EffectArtEntry {
+    const char* file;
+    int mode;
+    int directions;
+};
+const EffectArtEntry& EffectArtFor(int type);
+// The art types with art of their own are 1..kEffectArtNamed.
+constexpr int kEffectArtNamed = 65;
+
 // The renderer's view of the effects: clears the drawn flags and draws an
 // effect by slot at the game clock (install with SetMapEffectLayer).
 MapEffectLayer& EffectDrawLayer();

@@ -35,11 +35,7 @@ constexpr int kWideRadius = 15;        // from this radius on an effect hits eve
 
 // Art cache: file, mode flags and stored directions by art type; types not
 // listed load the fallback.
-struct ArtEntry {
-    const char* file;
-    int mode;
-    int directions;
-};
+using ArtEntry = EffectArtEntry;
 
 const ArtEntry kFallbackArt = {"cen0hitm.flc", 16, 0};
 
@@ -64,6 +60,7 @@ const ArtEntry kArtTable[] = {
     {"cen0gast.flc", 17, 13},
 };
 constexpr int kArtTableSize = static_cast<int>(sizeof kArtTable / sizeof kArtTable[0]);
+static_assert(kArtTableSize == kEffectArtNamed + 1);
 
 const CUnit& DefaultUnit() { return *g_unitTable.GetUnit(0); }
 
@@ -454,11 +451,16 @@ int CEffect::ApplyHits()
 
 // ---------------------------------------------------------------- art cache
 
+const EffectArtEntry& EffectArtFor(int type)
+{
+    return (type >= 1 && type < kArtTableSize) ? kArtTable[type] : kFallbackArt;
+}
+
 CAnimPix* CEffectList::GetArt(int type)
 {
     if (type < 0 || type >= kEffectArtTypes) type = 0;
     if (art[type]) return art[type];
-    const ArtEntry& entry = (type >= 1 && type < kArtTableSize) ? kArtTable[type] : kFallbackArt;
+    const EffectArtEntry& entry = EffectArtFor(type);
     auto* anim = new CAnimPix;
     art[type] = anim;
     // A file that cannot be read leaves an animation without frames: the

@@ -11,6 +11,7 @@
 #include <vector>
 #include <unistd.h>
 
+#include "battlefield/effect.h"
 #include "engine/anim_pix.h"
 #include "engine/flic.h"
 #include "engine/pix.h"
@@ -45,39 +46,18 @@ TEST_F(EffectArt, EveryCachedNameIsWrittenWithTheCacheLayout)
     ASSERT_TRUE(s_written);
     // The names and layouts the effect art cache asks for, by art type 1..65,
     // then the fallback.
-    struct Want {
-        const char* file;
-        int mode;
-        int dirs;
-    };
-    const Want want[] = {
-        {"cen0hitg.flc", 16, 0},  {"cen0aexp.flc", 16, 0},  {"cen0gexp.flc", 16, 0},  {"cen1aexp.flc", 16, 0},
-        {"cen1gexp.flc", 16, 0},  {"cen2aexp.flc", 16, 0},  {"cen2gexp.flc", 16, 0},  {"cen0asmk.flc", 16, 0},
-        {"cen0gsmk.flc", 16, 0},  {"cen1asmk.flc", 16, 0},  {"cen1gsmk.flc", 16, 0},  {"cen2asmk.flc", 16, 0},
-        {"cen2gsmk.flc", 16, 0},  {"cen0fire.flc", 8, 0},   {"cen1fire.flc", 8, 0},   {"cen2fire.flc", 8, 0},
-        {"cen0smok.flc", 8, 0},   {"cen1smok.flc", 8, 0},   {"cen2smok.flc", 8, 0},   {"cen0fexp.flc", 16, 0},
-        {"cen1fexp.flc", 16, 0},  {"cen2fexp.flc", 16, 0},  {"cen0scld.flc", 8, 0},   {"cen1scld.flc", 8, 0},
-        {"cen2scld.flc", 8, 0},   {"cen1tgas.flc", 8, 0},   {"cen1ggas.flc", 8, 0},   {"cen1sgas.flc", 8, 0},
-        {"cen0miss.flc", 17, 13}, {"cen1miss.flc", 17, 13}, {"cen2miss.flc", 17, 13}, {"cen0rckt.flc", 17, 13},
-        {"cen1rckt.flc", 17, 13}, {"cen2rckt.flc", 17, 13}, {"cen0flmt.flc", 17, 13}, {"cen0shrp.flc", 8, 0},
-        {"cen0shrt.flc", 8, 0},   {"cen0gren.flc", 8, 0},   {"cen0gun1.flc", 17, 13}, {"cen0gun2.flc", 17, 13},
-        {"cen0blad.flc", 9, 13},  {"cen0fmn1.flc", 8, 0},   {"cen0fmn2.flc", 8, 0},   {"cen1tran.flc", 8, 0},
-        {"cen1yelb.flc", 8, 0},   {"cen1redb.flc", 8, 0},   {"cen1whtb.flc", 8, 0},   {"cen1grnb.flc", 8, 0},
-        {"cen1redx.flc", 16, 0},  {"cen1yelx.flc", 16, 0},  {"cen1grnx.flc", 16, 0},  {"cen0forc.flc", 8, 0},
-        {"cen1forc.flc", 8, 0},   {"CEN0TBOM.FLC", 16, 0},  {"CEN0TNUK.FLC", 16, 0},  {"cen0drum.flc", 8, 0},
-        {"cen0bolt.flc", 9, 13},  {"cen0fbolt.flc", 9, 13}, {"cen0lbolt.flc", 9, 13}, {"cen0carw.flc", 9, 13},
-        {"cen0frbl.flc", 9, 13},  {"cen0guts.flc", 8, 0},   {"cen0fnet.flc", 8, 0},   {"cen0net.flc", 8, 0},
-        {"cen0gast.flc", 17, 13}, {"cen0hitm.flc", 16, 0},
-    };
+    std::vector<EffectArtEntry> want;
+    for (int type = 1; type <= kEffectArtNamed; ++type) want.push_back(EffectArtFor(type));
+    want.push_back(EffectArtFor(0));
     const auto& files = datagen::EffectArtFiles();
-    ASSERT_EQ(files.size(), std::size(want));
+    ASSERT_EQ(files.size(), want.size());
     std::set<std::string> names;
     for (size_t i = 0; i < files.size(); ++i) {
         const datagen::EffectArtFile& f = files[i];
         SCOPED_TRACE(f.file);
         EXPECT_STREQ(f.file, want[i].file);
         EXPECT_EQ(f.mode, want[i].mode);
-        EXPECT_EQ(f.directions, want[i].dirs);
+        EXPECT_EQ(f.directions, want[i].directions);
         EXPECT_TRUE(names.insert(f.file).second);
         const std::string path = (s_base / "a" / "Effects" / f.file).string();
 
