@@ -238,6 +238,7 @@ Signal Compose(const Style& st)
             MixWrapped(loop, bell, barStart + static_cast<size_t>(n.Below(4)) * 4 * step16, 0.25);
         }
     }
+    RemoveLoopDc(loop);
     loop.Normalize(0.85);
     return loop;
 }

@@ -401,6 +401,19 @@ struct VoiceJob {
 
 }  // namespace
 
+double TargetLoudness(int id)
+{
+    const std::string role = SoundRole(id);
+    // Blasts and shots carry the battle; interface sounds sit below them so
+    // a click never drowns a fight; voices sit between, clear over the din.
+    if (role.find("blast") != std::string::npos) return id == 33 || id == 35 || id == 36 ? 0.36 : 0.3;
+    if (role == "voice") return 0.2;
+    if (role == "menu loop") return 0.16;
+    if ((id >= 20 && id <= 75) || role == "energy") return 0.26;
+    if (id >= 76 && id <= 120) return 0.18;
+    return 0.14;
+}
+
 const char* SoundRole(int id)
 {
     for (const Role& r : kRoles)
@@ -506,7 +519,14 @@ std::vector<std::vector<uint8_t>> BuildSounds(bool useSpeech)
     for (int id = 0; id < kSoundCount; ++id) {
         Signal& s = signals[id];
         if (s.size() == 0) s = Silence(0.05);
-        if (id != 18) s.Declick();
+        if (id == 18) {
+            RemoveLoopDc(s);
+            Master(s, TargetLoudness(id));
+        } else if (Peak(s) > 0.0) {
+            RemoveDc(s);
+            Master(s, TargetLoudness(id));
+            s.Declick();
+        }
         out[id] = MakeWav(s);
     }
     return out;

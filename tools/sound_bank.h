@@ -16,6 +16,8 @@ constexpr int kVoiceSets = 7;
 
 // What a sound id is for (used to pick its recipe and for the contact sheet).
 const char* SoundRole(int id);
+// How loud sound id is made (see Loudness in tools/synth.h): by what it is for.
+double TargetLoudness(int id);
 
 // The WAVE bytes of every sound id, in id order.  Voices are spoken with
 // espeak-ng when `useSpeech` and the program is installed, else synthesised

@@ -80,7 +80,8 @@ Signal Render(const Tone& t, Noise& noise)
         double v = 0.0;
         switch (t.wave) {
         case Wave::Sine: v = std::sin(kTwoPi * phase); break;
-        case Wave::Square: v = phase < t.duty ? 0.8 : -0.8; break;
+        // A pulse without offset: the two levels balance over a period.
+        case Wave::Square: v = phase < t.duty ? 1.6 * (1.0 - t.duty) : -1.6 * t.duty; break;
         case Wave::Saw: v = 2.0 * phase - 1.0; break;
         case Wave::Triangle: v = phase < 0.5 ? 4.0 * phase - 1.0 : 3.0 - 4.0 * phase; break;
         case Wave::Noise:
@@ -177,6 +178,75 @@ void DecayEnvelope(Signal& sig, double tau)
     for (size_t i = 0; i < sig.size(); ++i) sig.s[i] *= std::exp(-static_cast<double>(i) / kSampleRate / tau);
 }
 
+double Loudness(const Signal& sig)
+{
+    const size_t n = sig.size();
+    if (n == 0) return 0.0;
+    const size_t win = std::min(n, static_cast<size_t>(0.05 * kSampleRate));
+    const size_t hop = std::max<size_t>(1, win / 4);
+    double best = 0.0;
+    for (size_t at = 0;; at += hop) {
+        const size_t start = std::min(at, n - win);
+        double sum = 0.0;
+        for (size_t i = start; i < start + win; ++i) sum += sig.s[i] * sig.s[i];
+        best = std::max(best, sum / static_cast<double>(win));
+        if (start + win >= n) break;
+    }
+    return std::sqrt(best);
+}
+
+double Peak(const Signal& sig)
+{
+    double m = 0.0;
+    for (double v : sig.s) m = std::max(m, std::fabs(v));
+    return m;
+}
+
+double Mean(const Signal& sig)
+{
+    if (sig.size() == 0) return 0.0;
+    double sum = 0.0;
+    for (double v : sig.s) sum += v;
+    return sum / static_cast<double>(sig.size());
+}
+
+void RemoveDc(Signal& sig)
+{
+    HighPass(sig, 15.0);
+}
+
+void RemoveLoopDc(Signal& sig)
+{
+    const double mean = Mean(sig);
+    for (double& v : sig.s) v -= mean;
+}
+
+void Limit(Signal& sig, double ceiling)
+{
+    const size_t n = sig.size();
+    if (n == 0) return;
+    std::vector<double> gain(n);
+    for (size_t i = 0; i < n; ++i) {
+        const double a = std::fabs(sig.s[i]);
+        gain[i] = a > ceiling ? ceiling / a : 1.0;
+    }
+    // Backwards: the gain starts to fall about 1 ms before a peak; forwards:
+    // it recovers over about 40 ms.  Each pass only ever lowers the gain, so
+    // no sample ends above the ceiling.
+    const double in = 1.0 - std::exp(-1.0 / (0.001 * kSampleRate));
+    const double out = 1.0 - std::exp(-1.0 / (0.04 * kSampleRate));
+    for (size_t i = n - 1; i-- > 0;) gain[i] = std::min(gain[i], gain[i + 1] + (1.0 - gain[i + 1]) * in);
+    for (size_t i = 1; i < n; ++i) gain[i] = std::min(gain[i], gain[i - 1] + (1.0 - gain[i - 1]) * out);
+    for (size_t i = 0; i < n; ++i) sig.s[i] *= gain[i];
+}
+
+void Master(Signal& sig, double loudness, double ceiling)
+{
+    const double now = Loudness(sig);
+    if (now > 1e-9) sig.Scale(loudness / now);
+    Limit(sig, ceiling);
+}
+
 Signal Explosion(Noise& noise, double seconds, double size)
 {
     Signal boom = WhiteNoise(noise, seconds);
@@ -195,8 +265,14 @@ Signal Explosion(Noise& noise, double seconds, double size)
     Signal low = Render(thump, noise);
     boom.Normalize(1.0);
     boom.Mix(low, 0, 0.9);
-    Signal crack = Crackle(noise, seconds * 0.6, 0.004 + 0.01 * size);
-    boom.Mix(crack, static_cast<size_t>(0.05 * kSampleRate), 0.25);
+    // Debris crackles on to the very end, thinning out as the blast fades.
+    const size_t crackAt = static_cast<size_t>(0.05 * kSampleRate);
+    Signal crack = Crackle(noise, std::max(0.0, seconds - 0.05), 0.004 + 0.01 * size);
+    for (size_t i = 0; i < crack.size(); ++i) {
+        const double x = static_cast<double>(i) / static_cast<double>(crack.size());
+        crack[i] *= 1.0 - 0.85 * x;
+    }
+    boom.Mix(crack, crackAt, 0.25);
     Distort(boom, 1.8);
     boom.Normalize(0.95);
     boom.Declick();

@@ -72,6 +72,22 @@ void Echo(Signal& sig, double delaySeconds, double feedback, int repeats);
 // Multiplies by an exponential decay exp(-t / tau).
 void DecayEnvelope(Signal& sig, double tau);
 
+// Levels.  Loudness is the RMS of the loudest 50 ms (the whole signal when
+// shorter), full scale 1; what a listener hears as how loud a sound is.
+double Loudness(const Signal& sig);
+double Peak(const Signal& sig);
+double Mean(const Signal& sig);
+// Takes out any constant offset: a 15 Hz high-pass that starts from the
+// first sample, so a one-shot still begins and ends at zero.
+void RemoveDc(Signal& sig);
+// For a loop: subtracts the mean, which keeps the seam where it was.
+void RemoveLoopDc(Signal& sig);
+// Scales to `loudness`, then pulls every peak above `ceiling` down with a
+// smooth gain curve (1 ms in, 40 ms out) instead of clipping it.
+void Master(Signal& sig, double loudness, double ceiling = 0.89);
+// Peak limiting alone (no change of loudness below the ceiling).
+void Limit(Signal& sig, double ceiling);
+
 // Ready-made sound pieces.
 Signal Explosion(Noise& noise, double seconds, double size);   // size 0..1
 Signal Gunshot(Noise& noise, double seconds, double pitch);
