@@ -4,7 +4,9 @@
 #include <algorithm>
 
 #include "engine/flic.h"
+#include "engine/messages.h"
 #include "engine/palette.h"
+#include "engine/strings.h"
 
 IMPLEMENT_SERIAL(CAnimPix, CObject, 1)
 
@@ -130,7 +132,19 @@ void CAnimPix::OffsetHotSpots(int dx, int dy)
 }
 
 namespace {
+
 constexpr int64_t kMaxAnimFrames = 65536;
+
+// What one animation may decode, in pixels (frames x width x height): two
+// full-size pictures, and 1024 pixels more for every byte of the file.  A
+// FLIC frame that changes nothing still takes 16 bytes, so real files stay
+// far below this; a small file claiming thousands of huge frames is refused
+// before anything is allocated.
+int64_t AnimPixelBudget(int64_t fileSize)
+{
+    return 2 * kMaxImagePixels + std::max<int64_t>(fileSize, 0) * 1024;
+}
+
 }  // namespace
 
 bool CAnimPix::LoadFlc(const std::string& fileName, int storedDirections, int framesPerDirection, int flags,
@@ -139,22 +153,35 @@ bool CAnimPix::LoadFlc(const std::string& fileName, int storedDirections, int fr
     CFlic flic;
     if (!flic.Open(fileName, true, false))
         return false;
+    storedDirections = std::max(storedDirections, 0);
+    framesPerDirection = std::max(framesPerDirection, 0);
+    int64_t frameCount = int64_t(storedDirections) * framesPerDirection;
+    int perDirection = framesPerDirection;
+    if (frameCount == 0) {
+        frameCount = flic.FrameCount();
+        perDirection = storedDirections ? static_cast<int>(frameCount / storedDirections) : flic.FrameCount();
+    }
+    // Frames the file has no picture for stay empty; the array is bounded.
+    frameCount = std::min<int64_t>(frameCount, kMaxAnimFrames);
+    const int w = flic.Width(), h = flic.Height();
+    // Only the file's own frames: past them a preloaded player would go on
+    // through the ring frame and start over.
+    const int64_t available = std::min<int64_t>(frameCount, flic.FrameCount());
+    if (available * w * h > AnimPixelBudget(flic.FileSize())) {
+        ShowFileError(fileName, FormatString("%lld frames of %d x %d pixels are more than a file of %lld bytes can "
+                                             "hold; the animation is not loaded",
+                                             static_cast<long long>(available), w, h,
+                                             static_cast<long long>(flic.FileSize())));
+        return false;
+    }
+
     // A palette owned from before stays only when the caller's flags keep it.
     const bool ownedBefore = (m_flags & ANIM_OWNS_PALETTE) != 0;
     m_frames.clear();
     m_flags = (flags & ~ANIM_OWNS_PALETTE) | (ownedBefore ? ANIM_OWNS_PALETTE : 0);
-    storedDirections = std::max(storedDirections, 0);
-    framesPerDirection = std::max(framesPerDirection, 0);
-    m_framesPerDirection = framesPerDirection;
+    m_framesPerDirection = perDirection;
     m_storedDirections = m_directions = storedDirections;
-    int64_t frameCount = int64_t(storedDirections) * framesPerDirection;
     m_frameDelay = flic.Delay();
-    if (frameCount == 0) {
-        frameCount = flic.FrameCount();
-        m_framesPerDirection = m_directions ? static_cast<int>(frameCount / m_directions) : flic.FrameCount();
-    }
-    // Frames the file has no picture for stay empty; the array is bounded.
-    frameCount = std::min<int64_t>(frameCount, kMaxAnimFrames);
     if (m_flags & ANIM_MIRROR_X) {
         m_directions = 2 * storedDirections - 2;
         if (m_flags & ANIM_MIRROR_Y)
@@ -165,14 +192,17 @@ bool CAnimPix::LoadFlc(const std::string& fileName, int storedDirections, int fr
     m_directions = std::max(m_directions, 0);
 
     m_frames.resize(size_t(frameCount));
-    const int w = flic.Width(), h = flic.Height();
     std::vector<uint8_t> buffer(size_t(w) * size_t(h), 0);
-    // Only the file's own frames: past them a preloaded player would go on
-    // through the ring frame and start over.
-    const int64_t available = std::min<int64_t>(frameCount, flic.FrameCount());
     for (int64_t i = 0; i < available; ++i) {
-        if (!flic.NextFrame(buffer.data(), w))
-            break;
+        if (!flic.NextFrame(buffer.data(), w)) {
+            // A file that ends early or holds a damaged frame: refused
+            // rather than kept with empty frames.
+            ShowFileError(fileName, FormatString("frame %lld of %d is damaged or missing; the animation is not "
+                                                 "loaded",
+                                                 static_cast<long long>(i + 1), flic.FrameCount()));
+            Empty();
+            return false;
+        }
         if (i == 0 && !m_palette) {
             m_palette = new CPal(flic.Palette());
             m_flags |= ANIM_OWNS_PALETTE;

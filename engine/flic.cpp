@@ -302,6 +302,9 @@ bool CFlic::Open(const std::string& fileName, bool preload, bool transparentKey)
     m_transparentKey = transparentKey;
     m_palette = CPal();
     m_colours.assign(768, 0);
+    // A new file starts without the previous file's recolouring.
+    m_remapNew = 0;
+    m_remapKey = 0;
     if (!preload) {
         m_file = file;
         return true;
@@ -329,6 +332,9 @@ bool CFlic::OpenMemory(const uint8_t* file, size_t size, bool transparentKey)
     m_transparentKey = transparentKey;
     m_palette = CPal();
     m_colours.assign(768, 0);
+    // A new file starts without the previous file's recolouring.
+    m_remapNew = 0;
+    m_remapKey = 0;
     m_data.assign(file + m_firstFrameOffset, file + size);
     const uint32_t firstSize = Get32(m_data.data());
     m_secondFrame = (firstSize >= FLIC_FRAME_HEADER_SIZE && firstSize <= m_data.size()) ? firstSize : 0;
@@ -368,10 +374,10 @@ int CFlic::DecodeFrame(const uint8_t* frame, size_t size, uint8_t* buffer, int p
     size_t pos = FLIC_FRAME_HEADER_SIZE;
     for (int i = 0; i < chunks; ++i) {
         if (size - pos < FLIC_CHUNK_HEADER_SIZE)
-            break;
+            break;  // fewer chunks than counted: the frame ends with its data
         const uint32_t chunkSize = Get32(frame + pos);
         if (chunkSize < FLIC_CHUNK_HEADER_SIZE || chunkSize > size - pos)
-            break;  // a damaged chunk: the rest of the frame cannot be found
+            return 0;  // a chunk size that lies: the frame is damaged
         const uint16_t type = Get16(frame + pos + 4);
         const ChunkReader in{frame + pos + FLIC_CHUNK_HEADER_SIZE, frame + pos + chunkSize};
         switch (type) {
@@ -417,7 +423,8 @@ int CFlic::NextFrame(uint8_t* buffer, int pitch)
             std::fread(m_readBuffer.data() + sizeof header, 1, size - sizeof header, m_file) != size - sizeof header)
             return 0;
         ++m_currentFrame;
-        DecodeFrame(m_readBuffer.data(), size, buffer, pitch);
+        if (!DecodeFrame(m_readBuffer.data(), size, buffer, pitch))
+            return 0;
         // Rewind to the first frame (not to the end of the header: an FLC's
         // frames may start further on); the count stays at the end of the
         // pass so that a player without loop sees it has finished.
@@ -437,7 +444,8 @@ int CFlic::NextFrame(uint8_t* buffer, int pitch)
     if (size < FLIC_FRAME_HEADER_SIZE || size > m_data.size() - pos)
         return 0;
     ++m_currentFrame;
-    DecodeFrame(m_data.data() + pos, size, buffer, pitch);
+    if (!DecodeFrame(m_data.data() + pos, size, buffer, pitch))
+        return 0;
     if (m_currentFrame > m_frameCount) {
         // That was the ring frame: the picture is the first one again.
         m_currentFrame = 1;
@@ -467,17 +475,24 @@ int CFlic::Update(int x, int y, int flags)
         if (m_transparentKey)
             MarkKeyColour();
     } else {
-        uint32_t elapsed = now - m_lastTick;
-        if (elapsed > uint32_t(m_delay)) {
-            // Catch up, but never by more than one pass through the frames.
-            int decoded = 0;
-            while (elapsed > uint32_t(m_delay) && decoded < m_frameCount) {
+        const uint32_t elapsed = now - m_lastTick;
+        const uint32_t delay = uint32_t(m_delay);
+        if (elapsed > delay) {
+            // One frame for every whole delay while more than a delay is
+            // left.  Looping, a whole pass brings back the same picture and
+            // position, so after a long stall whole passes are skipped: at
+            // most two passes are decoded (at least one, so that the ring
+            // frame's release of the colours still happens), and the frame
+            // shown is the one the full count would reach.
+            uint64_t steps = (uint64_t(elapsed) - 1) / delay;
+            const uint64_t pass = uint64_t(m_frameCount);
+            if (loop && steps > pass)
+                steps = pass + steps % pass;
+            for (uint64_t i = 0; i < steps; ++i) {
                 if (!NextFrame(m_frameBuffer.data(), m_width)) {
                     result = 0;
                     break;
                 }
-                ++decoded;
-                elapsed -= uint32_t(m_delay);
                 if (m_currentFrame >= m_frameCount && !loop) {
                     result = 0;
                     break;

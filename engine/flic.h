@@ -7,7 +7,8 @@
 //
 // Every size, count, skip and palette index read from a file is checked:
 // a chunk that would write outside the frame buffer or read past its own
-// data is abandoned at that point.
+// data is abandoned at that point; a frame or chunk whose size runs past
+// the data that holds it makes the frame fail.
 #pragma once
 
 #include <cstdint>
@@ -50,14 +51,14 @@ public:
     // a FLIC of a usable size (1 to kMaxImageSide per side, at least one
     // frame).  With preload the frames are read into memory and the file
     // closed.  The key flag makes the first frame's top-left colour
-    // transparent.
+    // transparent.  The recolouring set for a previous file is cleared.
     bool Open(const std::string& fileName, bool preload, bool transparentKey);
     // The same over a whole FLIC file in memory (always preloaded).
     bool OpenMemory(const uint8_t* file, size_t size, bool transparentKey);
 
     // Decodes the next frame into `buffer` (width x height, rows `pitch`
-    // bytes apart).  0 when a read failed or the frame is damaged beyond
-    // its header, else 1.
+    // bytes apart).  0 when a read failed or the frame's or one of its
+    // chunks' size runs past its data, else 1.
     int NextFrame(uint8_t* buffer, int pitch);
     // Advances by the time since the last frame change and draws the
     // current frame at (x, y).  flags: FLIC_LOOP, PIX_MIRROR_X, PIX_MIRROR_Y.
@@ -83,6 +84,8 @@ public:
     int Width() const { return m_width; }
     int Height() const { return m_height; }
     int Delay() const { return m_delay; }
+    // The size of the opened file in bytes (0 when closed).
+    int64_t FileSize() const { return IsOpen() ? m_fileSize : 0; }
     // Frames decoded in the current pass.
     int CurrentFrame() const { return m_currentFrame; }
     bool TransparentKey() const { return m_transparentKey; }

@@ -6,6 +6,7 @@
 
 #include "engine/strings.h"
 #include "platform/codepage.h"
+#include "platform/files.h"
 #include "platform/msgbox.h"
 
 const char* const kMessageCaption = "Grimvast";
@@ -105,6 +106,11 @@ void FatalMessage(unsigned id, const char* arg)
     const std::function<void()> handler = CloseHandler();
     if (handler)
         handler();
+}
+
+void ShowFileError(const std::string& gamePath, const std::string& reason)
+{
+    ShowExclamation(plat::ResolvePath(gamePath) + ": " + reason + ".");
 }
 
 int AskFormat1(unsigned id, const char* arg, unsigned type)

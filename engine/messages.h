@@ -34,6 +34,9 @@ void MessageBoxFormat1(unsigned id, const char* arg);
 // MessageBoxFormat1, then asks the main window to close (through the handler
 // below).  Returns; the program ends when the close is processed.
 void FatalMessage(unsigned id, const char* arg);
+// "<file>: <reason>." in an exclamation box, for a file the game cannot
+// use; the file is named by its path as the system writes it.
+void ShowFileError(const std::string& gamePath, const std::string& reason);
 // The "%1" form with the caller's box type; returns the button pressed.
 int AskFormat1(unsigned id, const char* arg, unsigned type);
 

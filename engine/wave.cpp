@@ -25,7 +25,13 @@ void Put32(std::vector<uint8_t>& out, uint32_t v)
         out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
-void PutId(std::vector<uint8_t>& out, const char* id) { out.insert(out.end(), id, id + 4); }
+// Byte by byte: a range insert of the literal makes release builds warn of
+// an overflow that cannot happen.
+void PutId(std::vector<uint8_t>& out, const char* id)
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<uint8_t>(id[i]));
+}
 
 // Reads the "fmt " chunk body (size bytes at offset).
 WaveError ReadFormat(const WaveReadAt& readAt, uint64_t offset, uint32_t size, plat::WaveFormat& f)

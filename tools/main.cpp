@@ -13,17 +13,31 @@
 #include "tools/terrain_gen.h"
 #include "tools/ui_art.h"
 
+namespace {
+
+constexpr const char* kUsage =
+    "usage: gvdatagen --out DIR [--sheets DIR] [--no-speech]\n"
+    "  --out DIR     where the data set is written (default: data)\n"
+    "  --sheets DIR  also write contact sheets of the generated art there\n"
+    "  --no-speech   voice lines from formant babble instead of the speech synthesiser\n";
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
     std::string out = "data";
     std::string sheets;
     bool speech = true;
     for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
         if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc) out = argv[++i];
         else if (std::strcmp(argv[i], "--sheets") == 0 && i + 1 < argc) sheets = argv[++i];
         else if (std::strcmp(argv[i], "--no-speech") == 0) speech = false;
         else {
-            std::fprintf(stderr, "usage: gvdatagen --out DIR [--sheets DIR] [--no-speech]\n");
+            std::fprintf(stderr, "gvdatagen: unknown option %s\n%s", argv[i], kUsage);
             return 2;
         }
     }

@@ -10,6 +10,7 @@
 #include "engine/flic_writer.h"
 #include "engine/palette.h"
 #include "engine/pix.h"
+#include "platform/msgbox.h"
 #include "sprite_test_util.h"
 #include "support/headless.h"
 #include "support/temp_dir.h"
@@ -328,6 +329,70 @@ TEST_F(AnimPixTest, LoadLayoutsAndFailures)
     EXPECT_FALSE(anim.LoadFlc(dir.Join("missing.flc"), 1, 1, 0, false, false));
     dir.WriteFile("text.flc", std::string(300, 'x'));
     EXPECT_FALSE(anim.LoadFlc(dir.Join("text.flc"), 1, 1, 0, false, false));
+}
+
+// Hostile files are refused, each with a message that names the file as the
+// system writes its path and says why.
+TEST_F(AnimPixTest, HostileFilesAreRefusedWithTheirNameAndReason)
+{
+    TempDir dir;
+    auto put16 = [](std::vector<uint8_t>& v, size_t at, unsigned x) {
+        v[at] = uint8_t(x);
+        v[at + 1] = uint8_t(x >> 8);
+    };
+    auto put32 = [](std::vector<uint8_t>& v, size_t at, uint32_t x) {
+        for (int i = 0; i < 4; ++i)
+            v[at + size_t(i)] = uint8_t(x >> (8 * i));
+    };
+    // Header of an FLC, then `frames` frame records of 16 bytes and no chunks.
+    auto emptyFrames = [&](int claimed, int width, int height, int frames) {
+        std::vector<uint8_t> f(128 + size_t(frames) * 16, 0);
+        put32(f, 0, uint32_t(f.size()));
+        put16(f, 4, 0xAF12);
+        put16(f, 6, unsigned(claimed));
+        put16(f, 8, unsigned(width));
+        put16(f, 10, unsigned(height));
+        put32(f, 16, 50);
+        put32(f, 80, 128);
+        for (int i = 0; i < frames; ++i) {
+            put32(f, 128 + size_t(i) * 16, 16);
+            put16(f, 128 + size_t(i) * 16 + 4, 0xF1FA);
+        }
+        return f;
+    };
+    // A 1 KB file claiming 65535 frames of 8192 x 2048 pixels.
+    std::vector<uint8_t> huge = emptyFrames(65535, 8192, 2048, 56);
+    // A frame whose one chunk claims 4 GB.
+    std::vector<uint8_t> chunk4g = emptyFrames(1, 4, 4, 1);
+    chunk4g.resize(chunk4g.size() + 6, 0);
+    put32(chunk4g, 128, 22);
+    put16(chunk4g, 128 + 6, 1);
+    put32(chunk4g, 128 + 16, 0xFFFFFFFFu);
+    put16(chunk4g, 128 + 20, 13);
+    // Three frames claimed, one present.
+    const std::vector<uint8_t> shortFile = emptyFrames(3, 4, 4, 1);
+    struct Case {
+        const char* name;
+        const std::vector<uint8_t>& bytes;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"huge.flc", huge, "65535 frames of 8192 x 2048 pixels"},
+        {"chunk4g.flc", chunk4g, "frame 1 of 1 is damaged"},
+        {"short.flc", shortFile, "frame 2 of 3 is damaged or missing"},
+    };
+    for (const Case& c : cases) {
+        dir.WriteFile(std::string("UI/") + c.name, c.bytes);
+        plat::ClearMessageBoxLog();
+        CAnimPix anim;
+        // A game path with the game's separators and another case.
+        EXPECT_FALSE(anim.LoadFlc(dir.path() + "\\ui\\" + c.name, 1, 0, L, true, false)) << c.name;
+        EXPECT_EQ(anim.FrameCount(), 0) << c.name;
+        ASSERT_EQ(plat::MessageBoxLog().size(), 1u) << c.name;
+        const std::string& text = plat::MessageBoxLog()[0];
+        EXPECT_EQ(text.rfind(dir.path() + "/UI/" + c.name + ": ", 0), 0u) << text;
+        EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -379,13 +379,41 @@ TEST_F(FlicTest, UpdateTimingWithTheGameClock)
     EXPECT_EQ(flic.Update(5, 5, 0), 0);  // finished: nothing drawn
     EXPECT_EQ(shown(), 0);
 
-    // Looping after a long pause catches up by one pass at most.
-    EXPECT_EQ(flic.Update(5, 5, FLIC_LOOP), 1);
-    const int before = flic.CurrentFrame();
-    plat::AdvanceManualClock(100000000);
-    EXPECT_EQ(flic.Update(5, 5, FLIC_LOOP), 1);
-    EXPECT_EQ(flic.CurrentFrame(), before);  // a whole pass brings it back
-    EXPECT_NE(surf.At(5, 5), 0);
+}
+
+// After a stall a looping player shows the frame that decoding one frame
+// per elapsed delay would reach, however many passes that is: one frame for
+// every whole delay while more than a delay is left.
+TEST_F(FlicTest, LoopingCatchUpShowsTheFrameTheElapsedTimeReaches)
+{
+    MemorySurface surf(40, 20);
+    const int w = 8, h = 4, frames = 6, delay = 100;
+    FlicWriter writer(w, h, FlicWriter::Format::Flc, delay);
+    std::vector<uint8_t> pal(768);
+    for (int i = 0; i < 256; ++i)
+        pal[size_t(i) * 3] = uint8_t(i);
+    for (int f = 0; f < frames; ++f) {
+        const Picture pic(size_t(w) * h, uint8_t(10 + f));  // frame f + 1 shows index 10 + f
+        writer.AddFrame(pic.data(), w, pal.data());
+    }
+    TempDir dir;
+    dir.WriteFile("six.flc", writer.Finish());
+    const uint32_t stalls[] = {350, 601, 1000, 99999, 100000000, 0xFFFFFFF0u};
+    for (bool preload : {true, false}) {
+        for (uint32_t stall : stalls) {
+            CFlic flic;
+            ASSERT_TRUE(flic.Open(dir.Join("six.flc"), preload, false));
+            ASSERT_EQ(flic.Update(5, 5, FLIC_LOOP), 1);  // frame 1
+            plat::AdvanceManualClock(stall);
+            EXPECT_EQ(flic.Update(5, 5, FLIC_LOOP), 1);
+            // Frames advanced: how often a delay can be taken off while more
+            // than a delay is left.
+            const uint64_t advanced = (uint64_t(stall) + delay - 1) / delay - 1;
+            const int expected = int((0 + advanced) % frames);  // 0-based frame shown
+            EXPECT_EQ(flic.FrameBuffer()[0], 10 + expected) << "stall " << stall << " preload " << preload;
+            EXPECT_EQ(surf.At(5, 5), flic.Palette().Pixel(10 + expected)) << "stall " << stall;
+        }
+    }
 }
 
 TEST_F(FlicTest, LoopingPlaybackThroughTheRingFrame)
@@ -492,6 +520,18 @@ TEST_F(FlicTest, RemapRecoloursTheKeyHue)
     EXPECT_EQ(flic.Palette().Entry(3).red, 255);
     EXPECT_EQ(flic.Palette().Entry(3).blue, 0);
     EXPECT_EQ(flic.Palette().Entry(4).green, 200);
+
+    // The next file opened starts without that recolouring, from memory
+    // or from disk.
+    TempDir dir;
+    dir.WriteFile("magenta.flc", file);
+    for (bool fromDisk : {false, true}) {
+        flic.SetRemap(0x0000FF, 0xFF00FF);
+        ASSERT_TRUE(fromDisk ? flic.Open(dir.Join("magenta.flc"), false, false)
+                             : flic.OpenMemory(file.data(), file.size(), false));
+        ASSERT_EQ(flic.NextFrame(buffer.data(), 2), 1);
+        EXPECT_EQ(flic.Palette().Entry(3).blue, 255) << "from disk " << fromDisk;
+    }
 }
 
 // Damaged files: nothing is written outside the frame buffer (the
@@ -576,13 +616,33 @@ TEST_F(FlicTest, MalformedFilesAreRefusedOrStopped)
         EXPECT_EQ(flic.NextFrame(buffer.data(), 4), 0) << size;
         EXPECT_EQ(flic.NextFrame(buffer.data(), 3), 0);  // pitch below width
     }
-    // A chunk whose size runs past its frame ends the frame's decoding.
-    std::vector<uint8_t> bad = HandFlic(FLIC_MAGIC_FLC, 4, 4, 10, {{{FLIC_BLACK, {}}, {FLIC_COPY, std::vector<uint8_t>(16, 3)}}});
-    Set32(bad, 128 + 16, 9999);
-    ASSERT_TRUE(flic.OpenMemory(bad.data(), bad.size(), false));
+    // Frame and chunk sizes that run past their data make the frame fail,
+    // preloaded and streamed, whatever else the frame holds.
+    TempDir dir;
+    struct SizeCase {
+        const char* what;
+        size_t at;       // offset of the size field in the file
+        uint32_t size;
+    };
+    const SizeCase lies[] = {
+        {"frame of 4 GB", 128, 0xFFFFFFFFu},
+        {"chunk of 4 GB", 128 + 16, 0xFFFFFFFFu},
+        {"chunk past its frame", 128 + 16, 9999},
+        {"chunk shorter than its header", 128 + 16, 5},
+    };
+    for (const SizeCase& c : lies) {
+        std::vector<uint8_t> bad =
+            HandFlic(FLIC_MAGIC_FLC, 4, 4, 10, {{{FLIC_BLACK, {}}, {FLIC_COPY, std::vector<uint8_t>(16, 3)}}});
+        Set32(bad, c.at, c.size);
+        dir.WriteFile("lies.flc", bad);
+        for (bool preload : {true, false}) {
+            ASSERT_TRUE(flic.Open(dir.Join("lies.flc"), preload, false)) << c.what;
+            std::vector<uint8_t> buffer(16, 0xEE);
+            EXPECT_EQ(flic.NextFrame(buffer.data(), 4), 0) << c.what << " preload " << preload;
+        }
+    }
     std::vector<uint8_t> buffer(16, 0xEE);
-    EXPECT_EQ(flic.NextFrame(buffer.data(), 4), 1);
-    EXPECT_EQ(buffer, std::vector<uint8_t>(16, 0xEE));
+    std::vector<uint8_t> bad;
 
     // Colour packets past entry 255 are dropped.
     std::vector<uint8_t> colours = {2, 0, 250, 10};
