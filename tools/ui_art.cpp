@@ -1,5 +1,6 @@
 #include "tools/ui_art.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -305,10 +306,19 @@ Frames PanelClosing(const Canvas& panel)
 
 // ------------------------------------------------------ result screens --
 
-Canvas ResultPicture(bool victory)
+// The dark, see-through band the score table is written on (rows 196 to 469).
+void ScoreBand(Canvas& c)
+{
+    for (int y = 196; y < 470; ++y)
+        for (int x = 40; x < 600; ++x)
+            if ((x + y) % 2 == 0) c.Put(x, y, static_cast<uint8_t>(pal::kGrey + 0));
+}
+
+// Victory: a sunburst over an intact, lit skyline.
+Canvas VictoryPicture()
 {
     Canvas c(640, 480);
-    const int sky = victory ? pal::kBlue : pal::kRed;
+    const int sky = pal::kBlue;
     c.Gradient(0, 0, 639, 300, sky + 1, sky + 6);
     // Rays from the horizon.
     for (int k = 0; k < 18; ++k) {
@@ -316,11 +326,11 @@ Canvas ResultPicture(bool victory)
         c.Polygon({{320, 300},
                    {320 + static_cast<int>(900 * std::cos(a0)), 300 + static_cast<int>(900 * std::sin(a0))},
                    {320 + static_cast<int>(900 * std::cos(a1)), 300 + static_cast<int>(900 * std::sin(a1))}},
-                  static_cast<uint8_t>(sky + (victory ? 7 : 5)));
+                  static_cast<uint8_t>(sky + 7));
     }
-    // Ground with a ruined skyline.
+    // Ground with a skyline.
     c.Gradient(0, 300, 639, 479, pal::kBrown + 4, pal::kBrown + 1);
-    uint32_t seed = victory ? 17u : 29u;
+    uint32_t seed = 17u;
     for (int x = 0; x < 640;) {
         seed = seed * 1103515245u + 12345u;
         int w = 20 + static_cast<int>((seed >> 16) % 40);
@@ -328,17 +338,102 @@ Canvas ResultPicture(bool victory)
         c.Rect(x, 300 - h, x + w - 3, 300, static_cast<uint8_t>(pal::kGrey + 2));
         for (int wy = 300 - h + 6; wy < 296; wy += 9)
             for (int wx = x + 4; wx < x + w - 6; wx += 8)
-                if (((seed >> ((wx + wy) % 13)) & 3) == 0) c.Rect(wx, wy, wx + 2, wy + 3, static_cast<uint8_t>(pal::kYellow + (victory ? 10 : 4)));
+                if (((seed >> ((wx + wy) % 13)) & 3) == 0) c.Rect(wx, wy, wx + 2, wy + 3, static_cast<uint8_t>(pal::kYellow + 10));
         x += w;
     }
-    // A dark band behind the score table.
-    for (int y = 196; y < 470; ++y)
-        for (int x = 40; x < 600; ++x)
-            if ((x + y) % 2 == 0) c.Put(x, y, static_cast<uint8_t>(pal::kGrey + 0));
-    c.Frame(40, 196, 599, 469, static_cast<uint8_t>(pal::kGreen + 6));
-    const int title = victory ? pal::kYellow : pal::kRed;
-    c.Text(victory ? "VICTORY" : "DEFEAT", 320, 86, 64, static_cast<uint8_t>(title + 12), static_cast<uint8_t>(pal::kGrey + 0));
+    ScoreBand(c);
+    c.Text("VICTORY", 320, 86, 64, static_cast<uint8_t>(pal::kYellow + 12), static_cast<uint8_t>(pal::kGrey + 0));
     return c;
+}
+
+// Defeat: night under smoke, the city broken and burning, the ground cratered.
+Canvas DefeatPicture()
+{
+    Canvas c(640, 480);
+    // A smoke-grey night that glows red towards the burning horizon, shaded
+    // with an ordered dither so no bands show.
+    static const int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+    for (int y = 0; y < 300; ++y) {
+        // Level in sixteenths: grey 0 to 4 over the upper sky, red 1 to 7 below.
+        const bool red = y >= 150;
+        const int level = red ? 16 + (y - 150) * 96 / 150 : y * 64 / 150;
+        for (int x = 0; x < 640; ++x) {
+            const int step = level / 16 + ((level % 16) > kBayer[y & 3][x & 3] ? 1 : 0);
+            c.Put(x, y, static_cast<uint8_t>((red ? pal::kRed : pal::kGrey) + step));
+        }
+    }
+    for (int y = 150; y < 190; ++y)
+        for (int x = 0; x < 640; ++x)
+            if (kBayer[y & 3][x & 3] * 40 >= (y - 150) * 16) c.Put(x, y, static_cast<uint8_t>(pal::kGrey + 4));
+    uint32_t seed = 29u;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    // Ground with craters.
+    c.Gradient(0, 300, 639, 479, pal::kBrown + 3, pal::kBrown + 0);
+    for (int k = 0; k < 9; ++k) {
+        const int x = 30 + static_cast<int>(next(580)), y = 320 + static_cast<int>(next(150));
+        const int r = 8 + static_cast<int>(next(18));
+        for (int dy = -r / 2; dy <= r / 2; ++dy)
+            for (int dx = -r; dx <= r; ++dx) {
+                const double d = std::hypot(dx / static_cast<double>(r), dy / (r / 2.0));
+                if (d > 1.0) continue;
+                c.Put(x + dx, y + dy, static_cast<uint8_t>(d > 0.75 ? pal::kBrown + 5 : dy < 0 ? pal::kGrey + 0 : pal::kBrown + 1));
+            }
+    }
+    // Broken buildings: jagged tops, dark windows, some still burning.
+    std::vector<std::array<int, 2>> fires;
+    for (int x = 0; x < 640;) {
+        const int w = 24 + static_cast<int>(next(36));
+        const int h = 16 + static_cast<int>(next(60));
+        std::vector<std::array<int, 2>> outline = {{x, 300}, {x, 300 - h}};
+        for (int px = x + 5; px < x + w - 3; px += 5) outline.push_back({px, 300 - h + static_cast<int>(next(static_cast<uint32_t>(h / 2 + 1)))});
+        outline.push_back({x + w - 3, 300 - h / 3});
+        outline.push_back({x + w - 3, 300});
+        c.Polygon(outline, static_cast<uint8_t>(pal::kGrey + 1));
+        for (int wy = 300 - h + 10; wy < 294; wy += 9)
+            for (int wx = x + 4; wx < x + w - 8; wx += 8)
+                if (c.At(wx, wy) == pal::kGrey + 1 && next(5) == 0) c.Rect(wx, wy, wx + 2, wy + 3, static_cast<uint8_t>(pal::kOrange + 9));
+        if (next(2) == 0) fires.push_back({x + w / 2, 300 - h / 2});
+        x += w;
+    }
+    // Smoke rising from the fires, drifting right and thinning out: puffs
+    // drawn on every other pixel so the sky shows through.
+    for (const auto& f : fires) {
+        double x = f[0], r = 5.0;
+        for (int y = f[1] - 4; y > -20 && r < 40; y -= 5) {
+            x += 1.5 + static_cast<double>(next(3));
+            r += 0.9;
+            const int cx = static_cast<int>(x) + static_cast<int>(next(5)) - 2;
+            const int ir = static_cast<int>(r);
+            for (int dy = -ir; dy <= ir; ++dy)
+                for (int dx = -ir; dx <= ir; ++dx) {
+                    const int d2 = dx * dx + dy * dy;
+                    if (d2 > ir * ir) continue;
+                    // Dense near the fire and in a puff's core, thin at its rim and higher up.
+                    const int density = 16 - d2 * 10 / (ir * ir) - (300 - y) / 40;
+                    if (density > kBayer[(y + dy) & 3][(cx + dx) & 3])
+                        c.Put(cx + dx, y + dy, static_cast<uint8_t>(pal::kGrey + 2 + (dy < -ir / 3 ? 2 : dx < 0 ? 1 : 0)));
+                }
+        }
+    }
+    // The flames in front of their smoke.
+    for (const auto& f : fires) {
+        for (int k = 0; k < 6; ++k) {
+            const int dx = static_cast<int>(next(15)) - 7, fh = 8 + static_cast<int>(next(16));
+            c.Polygon({{f[0] + dx - 4, f[1]}, {f[0] + dx + 4, f[1]}, {f[0] + dx, f[1] - fh}}, static_cast<uint8_t>(pal::kOrange + 8 + static_cast<int>(next(6))));
+        }
+        c.Disc(f[0], f[1], 3, static_cast<uint8_t>(pal::kYellow + 13));
+    }
+    ScoreBand(c);
+    c.Text("DEFEAT", 320, 86, 64, static_cast<uint8_t>(pal::kRed + 12), static_cast<uint8_t>(pal::kGrey + 0));
+    return c;
+}
+
+Canvas ResultPicture(bool victory)
+{
+    return victory ? VictoryPicture() : DefeatPicture();
 }
 
 Frames ResultAnimation(const Canvas& picture, bool victory)

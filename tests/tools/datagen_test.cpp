@@ -77,9 +77,17 @@ TEST_F(GeneratedData, InterfaceArtDecodes)
     for (const char* name : {"victory.PCX", "defeat.PCX"}) {
         int w = 0, h = 0;
         std::vector<uint8_t> pixels;
-        ASSERT_EQ(ReadPcxFile(kData + "\\UI\\" + name, &w, &h, &pixels, nullptr), 0) << name;
+        uint8_t palette[768] = {};
+        ASSERT_EQ(ReadPcxFile(kData + "\\UI\\" + name, &w, &h, &pixels, palette), 0) << name;
         EXPECT_EQ(w, 640);
         EXPECT_EQ(h, 480);
+        // Finished art: no layout guides (bright interface green) left in it.
+        int guide = 0;
+        for (uint8_t p : pixels) {
+            const int r = palette[p * 3], g = palette[p * 3 + 1], b = palette[p * 3 + 2];
+            guide += g > 80 && g > r + 50 && g > b + 50;
+        }
+        EXPECT_EQ(guide, 0) << name;
     }
     for (const char* name : {"arrow.cur", "wait.cur", "arrow.ani", "wait.ani"}) {
         CursorFile cursor;
