@@ -340,7 +340,12 @@ int CEffectList::Put(int slot, CEffect* effect)
     Empty(slot);
     slots[slot] = effect;
     effect->id = slot;
-    if (slot != 0) effect->SetPosition(effect->x, effect->y);
+    // Re-placed at the point it resolves to: an effect that was bound to a
+    // unit stays where that unit stands now, no longer bound.
+    if (slot != 0) {
+        const MapPoint p = effect->GetWorldPos();
+        effect->SetPosition(p.x, p.y);
+    }
     return slot;
 }
 

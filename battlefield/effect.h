@@ -163,7 +163,8 @@ public:
     int AddLow(CEffect* effect);
     int AddHigh(CEffect* effect);
     // Replaces whatever slot `slot` holds with the effect and re-places it at
-    // its own position.  A slot outside 0..511, or a map-pixel position
+    // the point its position resolves to (an effect bound to a unit is then
+    // placed where the unit stands, no longer bound).  A slot outside 0..511, or a map-pixel position
     // off the battlefield (outside the placeholder slots), deletes the
     // effect; a target off the battlefield becomes none.  Returns the slot
     // used, or -1 when refused.

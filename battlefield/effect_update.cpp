@@ -311,11 +311,16 @@ void Stun(CUnit& u, int sum, int stepTime, uint16_t colour)
     u.delay_word = colour;
 }
 
-// Fire spreads from a burning cell to the flammable items around it.
+bool CellOnField(int x, int y) { return x < g_map.GetWidth() && y < g_map.GetHeight(); }
+
+// Fire spreads from a burning cell to the flammable items around it.  The
+// block is clipped to the planes, not to the battlefield: cells beyond the
+// battlefield draw their numbers like any other (every peer's sequence
+// depends on it) but catch no fire.
 void SpreadFire(int cx, int cy, int art, int radius)
 {
-    const int x0 = std::max(cx - 1, 0), x1 = std::min(cx + 1, g_map.GetWidth() - 1);
-    const int y0 = std::max(cy - 1, 0), y1 = std::min(cy + 1, g_map.GetHeight() - 1);
+    const int x0 = std::max(cx - 1, 0), x1 = std::min(cx + 1, kMapMaxCells - 1);
+    const int y0 = std::max(cy - 1, 0), y1 = std::min(cy + 1, kMapMaxCells - 1);
     for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= x1; ++x) {
             const CTerrainItemTile& tile = ItemTile(g_map.GetItem(x, y));
@@ -326,6 +331,7 @@ void SpreadFire(int cx, int cy, int art, int radius)
             const uint32_t r2 = RandomNext();
             const int life = (tile.m_triggerValue < 10 ? 8000 : 3000) + static_cast<int>((int64_t(r2) * 3) >> 20) * 1000;
             const int delay = static_cast<int>((int64_t(r2) * 8) >> 20) * 50;
+            if (!CellOnField(x, y)) continue;
             const int centreX = x * kCellPixels + 16, centreY = y * kCellPixels + 16;
             g_effectList.Launch(new CEffect, centreX, centreY, centreX, centreY, 5, fireArt, 0, 0,
                                 EFFECT_GROUND_ONLY | EFFECT_PERIODIC, 8, -1, 0, 0, 0, radius, 0, life, delay, 0,
@@ -360,9 +366,11 @@ int CEffect::ApplyHits()
                             (uint32_t(damage[3]) << 24);
     const CUnit* ownerUnit = UnitById(owner);
     const int ownerPlayer = ownerUnit ? ownerUnit->player_id : 0;
-    MapRect cells = g_map.ToCellRect(SquareAt(pos.x, pos.y));
-    cells.right = std::min(cells.right, g_map.GetWidth() - 1);
-    cells.bottom = std::min(cells.bottom, g_map.GetHeight() - 1);
+    // The square's cells run to the edge of the planes: a cell beyond the
+    // battlefield draws the same random numbers as one inside (so that the
+    // shared sequence does not depend on where the edge lies) but nothing is
+    // hit, changed or set off there.
+    const MapRect cells = g_map.ToCellRect(SquareAt(pos.x, pos.y));
     int result = 0;
     int last = 0;
 
@@ -383,10 +391,11 @@ int CEffect::ApplyHits()
 
     for (int cy = cells.top; cy <= cells.bottom; ++cy) {
         for (int cx = cells.left; cx <= cells.right; ++cx) {
-            const int ground = g_map.GetGroundUnit(cx, cy);
+            const bool onField = CellOnField(cx, cy);
+            const int ground = onField ? g_map.GetGroundUnit(cx, cy) : 0;
             const int item = g_map.GetItem(cx, cy);
             // a. Dropped items (mines, markers).
-            if ((flags & EFFECT_DROP_ITEM) && !(owner != 0 && ground == owner)) {
+            if (onField && (flags & EFFECT_DROP_ITEM) && !(owner != 0 && ground == owner)) {
                 const int dropped = trail_colour & 0xFF;
                 PutItem(cx, cy, dropped);
                 if (ownerPlayer != LocalPlayer() && (ItemTile(dropped).m_kind & ITEM_HIDDEN))
@@ -395,7 +404,7 @@ int CEffect::ApplyHits()
             // b, c. The ground unit, else the air unit.
             if (ground != 0 && ground != last && ground != owner) {
                 if (hitUnit(ground)) return result;
-            } else if (!(flags & EFFECT_GROUND_ONLY)) {
+            } else if (onField && !(flags & EFFECT_GROUND_ONLY)) {
                 const int air = g_map.GetAirUnit(cx, cy);
                 if (air != 0 && air != last && air != owner && hitUnit(air)) return result;
             }
@@ -407,7 +416,7 @@ int CEffect::ApplyHits()
                 const bool destroyed =
                     hardness != 255 && (hardness == 0 || static_cast<int>((int64_t(r) * 300) >> 20) < sum * 100 / hardness);
                 if (destroyed) {
-                    if (tile.Kind() <= 6) g_terrainSet.m_items[item].Trigger(cx, cy, 0);
+                    if (onField && tile.Kind() <= 6) g_terrainSet.m_items[item].Trigger(cx, cy, 0);
                     int replacement = tile.m_replacement;
                     if (art == 35) art = 15;
                     if (IsFireArt(art)) {
@@ -421,23 +430,27 @@ int CEffect::ApplyHits()
                         }
                         SpreadFire(cx, cy, art, radius);
                     }
-                    PutItem(cx, cy, replacement);
-                    result = 1;
-                    if (radius < 16) return 1;
+                    if (onField) {
+                        PutItem(cx, cy, replacement);
+                        result = 1;
+                    }
+                    if (radius < 16) return result;
                 }
             }
             // e. Incendiary: burning items burn on, bare passable ground catches fire.
             if (flags & EFFECT_INCENDIARY) {
                 if (IsBurningStage(item)) {
-                    PutItem(cx, cy, item + 1);
-                    result = 1;
-                } else if ((item == 0 || (flags & EFFECT_DROP_ITEM)) && g_map.GetGroundUnit(cx, cy) == 0) {
+                    if (onField) {
+                        PutItem(cx, cy, item + 1);
+                        result = 1;
+                    }
+                } else if ((item == 0 || (flags & EFFECT_DROP_ITEM)) && (!onField || g_map.GetGroundUnit(cx, cy) == 0)) {
                     const int present = g_map.GetItem(cx, cy);
                     if (InfoOf(ItemTile(present).m_info).m_cost[0] != 0 && TileInfo(cx, cy).m_cost[0] != 0) {
                         const uint32_t r1 = RandomNext(), r2 = RandomNext();
                         const int k = static_cast<int>((int64_t(r1) * 3) >> 20);
                         const int which = static_cast<int>((int64_t(r2) * 4) >> 20);
-                        if (which != 0) {
+                        if (which != 0 && onField) {
                             PutItem(cx, cy, (which == 1 ? 67 : which == 2 ? 79 : 91) + k);
                             result = 1;
                         }

@@ -374,8 +374,9 @@ int CMap::LoadFromPacket(const uint8_t* packet, size_t length)
     if (!packet || length < kPacketHeaderBytes) return 0;
     const uint32_t stored = ReadU32(packet + 6);
     const uint32_t unpacked = ReadU32(packet + 10);
-    // The message holds exactly its header and the stored data.
-    if (stored != length - kPacketHeaderBytes) return 0;
+    // The stored data must lie inside the message; bytes after it are not
+    // read.
+    if (stored > length - kPacketHeaderBytes) return 0;
     if (unpacked > kMaxPacketData || unpacked == 0) return 0;
     const uint8_t* data = packet + kPacketHeaderBytes;
 
@@ -394,15 +395,18 @@ int CMap::LoadFromPacket(const uint8_t* packet, size_t length)
     CArchive ar(&file, CArchive::load);
     int32_t version = 0;
     ar >> version;
-    // A packet of another version holds nothing this program can read: it is
-    // refused, and like every refused packet it changes nothing, not even the
-    // archive version that later loads go by.
-    if (ar.Failed() || version != 1) {
+    if (ar.Failed()) {
         file.Detach();
         return 0;
     }
+    // The packet's version becomes the one later loads go by; a grid section
+    // of another version is not read and the grid stays as it is.
     const int32_t previousVersion = g_archiveVersion;
     g_archiveVersion = version;
+    if (version != 1) {
+        file.Detach();
+        return 1;
+    }
     LoadSection(ar);
     const bool ok = !ar.Failed();
     if (ok)

@@ -186,7 +186,9 @@ public:
     // The grid section of a battle file (loads only at archive version 1).
     void Serialize(CArchive& ar) override;
     // Grid packet (network message type 3); 1 on success, 0 on a malformed
-    // packet, which leaves the grid unchanged.
+    // packet, which leaves the grid unchanged.  The packet's archive version
+    // becomes g_archiveVersion; a version other than 1 loads nothing and
+    // gives 1.  Bytes after the stored data are ignored.
     int LoadFromPacket(const uint8_t* packet, size_t length);
     // Builds a grid packet (header bytes left 0 for the session to fill).
     // compress = true packs the data when that makes it smaller.

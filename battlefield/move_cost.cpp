@@ -118,10 +118,11 @@ int CMap::IsUnitRectFree(const MapRect& pixelRect, int mode, int unitId) const
 
 int CMap::HasLineOfSight(int& x0, int& y0, int x1, int y1, int range, int height) const
 {
-    // Both ends must be cells of the battlefield: the walk reads the planes at
-    // every cell between them.
-    if (!IsInside(x0, y0) || !IsInside(x1, y1)) return 0;
+    // One cell always sees itself, wherever it lies.  Otherwise both ends
+    // must be cells of the battlefield: the walk reads the planes at every
+    // cell between them.
     if (x0 == x1 && y0 == y1) return 1;
+    if (!IsInside(x0, y0) || !IsInside(x1, y1)) return 0;
 
     if (TileInfo(GetTile(x0, y0)).m_flags & TERRAIN_HIGH_GROUND) {
         range *= 2;

@@ -33,6 +33,15 @@ uint16_t RgbTo16(uint32_t rgb)
     return MakePixel16((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
 }
 
+// A 16-bit pixel widened back to 0x00RRGGBB through the screen format's
+// masks and shifts (the bits below each channel's precision are 0).
+uint32_t WidenTo24(uint16_t pixel)
+{
+    const PixelFormat& f = g_pixelFormat;
+    auto channel = [pixel](const PixelChannel& c) { return (((pixel & c.mask) >> c.shift) << c.precision) & 0xFF; };
+    return (channel(f.red) << 16) | (channel(f.green) << 8) | channel(f.blue);
+}
+
 void ShowMissing(const std::string& path)
 {
     plat::MessageBox("Missing " + path + ".", "Grimvast", plat::MB_OK | plat::MB_ICONEXCLAMATION);
@@ -113,7 +122,7 @@ void CTerrainTile::Serialize(CArchive& ar)
 {
     m_pix.Serialize(ar);
     if (ar.IsStoring()) {
-        ar << m_rgb << m_info << m_drawMode;
+        ar << WidenTo24(m_colour) << m_info << m_drawMode;
     } else if (g_archiveVersion == 1) {
         uint32_t rgb = 0;
         ar >> rgb >> m_info >> m_drawMode;
@@ -146,7 +155,7 @@ void CTerrainItemTile::Serialize(CArchive& ar)
 {
     m_pix.Serialize(ar);
     if (ar.IsStoring()) {
-        ar << m_rgb << m_info << m_kind << m_joinLeft << m_joinUp << m_joinRight << m_joinDown
+        ar << WidenTo24(m_colour) << m_info << m_kind << m_joinLeft << m_joinUp << m_joinRight << m_joinDown
            << m_triggerValue << m_replacement << m_drawMode;
     } else if (g_archiveVersion == 1) {
         uint32_t rgb = 0;
@@ -292,15 +301,31 @@ std::string GetTerrainDataDirectory()
     return g_dataDir;
 }
 
-std::string TerrainSetKey(const std::string& setName)
+namespace {
+
+// A name made fit to be one component of a path: separators and control
+// characters become '_'.
+std::string PathSafe(std::string name)
 {
-    std::string key;
-    for (char c : setName) {
-        if (key.size() == 4 || !std::isalnum(static_cast<unsigned char>(c))) break;
-        key += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : name) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (c == '/' || c == '\\' || u < 0x20 || u == 0x7F) c = '_';
     }
-    return key;
+    return name;
 }
+
+}  // namespace
+
+std::string TerrainEntryName(const std::string& setName) { return setName.substr(0, 4); }
+
+std::string TerrainSourcePrefix(const std::string& setName)
+{
+    std::string prefix = setName.substr(0, 4);
+    for (char& c : prefix) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return PathSafe(prefix);
+}
+
+std::string TerrainFilePath(const std::string& fileName) { return MapsPath(PathSafe(fileName) + ".TER"); }
 
 std::string GetTerrainItemName(int item)
 {
@@ -621,7 +646,7 @@ bool BuildGradients(TerrainSet& set)
 
 int TerrainSet::BuildFromSources(const std::string& setName)
 {
-    const std::string name4 = TerrainSetKey(setName);
+    const std::string name4 = TerrainSourcePrefix(setName);
     ClearTiles();
     const std::string descPath = MapsPath(name4 + "Desc.TXT");
     std::vector<uint8_t> text;
@@ -642,9 +667,8 @@ int TerrainSet::BuildFromSources(const std::string& setName)
 
 int TerrainSet::Save(const std::string& fileName, const std::string& setName)
 {
-    const std::string key = TerrainSetKey(setName);
-    const std::string fileKey = TerrainSetKey(fileName);
-    if (key.empty() || fileKey.empty()) return 0;
+    const std::string key = TerrainEntryName(setName);
+    if (key.empty() || fileName.empty()) return 0;
     g_archiveVersion = 1;
     CMemFile mf(1024);
     {
@@ -654,7 +678,7 @@ int TerrainSet::Save(const std::string& fileName, const std::string& setName)
     }
     Datafile df;
     // A missing file is created (the count of a new archive is 0).
-    if (df.Open(MapsPath(fileKey + ".TER"), "r+b") < 0) return 0;
+    if (df.Open(TerrainFilePath(fileName), "r+b") < 0) return 0;
     if (!df.AddFromMemFile(key.c_str(), &mf, 1, 0, 0)) {
         df.CloseNoSort();
         return 0;
@@ -692,13 +716,36 @@ bool LoadFromDatafile(Datafile& df, const std::string& key)
 
 }  // namespace
 
+namespace {
+
+TerrainWaitCursorFn g_waitCursor = nullptr;
+
+// Shows the wait cursor for as long as it lives.
+class WaitCursor {
+public:
+    WaitCursor()
+    {
+        if (g_waitCursor) g_waitCursor(1);
+    }
+    ~WaitCursor()
+    {
+        if (g_waitCursor) g_waitCursor(-1);
+    }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+}  // namespace
+
+void SetTerrainWaitCursorHandler(TerrainWaitCursorFn fn) { g_waitCursor = fn; }
+
 int LoadTerrainSet(const std::string& fileName, const std::string& setName)
 {
-    const std::string key = TerrainSetKey(setName);
-    const std::string fileKey = TerrainSetKey(fileName);
-    if (key.empty() || fileKey.empty()) return 0;
+    const std::string key = TerrainEntryName(setName);
+    if (key.empty() || fileName.empty()) return 0;
+    WaitCursor wait;
     Datafile df;
-    int opened = df.Open(MapsPath(fileKey + ".TER"), "rb");
+    int opened = df.Open(TerrainFilePath(fileName), "rb");
     if (opened < 1) {
         df.CloseNoSort();
         opened = df.Open(MapsPath("MAIN.TER"), "rb");
@@ -714,5 +761,5 @@ int LoadTerrainSet(const std::string& fileName, const std::string& setName)
 
 int LoadTerrainSet(const std::string& setName)
 {
-    return LoadTerrainSet(TerrainSetKey(setName), setName);
+    return LoadTerrainSet(setName, setName);
 }

@@ -61,11 +61,13 @@ class CTerrainTile : public CObject {
 public:
     CTerrainTile() = default;
     void Reset();
+    // The colour is stored as the 16-bit colour widened back to 0x00RRGGBB
+    // through the screen format (0 before the format is known).
     void Serialize(CArchive& ar) override;
     void SetColourRgb(uint32_t rgb);  // 0x00RRGGBB; also sets the 16-bit colour
 
     CPix m_pix;
-    uint32_t m_rgb = 0;      // minimap colour as stored (0x00RRGGBB)
+    uint32_t m_rgb = 0;      // minimap colour as given (0x00RRGGBB), for a new screen format
     uint16_t m_colour = 0;   // the same in the screen's 16-bit format
     uint8_t m_info = 0;      // terrain info index (0..23)
     uint8_t m_drawMode = 0;  // sprite draw mode of the tile
@@ -84,7 +86,7 @@ class CTerrainItemTile : public CObject {
 public:
     CTerrainItemTile() = default;
     void Reset();  // empty; trigger value 255
-    void Serialize(CArchive& ar) override;
+    void Serialize(CArchive& ar) override;  // colour stored as for tiles
     void SetColourRgb(uint32_t rgb);
 
     // Sets off this item at cell (x, y) as if the unit had entered it;
@@ -115,8 +117,8 @@ public:
 
     // Builds the set from its sources; 1 when the gradient picture was found.
     int BuildFromSources(const std::string& setName);
-    // Stores the set as the entry <first four letters of setName> of
-    // "<data>\Maps\<fileName>.TER"; 1 on success.
+    // Stores the set as the entry TerrainEntryName(setName) of
+    // TerrainFilePath(fileName); 1 on success.
     int Save(const std::string& fileName, const std::string& setName);
     // Resets every tile and item tile before a build.
     void ClearTiles();
@@ -159,15 +161,28 @@ extern TerrainSet g_terrainSet;
 void SetTerrainDataDirectory(const std::string& dir);
 std::string GetTerrainDataDirectory();
 
-// Entry and file name of a set: its first four characters, upper-cased, and
-// only letters and digits (anything else ends the name).  Empty when none.
-std::string TerrainSetKey(const std::string& setName);
+// The Datafile entry of a set: its first four characters as they stand
+// (entries are found without regard to case).
+std::string TerrainEntryName(const std::string& setName);
+// The start of a set's source file names: its first four characters,
+// upper-cased, with path separators and control characters made '_'.
+std::string TerrainSourcePrefix(const std::string& setName);
+// "<data>\Maps\<fileName>.TER", the file name kept whole but with path
+// separators and control characters made '_'.
+std::string TerrainFilePath(const std::string& fileName);
 
 // Makes the named set current from "<data>\Maps\<fileName>.TER", falling back
-// to "MAIN.TER", else building it from its sources and saving it.  1 on success.
+// to "MAIN.TER", else building it from its sources and saving it.  1 on
+// success; an empty file or set name gives 0.  The wait cursor shows
+// meanwhile.
 int LoadTerrainSet(const std::string& fileName, const std::string& setName);
-// The same with the file named by the set's first four letters.
+// The same with the file named after the set.
 int LoadTerrainSet(const std::string& setName);
+
+// Shows (delta 1) and ends (delta -1) the wait cursor around a load; set by
+// the application, nullptr: none.
+using TerrainWaitCursorFn = void (*)(int delta);
+void SetTerrainWaitCursorHandler(TerrainWaitCursorFn fn);
 
 // Desc.TXT reader, shared by the build, the tests and the fuzz target: fills
 // the infos and the item fields of `set` and reports, per item number, the

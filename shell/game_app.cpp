@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "battlefield/terrain_set.h"
 #include "battlefield/view.h"
 #include "engine/draw16.h"
 #include "engine/music.h"
@@ -196,6 +197,9 @@ CGameApp::CGameApp() : m_services(MakeDefaultAppServices())
     s_app = this;
     SetProgramDir(plat::ProgramDirectory());
     SetCloseMainWindowHandler([this] { CloseMainWindow(); });
+    SetTerrainWaitCursorHandler([](int delta) {
+        if (CGameApp* app = GameApp()) app->DoWaitCursor(delta);
+    });
 }
 
 CGameApp::~CGameApp()
@@ -208,6 +212,7 @@ CGameApp::~CGameApp()
     if (s_app == this) {
         s_app = nullptr;
         SetCloseMainWindowHandler(nullptr);
+        SetTerrainWaitCursorHandler(nullptr);
         plat::SetEventHook(nullptr);
         plat::SetCloseHandler(nullptr);
     }

@@ -1152,7 +1152,10 @@ bool GenerateTerrainSets(const std::string& dataDir, const std::string& sheetDir
     }
     if (!ok) return false;
 
-    // The game's own builder turns the sources into the .TER files.
+    // The game's own builder turns the sources into the .TER files.  Sets
+    // store their minimap colours as 16-bit pixels widened back, so the
+    // builder works in the 5-6-5 format of the usual display.
+    BuildPixelTables(nullptr, 0xF800, 0x07E0, 0x001F);
     plat::UseHeadlessMessageBoxes(true);
     plat::ClearPathCache();
     SetTerrainDataDirectory(dataDir);

@@ -174,12 +174,12 @@ TEST_F(EffectListTest, NotStartedEffectStaysOutOfThePlanes)
 TEST_F(EffectListTest, BoundEffectLeavesNoStaleCellsWhenRemoved)
 {
     CUnit* u = AddUnit(3, 200, 200);
-    CEffect* e = PlacedEffect(0, 0, 8);
+    CEffect* e = PlacedEffect(100, 100, 8);
     e->flags = EFFECT_BOUND;
-    e->x = -2;
-    e->y = 3;
     g_effectList.Put(12, e);
+    ASSERT_EQ(e->SetPosition(-2, 3), 1);
     EXPECT_EQ(e->x, -2);
+    EXPECT_EQ(g_map.GetLowEffect(3, 3), 0);
     EXPECT_EQ(g_map.GetLowEffect(6, 6), 12);
     EXPECT_EQ(e->GetWorldPos().x, 200);
     u->SetPos(600, 600);
@@ -358,21 +358,32 @@ TEST_F(EffectListTest, ColourIsStoredAsRedGreenBlue)
     EXPECT_EQ(bytes[colourAt + 6], 0xF8);  // blue in bits 16..23
 }
 
-TEST_F(EffectListTest, BoundEffectReattachesOnLoad)
+TEST_F(EffectListTest, LoadingBindsToTheUnitThereAndPuttingPlacesItWhereTheUnitStands)
 {
-    AddUnit(4, 300, 300);
-    CEffect* e = PlacedEffect(0, 0, 6);
+    CUnit* u = AddUnit(4, 300, 300);
+    CEffect* e = PlacedEffect(100, 100, 6);
     e->flags = EFFECT_BOUND;
-    e->x = -2;
-    e->y = 4;
     g_effectList.Put(50, e);
+    ASSERT_EQ(e->SetPosition(-2, 4), 1);
     const std::vector<uint8_t> bytes = SaveSection();
+    {
+        // The record alone comes back bound to the unit on its cell.
+        const std::vector<uint8_t> record = StoreObjectToBytes(e);
+        std::unique_ptr<CObject> obj(LoadObjectFromBytes(record.data(), record.size(), RUNTIME_CLASS(CEffect)));
+        ASSERT_NE(obj, nullptr);
+        EXPECT_EQ(static_cast<CEffect*>(obj.get())->x, -2);
+        EXPECT_EQ(static_cast<CEffect*>(obj.get())->y, 4);
+    }
 
+    // Put re-places it at the point it resolves to: where the unit stands,
+    // no longer bound, so it stays there when the unit walks on.
     ASSERT_TRUE(LoadSection(bytes));
     const CEffect* on = g_effectList.Find(50);
     ASSERT_NE(on, nullptr);
-    EXPECT_EQ(on->x, -2);
-    EXPECT_EQ(on->y, 4);
+    EXPECT_EQ(on->x, 300);
+    EXPECT_EQ(on->y, 300);
+    u->SetPos(600, 600);
+    EXPECT_EQ(on->GetWorldPos().x, 300);
 
     // With nobody standing there it keeps its plain position.
     g_unitTable.ClearAll();

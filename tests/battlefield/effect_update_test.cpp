@@ -530,6 +530,42 @@ TEST_F(EffectUpdateTest, FireSpreadStaysOnTheBattlefield)
     EXPECT_EQ(inside, 5);  // (38, 9..11), (39, 9) and (39, 11)
 }
 
+TEST_F(EffectUpdateTest, HitsAtTheEdgeDrawForEveryCellOfTheSquareButChangeOnlyTheBattlefield)
+{
+    // An incendiary square of 3 x 3 cells on bare ground draws two values a
+    // cell.  Its left and top are clamped to the 40 x 30 battlefield, its
+    // right and bottom only to the 128 x 128 planes: at the right or bottom
+    // edge all nine cells draw, at the left or top edge six.
+    struct Case {
+        const char* what;
+        int cx, cy;
+        int draws;
+    } cases[] = {
+        {"inside", 10, 10, 18},
+        {"right edge", 39, 10, 18},
+        {"bottom edge", 10, 29, 18},
+        {"lower right corner", 39, 29, 18},
+        {"left edge", 0, 10, 12},
+        {"top edge", 10, 0, 12},
+        {"upper left corner", 0, 0, 8},
+    };
+    for (const Case& c : cases) {
+        g_map.ClearPlanes();
+        CEffect* e = PlacedEffect(c.cx * 32 + 16, c.cy * 32 + 16, 40);
+        e->flags |= EFFECT_INCENDIARY;
+        g_effectList.Put(50, e);
+        g_randomSeed = 5;
+        e->ApplyHits();
+        uint32_t s = 5;
+        for (int i = 0; i < c.draws; ++i) Next(s);
+        EXPECT_EQ(g_randomSeed, s) << c.what;
+        for (int x = 0; x < kMapMaxCells; ++x)
+            for (int y = 0; y < kMapMaxCells; ++y)
+                if (x >= 40 || y >= 30) ASSERT_EQ(g_map.GetItem(x, y), 0) << c.what << " " << x << "," << y;
+        g_effectList.Remove(50);
+    }
+}
+
 TEST_F(EffectUpdateTest, CraterGoesUnderTheUnitABoundEffectSitsOn)
 {
     AddHitUnit(7, 300, 300);

@@ -416,6 +416,36 @@ TEST_F(MapTest, PacketRoundTrip)
     }
 }
 
+TEST_F(MapTest, PacketsOfAnotherVersionOrWithBytesAfterTheDataAreTaken)
+{
+    Fill(*map);
+    const std::string packed = map->BuildPacket(true);
+    const std::string raw = map->BuildPacket(false);
+    std::string version2 = raw;
+    version2[14] = 2;
+    struct Case {
+        const char* what;
+        std::string packet;
+        int32_t version;  // the archive version afterwards
+        bool loaded;
+    } cases[] = {
+        {"version 2 loads nothing", version2, 2, false},
+        {"bytes after packed data", packed + std::string(3, '\x55'), 1, true},
+        {"bytes after raw data", raw + std::string(5, '\0'), 1, true},
+    };
+    for (const Case& c : cases) {
+        auto m = std::make_unique<CMap>();
+        m->m_tiles[3] = 77;
+        g_archiveVersion = 7;
+        EXPECT_EQ(m->LoadFromPacket(reinterpret_cast<const uint8_t*>(c.packet.data()), c.packet.size()), 1)
+            << c.what;
+        EXPECT_EQ(g_archiveVersion, c.version) << c.what;
+        EXPECT_EQ(SamePlanes(*map, *m), c.loaded) << c.what;
+        if (!c.loaded) EXPECT_EQ(m->m_tiles[3], 77) << c.what;
+    }
+    g_archiveVersion = 1;
+}
+
 TEST_F(MapTest, MalformedPacketsAreRejected)
 {
     Fill(*map);
@@ -439,9 +469,7 @@ TEST_F(MapTest, MalformedPacketsAreRejected)
         {"unpacked length huge", patch(packed, 10, 0x7FFFFFFFu)},
         {"truncated raw data", patch(raw.substr(0, raw.size() - 50), 6, rawStored - 50)},
         {"raw lengths equal but short", patch(patch(raw, 6, 100), 10, 100)},
-        {"version 2", patch(raw, 14, 2)},
-        {"bytes after the stored data", packed + std::string(3, '\0')},
-        {"stored length short of the message", patch(packed, 6, packedStored - 1)},
+        {"stored length short of the packed data", patch(packed, 6, packedStored - 1)},
     };
     for (const Case& c : cases) {
         auto m = std::make_unique<CMap>();

@@ -221,6 +221,8 @@ TEST_F(MoveCostTest, LineOfSight)
         {"S...G", 0, 0, -3, 0, 20, 1, 0, 0, 0, "target left of the battlefield"},
         {"S...G", 0, 0, 2, 5, 20, 1, 0, 0, 0, "target below the battlefield"},
         {"S...G", 0, 0, 200, 300, 400, 1, 0, 0, 0, "target off the planes"},
+        {"S...G", 9, 0, 9, 0, 0, 1, 1, 9, 0, "same cell off the battlefield"},
+        {"S...G", -3, 200, -3, 200, 0, 1, 1, -3, 200, "same cell off the planes"},
     };
     for (const SightCase& c : cases) {
         LoadAsciiMap(c.picture);

@@ -246,18 +246,29 @@ TEST_F(TerrainSetTest, SavesAndLoadsAnEqualSetAndCachesTheBuild)
     plat::ClearMessageBoxLog();
     ASSERT_EQ(LoadTerrainSet("FIXTURE"), 1);
     EXPECT_TRUE(plat::MessageBoxLog().empty());
-    // The build was saved into the set's own file, which did not exist before.
-    ASSERT_TRUE(std::filesystem::exists(Maps("FIXT.TER")));
+    // The build was saved into the set's own file, named after the whole set
+    // name, under the entry of its first four characters.
+    ASSERT_TRUE(std::filesystem::exists(Maps("FIXTURE.TER")));
+    EXPECT_FALSE(std::filesystem::exists(Maps("FIXT.TER")));
+    {
+        Datafile df;
+        ASSERT_EQ(df.Open(Maps("FIXTURE.TER"), "rb"), 1);
+        EXPECT_NE(df.Find("FIXT"), nullptr);
+        df.CloseNoSort();
+    }
     const std::vector<uint8_t> built = EntryBytes(g_terrainSet);
 
-    // Without its sources the set now loads from the file, equal.
+    // Without its sources the set now loads from the file, equal; another
+    // name with the same first four characters shares the entry.
     std::filesystem::remove(Maps("FIXTDesc.TXT"));
     std::filesystem::remove(Maps("FIXTBase.PCX"));
     plat::ClearPathCache();
-    g_terrainSet.Reset();
-    ASSERT_EQ(LoadTerrainSet("FIXT"), 1);
-    EXPECT_EQ(EntryBytes(g_terrainSet), built);
-    EXPECT_EQ(g_terrainSet.m_items[2].m_joinRight, 3);
+    for (const char* setName : {"FIXTURE", "Fixtures"}) {
+        g_terrainSet.Reset();
+        ASSERT_EQ(LoadTerrainSet("FIXTURE", setName), 1) << setName;
+        EXPECT_EQ(EntryBytes(g_terrainSet), built) << setName;
+        EXPECT_EQ(g_terrainSet.m_items[2].m_joinRight, 3) << setName;
+    }
     EXPECT_TRUE(plat::MessageBoxLog().empty());
 }
 
@@ -300,17 +311,93 @@ TEST_F(TerrainSetTest, MissingSources)
     EXPECT_TRUE(g_terrainSet.m_tiles[1].m_pix.IsEmpty());
 }
 
-TEST_F(TerrainSetTest, EntryNamesAreBoundedToLettersAndDigits)
+TEST_F(TerrainSetTest, FileEntryAndSourceNames)
 {
+    const std::string maps = GetTerrainDataDirectory() + "\\Maps\\";
     struct Case {
         const char* name;
-        const char* key;
-    } cases[] = {{"sand", "SAND"}, {"Temperate", "TEMP"}, {"ab", "AB"}, {"a/b", "A"},
-                 {"../..", ""},    {"", ""},           {"\\Win", ""}, {"N1.x", "N1"}};
-    for (const Case& c : cases) EXPECT_EQ(TerrainSetKey(c.name), c.key) << c.name;
+        const char* entry;
+        const char* prefix;
+        const char* file;
+    } cases[] = {
+        {"Desert", "Dese", "DESE", "Desert.TER"},
+        {"sand", "sand", "SAND", "sand.TER"},
+        {"ab", "ab", "AB", "ab.TER"},
+        {"a/b\\c", "a/b\\", "A_B_", "a_b_c.TER"},
+        {"../..", "../.", ".._.", ".._...TER"},
+        {"N1.x\ty", "N1.x", "N1.X", "N1.x_y.TER"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TerrainEntryName(c.name), c.entry) << c.name;
+        EXPECT_EQ(TerrainSourcePrefix(c.name), c.prefix) << c.name;
+        EXPECT_EQ(TerrainFilePath(c.name), maps + c.file) << c.name;
+    }
+    // A name that leaves the Maps folder cannot name a file outside it.
+    WriteSources(".._.");
     plat::ClearMessageBoxLog();
-    EXPECT_EQ(LoadTerrainSet("../../etc"), 0);
-    EXPECT_TRUE(plat::MessageBoxLog().empty());
+    EXPECT_EQ(LoadTerrainSet("../../etc", "../../etc"), 1);
+    EXPECT_TRUE(std::filesystem::exists(Maps(".._.._etc.TER")));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() + "/etc.TER"));
+    // Nothing to name: refused.
+    EXPECT_EQ(LoadTerrainSet("", "SAND"), 0);
+    EXPECT_EQ(LoadTerrainSet("SAND", ""), 0);
+}
+
+TEST_F(TerrainSetTest, LoadingShowsTheWaitCursor)
+{
+    static std::vector<int> calls;
+    calls.clear();
+    SetTerrainWaitCursorHandler([](int delta) { calls.push_back(delta); });
+    WriteSources("FIXT");
+    ASSERT_EQ(LoadTerrainSet("FIXT"), 1);  // built and saved
+    ASSERT_EQ(LoadTerrainSet("FIXT"), 1);  // read from the file
+    WriteSources("NOGR", /*gradients=*/false);
+    std::filesystem::remove(Maps("gradients.pcx"));
+    plat::ClearPathCache();
+    EXPECT_EQ(LoadTerrainSet("NOGR"), 0);  // a failed build too
+    SetTerrainWaitCursorHandler(nullptr);
+    EXPECT_EQ(calls, (std::vector<int>{1, -1, 1, -1, 1, -1}));
+}
+
+TEST_F(TerrainSetTest, ColoursAreStoredAsTheScreenPixelWidenedBack)
+{
+    // 0x123456 in 5-6-5 keeps 5, 6 and 5 bits of the channels; widened back
+    // the low bits are 0.  Stored little-endian as 0x00RRGGBB.
+    struct Case {
+        uint32_t r, g, b;
+        uint32_t rgb;
+        uint8_t stored[4];
+    } cases[] = {
+        {0xF800, 0x07E0, 0x001F, 0x123456, {0x50, 0x34, 0x10, 0x00}},
+        {0x7C00, 0x03E0, 0x001F, 0x123456, {0x50, 0x30, 0x10, 0x00}},
+        {0xF800, 0x07E0, 0x001F, 0xFFFFFF, {0xF8, 0xFC, 0xF8, 0x00}},
+        {0x7C00, 0x03E0, 0x001F, 0x0F0F0F, {0x08, 0x08, 0x08, 0x00}},
+    };
+    const PixelFormat before = g_pixelFormat;
+    for (const Case& c : cases) {
+        BuildPixelTables(nullptr, c.r, c.g, c.b);
+        CTerrainTile tile;
+        tile.SetColourRgb(c.rgb);
+        tile.m_info = 5;
+        tile.m_drawMode = 7;
+        const std::vector<uint8_t> t = StoreBytes(tile);
+        ASSERT_GE(t.size(), 6u);
+        EXPECT_EQ(std::vector<uint8_t>(t.end() - 6, t.end()),
+                  (std::vector<uint8_t>{c.stored[0], c.stored[1], c.stored[2], c.stored[3], 5, 7}))
+            << std::hex << c.rgb;
+        CTerrainItemTile item;
+        item.SetColourRgb(c.rgb);
+        const std::vector<uint8_t> i = StoreBytes(item);
+        ASSERT_GE(i.size(), 13u);
+        EXPECT_EQ(std::vector<uint8_t>(i.end() - 13, i.end() - 9),
+                  (std::vector<uint8_t>{c.stored[0], c.stored[1], c.stored[2], c.stored[3]}))
+            << std::hex << c.rgb;
+        // Loading gives the same 16-bit colour back.
+        CTerrainTile back;
+        ASSERT_TRUE(LoadBytes(t, back));
+        EXPECT_EQ(back.m_colour, tile.m_colour) << std::hex << c.rgb;
+    }
+    g_pixelFormat = before;
 }
 
 TEST_F(TerrainSetTest, MalformedEntriesAreRejected)
