@@ -170,16 +170,26 @@ Frames Blast(const EffectArtFile& f, const BlastStyle& s)
         for (int y = 0; y < f.height; ++y)
             for (int x = 0; x < f.width; ++x) {
                 const double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
-                const double d = std::sqrt(dx * dx + dy * dy) / R;
+                const double dist = std::sqrt(dx * dx + dy * dy);
+                if (dist > maxR) continue;
+                const double d = dist / R;
                 const double nv = Fbm(x * freq, y * freq, k * 0.8, 0, s.seed);
-                const double edge = d + (nv - 0.5) * 0.7;
+                // The ragged rim calms down near the frame's edge, so the
+                // cloud rounds off inside the frame instead of being cut.
+                const double room = std::clamp((maxR - dist) / (0.35 * maxR), 0.0, 1.0);
+                const double edge = d + (nv - 0.5) * 0.7 * room;
                 if (edge >= 1) continue;
                 // The cloud tears apart from its rim inwards.
                 if (p > 0.45 && nv < (p - 0.45) * 1.8 * (0.6 + 0.6 * d)) continue;
                 const double swirl = Noise(x * freq * 1.5, y * freq * 1.5, k * 1.3, 0, s.seed + 3);
-                const double heat = (1 - edge) * 1.5 * heatScale + (swirl - 0.5) * 0.55 + (nv - 0.5) * 0.35;
+                double heat = (1 - edge) * 1.5 * heatScale + (swirl - 0.5) * 0.55 + (nv - 0.5) * 0.35;
+                // The first instants of a great blast: a white-hot, boiling core.
+                if (s.flash) heat += std::max(0.0, 1 - p * 5) * (1.2 - d) * (0.7 + swirl * 0.6);
                 if (heat > 0.2) {
-                    c.Put(x, y, FireColour((heat - 0.2) / 1.1));
+                    // Even the hottest core boils: finer turbulence caps its
+                    // glow, so white shows only in streaks among yellow.
+                    const double boil = 0.6 + 0.42 * Noise(x * freq * 3.2, y * freq * 3.2, k * 1.7, 0, s.seed + 11);
+                    c.Put(x, y, FireColour(std::min((heat - 0.2) / 1.1, boil)));
                     continue;
                 }
                 // Smoke, lit from the upper left.
@@ -189,13 +199,8 @@ Frames Blast(const EffectArtFile& f, const BlastStyle& s)
                 else
                     c.Put(x, y, Idx(pal::kGrey, 3 + shade * 8));
             }
-        if (s.flash && k < 2) {
-            const double fr = maxR * (k == 0 ? 0.55 : 0.75);
-            c.Disc(static_cast<int>(cx), static_cast<int>(cy), static_cast<int>(fr), static_cast<uint8_t>(pal::kYellow + 14));
-            c.Disc(static_cast<int>(cx), static_cast<int>(cy), static_cast<int>(fr * 0.7), pal::kWhite);
-        }
         if (s.ring && k >= 1 && k <= 4) {
-            const int rr = static_cast<int>(maxR * (0.45 + 0.14 * k));
+            const int rr = static_cast<int>(maxR * (0.4 + 0.13 * k));
             for (int a = 0; a < 360; a += 2) {
                 const int x = static_cast<int>(std::lround(cx + rr * std::cos(a * kPi / 180)));
                 const int y = static_cast<int>(std::lround(cy + rr * std::sin(a * kPi / 180)));
@@ -209,6 +214,7 @@ Frames Blast(const EffectArtFile& f, const BlastStyle& s)
             const double dist = maxR * v * std::min(1.0, 0.15 + p * 1.3);
             if (p > 0.85) break;
             const int x = static_cast<int>(cx + std::cos(a) * dist), y = static_cast<int>(cy + std::sin(a) * dist - maxR * 0.25 * std::sin(p * kPi));
+            if (std::hypot(x + 1.5 - cx, y + 0.5 - cy) > maxR) continue;   // flown out of the picture
             if (std::hypot(x - cx, y - cy) < R * 0.85 && p < 0.5) continue;   // hidden in the fireball
             if (s.ground) {
                 c.Put(x, y, static_cast<uint8_t>(pal::kBrown + 3 + i % 4));
@@ -221,41 +227,41 @@ Frames Blast(const EffectArtFile& f, const BlastStyle& s)
     });
 }
 
-// A smoke puff that grows and thins out (played once).
+// A smoke puff that grows, drifts up and thins out (played once): one soft
+// cloud whose outline and inside churn with turbulence, lit from the upper
+// left, its thin parts dithered so the ground shows through.
 Frames Puff(const EffectArtFile& f, bool ground, uint32_t seed)
 {
+    static const int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
     const int n = f.framesPerDirection;
-    const double cx = f.width / 2.0, cy = f.height / 2.0;
     const double maxR = std::min(f.width, f.height) / 2.0 - 1;
-    const int blobs = 6;
+    const double freq = 3.0 / maxR;
     return EachFrame(f, [&](Canvas& c, int k) {
         const double p = n > 1 ? k / (n - 1.0) : 0.0;
-        const double r = maxR * (0.4 + 0.45 * std::sqrt(p));
-        for (int y = 0; y < f.height; ++y)
-            for (int x = 0; x < f.width; ++x) {
-                double best = 2;
-                double sx = 0, sy = 0, br = 1;
-                for (int b = 0; b < blobs; ++b) {
-                    const double a = b * 2 * kPi / blobs + Unit(Hash(b, 0, 0, seed)) * 0.8;
-                    const double off = b == 0 ? 0 : r * 0.45;
-                    const double bx = cx + std::cos(a) * off, by = cy + std::sin(a) * off - p * maxR * 0.15;
-                    const double rb = r * (b == 0 ? 0.6 : 0.42 + 0.12 * Unit(Hash(b, 1, 0, seed)));
-                    const double dd = std::hypot(x + 0.5 - bx, y + 0.5 - by) / rb;
-                    if (dd < best) {
-                        best = dd;
-                        sx = x + 0.5 - bx;
-                        sy = y + 0.5 - by;
-                        br = rb;
-                    }
-                }
-                if (best >= 1) continue;
-                const double nv = Fbm(x * 0.35, y * 0.35, k * 0.5, 0, seed);
-                if (nv < (p - 0.35) * 1.3) continue;
-                const double shade = 0.5 + 0.45 * (-sx - sy) / (br * 1.5) + (nv - 0.5) * 0.5 - p * 0.15;
-                if (ground)
-                    c.Put(x, y, (x + y) % 2 ? Idx(pal::kBrown, 4 + shade * 8) : Idx(pal::kGrey, 4 + shade * 8));
+        const double r = maxR * (0.5 + 0.42 * std::sqrt(p));
+        const double cx = f.width / 2.0, cy = f.height / 2.0 - p * maxR * 0.1;
+        for (int y = 1; y < f.height - 1; ++y)
+            for (int x = 1; x < f.width - 1; ++x) {
+                const double fx = x * freq, fy = y * freq, t = k * 0.35;
+                // The outline is pushed about by turbulence, not drawn as circles.
+                const double wx = (Fbm(fx, fy, t, 0, seed) - 0.5) * r * 0.55;
+                const double wy = (Fbm(fx + 17, fy + 17, t, 0, seed + 1) - 0.5) * r * 0.55;
+                const double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
+                const double d = std::hypot(dx + wx, dy + wy) / r;
+                const double dist = std::hypot(x + 0.5 - f.width / 2.0, y + 0.5 - f.height / 2.0);
+                const double inner = Fbm(fx * 1.6, fy * 1.6, t, 0, seed + 2);
+                double density = (1 - d) * 2.2 + (inner - 0.5) * 0.9 - p * 0.9;
+                density = std::min(density, (maxR - dist) * 0.5);   // thins out before the frame's edge
+                if (density <= 0) continue;
+                if (density < 0.6 && density * 26 <= kBayer[y & 3][x & 3]) continue;
+                // Light from the upper left: brighter where the cloud bulges that way.
+                const double light = 0.45 + 0.5 * (-dx - dy) / (r * 1.5) + 0.15 * std::min(1.0, density) +
+                                     (inner - Fbm(fx * 1.6 + 0.3, fy * 1.6 + 0.3, t, 0, seed + 2)) * 1.2;
+                const double level = 5 + std::clamp(light, 0.0, 1.0) * 8 - p * 2;
+                if (ground && (x * 7 + y * 3 + k) % 5 < 2)
+                    c.Put(x, y, Idx(pal::kBrown, level - 1));
                 else
-                    c.Put(x, y, Idx(pal::kGrey, 5 + shade * 9));
+                    c.Put(x, y, Idx(pal::kGrey, level + (ground ? 0 : 1)));
             }
     });
 }
@@ -271,13 +277,14 @@ Frames Column(const EffectArtFile& f, int ramp, double low, double high, uint32_
         for (int i = puffs - 1; i >= 0; --i) {
             const double ph = std::fmod((i + static_cast<double>(k) / n) / puffs, 1.0);
             const double r = rmin + (rmax - rmin) * ph;
-            const double px = f.width / 2.0 + std::sin(ph * 2 * kPi) * f.width * 0.08;
+            const double px = f.width / 2.0 + std::sin(ph * 2 * kPi) * f.width * 0.06;
             const double py = f.height - rmin - 1 - ph * (f.height - rmin - rmax - 2);
             for (int y = static_cast<int>(py - r) - 1; y <= static_cast<int>(py + r) + 1; ++y)
                 for (int x = static_cast<int>(px - r) - 1; x <= static_cast<int>(px + r) + 1; ++x) {
                     const double dx = x + 0.5 - px, dy = y + 0.5 - py;
                     const double nv = Fbm(dx * 0.3 + 50, dy * 0.3 + 50, 0, 0, seed);
-                    if (std::hypot(dx, dy) / r + (nv - 0.5) * 0.5 >= 1) continue;
+                    if (x < 1 || y < 1 || x > f.width - 2 || y > f.height - 2) continue;
+                    if (std::hypot(dx, dy) / r + nv * 0.5 >= 1) continue;
                     if (nv < (ph - 0.55) * 2.2) continue;   // fades near the top
                     const double shade = 0.5 + 0.4 * (-dx - dy) / (r * 1.5) + (nv - 0.5) * 0.6;
                     c.Put(x, y, Idx(ramp, low + (high - low) * std::clamp(shade, 0.0, 1.0)));
@@ -388,7 +395,7 @@ Frames MetalHit(const EffectArtFile& f)
         const double p = k / (n - 1.0);
         for (int i = 0; i < 7; ++i) {
             const double a = Unit(Hash(i, 0, 0, 21)) * 2 * kPi;
-            const double len = 2 + Unit(Hash(i, 1, 0, 21)) * 5;
+            const double len = 2 + Unit(Hash(i, 1, 0, 21)) * 3.0;
             const double d0 = len * p, d1 = len * std::min(1.0, p + 0.35);
             c.Line(cx + static_cast<int>(std::cos(a) * d0), cy + static_cast<int>(std::sin(a) * d0 + p * p * 2),
                    cx + static_cast<int>(std::cos(a) * d1), cy + static_cast<int>(std::sin(a) * d1 + p * p * 2),
@@ -552,7 +559,7 @@ Frames Mine(const EffectArtFile& f, bool spiked)
             for (int i = 0; i < 8; ++i) {
                 const double a = i * kPi / 4 + k * 0.1;
                 c.Line(static_cast<int>(cx + std::cos(a) * 4.5), static_cast<int>(cy + std::sin(a) * 4.5),
-                       static_cast<int>(cx + std::cos(a) * 7), static_cast<int>(cy + std::sin(a) * 7), static_cast<uint8_t>(pal::kSteel + 8));
+                       static_cast<int>(cx + std::cos(a) * 6.2), static_cast<int>(cy + std::sin(a) * 6.2), static_cast<uint8_t>(pal::kSteel + 8));
             }
         const bool lit = k % 4 < 2;
         const int light = spiked ? pal::kRed : pal::kGreen;
@@ -615,14 +622,14 @@ void Net(Canvas& c, double angle, double half, double sag)
 Frames FlyingNet(const EffectArtFile& f)
 {
     return EachFrame(f, [&](Canvas& c, int k) {
-        Net(c, k * kPi / 8, f.width * 0.3, 0);
+        Net(c, k * kPi / 8, f.width * 0.27, 0);
     });
 }
 
 Frames GroundNet(const EffectArtFile& f)
 {
     return EachFrame(f, [&](Canvas& c, int k) {
-        Net(c, 0.2, f.width * 0.36, 1.2 * std::sin(k * 2 * kPi / f.framesPerDirection));
+        Net(c, 0.2, f.width * 0.32, 1.2 * std::sin(k * 2 * kPi / f.framesPerDirection));
     });
 }
 
@@ -682,18 +689,33 @@ Frames Missile(const EffectArtFile& f, double length, double width, int tipRamp,
     });
 }
 
+// Frame 0 is the shot: a tongue of flame streaming back from a rounded,
+// roaring front.  The other frames are the burning gobs it leaves behind,
+// swelling, cooling and turning to smoke.
 Frames Flamer(const EffectArtFile& f)
 {
     const int n = f.framesPerDirection;
     return Directional(f, [=](double u, double v, int k) -> int {
-        const double p = k / (n - 1.0);
-        const double a = 3 + p * 7.5, b = 2 + p * 4.5, u0 = p * 0.8;
-        const double e = std::hypot((u - u0) / a, v / b);
+        if (k == 0) {
+            const double t = (u + 10.0) / 19.0;   // 0 at the tail, 1 at the front
+            if (t < 0 || t > 1) return 0;
+            double w = 1.2 + 3.6 * t;
+            if (t > 0.72) w *= std::sqrt(std::max(0.0, 1 - std::pow((t - 0.72) / 0.28, 2)));
+            // Streaks run along the flame: noise stretched in its direction.
+            const double nv = Noise(u * 0.35 + 5, v * 0.9 + 5, 0, 0, 36);
+            const double edge = std::abs(v) / std::max(w, 0.3) + (nv - 0.5) * 0.55;
+            if (edge >= 1) return 0;
+            const double heat = (1 - edge) * 1.25 + t * 0.15 + (nv - 0.5) * 0.35;
+            return heat < 0.15 ? Idx(pal::kRed, 7 + nv * 3) : FireColour(std::min(1.0, heat));
+        }
+        const double p = (k - 1.0) / (n - 2.0);
+        const double a = 3 + p * 5, b = 2.5 + p * 3.5;
+        const double e = std::hypot(u / a, v / b);
         const double nv = Noise(u * 0.5 + 10, v * 0.5 + 10, k, 0, 35);
         const double edge = e + (nv - 0.5) * 0.6;
         if (edge >= 1) return 0;
         if (p > 0.6 && nv < (p - 0.6) * 1.8) return 0;
-        const double heat = (1 - edge) * (1.5 - p * 1.3) + (nv - 0.5) * 0.4;
+        const double heat = (1 - edge) * (1.4 - p * 1.3) + (nv - 0.5) * 0.4;
         if (heat > 0.12) return FireColour(heat);
         return Idx(pal::kGrey, 4 + nv * 4);
     });

@@ -95,6 +95,25 @@ TEST_F(EffectArt, EveryCachedNameIsWrittenWithTheCacheLayout)
     EXPECT_TRUE(fs::exists(s_base / "sheets" / "effects-large.png"));
 }
 
+TEST_F(EffectArt, EveryFrameFitsInsideItsBorder)
+{
+    // A picture touching its frame's edge is cut off where it is drawn: every
+    // frame of every animation keeps its outermost rows and columns clear.
+    ASSERT_TRUE(s_written);
+    for (const datagen::EffectArtFile& f : datagen::EffectArtFiles()) {
+        CFlic flic;
+        ASSERT_TRUE(flic.Open((s_base / "a" / "Effects" / f.file).string(), true, false)) << f.file;
+        std::vector<uint8_t> frame(static_cast<size_t>(f.width) * static_cast<size_t>(f.height));
+        for (int k = 0; k < flic.FrameCount(); ++k) {
+            ASSERT_EQ(flic.NextFrame(frame.data(), f.width), 1) << f.file;
+            int edge = 0;
+            for (int x = 0; x < f.width; ++x) edge += (frame[static_cast<size_t>(x)] != 0) + (frame[static_cast<size_t>((f.height - 1) * f.width + x)] != 0);
+            for (int y = 1; y + 1 < f.height; ++y) edge += (frame[static_cast<size_t>(y * f.width)] != 0) + (frame[static_cast<size_t>(y * f.width + f.width - 1)] != 0);
+            EXPECT_EQ(edge, 0) << f.file << " frame " << k;
+        }
+    }
+}
+
 TEST_F(EffectArt, SameInputSameBytes)
 {
     ASSERT_TRUE(s_written);
