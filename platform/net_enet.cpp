@@ -1,0 +1,810 @@
+// The ENet backend of the session transport: every node runs one ENet host
+// and is connected to every other node of its session (a full mesh).
+//
+// Channel 0 carries the transport's own control messages (reliable), channel
+// 1 guaranteed game messages (reliable, ordered) and channel 2 the others
+// (unreliable, unsequenced).  A game message on the wire is the addressee's
+// id (u32) followed by the game's bytes; the sender is the peer it came from.
+//
+// Control messages, first byte the kind, little-endian:
+//   1 hello       joiner -> host   u32 magic, u64 instance, u16 listen port
+//   2 welcome     host -> joiner   u32 your id, u32 host id, session, u8 n,
+//                                  n x (u32 id, u8 has player, name, u32 ip, u16 port)
+//   3 refuse      host -> joiner   u32 result
+//   4 mesh hello  node -> node     u32 magic, u64 instance, u32 id, u16 listen port
+//   5 player      node -> all      u32 id, name
+//   6 player gone node -> all      u32 id
+//   7 session     host -> all      session
+// A name is u8 length + bytes; a session is u64 instance, u32 flags, max,
+// current, user1, user2, next id, name.
+//
+// Sessions are found by a raw datagram outside ENet's protocol ("GVNQ" + u32
+// magic) that the host answers ("GVNR" + u32 magic + session) from its ENet
+// socket; ENet's intercept hook hands such datagrams to us.
+#include <enet/enet.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <mutex>
+
+#include "platform/clock.h"
+#include "platform/net_transport.h"
+
+namespace plat {
+
+namespace {
+
+constexpr uint32_t kMagic = 0x314E5647;   // "GVN1"
+constexpr int kChannels = 3;
+constexpr int kJoinTimeoutMs = 5000;
+constexpr uint32_t kPeerTimeoutMs = 8000;  // a silent peer is gone after this
+
+enum : uint8_t {
+    kHello = 1,
+    kWelcome = 2,
+    kRefuse = 3,
+    kMeshHello = 4,
+    kPlayer = 5,
+    kPlayerGone = 6,
+    kSessionUpdate = 7,
+};
+
+// ---- byte helpers ----
+
+struct Writer {
+    std::vector<uint8_t> b;
+    void U8(uint8_t v) { b.push_back(v); }
+    void U16(uint16_t v) { U8(v & 0xFF); U8(v >> 8); }
+    void U32(uint32_t v) { U16(v & 0xFFFF); U16(v >> 16); }
+    void U64(uint64_t v) { U32(static_cast<uint32_t>(v)); U32(static_cast<uint32_t>(v >> 32)); }
+    void Name(const std::string& s) {
+        const size_t n = std::min(s.size(), kNetMaxNameLength);
+        U8(static_cast<uint8_t>(n));
+        b.insert(b.end(), s.begin(), s.begin() + static_cast<long>(n));
+    }
+};
+
+struct Reader {
+    const uint8_t* p;
+    size_t n;
+    size_t at = 0;
+    bool ok = true;
+    bool Need(size_t k) {
+        if (!ok || n - at < k) ok = false;
+        return ok;
+    }
+    uint8_t U8() { return Need(1) ? p[at++] : 0; }
+    uint16_t U16() { uint16_t lo = U8(); return static_cast<uint16_t>(lo | U8() << 8); }
+    uint32_t U32() { uint32_t lo = U16(); return lo | static_cast<uint32_t>(U16()) << 16; }
+    uint64_t U64() { uint64_t lo = U32(); return lo | static_cast<uint64_t>(U32()) << 32; }
+    std::string Name() {
+        const size_t k = U8();
+        if (!Need(k)) return {};
+        std::string s(reinterpret_cast<const char*>(p + at), k);
+        at += k;
+        return s;
+    }
+};
+
+void WriteSession(Writer& w, const NetSessionDesc& d, uint32_t nextId)
+{
+    w.U64(d.instance);
+    w.U32(d.flags);
+    w.U32(d.maxPlayers);
+    w.U32(d.currentPlayers);
+    w.U32(d.user1);
+    w.U32(d.user2);
+    w.U32(nextId);
+    w.Name(d.name);
+}
+
+NetSessionDesc ReadSession(Reader& r, uint32_t* nextId)
+{
+    NetSessionDesc d;
+    d.instance = r.U64();
+    d.flags = r.U32();
+    d.maxPlayers = std::min<uint32_t>(r.U32(), kNetMaxPlayers);
+    d.currentPlayers = std::min<uint32_t>(r.U32(), kNetMaxPlayers);
+    d.user1 = r.U32();
+    d.user2 = r.U32();
+    const uint32_t next = r.U32();
+    if (nextId) *nextId = next;
+    d.name = r.Name();
+    return d;
+}
+
+// The host's answer to a joiner.
+struct Welcome {
+    struct Other {
+        uint32_t id = 0;
+        bool hasPlayer = false;
+        std::string name;
+        uint32_t ip = 0;
+        uint16_t port = 0;
+    };
+    uint32_t you = 0;
+    uint32_t hostId = 0;
+    uint32_t nextId = 0;
+    NetSessionDesc session;
+    std::vector<Other> others;
+    bool hostHasPlayer = false;
+    std::string hostName;
+};
+
+// False for a truncated message, ids of 0, repeated ids, or more nodes than
+// a session holds.
+bool ReadWelcome(Reader& r, Welcome* w)
+{
+    w->you = r.U32();
+    w->hostId = r.U32();
+    w->session = ReadSession(r, &w->nextId);
+    const int count = r.U8();
+    if (count > kNetMaxPlayers - 2) return false;
+    std::vector<uint32_t> ids{w->you, w->hostId};
+    for (int i = 0; i < count && r.ok; ++i) {
+        Welcome::Other o;
+        o.id = r.U32();
+        o.hasPlayer = r.U8() != 0;
+        o.name = r.Name();
+        o.ip = r.U32();
+        o.port = r.U16();
+        ids.push_back(o.id);
+        w->others.push_back(o);
+    }
+    w->hostHasPlayer = r.U8() != 0;
+    w->hostName = r.Name();
+    if (!r.ok) return false;
+    std::sort(ids.begin(), ids.end());
+    return ids.front() != 0 && std::adjacent_find(ids.begin(), ids.end()) == ids.end();
+}
+
+std::string AddressText(const ENetAddress& a)
+{
+    char ip[64] = {};
+    enet_address_get_host_ip(&a, ip, sizeof ip);
+    return std::string(ip) + ":" + std::to_string(a.port);
+}
+
+// "host" or "host:port"; false when the host name does not resolve.
+bool ParseAddress(const std::string& text, uint16_t defaultPort, ENetAddress* out)
+{
+    std::string host = text;
+    uint16_t port = defaultPort;
+    const size_t colon = text.rfind(':');
+    if (colon != std::string::npos) {
+        host = text.substr(0, colon);
+        const std::string digits = text.substr(colon + 1);
+        if (digits.empty() || digits.size() > 5 ||
+            digits.find_first_not_of("0123456789") != std::string::npos)
+            return false;
+        const unsigned long v = std::stoul(digits);
+        if (v == 0 || v > 65535) return false;
+        port = static_cast<uint16_t>(v);
+    }
+    if (host.empty()) return false;
+    if (enet_address_set_host(out, host.c_str()) != 0) return false;
+    out->port = port;
+    return true;
+}
+
+bool InitEnet()
+{
+    static bool ok = enet_initialize() == 0;
+    return ok;
+}
+
+struct PeerInfo {
+    uint32_t id = 0;        // 0 until it said who it is
+    bool hasPlayer = false;
+    std::string name;
+    uint16_t listenPort = 0;
+};
+
+class EnetTransport;
+std::mutex g_registryMutex;
+std::map<ENetHost*, EnetTransport*> g_registry;
+
+int InterceptThunk(ENetHost* host, ENetEvent* event);
+
+class EnetTransport final : public NetTransport {
+public:
+    explicit EnetTransport(uint16_t port) : m_port(port) {}
+    ~EnetTransport() override { Close(); }
+
+    // ---- set-up ----
+
+    uint32_t Host(const NetSessionDesc& desc) override {
+        if (m_inSession) return kNetAlreadyInitialised;
+        if (desc.maxPlayers < 1 || desc.maxPlayers > kNetMaxPlayers) return kNetInvalidParams;
+        if (!OpenHost(m_port ? m_port : kNetDefaultPort)) return kNetNoConnection;
+        m_desc = desc;
+        m_desc.name = desc.name.substr(0, kNetMaxNameLength);
+        // Unique enough between hostings: the tick count and the port.
+        m_desc.instance = (static_cast<uint64_t>(GetTickCount()) << 16 | m_host->address.port) ^
+                          (reinterpret_cast<uintptr_t>(this) << 24);
+        m_desc.currentPlayers = 1;
+        m_localId = 1;
+        m_hostId = 1;
+        m_nextId = 2;
+        m_inSession = true;
+        return kNetOk;
+    }
+
+    uint32_t EnumSessions(const std::string& address, int timeoutMs,
+                          std::vector<NetSessionDesc>* out) override {
+        if (!out) return kNetInvalidParams;
+        out->clear();
+        if (!InitEnet()) return kNetFail;
+        ENetAddress to{};
+        const bool broadcast = address.empty();
+        if (broadcast) {
+            to.host = ENET_HOST_BROADCAST;
+            to.port = m_port ? m_port : kNetDefaultPort;
+        } else if (!ParseAddress(address, m_port ? m_port : kNetDefaultPort, &to)) {
+            return kNetInvalidParams;
+        }
+        ENetSocket s = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
+        if (s == ENET_SOCKET_NULL) return kNetFail;
+        enet_socket_set_option(s, ENET_SOCKOPT_NONBLOCK, 1);
+        if (broadcast) enet_socket_set_option(s, ENET_SOCKOPT_BROADCAST, 1);
+        Writer q;
+        q.U8('G'); q.U8('V'); q.U8('N'); q.U8('Q');
+        q.U32(kMagic);
+        ENetBuffer buf{q.b.data(), q.b.size()};
+        enet_socket_send(s, &to, &buf, 1);
+        const uint32_t start = GetTickCount();
+        do {
+            uint8_t data[1024];
+            ENetAddress from{};
+            ENetBuffer rb{data, sizeof data};
+            const int n = enet_socket_receive(s, &from, &rb, 1);
+            if (n > 0) {
+                Reader r{data, static_cast<size_t>(n)};
+                const bool tagged = r.U8() == 'G' && r.U8() == 'V' && r.U8() == 'N' && r.U8() == 'R';
+                if (tagged && r.U32() == kMagic) {
+                    NetSessionDesc d = ReadSession(r, nullptr);
+                    d.address = AddressText(from);
+                    const bool seen = std::any_of(out->begin(), out->end(), [&](const NetSessionDesc& e) {
+                        return e.instance == d.instance;
+                    });
+                    if (r.ok && !seen) out->push_back(d);
+                }
+                continue;
+            }
+            if (n < 0) break;
+            enet_uint32 wait = ENET_SOCKET_WAIT_RECEIVE;
+            enet_socket_wait(s, &wait, 10);
+        } while (static_cast<int>(GetTickCount() - start) < timeoutMs && !IsManualClock());
+        enet_socket_destroy(s);
+        return kNetOk;
+    }
+
+    uint32_t Join(const NetSessionDesc& session) override {
+        if (m_inSession) return kNetAlreadyInitialised;
+        ENetAddress to{};
+        if (!ParseAddress(session.address, kNetDefaultPort, &to)) return kNetInvalidParams;
+        if (!OpenHost(m_port)) return kNetNoConnection;
+        ENetPeer* host = enet_host_connect(m_host, &to, kChannels, 0);
+        if (!host) return kNetNoConnection;
+        m_joinResult = kNetNoConnection;
+        m_joining = true;
+        m_wantInstance = session.instance;
+        m_joinHost = host;
+        const uint32_t start = GetTickCount();
+        while (m_joining && static_cast<int>(GetTickCount() - start) < kJoinTimeoutMs) Pump(10);
+        m_joining = false;
+        if (m_joinResult != kNetOk) {
+            DropHost();
+            return m_joinResult;
+        }
+        // Mesh: connect to everybody else the host named, and wait for them.
+        const uint32_t meshStart = GetTickCount();
+        while (!MeshComplete() && static_cast<int>(GetTickCount() - meshStart) < kJoinTimeoutMs)
+            Pump(10);
+        m_inSession = true;
+        return kNetOk;
+    }
+
+    uint32_t CreatePlayer(const std::string& name, uint32_t* id) override {
+        Pump(0);
+        if (!m_inSession) return kNetFail;
+        if (m_hasPlayer) return kNetAlreadyInitialised;
+        m_hasPlayer = true;
+        m_name = name.substr(0, kNetMaxNameLength);
+        Writer w;
+        w.U8(kPlayer);
+        w.U32(m_localId);
+        w.Name(m_name);
+        BroadcastControl(w);
+        if (id) *id = m_localId;
+        return kNetOk;
+    }
+
+    uint32_t DestroyPlayer(uint32_t id) override {
+        Pump(0);
+        if (!m_inSession) return kNetFail;
+        if (!m_hasPlayer || id != m_localId) return kNetInvalidPlayer;
+        m_hasPlayer = false;
+        Writer w;
+        w.U8(kPlayerGone);
+        w.U32(id);
+        BroadcastControl(w);
+        return kNetOk;
+    }
+
+    uint32_t EnumPlayers(std::vector<NetPlayer>* out) override {
+        Pump(0);
+        if (!m_inSession || !out) return kNetFail;
+        out->clear();
+        if (m_hasPlayer) out->push_back(NetPlayer{m_localId, m_name});
+        for (auto& [peer, info] : m_peers)
+            if (info.id != 0 && info.hasPlayer) out->push_back(NetPlayer{info.id, info.name});
+        std::sort(out->begin(), out->end(),
+                  [](const NetPlayer& a, const NetPlayer& b) { return a.id < b.id; });
+        return kNetOk;
+    }
+
+    uint32_t GetSessionDesc(NetSessionDesc* out) override {
+        Pump(0);
+        if (!m_inSession || !out) return kNetFail;
+        *out = m_desc;
+        return kNetOk;
+    }
+
+    uint32_t SetSessionDesc(const NetSessionDesc& desc) override {
+        Pump(0);
+        if (!m_inSession || !IsHost()) return kNetFail;
+        if (desc.maxPlayers < 1 || desc.maxPlayers > kNetMaxPlayers) return kNetInvalidParams;
+        m_desc.name = desc.name.substr(0, kNetMaxNameLength);
+        m_desc.flags = desc.flags;
+        m_desc.maxPlayers = desc.maxPlayers;
+        m_desc.user1 = desc.user1;
+        m_desc.user2 = desc.user2;
+        SendSessionUpdate();
+        return kNetOk;
+    }
+
+    uint32_t GetMessageCount(uint32_t player, int* count) override {
+        if (!count) return kNetInvalidParams;
+        *count = -1;
+        Pump(0);
+        if (!m_inSession && m_inbox.empty()) return kNetFail;
+        if (player != 0 && player != m_localId) return kNetInvalidPlayer;
+        *count = static_cast<int>(m_inbox.size());
+        return kNetOk;
+    }
+
+    uint32_t Receive(NetMessage* out) override {
+        if (!out) return kNetInvalidParams;
+        Pump(0);
+        if (m_inbox.empty()) return m_inSession ? kNetNoMessages : kNetFail;
+        *out = std::move(m_inbox.front());
+        m_inbox.pop_front();
+        return kNetOk;
+    }
+
+    uint32_t Send(uint32_t from, uint32_t to, const void* data, size_t size,
+                  bool guaranteed) override {
+        Pump(0);
+        if (!m_inSession) return kNetFail;
+        if (!m_hasPlayer || from != m_localId) return kNetInvalidPlayer;
+        if ((size != 0 && !data) || size > kNetMaxMessageSize) return kNetInvalidParams;
+        bool found = to == 0;
+        for (auto& [peer, info] : m_peers) {
+            if (info.id == 0 || !info.hasPlayer) continue;
+            if (to != 0 && info.id != to) continue;
+            found = true;
+            std::vector<uint8_t> wire(4 + size);
+            for (int i = 0; i < 4; ++i) wire[static_cast<size_t>(i)] = static_cast<uint8_t>(info.id >> (8 * i));
+            if (size) std::memcpy(wire.data() + 4, data, size);
+            ENetPacket* p = enet_packet_create(wire.data(), wire.size(),
+                                               guaranteed ? ENET_PACKET_FLAG_RELIABLE
+                                                          : ENET_PACKET_FLAG_UNSEQUENCED);
+            if (p && enet_peer_send(peer, guaranteed ? 1 : 2, p) != 0) enet_packet_destroy(p);
+        }
+        enet_host_flush(m_host);
+        return found ? kNetOk : kNetInvalidPlayer;
+    }
+
+    bool IsHost() const override { return m_inSession && m_hostId == m_localId; }
+    uint32_t LocalPlayerId() const override { return m_hasPlayer ? m_localId : 0; }
+
+    void Close() override {
+        if (m_host) {
+            for (auto& [peer, info] : m_peers) enet_peer_disconnect(peer, 0);
+            enet_host_flush(m_host);
+            // Give the goodbyes a moment to be acknowledged.
+            for (int i = 0; i < 20 && AnyPeerConnected(); ++i) {
+                ENetEvent e;
+                if (enet_host_service(m_host, &e, 5) > 0 && e.type == ENET_EVENT_TYPE_RECEIVE)
+                    enet_packet_destroy(e.packet);
+            }
+        }
+        DropHost();
+        m_inSession = false;
+        m_hasPlayer = false;
+        m_localId = m_hostId = 0;
+        m_inbox.clear();
+    }
+
+    // Raw datagrams: session queries, answered by the host.
+    int Intercept(ENetHost* host, ENetEvent*) {
+        Reader r{host->receivedData, host->receivedDataLength};
+        if (r.n < 8) return 0;
+        if (!(r.U8() == 'G' && r.U8() == 'V' && r.U8() == 'N' && r.U8() == 'Q')) return 0;
+        if (r.U32() != kMagic) return 1;
+        if (IsHost()) {
+            Writer w;
+            w.U8('G'); w.U8('V'); w.U8('N'); w.U8('R');
+            w.U32(kMagic);
+            WriteSession(w, m_desc, m_nextId);
+            ENetBuffer buf{w.b.data(), w.b.size()};
+            enet_socket_send(host->socket, &host->receivedAddress, &buf, 1);
+        }
+        return 1;
+    }
+
+private:
+    bool OpenHost(uint16_t port) {
+        if (!InitEnet()) return false;
+        ENetAddress a{};
+        a.host = ENET_HOST_ANY;
+        a.port = port;
+        m_host = enet_host_create(&a, kNetMaxPlayers * 2, kChannels, 0, 0);
+        if (!m_host) return false;
+        m_host->intercept = InterceptThunk;
+        m_host->maximumPacketSize = kNetMaxMessageSize + 64;
+        ENetAddress bound{};
+        if (enet_socket_get_address(m_host->socket, &bound) == 0) m_host->address.port = bound.port;
+        std::lock_guard<std::mutex> lock(g_registryMutex);
+        g_registry[m_host] = this;
+        return true;
+    }
+
+    void DropHost() {
+        if (!m_host) return;
+        {
+            std::lock_guard<std::mutex> lock(g_registryMutex);
+            g_registry.erase(m_host);
+        }
+        enet_host_destroy(m_host);
+        m_host = nullptr;
+        m_peers.clear();
+        m_joinHost = nullptr;
+    }
+
+    uint16_t ListenPort() const { return m_host ? m_host->address.port : 0; }
+
+    void System(uint32_t type, uint32_t id = 0, const std::string& name = {}) {
+        NetMessage m;
+        m.to = m_localId;
+        m.data = MakeNetSystemMessage(type, id, name);
+        m_inbox.push_back(std::move(m));
+    }
+
+    void SendControl(ENetPeer* peer, const Writer& w) {
+        ENetPacket* p = enet_packet_create(w.b.data(), w.b.size(), ENET_PACKET_FLAG_RELIABLE);
+        if (p && enet_peer_send(peer, 0, p) != 0) enet_packet_destroy(p);
+    }
+
+    void BroadcastControl(const Writer& w) {
+        for (auto& [peer, info] : m_peers)
+            if (info.id != 0) SendControl(peer, w);
+        enet_host_flush(m_host);
+    }
+
+    void SendSessionUpdate() {
+        m_desc.currentPlayers = 1;
+        for (auto& [peer, info] : m_peers)
+            if (info.id != 0) ++m_desc.currentPlayers;
+        Writer w;
+        w.U8(kSessionUpdate);
+        WriteSession(w, m_desc, m_nextId);
+        BroadcastControl(w);
+    }
+
+    bool AnyPeerConnected() const {
+        for (size_t i = 0; i < m_host->peerCount; ++i)
+            if (m_host->peers[i].state != ENET_PEER_STATE_DISCONNECTED) return true;
+        return false;
+    }
+
+    bool MeshComplete() const {
+        for (auto& [peer, info] : m_peers)
+            if (info.id == 0) return false;
+        return true;
+    }
+
+    void Pump(uint32_t waitMs) {
+        if (!m_host) return;
+        ENetEvent e;
+        int r = enet_host_service(m_host, &e, waitMs);
+        while (r > 0) {
+            Handle(e);
+            if (!m_host) return;
+            r = enet_host_service(m_host, &e, 0);
+        }
+        if (r < 0 && m_inSession) {
+            // The socket failed: the session is gone for this machine.
+            System(kNetSysSessionLost);
+            DropHost();
+            m_inSession = false;
+        }
+    }
+
+    void Handle(ENetEvent& e) {
+        switch (e.type) {
+        case ENET_EVENT_TYPE_CONNECT:
+            enet_peer_timeout(e.peer, 0, kPeerTimeoutMs / 2, kPeerTimeoutMs);
+            m_peers[e.peer];   // not identified yet
+            if (e.peer == m_joinHost) {
+                Writer w;
+                w.U8(kHello);
+                w.U32(kMagic);
+                w.U64(m_wantInstance);
+                w.U16(ListenPort());
+                SendControl(e.peer, w);
+            } else if (m_pendingMesh.count(e.peer)) {
+                Writer w;
+                w.U8(kMeshHello);
+                w.U32(kMagic);
+                w.U64(m_desc.instance);
+                w.U32(m_localId);
+                w.U16(ListenPort());
+                SendControl(e.peer, w);
+                m_peers[e.peer] = m_pendingMesh[e.peer];
+                m_pendingMesh.erase(e.peer);
+            }
+            break;
+        case ENET_EVENT_TYPE_RECEIVE:
+            if (e.channelID == 0)
+                HandleControl(e.peer, e.packet->data, e.packet->dataLength);
+            else
+                HandleGame(e.peer, e.packet->data, e.packet->dataLength);
+            enet_packet_destroy(e.packet);
+            break;
+        case ENET_EVENT_TYPE_DISCONNECT:
+            HandleGone(e.peer);
+            break;
+        default:
+            break;
+        }
+    }
+
+    void HandleGame(ENetPeer* peer, const uint8_t* data, size_t n) {
+        auto it = m_peers.find(peer);
+        if (it == m_peers.end() || it->second.id == 0 || !m_hasPlayer || n < 4) return;
+        Reader r{data, n};
+        const uint32_t to = r.U32();
+        if (to != m_localId) return;
+        NetMessage m;
+        m.from = it->second.id;
+        m.to = to;
+        m.data.assign(data + 4, data + n);
+        m_inbox.push_back(std::move(m));
+    }
+
+    void HandleControl(ENetPeer* peer, const uint8_t* data, size_t n) {
+        Reader r{data, n};
+        const uint8_t kind = r.U8();
+        PeerInfo& info = m_peers[peer];
+        switch (kind) {
+        case kHello: {
+            const uint32_t magic = r.U32();
+            const uint64_t instance = r.U64();
+            const uint16_t port = r.U16();
+            if (!r.ok || !IsHost() || info.id != 0) return;
+            uint32_t refuse = kNetOk;
+            if (magic != kMagic) refuse = kNetWrongVersion;
+            else if (instance != m_desc.instance) refuse = kNetNoConnection;
+            else if (!m_desc.IsOpen()) refuse = kNetSessionFull;
+            if (refuse != kNetOk) {
+                Writer w;
+                w.U8(kRefuse);
+                w.U32(refuse);
+                SendControl(peer, w);
+                enet_peer_disconnect_later(peer, 0);
+                return;
+            }
+            Writer w;
+            w.U8(kWelcome);
+            w.U32(m_nextId);
+            w.U32(m_localId);
+            info.id = m_nextId++;
+            info.listenPort = port;
+            WriteSession(w, m_desc, m_nextId);
+            std::vector<std::pair<ENetPeer*, PeerInfo*>> others;
+            for (auto& [p, i] : m_peers)
+                if (p != peer && i.id != 0) others.emplace_back(p, &i);
+            w.U8(static_cast<uint8_t>(others.size()));
+            for (auto& [p, i] : others) {
+                w.U32(i->id);
+                w.U8(i->hasPlayer ? 1 : 0);
+                w.Name(i->name);
+                w.U32(p->address.host);
+                w.U16(i->listenPort);
+            }
+            w.U8(m_hasPlayer ? 1 : 0);
+            w.Name(m_name);
+            SendControl(peer, w);
+            SendSessionUpdate();
+            break;
+        }
+        case kWelcome: {
+            if (peer != m_joinHost || !m_joining) return;
+            Welcome w;
+            if (!ReadWelcome(r, &w)) {
+                m_joinResult = kNetFail;
+                m_joining = false;
+                return;
+            }
+            m_localId = w.you;
+            m_hostId = w.hostId;
+            m_nextId = std::max(w.nextId, w.you + 1);
+            m_desc = w.session;
+            info.id = w.hostId;
+            info.hasPlayer = w.hostHasPlayer;
+            info.name = w.hostName;
+            for (const Welcome::Other& o : w.others) {
+                ENetAddress a{};
+                a.host = o.ip;
+                a.port = o.port;
+                ENetPeer* p = enet_host_connect(m_host, &a, kChannels, 0);
+                if (!p) continue;
+                PeerInfo pi;
+                pi.id = o.id;
+                pi.hasPlayer = o.hasPlayer;
+                pi.name = o.name;
+                pi.listenPort = o.port;
+                m_pendingMesh[p] = pi;
+                m_peers[p];   // counted as not yet identified until it connects
+            }
+            m_joinResult = kNetOk;
+            m_joining = false;
+            break;
+        }
+        case kRefuse:
+            if (peer == m_joinHost && m_joining) {
+                m_joinResult = r.U32();
+                if (!r.ok || m_joinResult == kNetOk) m_joinResult = kNetFail;
+                m_joining = false;
+            }
+            break;
+        case kMeshHello: {
+            const uint32_t magic = r.U32();
+            const uint64_t instance = r.U64();
+            const uint32_t id = r.U32();
+            const uint16_t port = r.U16();
+            if (!r.ok || magic != kMagic || instance != m_desc.instance || id == 0 ||
+                id == m_localId || info.id != 0) {
+                enet_peer_disconnect(peer, 0);
+                return;
+            }
+            info.id = id;
+            info.listenPort = port;
+            m_nextId = std::max(m_nextId, id + 1);
+            break;
+        }
+        case kPlayer: {
+            const uint32_t id = r.U32();
+            const std::string name = r.Name();
+            if (!r.ok || info.id == 0 || id != info.id || info.hasPlayer) return;
+            info.hasPlayer = true;
+            info.name = name;
+            System(kNetSysCreatePlayer, id, name);
+            break;
+        }
+        case kPlayerGone: {
+            const uint32_t id = r.U32();
+            if (!r.ok || info.id == 0 || id != info.id || !info.hasPlayer) return;
+            info.hasPlayer = false;
+            System(kNetSysDestroyPlayer, id);
+            break;
+        }
+        case kSessionUpdate: {
+            uint32_t next = 0;
+            NetSessionDesc d = ReadSession(r, &next);
+            if (!r.ok || info.id == 0 || info.id != m_hostId) return;
+            d.instance = m_desc.instance;
+            m_desc = d;
+            m_nextId = std::max(m_nextId, next);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+
+    void HandleGone(ENetPeer* peer) {
+        if (peer == m_joinHost && m_joining) {
+            m_joining = false;
+            m_joinResult = kNetNoConnection;
+        }
+        m_pendingMesh.erase(peer);
+        auto it = m_peers.find(peer);
+        if (it == m_peers.end()) return;
+        const PeerInfo info = it->second;
+        m_peers.erase(it);
+        if (!m_inSession || info.id == 0) return;
+        if (info.hasPlayer) System(kNetSysDestroyPlayer, info.id);
+        if (info.id == m_hostId) {
+            uint32_t lowest = m_localId;
+            for (auto& [p, i] : m_peers)
+                if (i.id != 0 && i.id < lowest) lowest = i.id;
+            m_hostId = lowest;
+            if (lowest == m_localId) {
+                System(kNetSysHost);
+                SendSessionUpdate();
+            }
+        } else if (IsHost()) {
+            SendSessionUpdate();
+        }
+    }
+
+    uint16_t m_port;
+    ENetHost* m_host = nullptr;
+    std::map<ENetPeer*, PeerInfo> m_peers;
+    std::map<ENetPeer*, PeerInfo> m_pendingMesh;
+    std::deque<NetMessage> m_inbox;
+    NetSessionDesc m_desc;
+    bool m_inSession = false;
+    bool m_hasPlayer = false;
+    std::string m_name;
+    uint32_t m_localId = 0;
+    uint32_t m_hostId = 0;
+    uint32_t m_nextId = 1;
+    // While joining.
+    bool m_joining = false;
+    uint32_t m_joinResult = kNetOk;
+    uint64_t m_wantInstance = 0;
+    ENetPeer* m_joinHost = nullptr;
+};
+
+int InterceptThunk(ENetHost* host, ENetEvent* event)
+{
+    EnetTransport* t = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(g_registryMutex);
+        auto it = g_registry.find(host);
+        if (it != g_registry.end()) t = it->second;
+    }
+    return t ? t->Intercept(host, event) : 0;
+}
+
+}  // namespace
+
+int DecodeNetControlForCheck(const uint8_t* data, size_t size)
+{
+    Reader r{data, size};
+    int fields = 0;
+    switch (r.U8()) {
+    case kWelcome: {
+        Welcome w;
+        fields = ReadWelcome(r, &w) ? static_cast<int>(w.others.size()) + 1 : 0;
+        break;
+    }
+    case kSessionUpdate: {
+        uint32_t next = 0;
+        const NetSessionDesc d = ReadSession(r, &next);
+        fields = r.ok ? static_cast<int>(d.name.size()) : 0;
+        break;
+    }
+    case kPlayer:
+        r.U32();
+        fields = static_cast<int>(r.Name().size());
+        break;
+    default:
+        break;
+    }
+    return r.ok ? fields : -1;
+}
+
+std::unique_ptr<NetTransport> CreateEnetTransport(uint16_t port)
+{
+    return std::make_unique<EnetTransport>(port);
+}
+
+}  // namespace plat
