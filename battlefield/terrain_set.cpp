@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "engine/datafile.h"
+#include "engine/messages.h"
+#include "engine/strings.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
 
@@ -42,9 +44,11 @@ uint32_t WidenTo24(uint16_t pixel)
     return (channel(f.red) << 16) | (channel(f.green) << 8) | channel(f.blue);
 }
 
+// A source that is not there, named as the system writes its path.
 void ShowMissing(const std::string& path)
 {
-    plat::MessageBox("Missing " + path + ".", "Grimvast", plat::MB_OK | plat::MB_ICONEXCLAMATION);
+    plat::MessageBox("Missing " + plat::ResolvePath(path) + ".", "Grimvast",
+                     plat::MB_OK | plat::MB_ICONEXCLAMATION);
 }
 
 std::string MapsPath(const std::string& fileName)
@@ -562,12 +566,17 @@ struct Sheet {
     }
 };
 
-// Reads the sheet at `path`; a missing or unreadable one is reported to the
-// user and gives false.
+// Reads the sheet at `path`; a missing one is reported as missing, a
+// damaged one with the reason, and either gives false.
 bool ReadSheet(const std::string& path, Sheet& sheet)
 {
-    if (ReadPcxFile(path, &sheet.w, &sheet.h, &sheet.pixels, sheet.pal) == 0) return true;
-    ShowMissing(path);
+    std::string why;
+    const int result = ReadPcxFile(path, &sheet.w, &sheet.h, &sheet.pixels, sheet.pal, &why);
+    if (result == 0) return true;
+    if (result == 1 && !plat::FileExists(path))
+        ShowMissing(path);
+    else
+        ShowFileError(path, why);
     return false;
 }
 
@@ -581,6 +590,8 @@ void BuildTiles(TerrainSet& set, const std::string& path)
     // info table covers.
     const int rows = std::min(h / kTerrainCellPixels, kTileRows);
     const int cols = std::min(w / kTerrainCellPixels, kTilesPerSheetRow);
+    if (rows == 0 || cols == 0)
+        ShowFileError(path, FormatString("its %d x %d pixels hold no whole 32 x 32 tile", w, h));
     for (int row = 0; row < rows; ++row) {
         for (int p = 1; p <= cols; ++p) {
             const int code = row * kTilesPerSheetRow + p;
@@ -662,10 +673,14 @@ int TerrainSet::BuildFromSources(const std::string& setName)
     m_name = setName.substr(0, std::min(setName.size(), kMaxNameLength));
     const bool gradients = BuildGradients(*this);
     MakeShades();
-    return gradients ? 1 : 0;
+    // A set without a single ground tile cannot draw a battlefield: that is
+    // a failed build (and is not saved), whatever else was found.
+    const bool anyTile =
+        std::any_of(std::begin(m_tiles), std::end(m_tiles), [](const CTerrainTile& t) { return !t.m_pix.IsEmpty(); });
+    return gradients && anyTile ? 1 : 0;
 }
 
-int TerrainSet::Save(const std::string& fileName, const std::string& setName)
+int TerrainSet::Save(const std::string& fileName, const std::string& setName, bool replaceFile)
 {
     const std::string key = TerrainEntryName(setName);
     if (key.empty() || fileName.empty()) return 0;
@@ -676,14 +691,24 @@ int TerrainSet::Save(const std::string& fileName, const std::string& setName)
         StoreEntry(ar);
         if (ar.Failed()) return 0;
     }
+    const std::string path = TerrainFilePath(fileName);
+    // A file written anew goes beside the old one first, so that a failure
+    // on the way leaves the old file as it was.
+    const std::string target = replaceFile ? path + ".new" : path;
+    if (replaceFile) plat::DeleteFile(target);
     Datafile df;
     // A missing file is created (the count of a new archive is 0).
-    if (df.Open(TerrainFilePath(fileName), "r+b") < 0) return 0;
+    if (df.Open(target, "r+b") < 0) return 0;
     if (!df.AddFromMemFile(key.c_str(), &mf, 1, 0, 0)) {
         df.CloseNoSort();
+        if (replaceFile) plat::DeleteFile(target);
         return 0;
     }
     df.Close(1);
+    if (replaceFile && !plat::ReplaceFile(target, path)) {
+        plat::DeleteFile(target);
+        return 0;
+    }
     return 1;
 }
 
@@ -745,7 +770,12 @@ int LoadTerrainSet(const std::string& fileName, const std::string& setName)
     if (key.empty() || fileName.empty()) return 0;
     WaitCursor wait;
     Datafile df;
-    int opened = df.Open(TerrainFilePath(fileName), "rb");
+    const std::string path = TerrainFilePath(fileName);
+    int opened = df.Open(path, "rb");
+    // A file that is there but cannot be opened as a Datafile has been
+    // reported by the open; it is replaced by the rebuilt set below, so that
+    // the damage is not met again on every load.
+    const bool damaged = opened < 0 && plat::FileExists(path);
     if (opened < 1) {
         df.CloseNoSort();
         opened = df.Open(MapsPath("MAIN.TER"), "rb");
@@ -756,7 +786,7 @@ int LoadTerrainSet(const std::string& fileName, const std::string& setName)
         if (loaded) return 1;
     }
     if (!g_terrainSet.BuildFromSources(setName)) return 0;
-    return g_terrainSet.Save(fileName, setName);
+    return g_terrainSet.Save(fileName, setName, damaged);
 }
 
 int LoadTerrainSet(const std::string& setName)

@@ -115,11 +115,15 @@ public:
     TerrainSet(const TerrainSet&) = delete;
     TerrainSet& operator=(const TerrainSet&) = delete;
 
-    // Builds the set from its sources; 1 when the gradient picture was found.
+    // Builds the set from its sources; 1 when the gradient picture was found
+    // and at least one ground tile was built.  Missing sources are reported
+    // as missing, damaged pictures with the reason.
     int BuildFromSources(const std::string& setName);
     // Stores the set as the entry TerrainEntryName(setName) of
-    // TerrainFilePath(fileName); 1 on success.
-    int Save(const std::string& fileName, const std::string& setName);
+    // TerrainFilePath(fileName); 1 on success.  With replaceFile (a file
+    // whose index is damaged) the file is written anew holding only this
+    // entry: beside the old one, then renamed over it.
+    int Save(const std::string& fileName, const std::string& setName, bool replaceFile = false);
     // Resets every tile and item tile before a build.
     void ClearTiles();
     // Back to the state at construction.

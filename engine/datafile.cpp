@@ -212,7 +212,8 @@ int Datafile::Open(const std::string& path, const char* mode)
         m_stream = plat::OpenFile(m_path, m.c_str());
     }
     if (!m_stream) {
-        ShowFormattedError("Datafile Open: unable to open file %s in mode %s\n", m_path.c_str(), m.c_str());
+        ShowFormattedError("Datafile Open: unable to open file %s in mode %s\n", plat::ResolvePath(m_path).c_str(),
+                           m.c_str());
         return -1;
     }
     m_entries.clear();
@@ -237,6 +238,12 @@ int Datafile::Open(const std::string& path, const char* mode)
     return m_count;
 }
 
+bool Datafile::IndexError(const char* what)
+{
+    ShowFormattedError("Datafile Open: %s in %s\n", what, plat::ResolvePath(m_path).c_str());
+    return false;
+}
+
 bool Datafile::ReadIndex()
 {
     FILE* f = m_stream;
@@ -249,34 +256,34 @@ bool Datafile::ReadIndex()
 
     uint8_t magic[4];
     if (std::fread(magic, 1, 4, f) != 4)
-        return ShowFormattedError("Datafile Open: Bad read reading ID\n"), false;
+        return IndexError("Bad read reading ID");
     if (std::memcmp(magic, kMagic, 4) != 0)
-        return ShowFormattedError("Datafile Open: Bad ID\n"), false;
+        return IndexError("Bad ID");
     uint32_t indexPos = 0;
     if (!ReadU32(f, indexPos))
-        return ShowFormattedError("Datafile Open: Bad read index position\n"), false;
+        return IndexError("Bad read index position");
     if (indexPos < kHeaderSize || indexPos > fileSize || !Seek(f, indexPos))
-        return ShowFormattedError("Datafile Open: Bad seek\n"), false;
+        return IndexError("Bad seek");
     uint32_t count = 0;
     if (!ReadU32(f, count))
-        return ShowFormattedError("Datafile Open: Bad read index count\n"), false;
+        return IndexError("Bad read index count");
     uint32_t sorted = 0;
     if (!ReadU32(f, sorted))
-        return ShowFormattedError("Datafile Open: Bad read index sort flag\n"), false;
+        return IndexError("Bad read index sort flag");
     // The count is checked against the bytes that follow before anything is
     // allocated for it.
     const uint64_t room = fileSize - indexPos - 8;
     if ((uint64_t)count * kDatafileEntrySize > room)
-        return ShowFormattedError("Datafile Open: Bad read index\n"), false;
+        return IndexError("Bad read index");
 
     std::vector<DatafileEntry> entries(count);
     uint8_t rec[kDatafileEntrySize];
     for (uint32_t i = 0; i < count; ++i) {
         if (std::fread(rec, 1, sizeof rec, f) != sizeof rec)
-            return ShowFormattedError("Datafile Open: Bad read index\n"), false;
+            return IndexError("Bad read index");
         DecodeEntry(rec, entries[i]);
         if (!EntryIsSound(entries[i], indexPos))
-            return ShowFormattedError("Datafile Open: Bad read index\n"), false;
+            return IndexError("Bad read index");
     }
     // A "sorted" index whose names are out of order would make lookups miss
     // entries; it is searched linearly instead.

@@ -119,6 +119,8 @@ public:
 
 private:
     bool ReadIndex();
+    // Reports a damaged index ("Datafile Open: <what> in <file>"); false.
+    bool IndexError(const char* what);
     bool ReadEntry(const DatafileEntry* entry, void* buffer);
     void ReleaseStream();
 

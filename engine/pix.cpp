@@ -14,6 +14,7 @@
 
 #include "engine/draw16.h"
 #include "engine/palette.h"
+#include "engine/strings.h"
 #include "platform/files.h"
 
 IMPLEMENT_SERIAL(CPix, CObject, 1)
@@ -1146,29 +1147,48 @@ const uint8_t* RleSkipPixels(uint8_t* out, const uint8_t* data, int count)
     return data;
 }
 
+namespace {
+
+// A damaged picture: 2, with the reason when the caller asked for it.
+int PcxRefused(std::string* why, std::string reason)
+{
+    if (why)
+        *why = std::move(reason);
+    return 2;
+}
+
+}  // namespace
+
 int DecodePcx(const uint8_t* file, size_t size, int* width, int* height, std::vector<uint8_t>* pixels,
-              uint8_t* palette768)
+              uint8_t* palette768, std::string* why)
 {
     if (!file || size < size_t(128 + 769))
-        return 2;
+        return PcxRefused(why, "it is too short for a PCX header and palette");
     if (file[0] != 10 || file[1] != 5 || file[3] * file[65] != 8)
-        return 2;
+        return PcxRefused(why, "it is not an 8-bit PCX picture");
     if (file[size - 769] != 12)
-        return 2;
+        return PcxRefused(why, "it has no 256-colour palette at its end");
     if (palette768)
         std::memcpy(palette768, file + size - 768, 768);
     if (!width && !height && !pixels)
         return 0;
-    int w = int(Get16(file + 8)) - int(Get16(file + 4)) + 1;
+    const int xSpan = int(Get16(file + 8)) - int(Get16(file + 4)) + 1;
     const int bytesPerLine = int(Get16(file + 66)) * file[65];
-    if (bytesPerLine != w)
-        w = bytesPerLine;
+    // Lines are padded (to an even length, by some writers to four bytes):
+    // the picture then has the padded width.  A width beyond its lines, or
+    // lines far longer than the width, mean a damaged header.
+    if (xSpan <= 0 || bytesPerLine < xSpan || bytesPerLine - xSpan > kMaxPcxLinePadding)
+        return PcxRefused(why, FormatString("its width of %d pixels does not fit its lines of %d bytes", xSpan,
+                                            bytesPerLine));
+    const int w = bytesPerLine;
     const int h = int(Get16(file + 10)) - int(Get16(file + 6)) + 1;
+    if (h <= 0 || w > kMaxImageSide || h > kMaxImageSide || int64_t(w) * h > kMaxImagePixels)
+        return PcxRefused(why, FormatString("its size of %d x %d pixels is out of range (at most %d per side)", w,
+                                            h, kMaxImageSide));
     // A run of two bytes yields at most 63 pixels: a file cannot hold more
     // than 32 pixels per byte.
-    if (w <= 0 || h <= 0 || w > kMaxImageSide || h > kMaxImageSide || int64_t(w) * h > kMaxImagePixels ||
-        int64_t(w) * h > int64_t(size - 128) * 32)
-        return 2;
+    if (int64_t(w) * h > int64_t(size - 128) * 32)
+        return PcxRefused(why, FormatString("%d x %d pixels cannot be coded in its %zu bytes", w, h, size));
     if (width)
         *width = w;
     if (height)
@@ -1181,11 +1201,11 @@ int DecodePcx(const uint8_t* file, size_t size, int* width, int* height, std::ve
     size_t p = 128;
     while (n < total) {
         if (p >= size)
-            return 2;
+            return PcxRefused(why, FormatString("it ends after %zu of its %d x %d pixels", n, w, h));
         const uint8_t b = file[p++];
         if (b >= 192) {
             if (p >= size)
-                return 2;
+                return PcxRefused(why, FormatString("it ends after %zu of its %d x %d pixels", n, w, h));
             const uint8_t v = file[p++];
             const size_t count = std::min<size_t>(b & 63, total - n);
             std::memset(out.data() + n, v, count);
@@ -1198,12 +1218,15 @@ int DecodePcx(const uint8_t* file, size_t size, int* width, int* height, std::ve
 }
 
 int ReadPcxFile(const std::string& path, int* width, int* height, std::vector<uint8_t>* pixels,
-                uint8_t* palette768)
+                uint8_t* palette768, std::string* why)
 {
     std::vector<uint8_t> bytes;
-    if (!plat::ReadWholeFile(path, bytes))
+    if (!plat::ReadWholeFile(path, bytes)) {
+        if (why)
+            *why = "it cannot be read";
         return 1;
-    return DecodePcx(bytes.data(), bytes.size(), width, height, pixels, palette768);
+    }
+    return DecodePcx(bytes.data(), bytes.size(), width, height, pixels, palette768, why);
 }
 
 uint16_t AverageColour16(int width, int height, const uint8_t* pixels, int pitch, const CPal* palette)

@@ -127,15 +127,21 @@ constexpr int kMaxImageSide = 8192;
 // Largest number of pixels of one picture.
 constexpr int64_t kMaxImagePixels = 16 * 1024 * 1024;
 
+// Most bytes a PCX line may hold beyond the picture's width (xmax - xmin
+// + 1): the padding of writers that align lines to four bytes.
+constexpr int kMaxPcxLinePadding = 3;
+
 // Reads a PCX file (game path).  Each output may be null.  0 on success,
 // 1 when the file cannot be opened, 2 when it is not an 8-bit PCX with a
-// 256-colour palette, its size is out of range, or it ends early (the
-// pixels decoded so far are still returned).
+// 256-colour palette, its width and line length disagree, its size is out
+// of range, or it ends early (the pixels decoded so far are still
+// returned).  With `why`, a refused file gets the reason, in words that
+// follow "<file name>: ".
 int ReadPcxFile(const std::string& path, int* width, int* height, std::vector<uint8_t>* pixels,
-                uint8_t* palette768);
+                uint8_t* palette768, std::string* why = nullptr);
 // The same over a file already in memory (returns 0 or 2).
 int DecodePcx(const uint8_t* file, size_t size, int* width, int* height,
-              std::vector<uint8_t>* pixels, uint8_t* palette768);
+              std::vector<uint8_t>* pixels, uint8_t* palette768, std::string* why = nullptr);
 
 // Decodes (out not null) or skips `count` pixels of run-length data and
 // returns the position after the last code used.  A code that runs past

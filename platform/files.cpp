@@ -312,6 +312,16 @@ bool RenameFile(std::string_view from, std::string_view to)
     return ok;
 }
 
+bool ReplaceFile(std::string_view from, std::string_view to)
+{
+    const std::string src = ResolvePath(from);
+    const std::string dst = ResolvePath(to);
+    const bool ok = PathExists(src) && ::rename(src.c_str(), dst.c_str()) == 0;
+    ForgetDirectoryOf(src);
+    ForgetDirectoryOf(dst);
+    return ok;
+}
+
 bool CreateDirectory(std::string_view gamePath)
 {
     std::string host = ResolvePath(gamePath);

@@ -31,7 +31,9 @@ bool ReadWholeFile(std::string_view gamePath, std::vector<uint8_t>& out);
 bool WriteFileAtomic(std::string_view gamePath, const void* data, size_t size);
 bool CopyFile(std::string_view from, std::string_view to, bool failIfExists);
 bool DeleteFile(std::string_view gamePath);
-bool RenameFile(std::string_view from, std::string_view to);
+bool RenameFile(std::string_view from, std::string_view to);   // never over an existing file
+// Renames `from` over `to`, replacing it in one step.
+bool ReplaceFile(std::string_view from, std::string_view to);
 bool CreateDirectory(std::string_view gamePath);   // also creates parents
 bool SetReadOnly(std::string_view gamePath, bool readOnly);
 bool IsReadOnly(std::string_view gamePath);

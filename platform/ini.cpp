@@ -174,7 +174,10 @@ int GetPrivateProfileInt(std::string_view section, std::string_view key, int def
         base = 16;
         i += 2;
     }
-    uint32_t result = 0;   // wraps like the 32-bit original
+    // A value that needs more than 32 bits (a million digits, say) is not a
+    // number the program wrote: the default stands.  Up to 32 bits the
+    // value is taken as a 32-bit pattern, so 4294967295 and 0xFFFFFFFF are -1.
+    uint32_t result = 0;
     for (; i < value.size(); ++i) {
         const char c = value[i];
         unsigned digit;
@@ -186,6 +189,8 @@ int GetPrivateProfileInt(std::string_view section, std::string_view key, int def
             digit = static_cast<unsigned>(c - 'A' + 10);
         else
             break;
+        if (result > (UINT32_MAX - digit) / base)
+            return defaultValue;
         result = result * base + digit;
     }
     if (negative)

@@ -21,7 +21,8 @@ std::string GetPrivateProfileString(std::string_view section, std::string_view k
                                     size_t maxChars = 0);
 // The value as an integer: missing or empty gives `defaultValue`; otherwise
 // leading blanks, an optional sign and decimal digits (or "0x" and hex
-// digits) are read, and a value with no digits gives 0.
+// digits) are read, and a value with no digits gives 0.  Digits that do not
+// fit in 32 bits give `defaultValue`.
 int GetPrivateProfileInt(std::string_view section, std::string_view key, int defaultValue,
                          std::string_view iniPath);
 // Sets key=value in the section (both created when missing, the file too).

@@ -301,14 +301,81 @@ TEST_F(TerrainSetTest, MissingSources)
     // The tiles were still built from what was there.
     EXPECT_FALSE(g_terrainSet.m_tiles[1].m_pix.IsEmpty());
 
-    // No Desc.TXT: reported, and no tiles or items are built.
+    // No Desc.TXT: reported, and no tiles or items are built, so the build
+    // fails and nothing is saved.
     WriteSources("OTHR");
     std::filesystem::remove(Maps("OTHRDesc.TXT"));
     plat::ClearPathCache();
     plat::ClearMessageBoxLog();
-    EXPECT_EQ(g_terrainSet.BuildFromSources("OTHR"), 1);
-    EXPECT_TRUE(HasMessage("OTHRDesc.TXT."));
+    EXPECT_EQ(LoadTerrainSet("OTHR"), 0);
+    EXPECT_TRUE(HasMessage("Missing " + Maps("OTHRDesc.TXT") + "."));
     EXPECT_TRUE(g_terrainSet.m_tiles[1].m_pix.IsEmpty());
+    EXPECT_FALSE(std::filesystem::exists(Maps("OTHR.TER")));
+}
+
+// A damaged tile picture is reported with its name and the reason, not as
+// missing; a set that builds no tiles is a failure and is not saved.
+TEST_F(TerrainSetTest, DamagedTilePicturesFailTheBuildWithTheirReason)
+{
+    struct Case {
+        const char* what;
+        size_t at;        // header field changed (16-bit), 0: none
+        int value;
+        int width, height;  // of the picture written
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"width 65535", 8, 65534, 64, 64, "65535"},
+        {"xmax past the lines", 8, 200, 64, 64, "width of 201 pixels"},
+        {"smaller than a tile", 0, 0, 20, 64, "hold no whole 32 x 32 tile"},
+    };
+    for (const Case& c : cases) {
+        WriteSources("FIXT");
+        const std::vector<uint8_t> pal = FixturePalette();
+        std::vector<uint8_t> px(size_t(c.width) * c.height, 7);
+        ASSERT_TRUE(WritePcxFile(Maps("FIXTBase.PCX"), c.width, c.height, px.data(), c.width, pal.data()));
+        if (c.at) {
+            std::vector<uint8_t> bytes;
+            ASSERT_TRUE(plat::ReadWholeFile(Maps("FIXTBase.PCX"), bytes));
+            bytes[c.at] = uint8_t(c.value);
+            bytes[c.at + 1] = uint8_t(c.value >> 8);
+            ASSERT_TRUE(plat::WriteFileAtomic(Maps("FIXTBase.PCX"), bytes.data(), bytes.size()));
+        }
+        std::filesystem::remove(Maps("FIXT.TER"));
+        plat::ClearPathCache();
+        g_terrainSet.Reset();
+        plat::ClearMessageBoxLog();
+        EXPECT_EQ(LoadTerrainSet("FIXT"), 0) << c.what;
+        EXPECT_FALSE(HasMessage("Missing")) << c.what;
+        EXPECT_TRUE(HasMessage(Maps("FIXTBase.PCX") + ": ")) << c.what;
+        EXPECT_TRUE(HasMessage(c.reason)) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(Maps("FIXT.TER"))) << c.what;
+    }
+}
+
+// A .TER whose index is damaged is reported once, rebuilt and replaced, so
+// the next load reads the rebuilt set without a word.
+TEST_F(TerrainSetTest, DamagedFileIsReplacedByTheRebuiltSet)
+{
+    WriteSources("FIXT");
+    dir.WriteFile("Maps/FIXT.TER", std::string(".DTA\xff\xff\xff\x7f and the rest is noise"));
+    plat::ClearPathCache();
+    plat::ClearMessageBoxLog();
+    ASSERT_EQ(LoadTerrainSet("FIXT"), 1);
+    ASSERT_EQ(plat::MessageBoxLog().size(), 1u);
+    EXPECT_NE(plat::MessageBoxLog()[0].find(Maps("FIXT.TER")), std::string::npos) << plat::MessageBoxLog()[0];
+    const std::vector<uint8_t> built = EntryBytes(g_terrainSet);
+    EXPECT_FALSE(std::filesystem::exists(Maps("FIXT.TER.new")));
+
+    // The sources are gone: the set can only come from the replaced file.
+    std::filesystem::remove(Maps("FIXTDesc.TXT"));
+    std::filesystem::remove(Maps("FIXTBase.PCX"));
+    plat::ClearPathCache();
+    g_terrainSet.Reset();
+    plat::ClearMessageBoxLog();
+    ASSERT_EQ(LoadTerrainSet("FIXT"), 1);
+    EXPECT_TRUE(plat::MessageBoxLog().empty());
+    EXPECT_EQ(EntryBytes(g_terrainSet), built);
 }
 
 TEST_F(TerrainSetTest, FileEntryAndSourceNames)

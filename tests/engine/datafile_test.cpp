@@ -462,26 +462,26 @@ TEST_F(DatafileTest, HostileArchivesFailCleanly)
         const char* text;
     };
     const Case openFails[] = {
-        {"empty file", {}, "Datafile Open: Bad read reading ID\n"},
-        {"short magic", {'.', 'D'}, "Datafile Open: Bad read reading ID\n"},
-        {"bad magic", with(0, 0x41544445), "Datafile Open: Bad ID\n"},
-        {"no index position", {'.', 'D', 'T', 'A', 8}, "Datafile Open: Bad read index position\n"},
-        {"index beyond the end", with(4, (uint32_t)base.size() + 1), "Datafile Open: Bad seek\n"},
-        {"index far beyond the end", with(4, 0xFFFFFFF0u), "Datafile Open: Bad seek\n"},
-        {"index inside the header", with(4, 3), "Datafile Open: Bad seek\n"},
-        {"index at the very end", with(4, (uint32_t)base.size()), "Datafile Open: Bad read index count\n"},
-        {"no sort flag", with(4, (uint32_t)base.size() - 4), "Datafile Open: Bad read index sort flag\n"},
-        {"huge count", with(indexPos, 0xFFFFFFFFu), "Datafile Open: Bad read index\n"},
-        {"count whose size overflows 32 bits", with(indexPos, 0x2E8BA2E9u), "Datafile Open: Bad read index\n"},
-        {"count one too many", with(indexPos, 3), "Datafile Open: Bad read index\n"},
-        {"last entry cut short", truncated, "Datafile Open: Bad read index\n"},
-        {"offset beyond the data", with(entry1 + 76, 5000), "Datafile Open: Bad read index\n"},
-        {"offset inside the header", with(entry0 + 76, 4), "Datafile Open: Bad read index\n"},
-        {"size beyond the data", with(entry1 + 68, p + 1), "Datafile Open: Bad read index\n"},
-        {"offset plus size wraps", entries({{"A", 0, 0xFFFFFFF8u, 0xFFFFFFF8u, 12}}), "Datafile Open: Bad read index\n"},
-        {"name without its NUL", unterminated, "Datafile Open: Bad read index\n"},
-        {"stored entry whose sizes differ", with(entry0 + 72, 400000), "Datafile Open: Bad read index\n"},
-        {"packed entry claiming a huge size", with(entry1 + 72, 0x7FFFFFFF), "Datafile Open: Bad read index\n"},
+        {"empty file", {}, "Datafile Open: Bad read reading ID"},
+        {"short magic", {'.', 'D'}, "Datafile Open: Bad read reading ID"},
+        {"bad magic", with(0, 0x41544445), "Datafile Open: Bad ID"},
+        {"no index position", {'.', 'D', 'T', 'A', 8}, "Datafile Open: Bad read index position"},
+        {"index beyond the end", with(4, (uint32_t)base.size() + 1), "Datafile Open: Bad seek"},
+        {"index far beyond the end", with(4, 0xFFFFFFF0u), "Datafile Open: Bad seek"},
+        {"index inside the header", with(4, 3), "Datafile Open: Bad seek"},
+        {"index at the very end", with(4, (uint32_t)base.size()), "Datafile Open: Bad read index count"},
+        {"no sort flag", with(4, (uint32_t)base.size() - 4), "Datafile Open: Bad read index sort flag"},
+        {"huge count", with(indexPos, 0xFFFFFFFFu), "Datafile Open: Bad read index"},
+        {"count whose size overflows 32 bits", with(indexPos, 0x2E8BA2E9u), "Datafile Open: Bad read index"},
+        {"count one too many", with(indexPos, 3), "Datafile Open: Bad read index"},
+        {"last entry cut short", truncated, "Datafile Open: Bad read index"},
+        {"offset beyond the data", with(entry1 + 76, 5000), "Datafile Open: Bad read index"},
+        {"offset inside the header", with(entry0 + 76, 4), "Datafile Open: Bad read index"},
+        {"size beyond the data", with(entry1 + 68, p + 1), "Datafile Open: Bad read index"},
+        {"offset plus size wraps", entries({{"A", 0, 0xFFFFFFF8u, 0xFFFFFFF8u, 12}}), "Datafile Open: Bad read index"},
+        {"name without its NUL", unterminated, "Datafile Open: Bad read index"},
+        {"stored entry whose sizes differ", with(entry0 + 72, 400000), "Datafile Open: Bad read index"},
+        {"packed entry claiming a huge size", with(entry1 + 72, 0x7FFFFFFF), "Datafile Open: Bad read index"},
     };
     for (const Case& c : openFails) {
         WriteBytes(Path("bad.dta"), c.file);
@@ -489,7 +489,8 @@ TEST_F(DatafileTest, HostileArchivesFailCleanly)
         const int beeps = plat::BeepCount();
         Datafile df;
         EXPECT_EQ(df.Open(Path("bad.dta"), "r+b"), -1) << c.what;
-        EXPECT_EQ(LastMessage(), c.text) << c.what;
+        // The message names the file as the system writes its path.
+        EXPECT_EQ(LastMessage(), std::string(c.text) + " in " + Path("bad.dta") + "\n") << c.what;
         EXPECT_EQ(plat::BeepCount(), beeps + 1) << c.what;
         EXPECT_FALSE(df.IsOpen()) << c.what;
         df.Close(1);   // must not write into the foreign file

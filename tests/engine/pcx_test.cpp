@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "engine/palette.h"
@@ -150,6 +151,61 @@ TEST(PcxTest, MalformedFilesAreRefused)
         std::vector<uint8_t> out;
         EXPECT_EQ(DecodePcx(bad.data(), bad.size(), &w, &h, &out, nullptr), 2) << c.what;
     }
+}
+
+// Damaged headers are refused with a reason a player can act on; a width
+// that disagrees with the line length is never taken silently.
+TEST(PcxTest, DamagedHeadersAreRefusedWithTheReason)
+{
+    const std::vector<uint8_t> pal = TestPalette();
+    std::vector<uint8_t> px(64 * 4, 5);
+    const std::vector<uint8_t> good = EncodePcx(64, 4, px.data(), 64, pal.data());
+    struct Case {
+        const char* what;
+        int xmax, bytesPerLine;  // -1: as written
+        int result;
+        const char* reason;      // part of the reason; null when accepted
+        int width;               // when accepted
+    };
+    const Case cases[] = {
+        {"as written", -1, -1, 0, nullptr, 64},
+        {"width 65535", 65534, 65535, 2, "size of 65535 x 4 pixels is out of range", 0},
+        {"width 65535 in 64-byte lines", 65534, -1, 2, "width of 65535 pixels does not fit its lines of 64 bytes", 0},
+        {"xmax past the lines", 99, -1, 2, "width of 100 pixels", 0},
+        {"xmax far inside the lines", 9, -1, 2, "width of 10 pixels", 0},
+        {"xmax 65535", 0xFFFF, -1, 2, "width of 65536 pixels", 0},
+        {"line padded to even", 62, -1, 0, nullptr, 64},
+        {"line padded to four bytes", 60, -1, 0, nullptr, 64},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> file = good;
+        if (c.xmax >= 0) {
+            file[8] = uint8_t(c.xmax);
+            file[9] = uint8_t(c.xmax >> 8);
+        }
+        if (c.bytesPerLine >= 0) {
+            file[66] = uint8_t(c.bytesPerLine);
+            file[67] = uint8_t(c.bytesPerLine >> 8);
+        }
+        int w = 0, h = 0;
+        std::vector<uint8_t> out;
+        std::string why;
+        EXPECT_EQ(DecodePcx(file.data(), file.size(), &w, &h, &out, nullptr, &why), c.result) << c.what;
+        if (c.reason)
+            EXPECT_NE(why.find(c.reason), std::string::npos) << c.what << ": " << why;
+        else
+            EXPECT_EQ(w, c.width) << c.what;
+    }
+    // Short files say so too.
+    std::string why;
+    EXPECT_EQ(DecodePcx(good.data(), 600, nullptr, nullptr, nullptr, nullptr, &why), 2);
+    EXPECT_NE(why.find("too short"), std::string::npos) << why;
+    std::vector<uint8_t> tall = EncodePcx(64, 4, px.data(), 64, nullptr);  // black palette: one pixel a byte
+    tall[10] = 200;  // 201 rows
+    int w = 0, h = 0;
+    std::vector<uint8_t> out;
+    EXPECT_EQ(DecodePcx(tall.data(), tall.size(), &w, &h, &out, nullptr, &why), 2);
+    EXPECT_NE(why.find("it ends after"), std::string::npos) << why;
 }
 
 TEST(PcxTest, SizesAreCheckedAgainstTheFile)

@@ -59,11 +59,16 @@ TEST(Ini, MissingFileIsCreatedAndReadsGiveDefaults)
 TEST(Ini, IntegerValues)
 {
     TempDir dir;
-    dir.WriteFile("v.ini", "[S]\na=12\nb=-3\nc= 0x1F\nd=12abc\ne=abc\nf=\ng=+5\nh=4294967295\n");
+    // Numbers too long for 32 bits fall back to the default instead of wrapping.
+    const std::string million(1000000, '9');
+    dir.WriteFile("v.ini", "[S]\na=12\nb=-3\nc= 0x1F\nd=12abc\ne=abc\nf=\ng=+5\nh=4294967295\n"
+                           "i=4294967296\nj=" + million + "\nk=-4294967296\nl=0x100000000\nm=0xFFFFFFFF\n"
+                           "n=10000000000000000000000000000000000000000\n");
     const std::string ini = dir.Join("v.ini");
     struct Case { const char* key; int expected; };
     const Case cases[] = {{"a", 12}, {"b", -3}, {"c", 31}, {"d", 12}, {"e", 0},
-                          {"f", 99}, {"g", 5}, {"h", -1}, {"missing", 99}};
+                          {"f", 99}, {"g", 5}, {"h", -1}, {"missing", 99},
+                          {"i", 99}, {"j", 99}, {"k", 99}, {"l", 99}, {"m", -1}, {"n", 99}};
     for (const Case& c : cases)
         EXPECT_EQ(plat::GetPrivateProfileInt("S", c.key, 99, ini), c.expected) << c.key;
 }
