@@ -86,13 +86,15 @@ private:
 double Smooth(double t) { return t * t * (3 - 2 * t); }
 
 // Value noise over the pair (64 x 32) that repeats with the pair's size.
-// cw must divide 64 and ch divide 32.
-double PairNoise(uint32_t seed, int x, int y, int cw, int ch)
+// cw must divide 64 and ch divide 32.  Each `variant` has its own.
+double PairNoise(uint32_t seed, int x, int y, int cw, int ch, int variant = 0)
 {
     const int gx = kPairW / cw, gy = kCell / ch;
     const int x0 = x / cw, y0 = y / ch;
     const double fx = Smooth((x % cw + 0.5) / cw), fy = Smooth((y % ch + 0.5) / ch);
-    auto at = [&](int i, int j) { return HashUnit(seed, static_cast<uint32_t>(i % gx), static_cast<uint32_t>(j % gy)); };
+    auto at = [&](int i, int j) {
+        return HashUnit(seed, static_cast<uint32_t>(i % gx), static_cast<uint32_t>(j % gy), static_cast<uint32_t>(variant));
+    };
     const double a = at(x0, y0) + (at(x0 + 1, y0) - at(x0, y0)) * fx;
     const double b = at(x0, y0 + 1) + (at(x0 + 1, y0 + 1) - at(x0, y0 + 1)) * fx;
     return a + (b - a) * fy;
@@ -169,8 +171,8 @@ const Theme kThemes[4] = {
       {{96, 92, 88}, 0.45, 4, 4, 1.0},
       {{72, 62, 62}, 0.60, 4, 4, 1.2},
       {{88, 82, 80}, 0.40, 8, 4, 0.9},
-      {{106, 86, 72}, 0.55, 8, 4, 0.9}},
-     {76, 62, 52}, {200, 190, 150}, {120, 115, 110}, {100, 75, 50}, {112, 122, 42}, {150, 62, 140},
+      {{168, 92, 48}, 0.55, 8, 4, 0.9}},
+     {58, 46, 44}, {200, 190, 150}, {120, 115, 110}, {100, 75, 50}, {112, 122, 42}, {150, 62, 140},
      {"Toxic sludge", "Cracked earth", "Ash", "Slag", "Broken road", "Slag heap"}, "Scrap", kWaste},
     {"TMPR", "temperate", 53,
      {{{46, 92, 152}, 0.45, 16, 4, 0.3},
@@ -217,18 +219,33 @@ class TileArt {
 public:
     explicit TileArt(const Theme& th) : m_th(th) {}
 
-    // Ramp level of terrain t (0..5 = groups 14..19) at a pair pixel.
-    int Level(int t, int x, int y) const
+    // Ramp level of terrain t (0..5 = groups 14..19) at a pair pixel of a
+    // full variant (transitions use variant 0, the base).  Every variant has
+    // a texture of its own that blends into the base over the six pixels
+    // next to the pair's border: variants join each other and the
+    // transitions without a seam, and neighbouring pairs never read as one
+    // repeated picture.
+    int Level(int t, int x, int y, int variant = 0) const
     {
         const TerrainLook& look = m_th.terrain[t];
         const uint32_t s = m_th.seed * 31 + static_cast<uint32_t>(t);
         const int cw2 = std::max(1, look.cellW / 2), ch2 = std::max(1, look.cellH / 2);
-        double n = 0.6 * PairNoise(s, x, y, look.cellW, look.cellH) + 0.4 * PairNoise(s + 7, x, y, cw2, ch2);
-        double g = (HashUnit(s + 99, static_cast<uint32_t>(x), static_cast<uint32_t>(y)) - 0.5) * look.grain;
-        int level = static_cast<int>(std::lround(7 + (n - 0.5) * 12 * look.contrast + g * 2.5));
+        auto texture = [&](int v) {
+            return 0.5 * PairNoise(s, x, y, look.cellW, look.cellH, v) + 0.3 * PairNoise(s + 7, x, y, cw2, ch2, v) +
+                   0.2 * PairNoise(s + 13, x, y, 16, 8, v);
+        };
+        double n = texture(0);
+        if (variant != 0) {
+            const int border = std::min({x, y, kPairW - 1 - x, kCell - 1 - y});
+            n += (texture(variant) - n) * Smooth(std::min(1.0, border / 6.0));
+        }
+        const bool edge = x == 0 || y == 0 || x == kPairW - 1 || y == kCell - 1;
+        const uint32_t gs = s + 99 + (edge ? 0u : static_cast<uint32_t>(variant) * 7919u);
+        double g = (HashUnit(gs, static_cast<uint32_t>(x), static_cast<uint32_t>(y)) - 0.5) * look.grain;
+        int level = static_cast<int>(std::lround(7 + (n - 0.5) * 14 * look.contrast + g * 2.5));
         return std::clamp(level, 2, 12);
     }
-    int Texel(int t, int x, int y) const { return Shade(t, Level(t, x, y)); }
+    int Texel(int t, int x, int y, int variant = 0) const { return Shade(t, Level(t, x, y, variant)); }
 
     // Corner weight of the first terrain at a pair pixel for a corner mask.
     // The outermost pixels lie on the edges (u or v exactly 0 or 1), so an
@@ -254,7 +271,7 @@ public:
     void Full(Pair& p, int t, int variant) const
     {
         for (int y = 0; y < kCell; ++y)
-            for (int x = 0; x < kPairW; ++x) p.px[y][x] = static_cast<uint8_t>(Texel(t, x, y));
+            for (int x = 0; x < kPairW; ++x) p.px[y][x] = static_cast<uint8_t>(Texel(t, x, y, variant));
         Details(p, t, variant);
     }
 
@@ -262,18 +279,26 @@ public:
     void Transition(Pair& p, int f, int s, int mask, int look, int group) const
     {
         const uint32_t seed = m_th.seed * 977 + static_cast<uint32_t>(group * 16 + mask);
-        const double amp = look ? 0.24 : 0.16;
+        // Roads are laid out: their kerbs run straight.  Shores and other
+        // borders wander a little; water gets a lighter shallow band, not a
+        // painted outline.
+        const bool road = f == 4;
+        const double amp = road ? 0.0 : f == 0 ? (look ? 0.14 : 0.1) : (look ? 0.24 : 0.16);
         for (int y = 0; y < kCell; ++y)
             for (int x = 0; x < kPairW; ++x) {
                 const double t = Weight(mask, x, y) + Wobble(seed, x, y, amp);
                 int c;
                 if (t > 0.5) {
                     c = Texel(f, x, y);
-                    if (f == 0 && t < 0.56) c = Shade(R_MARK, 10 + (x + y) % 3);          // foam on water
-                    else if (f == 4 && t < 0.53) c = Shade(R_STONE, 9);                    // kerb of roads
+                    if (f == 0 && t < 0.56) c = Shade(R_T14, Level(0, x, y) + 3);            // shallows
+                    else if (road && t < 0.535) c = Shade(R_STONE, t < 0.515 ? 5 : 8);      // kerb stones
                 } else {
                     c = Texel(s, x, y);
-                    if (t > 0.44) c = Shade(s, Level(s, x, y) - 3);                        // darker rim
+                    if (road) {
+                        if (t > 0.46) c = Shade(s, Level(s, x, y) - 2);                      // trodden verge
+                    } else if (t > 0.44) {
+                        c = Shade(s, Level(s, x, y) - 3);                                    // darker rim
+                    }
                 }
                 p.px[y][x] = static_cast<uint8_t>(c);
             }
@@ -283,12 +308,23 @@ public:
     bool Inside(int mask, uint32_t seed, int look, int x, int y) const
     {
         y = std::clamp(y, 0, kCell - 1);
-        return Weight(mask, x, y) + Wobble(seed, x, y, look ? 0.2 : 0.12) > 0.5;
+        // Buildings stand square; natural mesas have ragged rims.
+        const double amp = m_th.plants == kUrban ? 0.0 : look ? 0.2 : 0.12;
+        return Weight(mask, x, y) + Wobble(seed, x, y, amp) > 0.5;
     }
     int CliffShade(int x, int y) const
     {
         const int stripe = static_cast<int>(PairNoise(m_th.seed + 501, x, 0, 4, 32) * 5);
         return Shade(R_CLIFF, 4 + stripe + ((y & 3) == 0 ? -1 : 0));
+    }
+    // A building's wall: concrete with a row of windows, dark glass with a
+    // glint, and a shadow under the roof's edge.
+    int Facade(int x, int depth) const
+    {
+        if (depth <= 1) return Shade(R_CLIFF, 3);
+        const bool window = depth >= 4 && depth <= 8 && x % 8 >= 2 && x % 8 <= 5;
+        if (window) return depth == 4 && x % 8 == 2 ? Shade(R_METAL, 11) : Shade(R_METAL, 3 + (depth > 6 ? 1 : 0));
+        return Shade(R_CLIFF, x % 8 == 0 ? 6 : 8);
     }
     void MesaLower(Pair& p, int mask, int look, int group) const
     {
@@ -300,10 +336,11 @@ public:
                     c = Texel(5, x, y);
                     if (!Inside(mask, seed, look, x, y + kTallLift + 1)) c = Shade(R_T19, 12);
                 } else {
-                    bool cliff = false;
-                    for (int d = 0; d < kTallLift && !cliff; ++d) cliff = Inside(mask, seed, look, x, y + d);
-                    if (cliff) {
-                        c = CliffShade(x, y);
+                    int depth = -1;   // rows below the roof's edge
+                    for (int d = kTallLift - 1; d >= 0; --d)
+                        if (Inside(mask, seed, look, x, y + d)) depth = kTallLift - 1 - d;
+                    if (depth >= 0) {
+                        c = m_th.plants == kUrban ? Facade(x, depth) : CliffShade(x, y);
                     } else {
                         c = Texel(1, x, y);
                         for (int k = 1; k <= 3; ++k)
@@ -417,19 +454,28 @@ private:
                 for (int k = -4; k <= 4; ++k) p.px[y][x + k] = static_cast<uint8_t>(Shade(R_T14, 11));
                 if (rare) for (int k = -2; k <= 2; ++k) p.px[y + 3][x + k + 3] = static_cast<uint8_t>(Shade(R_T14, 12));
                 break;
-            case 4:  // road: cracks and patches
+            case 4:  // road: square repair patches and fine cracks, never loose specks
                 if (rare) {
                     for (int dy = -3; dy <= 3; ++dy)
-                        for (int dx = -5; dx <= 5; ++dx) p.px[y + dy][x + dx] = static_cast<uint8_t>(Shade(R_T18, 5));
+                        for (int dx = -6; dx <= 6; ++dx)
+                            p.px[y + dy][x + dx] = static_cast<uint8_t>(Shade(R_T18, Level(4, x + dx, y + dy, variant) - 1));
                 } else {
-                    int cx = x, cy = y;
-                    for (int k = 0; k < 10; ++k) {
-                        p.px[std::clamp(cy, 3, 28)][std::clamp(cx, 3, 60)] = static_cast<uint8_t>(Shade(R_T18, 3));
-                        cx += rng.Range(-1, 1) + 1;
-                        cy += rng.Range(-1, 1);
-                    }
+                    const int len = rng.Range(4, 8), dir = rng.Int(2) ? 1 : -1;
+                    for (int k = 0; k < len; ++k)
+                        p.px[std::clamp(y + (k / 2) * dir, 3, 28)][std::clamp(x + k, 3, 60)] =
+                            static_cast<uint8_t>(Shade(R_T18, Level(4, x + k, y, variant) - 2));
                 }
                 break;
+            case 5:
+                if (m_th.plants == kUrban) {   // rooftop: vents and skylights
+                    const int w = rare ? 6 : 3, h = rare ? 4 : 3;
+                    for (int dy = 0; dy <= h; ++dy)
+                        for (int dx = 0; dx <= w; ++dx)
+                            p.px[y + dy][x + dx] = static_cast<uint8_t>(
+                                dy == h || dx == w ? Shade(R_T19, 3) : Shade(rare ? R_T14 : R_METAL, dy == 0 || dx == 0 ? 11 : 8));
+                    break;
+                }
+                [[fallthrough]];
             default: {
                 const bool leafy = (t == 1 || t == 2) && (m_th.plants == kTemperate || m_th.plants == kUrban);
                 if (leafy && !rare) {
@@ -992,7 +1038,12 @@ Canvas MakeDemoField(const Theme& th, const Canvas& tiles, const Canvas& items)
     blob(3, 5, 2.6, 4.5, 14, th.seed + 1);    // water
     blob(12, 5, 3.2, 4.5, 16, th.seed + 2);   // 16 with 17 inside
     blob(12, 5, 1.6, 2.2, 17, th.seed + 3);
-    blob(3, 16, 2.2, 3.6, 19, th.seed + 4);   // a mesa
+    if (th.plants == kUrban) {                // a building block
+        for (int i = 1; i <= 5; ++i)
+            for (int j = 13; j <= 19; ++j) corner[i][j] = 19;
+    } else {
+        blob(3, 16, 2.2, 3.6, 19, th.seed + 4);   // a mesa
+    }
     for (int j = 0; j <= kRows; ++j)          // a road
         for (int i = 8; i <= 9; ++i)
             if (j >= 11) corner[i][j] = 18;
@@ -1027,7 +1078,9 @@ Canvas MakeDemoField(const Theme& th, const Canvas& tiles, const Canvas& items)
                 variant = fullVariant();
             } else if (mask == 15) {
                 group = first;
-                variant = first == 18 ? 1 + rng.Int(10) : fullVariant();
+                // Straight road runs get the pieces with lane markings.
+                if (first == 18) variant = i == 8 && j != 16 ? 12 : j == 16 && i > 8 ? 11 : 1 + rng.Int(10);
+                else variant = fullVariant();
             } else if (mixed) {
                 group = 15;
                 variant = 1;

@@ -4,6 +4,7 @@
 // masks; a contact sheet per set is written.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -215,6 +216,40 @@ TEST_F(TerrainGenerator, TransitionsJoinCornerByCorner)
                                 << "group " << group << " variants " << a << " and " << b << ", " << e.what << " edge";
                         }
             }
+        }
+    }
+}
+
+// The variants of a full terrain share their border pixels, so any of them
+// sits beside any other (or beside a transition) without a seam, and differ
+// inside by whole patches, not a speck or two, so that ground laid from
+// random variants shows no repeating picture.
+TEST_F(TerrainGenerator, FullVariantsJoinSeamlesslyAndLookDifferent)
+{
+    for (const char* name : datagen::kTerrainSetNames) {
+        SCOPED_TRACE(name);
+        const Sheet s = ReadSheet(Maps(std::string(name) + "Base.PCX"));
+        ASSERT_GE(s.height, 20 * kCell);
+        for (int group = 14; group <= 19; ++group) {
+            // The road's variants 11 to 14 are marked pieces, not ground.
+            const int variants = group == 18 ? 10 : 14;
+            auto at = [&](int variant, int x, int y) { return s.At((variant - 1) * 2 * kCell + x, group * kCell + y); };
+            for (int a = 1; a <= variants; ++a)
+                for (int b = a + 1; b <= variants; ++b) {
+                    int border = 0, inside = 0;
+                    double difference = 0;
+                    for (int y = 0; y < kCell; ++y)
+                        for (int x = 0; x < 2 * kCell; ++x) {
+                            const bool edge = x == 0 || y == 0 || x == 2 * kCell - 1 || y == kCell - 1;
+                            if (edge) border += at(a, x, y) != at(b, x, y);
+                            else {
+                                difference += std::abs(at(a, x, y) - at(b, x, y));
+                                ++inside;
+                            }
+                        }
+                    EXPECT_EQ(border, 0) << "group " << group << " variants " << a << " and " << b;
+                    EXPECT_GE(difference / inside, 0.5) << "group " << group << " variants " << a << " and " << b << " look alike";
+                }
         }
     }
 }
