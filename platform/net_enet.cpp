@@ -410,6 +410,7 @@ public:
     }
 
     bool IsHost() const override { return m_inSession && m_hostId == m_localId; }
+    uint32_t HostPlayerId() const override { return m_inSession ? m_hostId : 0; }
     uint32_t LocalPlayerId() const override { return m_hasPlayer ? m_localId : 0; }
 
     void Close() override {

@@ -272,6 +272,11 @@ public:
         return s && s->hostId == Me().id;
     }
 
+    uint32_t HostPlayerId() const override {
+        Session* s = Usable() ? m_state->SessionOf(m_node) : nullptr;
+        return s ? s->hostId : 0;
+    }
+
     uint32_t LocalPlayerId() const override { return Me().hasPlayer ? Me().id : 0; }
 
     void Close() override {

@@ -127,6 +127,9 @@ public:
     virtual uint32_t Send(uint32_t from, uint32_t to, const void* data, size_t size,
                           bool guaranteed) = 0;
     virtual bool IsHost() const = 0;
+    // The id of the host's node (its player's id once created); 0 outside a
+    // session.
+    virtual uint32_t HostPlayerId() const = 0;
     virtual uint32_t LocalPlayerId() const = 0;
     // Leaves the session (the others see the player leave).  Safe to repeat.
     virtual void Close() = 0;

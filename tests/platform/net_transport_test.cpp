@@ -280,6 +280,7 @@ TEST_F(Loopback, WhenTheHostGoesTheLowestRemainingIdTakesOverOnce)
     EXPECT_TRUE(nodes[1]->IsHost());
     EXPECT_FALSE(nodes[2]->IsHost());
     EXPECT_FALSE(nodes[0]->IsHost());
+    EXPECT_EQ(nodes[2]->HostPlayerId(), 2u);
     const char x = 'x';
     EXPECT_EQ(nodes[0]->Send(1, 0, &x, 1, true), plat::kNetFail);
 
@@ -426,6 +427,7 @@ TEST_F(Enet, FindJoinAndTalkInAMeshOfThree)
     EXPECT_EQ(Trace(got[1]), (std::vector<std::string>{"sys5/1"}));
     EXPECT_TRUE(joiners[0]->IsHost());
     EXPECT_FALSE(joiners[1]->IsHost());
+    EXPECT_EQ(joiners[1]->HostPlayerId(), 2u);
 }
 
 TEST_F(Enet, NothingAnswersWhereNoSessionIsHosted)

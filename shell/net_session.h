@@ -1,0 +1,188 @@
+// The network session of a battle and its lockstep turn protocol.
+//
+// No peer applies an order when it is given.  Every order, selection,
+// purchase, player change and chat line is sent as a game message stamped
+// with the next turn; every peer keeps the messages of all players in a
+// 9 x 64 slot table and, when a turn is due, executes the messages of that
+// turn for every human player in player order and sequence order, then
+// announces with an end-of-turn message (type 10) how many messages it sent
+// for the following turn.  Missing messages are asked for again; a peer that
+// stays silent is, after a number of tries, offered to be kicked (host) or
+// the game quit (client).  Because every peer executes the same messages in
+// the same order at the same turn, the order of the steps below is part of
+// the protocol: changing it makes peers disagree.
+//
+// The session runs over a plat::NetTransport (ENet or the in-process
+// loopback) and reaches the rest of the game through NetSessionClient.
+// Everything is polled from the game thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/net_transport.h"
+#include "shell/game_message.h"
+
+// What the session needs of the battle around it.  Player numbers are 1..8.
+class NetSessionClient {
+public:
+    virtual ~NetSessionClient() = default;
+
+    // ---- Document ----
+    virtual int DocumentTurn() const = 0;          // 0..255
+    virtual void SetDocumentTurn(int turn) = 0;
+    // A battle has been received or loaded.
+    virtual bool DocumentHasName() const = 0;
+    virtual int LocalPlayer() const = 0;           // 0 before the game state
+    // Sends the battle as a game-state message (type 1) to a transport id
+    // (0 = all), through NetSession::SendGameMessage.
+    virtual void SendGameState(uint32_t to) = 0;
+    // A game state arrived and the session has reset its tables: restart the
+    // clock, load the battle, find the local player, send its record and the
+    // end-of-turn message (NetSession::SendEndOfTurn), load the panel.
+    virtual void ReceiveGameState(const uint8_t* msg, size_t size) = 0;
+    // Executes one numbered message of the turn (types 3..21).
+    virtual void Execute(const uint8_t* msg, size_t size) = 0;
+    // The pointer's position in map pixels, sent with the end of a turn.
+    virtual void PointerMapPosition(int* x, int* y) const = 0;
+
+    // ---- Players ----
+    virtual std::string PlayerName(int player) const = 0;
+    // 0 nobody, 1 human, 2 computer.
+    virtual int PlayerController(int player) const = 0;
+    virtual uint32_t PlayerNetworkId(int player) const = 0;
+    // An open slot for a newcomer (1..8), 0 when there is none.
+    virtual int PickOpenSlot() = 0;
+    // Seats a newcomer: score and the value before it 0, name, network id,
+    // controller 1 (human).
+    virtual void AdmitPlayer(int player, const std::string& name, uint32_t networkId) = 0;
+    virtual void SetPlayerController(int player, int controller) = 0;
+    // Controller 2, " AI" appended to the name, flags bit 0 cleared.
+    virtual void MakeComputerPlayer(int player) = 0;
+    // Sends the player's record (type 4) as it would be with `controller`,
+    // keeping the local record as it is.
+    virtual void SendPlayerRecordAs(int player, int controller) = 0;
+
+    // ---- Clock, application and screen ----
+    virtual int GameMode() const = 0;              // 0 single, 1 join, 2 host, 3 campaign
+    virtual void SetGameMode(int mode) = 0;
+    virtual void SetAppState(int state) = 0;
+    // Stops the game clock; returns whether it was running.
+    virtual bool StopGameClock() = 0;
+    virtual void RestoreGameClock(bool running) = 0;
+    virtual void AddMessageLine(const std::string& text) = 0;
+    virtual void PlaySound(int id) = 0;
+    virtual void ShowMessage(const std::string& text) = 0;
+    virtual bool AskYesNo(const std::string& text) = 0;
+    // A line for the log (standard error in the program).
+    virtual void Log(const std::string& text) = 0;
+};
+
+class NetSession {
+public:
+    static constexpr int kRows = 9;
+    static constexpr int kSlots = 64;
+    static constexpr int kDefaultInterval = 100;
+    // Numbered messages of one turn besides its end-of-turn message; more
+    // wait for the next turn.
+    static constexpr int kMaxOrdersPerTurn = kMaxSequence - 1;
+
+    NetSession();
+    ~NetSession();
+    NetSession(const NetSession&) = delete;
+    NetSession& operator=(const NetSession&) = delete;
+
+    void SetClient(NetSessionClient* client) { m_client = client; }
+    NetSessionClient* Client() const { return m_client; }
+
+    // ---- Session set-up ----
+    // A transport for the provider (port: where to host; 0 the default).
+    uint32_t Create(plat::NetProvider provider, uint16_t port = 0);
+    // Takes a transport made elsewhere (tests).
+    uint32_t Create(std::unique_ptr<plat::NetTransport> transport);
+    bool HasSession() const { return m_transport != nullptr; }
+    // Opens a session as its host: flags 0xc4, user field 10.
+    uint32_t HostSession(const std::string& name, int maxPlayers);
+    // Host: rewrites the description (name when not empty, max players when
+    // above 0, joining closed when `closed`).
+    uint32_t UpdateSessionDesc(const std::string& name, int maxPlayers, bool closed = false);
+    uint32_t JoinSession(const plat::NetSessionDesc& session);
+    uint32_t EnumSessions(const std::string& address, int timeoutMs,
+                          std::vector<plat::NetSessionDesc>* out);
+    uint32_t EnumPlayers(std::vector<plat::NetPlayer>* out);
+    uint32_t GetSessionDesc();
+    const plat::NetSessionDesc& SessionDesc() const { return m_sessionDesc; }
+    // Creates the local player (the name is cut to 16 characters); the state
+    // request deadline becomes now + 90 intervals.
+    uint32_t CreatePlayer(uint32_t* id, const std::string& name);
+    // Waiting messages, -1 on error or without a session.
+    int GetMessageCount(uint32_t player = 0);
+    // Drains the receive queue: system messages here, game messages to
+    // HandleGameMessage.  Returns the transport's last answer.
+    uint32_t ReceiveAll();
+    // Forgets the turn state: slots, counters, deadlines, host flag.
+    void Reset();
+    // Leaves the session and drops the transport.
+    void Close();
+
+    // ---- Turn protocol ----
+    // Stamps (turn, sender, sequence) into msg and sends it to a transport id
+    // (0 = all).  0 when it did nothing; numbered messages past the turn's
+    // cap are held and sent, stamped anew, after the next end of turn.
+    uint32_t SendGameMessage(std::vector<uint8_t> msg, uint32_t to = 0);
+    // Executes turn `turn` when every human player's messages are in: 1 when
+    // it ran, 0 to try again later.
+    int ExecuteTurn(int turn);
+    // The end-of-turn message with the pointer position.
+    void SendEndOfTurn();
+    // One game message from a transport id.
+    void HandleGameMessage(uint32_t from, const uint8_t* data, size_t size);
+
+    int Interval() const { return m_interval; }
+    void SetInterval(int ms) { m_interval = ms > 0 ? ms : kDefaultInterval; }
+    bool IsHost() const { return m_host; }
+    bool Trouble() const { return m_trouble; }
+    bool Waiting() const { return m_waiting; }
+    uint32_t LocalId() const { return m_localId; }
+    int HighestSlot(int row) const { return row >= 0 && row < kRows ? m_highest[row] : 0; }
+    int Retries(int row) const { return row >= 0 && row < kRows ? m_retries[row] : 0; }
+    // Stored messages of a row (for tests and the log).
+    int StoredCount(int row) const;
+    size_t HeldCount() const { return m_held.size(); }
+
+private:
+    uint32_t Now() const;
+    void FreeRow(int row);
+    void FreeSlot(int row, int slot);
+    void LowerHighest(int row);
+    bool Store(int row, const std::vector<uint8_t>& msg);
+    uint32_t Transmit(const std::vector<uint8_t>& msg, uint32_t to, bool guaranteed);
+    void HandleSystemMessage(const std::vector<uint8_t>& msg);
+    bool StampInWindow(int stamp) const;
+    void RequestAll(int player, int turn);
+    bool Guaranteed() const { return true; }
+
+    NetSessionClient* m_client = nullptr;
+    std::unique_ptr<plat::NetTransport> m_transport;
+    bool m_host = false;
+    plat::NetSessionDesc m_sessionDesc;
+    std::vector<uint8_t> m_receiveBuffer;   // the largest message so far
+    bool m_received[8][kSlots] = {};
+    int m_endCount[8] = {};
+    std::vector<uint8_t> m_slots[kRows][kSlots];
+    bool m_executed[kRows][kSlots] = {};
+    int m_sequence = 0;
+    bool m_waiting = false;
+    uint32_t m_waitUntil = 0;     // waiting ends at this tick at the latest
+    int m_highest[kRows] = {};
+    int m_interval = kDefaultInterval;
+    int m_retries[kRows] = {};
+    uint32_t m_deadline[kRows] = {};
+    uint32_t m_localId = 0;
+    bool m_trouble = false;
+    std::vector<std::pair<std::vector<uint8_t>, uint32_t>> m_held;   // over the turn's cap
+};
+
+extern NetSession g_netSession;

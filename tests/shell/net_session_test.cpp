@@ -1,0 +1,494 @@
+#include "shell/net_session.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
+#include <random>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/net_loopback.h"
+#include "support/headless.h"
+
+namespace {
+
+// ---- A toy battle behind each peer ----
+//
+// Every executed message is written to the peer's log and folded into a
+// checksum together with draws of a generator seeded from the turn, as the
+// battle seeds the shared generator with turn + 1 every turn.
+
+struct Peer : NetSessionClient {
+    NetSession session;
+    int turn = 0;
+    int local = 0;
+    int mode = 1;
+    std::array<std::string, 9> names{};
+    std::array<int, 9> controller{};
+    std::array<uint32_t, 9> netId{};
+    std::vector<std::string> executed;
+    std::vector<std::string> lines;
+    std::vector<int> sounds;
+    std::vector<std::string> asked;
+    std::vector<std::pair<int, int>> recordsSent;   // (player, controller)
+    std::vector<uint32_t> statesSentTo;
+    std::vector<int> admitted;
+    bool answer = false;
+    int appState = 8;
+    bool clockRunning = true;
+    uint32_t checksum = 0;
+    uint32_t seed = 0;
+
+    int DocumentTurn() const override { return turn; }
+    void SetDocumentTurn(int t) override { turn = t; }
+    bool DocumentHasName() const override { return true; }
+    int LocalPlayer() const override { return local; }
+    void SendGameState(uint32_t to) override { statesSentTo.push_back(to); }
+    void ReceiveGameState(const uint8_t*, size_t) override {}
+    void Execute(const uint8_t* msg, size_t size) override
+    {
+        const GameMessageView v{msg, size};
+        executed.push_back(std::to_string(v.Turn()) + ":" + std::to_string(v.Sender()) + ":" +
+                           std::to_string(v.Sequence()) + ":" + std::to_string(v.Type()) + ":" +
+                           std::to_string(v.Arg1()) + ":" + std::to_string(v.Arg2()) + ":" +
+                           std::to_string(v.Arg3()));
+        seed = static_cast<uint32_t>(v.Turn()) + 1;
+        for (size_t i = 0; i < size; ++i) {
+            seed = (seed * 3877 + 29573) & 0xFFFFF;
+            checksum = checksum * 31 + msg[i] + seed;
+        }
+    }
+    void PointerMapPosition(int* x, int* y) const override
+    {
+        *x = 32 * local;
+        *y = turn;
+    }
+    std::string PlayerName(int p) const override { return names.at(static_cast<size_t>(p)); }
+    int PlayerController(int p) const override { return controller.at(static_cast<size_t>(p)); }
+    uint32_t PlayerNetworkId(int p) const override { return netId.at(static_cast<size_t>(p)); }
+    int PickOpenSlot() override
+    {
+        for (int p = 1; p <= 8; ++p)
+            if (controller[static_cast<size_t>(p)] == 0 && names[static_cast<size_t>(p)].empty()) return p;
+        return 0;
+    }
+    void AdmitPlayer(int p, const std::string& name, uint32_t id) override
+    {
+        names[static_cast<size_t>(p)] = name;
+        netId[static_cast<size_t>(p)] = id;
+        controller[static_cast<size_t>(p)] = 1;
+        admitted.push_back(p);
+    }
+    void SetPlayerController(int p, int c) override { controller[static_cast<size_t>(p)] = c; }
+    void MakeComputerPlayer(int p) override
+    {
+        controller[static_cast<size_t>(p)] = 2;
+        names[static_cast<size_t>(p)] += " AI";
+    }
+    void SendPlayerRecordAs(int p, int c) override
+    {
+        recordsSent.emplace_back(p, c);
+        session.SendGameMessage(MakeGameMessage(kGmPlayerRecord, p, 0, 0));
+    }
+    int GameMode() const override { return mode; }
+    void SetGameMode(int m) override { mode = m; }
+    void SetAppState(int s) override { appState = s; }
+    bool StopGameClock() override
+    {
+        const bool was = clockRunning;
+        clockRunning = false;
+        return was;
+    }
+    void RestoreGameClock(bool running) override { clockRunning = running; }
+    void AddMessageLine(const std::string& text) override { lines.push_back(text); }
+    void PlaySound(int id) override { sounds.push_back(id); }
+    void ShowMessage(const std::string& text) override { lines.push_back("box: " + text); }
+    bool AskYesNo(const std::string& text) override
+    {
+        asked.push_back(text);
+        return answer;
+    }
+    void Log(const std::string& text) override { lines.push_back("log: " + text); }
+};
+
+// Wraps a transport and can drop chosen outgoing messages.
+class DroppingTransport : public plat::NetTransport {
+public:
+    explicit DroppingTransport(std::unique_ptr<plat::NetTransport> inner) : m_inner(std::move(inner)) {}
+    std::function<bool(const uint8_t*, size_t, uint32_t)> drop;   // true: lose it
+    std::vector<std::vector<uint8_t>> sent;
+
+    uint32_t Host(const plat::NetSessionDesc& d) override { return m_inner->Host(d); }
+    uint32_t EnumSessions(const std::string& a, int t, std::vector<plat::NetSessionDesc>* o) override
+    {
+        return m_inner->EnumSessions(a, t, o);
+    }
+    uint32_t Join(const plat::NetSessionDesc& s) override { return m_inner->Join(s); }
+    uint32_t CreatePlayer(const std::string& n, uint32_t* id) override { return m_inner->CreatePlayer(n, id); }
+    uint32_t DestroyPlayer(uint32_t id) override { return m_inner->DestroyPlayer(id); }
+    uint32_t EnumPlayers(std::vector<plat::NetPlayer>* o) override { return m_inner->EnumPlayers(o); }
+    uint32_t GetSessionDesc(plat::NetSessionDesc* o) override { return m_inner->GetSessionDesc(o); }
+    uint32_t SetSessionDesc(const plat::NetSessionDesc& d) override { return m_inner->SetSessionDesc(d); }
+    uint32_t GetMessageCount(uint32_t p, int* c) override { return m_inner->GetMessageCount(p, c); }
+    uint32_t Receive(plat::NetMessage* o) override { return m_inner->Receive(o); }
+    uint32_t Send(uint32_t from, uint32_t to, const void* data, size_t size, bool g) override
+    {
+        const auto* b = static_cast<const uint8_t*>(data);
+        sent.emplace_back(b, b + size);
+        if (drop && drop(b, size, to)) return plat::kNetOk;
+        return m_inner->Send(from, to, data, size, g);
+    }
+    bool IsHost() const override { return m_inner->IsHost(); }
+    uint32_t HostPlayerId() const override { return m_inner->HostPlayerId(); }
+    uint32_t LocalPlayerId() const override { return m_inner->LocalPlayerId(); }
+    void Close() override { m_inner->Close(); }
+    plat::NetTransport* Inner() const { return m_inner.get(); }
+
+private:
+    std::unique_ptr<plat::NetTransport> m_inner;
+};
+
+class Lockstep : public ::testing::Test {
+protected:
+    HeadlessPlatform headless_;
+    std::unique_ptr<plat::LoopbackNetwork> net_;
+    std::vector<std::unique_ptr<Peer>> peers_;
+    std::vector<DroppingTransport*> wires_;
+
+    // `count` peers in one session, players 1..count, all human, every one
+    // having announced turn 0.
+    void Start(int count, uint32_t seed, const plat::LoopbackConditions& conditions = {})
+    {
+        net_ = std::make_unique<plat::LoopbackNetwork>(seed);
+        net_->SetConditions(conditions);
+        for (int i = 0; i < count; ++i) {
+            auto p = std::make_unique<Peer>();
+            p->local = i + 1;
+            p->mode = i == 0 ? 2 : 1;
+            auto wire = std::make_unique<DroppingTransport>(net_->CreateTransport());
+            wires_.push_back(wire.get());
+            p->session.SetClient(p.get());
+            ASSERT_EQ(p->session.Create(std::move(wire)), plat::kNetOk);
+            if (i == 0) {
+                ASSERT_EQ(p->session.HostSession("field", 8), plat::kNetOk);
+            } else {
+                std::vector<plat::NetSessionDesc> found;
+                ASSERT_EQ(p->session.EnumSessions("", 0, &found), plat::kNetOk);
+                ASSERT_EQ(p->session.JoinSession(found.at(0)), plat::kNetOk);
+            }
+            uint32_t id = 0;
+            ASSERT_EQ(p->session.CreatePlayer(&id, "P" + std::to_string(i + 1)), plat::kNetOk);
+            peers_.push_back(std::move(p));
+        }
+        // The players' creation notices are of no interest here.
+        for (auto* w : wires_) {
+            plat::NetMessage m;
+            while (w->Inner()->Receive(&m) == plat::kNetOk) {}
+        }
+        for (auto& p : peers_) {
+            for (int i = 0; i < count; ++i) {
+                p->names[static_cast<size_t>(i + 1)] = "P" + std::to_string(i + 1);
+                p->controller[static_cast<size_t>(i + 1)] = 1;
+                p->netId[static_cast<size_t>(i + 1)] = peers_[static_cast<size_t>(i)]->session.LocalId();
+            }
+            // As after the game state: announce turn 0, then stand at it.
+            p->turn = 255;
+            p->session.SendEndOfTurn();
+            p->turn = 0;
+        }
+    }
+
+    // What every peer executed, up to the shortest log, is the same.
+    void ExpectSameExecution()
+    {
+        size_t n = peers_[0]->executed.size();
+        for (auto& p : peers_) n = std::min(n, p->executed.size());
+        for (size_t k = 1; k < peers_.size(); ++k)
+            EXPECT_EQ(std::vector<std::string>(peers_[k]->executed.begin(), peers_[k]->executed.begin() + n),
+                      std::vector<std::string>(peers_[0]->executed.begin(), peers_[0]->executed.begin() + n));
+    }
+
+    // Everyone receives and tries its turn once; the clock moves on 5 ms.
+    // Returns how many peers executed a turn.
+    int Tick(const std::vector<bool>& silent = {})
+    {
+        plat::AdvanceManualClock(5);
+        int ran = 0;
+        for (size_t i = 0; i < peers_.size(); ++i) {
+            if (i < silent.size() && silent[i]) continue;
+            Peer& p = *peers_[i];
+            p.session.ReceiveAll();
+            if (p.session.ExecuteTurn(p.turn)) ++ran;
+        }
+        return ran;
+    }
+};
+
+TEST(GameMessage, HeaderLayoutAndWellFormedness)
+{
+    const auto m = MakeGameMessage(kGmMove, 0x1234, -2, 0x01020304);
+    EXPECT_EQ(m, (std::vector<uint8_t>{14, 0, 0, 0, 0x34, 0x12, 0xFE, 0xFF, 0xFF, 0xFF, 4, 3, 2, 1}));
+    EXPECT_EQ(MakeGameMessage(kGmSelect, 7, 1).size(), 10u);
+    EXPECT_EQ(MakeGameMessage(kGmChat).size(), 10u);
+    EXPECT_EQ(MakeGameMessage(kGmEndOfTurn).size(), 14u);
+    EXPECT_TRUE(MakeGameMessage(99).empty());
+
+    struct Row { std::vector<uint8_t> bytes; bool ok; };
+    const Row rows[] = {
+        {{14, 1, 2, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, true},
+        {{14, 1, 2, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}, false},       // one byte short
+        {{14, 1, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, false},    // numbered without a sequence
+        {{14, 1, 2, 64, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, false},   // sequence past 63
+        {{14, 1, 9, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, false},    // sender past 8
+        {{11, 1, 2, 0, 3, 0, 5, 0, 0, 0}, true},                 // resend request, unnumbered
+        {{22, 1, 2, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, false},    // no such type
+        {{0, 1, 2, 1}, false},
+        {{17, 1, 2, 1}, true},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ((GameMessageView{r.bytes.data(), r.bytes.size()}.IsWellFormed()), r.ok)
+            << ::testing::PrintToString(r.bytes);
+}
+
+TEST_F(Lockstep, AnOrderStampedNowRunsNextTurnOnEveryPeerAndNowhereEarlier)
+{
+    Start(2, 1);
+    // Turn 0 runs with nothing but the announcements.
+    while (peers_[0]->turn == 0 || peers_[1]->turn == 0) Tick();
+    ASSERT_EQ(peers_[0]->turn, 1);
+    peers_[1]->session.SendGameMessage(MakeGameMessage(kGmMove, 5, 100, 200));
+    // Stamped with the turn after the current one, in the sender's own row.
+    EXPECT_EQ(peers_[1]->session.StoredCount(2), 3);
+    while (peers_[0]->turn < 3 || peers_[1]->turn < 3) Tick();
+    for (auto& p : peers_) {
+        std::vector<std::string> moves;
+        for (auto& e : p->executed)
+            if (e.find(":14:") != std::string::npos) moves.push_back(e);
+        EXPECT_EQ(moves, (std::vector<std::string>{"2:2:1:14:5:100:200"}));
+    }
+    ExpectSameExecution();
+}
+
+// Three peers over links that lose, double, delay and reorder messages play
+// 600 turns (through two wraps of the turn counter), each giving random
+// orders: all execute the same messages in the same order.
+TEST_F(Lockstep, ThreePeersOverABadNetworkExecuteAlike)
+{
+    plat::LoopbackConditions c;
+    c.lossPercent = 10;
+    c.duplicatePercent = 10;
+    c.minDelayMs = 0;
+    c.maxDelayMs = 40;
+    Start(3, 5, c);
+    std::mt19937 orders(99);
+    std::array<int, 3> turnsRun{};
+    for (int i = 0; i < 400000 && *std::min_element(turnsRun.begin(), turnsRun.end()) < 600; ++i) {
+        plat::AdvanceManualClock(5);
+        for (size_t k = 0; k < peers_.size(); ++k) {
+            Peer& p = *peers_[k];
+            // A peer that is done still answers the others' requests.
+            p.session.ReceiveAll();
+            if (turnsRun[k] >= 600 || !p.session.ExecuteTurn(p.turn)) continue;
+            ++turnsRun[k];
+            const int n = static_cast<int>(orders() % 4);
+            for (int o = 0; o < n; ++o) {
+                const int type = kGmAttack + static_cast<int>(orders() % 3);
+                p.session.SendGameMessage(MakeGameMessage(type, static_cast<int>(orders() % 256),
+                                                          static_cast<int32_t>(orders() % 4096),
+                                                          static_cast<int32_t>(orders() % 4096)));
+            }
+        }
+    }
+    ASSERT_EQ(turnsRun, (std::array<int, 3>{600, 600, 600}));
+    EXPECT_GT(peers_[0]->executed.size(), 600u * 3);
+    ExpectSameExecution();
+    for (size_t k = 1; k < 3; ++k) {
+        EXPECT_EQ(peers_[k]->turn, peers_[0]->turn);
+        EXPECT_EQ(peers_[k]->executed.size(), peers_[0]->executed.size());
+        EXPECT_EQ(peers_[k]->checksum, peers_[0]->checksum);
+        EXPECT_EQ(peers_[k]->seed, peers_[0]->seed);
+    }
+    for (auto& p : peers_) EXPECT_TRUE(p->asked.empty());
+}
+
+TEST_F(Lockstep, ALostEndOfTurnIsRecoveredByOneRequestForAll)
+{
+    Start(2, 3);
+    while (peers_[0]->turn < 2 || peers_[1]->turn < 2) Tick();
+    // Player 2 gives an order; its end of turn (turn 3's announcement) is lost once.
+    int dropped = 0;
+    wires_[1]->drop = [&](const uint8_t* m, size_t, uint32_t) {
+        if (m[0] == kGmEndOfTurn && m[1] == 4 && dropped == 0) {
+            ++dropped;
+            return true;
+        }
+        return false;
+    };
+    peers_[1]->session.SendGameMessage(MakeGameMessage(kGmMove, 1, 2, 3));
+    wires_[0]->sent.clear();
+    while (peers_[0]->turn < 6 || peers_[1]->turn < 6) Tick();
+    EXPECT_EQ(dropped, 1);
+    int requests = 0;
+    for (auto& m : wires_[0]->sent)
+        if (m[0] == kGmResendRequest) {
+            ++requests;
+            EXPECT_EQ(GameMessageView({m.data(), m.size()}).Arg1(), 0);   // for all
+            EXPECT_EQ(GameMessageView({m.data(), m.size()}).Arg2(), 4);
+        }
+    EXPECT_EQ(requests, 1);
+    ExpectSameExecution();
+    // The duplicate that the resend brings to player 2's row is not stored twice.
+    EXPECT_LE(peers_[0]->session.StoredCount(2), 3);
+}
+
+TEST_F(Lockstep, ASilentPeerIsOfferedForKickingAfterNineDeadlinesOnTheHost)
+{
+    Start(2, 4);
+    while (peers_[0]->turn < 1 || peers_[1]->turn < 1) Tick();
+    peers_[0]->answer = true;
+    wires_[0]->sent.clear();
+    const std::vector<bool> silent{false, true};
+    for (int i = 0; i < 4000 && peers_[0]->asked.empty(); ++i) Tick(silent);
+    ASSERT_EQ(peers_[0]->asked.size(), 1u);
+    EXPECT_EQ(peers_[0]->asked[0], "Sync problems with player 2. Turn: 2. Kick player?");
+    int requests = 0, rejects = 0;
+    for (auto& m : wires_[0]->sent) {
+        requests += m[0] == kGmResendRequest;
+        rejects += m[0] == kGmReject;
+    }
+    EXPECT_EQ(requests, 8);   // one per passed deadline before the question
+    EXPECT_EQ(rejects, 1);
+    EXPECT_EQ(peers_[0]->recordsSent, (std::vector<std::pair<int, int>>{{2, 0}}));
+    EXPECT_TRUE(peers_[0]->clockRunning);   // stopped for the question, then restored
+    // The kicked peer is told so and leaves the battle.
+    peers_[1]->session.ReceiveAll();
+    EXPECT_EQ(peers_[1]->appState, 10);
+    ASSERT_FALSE(peers_[1]->lines.empty());
+    EXPECT_EQ(peers_[1]->lines.back(), "box: Network: You are rejected from game!");
+}
+
+TEST_F(Lockstep, HostSeatsNewcomersAndRejectsATakenName)
+{
+    Start(1, 6);
+    peers_[0]->names = {};
+    peers_[0]->controller = {};
+    peers_[0]->names[1] = "P1";
+    peers_[0]->controller[1] = 1;
+    auto second = net_->CreateTransport();
+    auto third = net_->CreateTransport();
+    std::vector<plat::NetSessionDesc> found;
+    second->EnumSessions("", 0, &found);
+    ASSERT_EQ(second->Join(found.at(0)), plat::kNetOk);
+    ASSERT_EQ(third->Join(found.at(0)), plat::kNetOk);
+    uint32_t id2 = 0, id3 = 0;
+    ASSERT_EQ(second->CreatePlayer("Bravo", &id2), plat::kNetOk);
+    ASSERT_EQ(third->CreatePlayer("Bravo", &id3), plat::kNetOk);
+    peers_[0]->session.ReceiveAll();
+    EXPECT_EQ(peers_[0]->admitted, (std::vector<int>{2}));
+    EXPECT_EQ(peers_[0]->netId[2], id2);
+    EXPECT_EQ(peers_[0]->statesSentTo, (std::vector<uint32_t>{0, 0}));
+    // The second "Bravo" is told it is rejected.
+    plat::NetMessage m;
+    bool rejected = false;
+    while (third->Receive(&m) == plat::kNetOk)
+        if (m.from != 0 && !m.data.empty() && m.data[0] == kGmReject) rejected = true;
+    EXPECT_TRUE(rejected);
+}
+
+TEST_F(Lockstep, WhenTheHostLeavesOneNewHostTakesOverAndKeepsItsOwnRow)
+{
+    Start(3, 8);
+    while (peers_[2]->turn < 2) Tick();
+    // The host's machine goes away.
+    net_->Crash(wires_[0]->Inner());
+    for (int k = 1; k < 3; ++k) peers_[static_cast<size_t>(k)]->session.ReceiveAll();
+    EXPECT_TRUE(peers_[1]->session.IsHost());
+    EXPECT_EQ(peers_[1]->mode, 2);
+    EXPECT_FALSE(peers_[2]->session.IsHost());
+    EXPECT_EQ(peers_[2]->mode, 1);
+    EXPECT_EQ(peers_[1]->sounds, (std::vector<int>{129, 130}));
+    EXPECT_EQ(peers_[1]->lines,
+              (std::vector<std::string>{"[P1 has left game.]", "Host has migrated to this machine."}));
+    EXPECT_EQ(peers_[1]->controller[1], 0);
+    EXPECT_EQ(peers_[2]->controller[1], 0);
+    EXPECT_GT(peers_[1]->session.StoredCount(2), 0);   // its own row stays
+    EXPECT_EQ(peers_[1]->session.StoredCount(3), 0);
+    // The two go on alone.
+    const int from = peers_[1]->turn;
+    std::vector<bool> gone{true, false, false};
+    for (int i = 0; i < 2000 && peers_[1]->turn < from + 5; ++i) Tick(gone);
+    EXPECT_GE(peers_[1]->turn, from + 5);
+}
+
+TEST_F(Lockstep, ALostSessionTurnsTheOthersIntoComputerPlayers)
+{
+    Start(3, 9);
+    net_->LoseSession(wires_[1]->Inner());
+    Peer& cut = *peers_[1];
+    cut.session.ReceiveAll();
+    EXPECT_EQ(cut.mode, 0);
+    EXPECT_FALSE(cut.session.IsHost());
+    EXPECT_EQ(cut.names[1], "P1 AI");
+    EXPECT_EQ(cut.names[3], "P3 AI");
+    EXPECT_EQ(cut.names[2], "P2");
+    EXPECT_EQ(cut.controller[1], 2);
+    EXPECT_EQ(cut.controller[2], 1);
+    EXPECT_EQ(cut.sounds, (std::vector<int>{131}));
+    EXPECT_EQ(cut.lines, (std::vector<std::string>{"Network session lost. Setting all other players to AI."}));
+    // In single play nothing is sent or received any more.
+    EXPECT_EQ(cut.session.SendGameMessage(MakeGameMessage(kGmMove, 1, 2, 3)), 0u);
+}
+
+TEST_F(Lockstep, OrdersPastTheTurnsCapWaitForTheNextTurn)
+{
+    Start(2, 10);
+    while (peers_[0]->turn < 1 || peers_[1]->turn < 1) Tick();
+    for (int i = 0; i < 70; ++i) peers_[0]->session.SendGameMessage(MakeGameMessage(kGmSelect, i + 1, 1));
+    EXPECT_GE(peers_[0]->session.HeldCount(), 70u - NetSession::kMaxOrdersPerTurn);
+    EXPECT_EQ(peers_[0]->appState, 8);   // the battle goes on
+    while (peers_[0]->turn < 10 || peers_[1]->turn < 10) Tick();
+    EXPECT_EQ(peers_[0]->session.HeldCount(), 0u);
+    std::vector<int> selected;
+    for (auto& e : peers_[1]->executed)
+        if (e.find(":12:") != std::string::npos) selected.push_back(std::stoi(e.substr(e.find(":12:") + 4)));
+    ASSERT_EQ(selected.size(), 70u);
+    for (int i = 0; i < 70; ++i) EXPECT_EQ(selected[static_cast<size_t>(i)], i + 1);
+    ExpectSameExecution();
+}
+
+TEST_F(Lockstep, MessagesThatLieAboutTheirSenderOrTurnAreDropped)
+{
+    Start(2, 11);
+    Peer& host = *peers_[0];
+    const uint32_t from = peers_[1]->session.LocalId();
+    auto send = [&](std::vector<uint8_t> m) { host.session.HandleGameMessage(from, m.data(), m.size()); };
+    auto move = [](int turn, int sender, int seq) {
+        auto m = MakeGameMessage(kGmMove, 1, 2, 3);
+        m[1] = static_cast<uint8_t>(turn);
+        m[2] = static_cast<uint8_t>(sender);
+        m[3] = static_cast<uint8_t>(seq);
+        return m;
+    };
+    host.session.ReceiveAll();
+    const int own = host.session.StoredCount(1);
+    const int theirs = host.session.StoredCount(2);
+    send(move(1, 1, 5));     // claims to be player 1
+    send(move(1, 9, 5));     // no such player
+    send(move(1, 2, 0));     // no sequence
+    send(move(100, 2, 5));   // far from any turn in play
+    auto gs = MakeGameMessage(kGmGameState);
+    send(gs);                // a game state from someone who is not the host
+    auto rec = MakeGameMessage(kGmPlayerRecord, 12);
+    rec[1] = 1;
+    rec[2] = 2;
+    rec[3] = 6;
+    send(rec);               // a record of player 12
+    EXPECT_EQ(host.session.StoredCount(1), own);
+    EXPECT_EQ(host.session.StoredCount(2), theirs);
+    send(move(1, 2, 5));
+    send(move(1, 2, 5));     // the duplicate is dropped
+    EXPECT_EQ(host.session.StoredCount(2), theirs + 1);
+}
+
+}  // namespace
