@@ -135,11 +135,8 @@ bool CEffect::Update(int now)
         tick_time = step_time = now;
         if (sound >= 0) {
             const MapPoint p = GetWorldPos();
-            const int sx = p.x + g_map.m_viewLeft - g_map.m_scrollXPx;
-            const int sy = p.y + g_map.m_viewTop - g_map.m_scrollYPx;
-            const int pan = (sx - 320) * 500 / 640;
-            const int vol = (sy - 240) * 500 / 480;
-            g_soundManager.Play(sound, -32000, -(std::abs(pan) + std::abs(vol)), -32000, pan * 5);
+            const MapSoundPlace place = MapSoundPlaceAt(p.x, p.y);
+            g_soundManager.Play(sound, -32000, place.attenuation, -32000, place.pan);
         }
         if (flags & EFFECT_ACTS_AT_START) Arrive(now);
     }

@@ -5,6 +5,7 @@
 #include "battlefield/view.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "battlefield/effect.h"
 #include "battlefield/move_cost.h"
@@ -395,6 +396,14 @@ void CMap::SpotUnitsInCircle(int x, int y, int radius, int unitId)
         [&](int row, int x0, int x1) {
             for (int cx = x0; cx <= x1; ++cx) SpotCell(*this, cx, row, unitId, player);
         });
+}
+
+MapSoundPlace MapSoundPlaceAt(int x, int y)
+{
+    const CMap& m = g_map;
+    const int dx = (x + m.m_viewLeft - m.m_scrollXPx - kScreenWidth / 2) * 500 / kScreenWidth;
+    const int dy = (y + m.m_viewTop - m.m_scrollYPx - kScreenHeight / 2) * 500 / kScreenHeight;
+    return MapSoundPlace{-(std::abs(dx) + std::abs(dy)), dx * 5};
 }
 
 // ---------------------------------------------------------------- input

@@ -110,6 +110,16 @@ const MapScrollTarget& GetMapScrollTarget();
 // the battlefield read as the nearest cell inside it).
 int MapCornerCode(const CMap& map, int x, int y, int bit);
 
+// Where a sound at map pixel (x, y) is heard: attenuation (hundredths of a
+// decibel, <= 0) and pan grow with the point's distance from the centre of
+// the 640 x 480 screen, dx = (screen x - 320) x 500 / 640 and dy = (screen y
+// - 240) x 500 / 480: attenuation -(|dx| + |dy|), pan dx x 5.
+struct MapSoundPlace {
+    int attenuation = 0;
+    int pan = 0;
+};
+MapSoundPlace MapSoundPlaceAt(int x, int y);
+
 // ---------------------------------------------------------------- input
 
 // Direction of edge scrolling for a pointer at (x, y) on the 640 x 480

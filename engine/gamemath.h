@@ -8,17 +8,23 @@
 // The shared generator: x = (x * 3877 + 29573) & 0xFFFFF, starting at 21.
 extern uint32_t g_randomSeed;
 
+// The seed that follows x, and the value in [0, n) a seed gives.  For loops
+// that keep the seed in a local for a while; they must store it back into
+// g_randomSeed before anything else draws.
+constexpr uint32_t RandomSuccessor(uint32_t x) { return (x * 3877u + 29573u) & 0xFFFFFu; }
+constexpr int RandomScaled(uint32_t seed, int n) { return static_cast<int>((static_cast<int64_t>(seed) * n) >> 20); }
+
 // Advances the shared generator and returns the new seed.
 inline uint32_t RandomNext()
 {
-    g_randomSeed = (g_randomSeed * 3877u + 29573u) & 0xFFFFFu;
+    g_randomSeed = RandomSuccessor(g_randomSeed);
     return g_randomSeed;
 }
 // Advances the generator and returns a value in [0, n) as (seed * n) >> 20.
 inline int RandomInt(int n)
 {
     RandomNext();
-    return static_cast<int>((static_cast<int64_t>(g_randomSeed) * n) >> 20);
+    return RandomScaled(g_randomSeed, n);
 }
 
 // Saves the seed and restores it on scope exit, for passes that draw numbers

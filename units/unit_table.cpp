@@ -1,5 +1,7 @@
 #include "units/unit_table.h"
 
+#include "units/player.h"
+
 UnitTable g_unitTable;
 
 namespace {
@@ -46,7 +48,12 @@ int UnitTable::PutUnitAt(int id, CUnit* unit)
     if (id > m_highestId) m_highestId = id;
     if (unit->pos.x >= 0) {
         const MapPoint p = unit->ResolvePoint(unit->pos.x, unit->pos.y);
-        unit->SetPos(p.x, p.y);
+        // A stored position off this battlefield: the unit is taken off it
+        // rather than kept at a point the grid knows nothing of.
+        if (!unit->SetPos(p.x, p.y)) {
+            unit->pos = unit->cell = MapPoint{-1, 0};
+            unit->fpos = MapPointF{};
+        }
     }
     return m_highestId;
 }
@@ -70,4 +77,30 @@ void UnitTable::ClearAll()
 {
     for (int id = 1; id < kSlots; ++id) RemoveUnit(id);
     m_highestId = 0;
+}
+
+int UnitTable::CountLiveUnits(int player) const
+{
+    int n = 0;
+    for (int id = 1; id <= m_highestId; ++id) {
+        const CUnit* u = m_units[id];
+        if (u && u->player_id == player && u->health_curr > 0) ++n;
+    }
+    return n;
+}
+
+int UnitTable::CountEnemyUnits(int player, int* buildings, int* heroes) const
+{
+    int n = 0, b = 0, h = 0;
+    for (int id = 1; id <= m_highestId; ++id) {
+        const CUnit* u = m_units[id];
+        if (!u || u->health_curr == 0 || u->player_id == player || GetPlayer(u->player_id).IsAlliedWith(player))
+            continue;
+        ++n;
+        if (IsUnitOfClass(u, "CBuilding")) ++b;
+        if (u->IsHero()) ++h;
+    }
+    if (buildings) *buildings = b;
+    if (heroes) *heroes = h;
+    return n;
 }

@@ -135,15 +135,4 @@ std::string DrawRoute(const AsciiMap& map, const std::vector<MapPoint>& route)
     return JoinRows(rows);
 }
 
-TestUnit* PlaceTestUnit(const TestUnitDesc& desc)
-{
-    auto* unit = new TestUnit(desc.cls);
-    unit->player_id = static_cast<uint8_t>(desc.player);
-    unit->move_mode = static_cast<uint8_t>(desc.moveMode);
-    unit->footprint = static_cast<uint8_t>(desc.footprint);
-    unit->health_curr = 10;
-    unit->speed = desc.speed;
-    unit->pos = MapPoint{desc.cell.x * kCellPixels + kCellPixels / 2, desc.cell.y * kCellPixels + kCellPixels / 2};
-    g_unitTable.PutUnitAt(desc.id, unit);
-    return unit;
-}
+TestUnit* PlaceTestUnit(const TestUnitDesc& desc) { return PlaceTestUnitOf<TestUnit>(desc); }

@@ -22,6 +22,7 @@
 #include "battlefield/map.h"
 #include "engine/archive.h"
 #include "units/unit.h"
+#include "units/unit_table.h"
 
 // Tile codes and item numbers the fixture lays.
 constexpr int kAsciiGroundTile = 1;
@@ -92,5 +93,19 @@ struct TestUnitDesc {
 };
 
 // Creates a live unit centred on the cell, puts it in the unit table (which
-// registers its footprint in the grid) and returns it.
+// registers its footprint in the grid) and returns it.  The template makes a
+// unit of a class derived from TestUnit.
+template <typename T = TestUnit>
+T* PlaceTestUnitOf(const TestUnitDesc& desc)
+{
+    auto* unit = new T(desc.cls);
+    unit->player_id = static_cast<uint8_t>(desc.player);
+    unit->move_mode = static_cast<uint8_t>(desc.moveMode);
+    unit->footprint = static_cast<uint8_t>(desc.footprint);
+    unit->health_curr = 10;
+    unit->speed = desc.speed;
+    unit->pos = MapPoint{desc.cell.x * kCellPixels + kCellPixels / 2, desc.cell.y * kCellPixels + kCellPixels / 2};
+    g_unitTable.PutUnitAt(desc.id, unit);
+    return unit;
+}
 TestUnit* PlaceTestUnit(const TestUnitDesc& desc);
