@@ -260,12 +260,22 @@ public:
         if (mask & 8) w += u * v;
         return w;
     }
-    // The border's wobble: zero on the pair's edges.
-    double Wobble(uint32_t seed, int x, int y, double amp) const
+    // The border's wobble, added to the corner weight: zero on the pair's
+    // edges.  `pixels` is how far the border may move; the weight changes at
+    // different rates across the pair (slowly across its width, fast across
+    // its height), so the wobble is scaled by that rate: a border never
+    // folds back on itself into loops or islands.
+    double Wobble(uint32_t seed, int mask, int x, int y, double pixels) const
     {
-        if (x == 0 || y == 0 || x == kPairW - 1 || y == kCell - 1) return 0.0;
-        const double u = (x + 0.5) / kPairW, v = (y + 0.5) / kCell;
-        return amp * std::sin(kPi * u) * std::sin(kPi * v) * FreeNoise(seed, x, y, 9.0);
+        if (pixels <= 0 || x == 0 || y == 0 || x == kPairW - 1 || y == kCell - 1) return 0.0;
+        const double u = static_cast<double>(x) / (kPairW - 1), v = static_cast<double>(y) / (kCell - 1);
+        const double m1 = mask & 1, m2 = (mask >> 1) & 1, m4 = (mask >> 2) & 1, m8 = (mask >> 3) & 1;
+        const double gx = ((m2 - m1) * (1 - v) + (m8 - m4) * v) / (kPairW - 1);
+        const double gy = ((m4 - m1) * (1 - u) + (m8 - m2) * u) / (kCell - 1);
+        const double rate = std::max(std::hypot(gx, gy), 0.3 / (kPairW - 1));
+        const double su = (x + 0.5) / kPairW, sv = (y + 0.5) / kCell;
+        const double fade = std::min(1.0, 3.0 * std::sin(kPi * su) * std::sin(kPi * sv));
+        return pixels * rate * fade * FreeNoise(seed, x, y, 12.0);
     }
 
     void Full(Pair& p, int t, int variant) const
@@ -283,10 +293,10 @@ public:
         // borders wander a little; water gets a lighter shallow band, not a
         // painted outline.
         const bool road = f == 4;
-        const double amp = road ? 0.0 : f == 0 ? (look ? 0.14 : 0.1) : (look ? 0.24 : 0.16);
+        const double amp = road ? 0.0 : f == 0 ? (look ? 3.0 : 2.0) : (look ? 4.5 : 3.0);
         for (int y = 0; y < kCell; ++y)
             for (int x = 0; x < kPairW; ++x) {
-                const double t = Weight(mask, x, y) + Wobble(seed, x, y, amp);
+                const double t = Weight(mask, x, y) + Wobble(seed, mask, x, y, amp);
                 int c;
                 if (t > 0.5) {
                     c = Texel(f, x, y);
@@ -309,13 +319,30 @@ public:
     {
         y = std::clamp(y, 0, kCell - 1);
         // Buildings stand square; natural mesas have ragged rims.
-        const double amp = m_th.plants == kUrban ? 0.0 : look ? 0.2 : 0.12;
-        return Weight(mask, x, y) + Wobble(seed, x, y, amp) > 0.5;
+        const double amp = m_th.plants == kUrban ? 0.0 : look ? 4.0 : 2.5;
+        return Weight(mask, x, y) + Wobble(seed, mask, x, y, amp) > 0.5;
     }
     int CliffShade(int x, int y) const
     {
         const int stripe = static_cast<int>(PairNoise(m_th.seed + 501, x, 0, 4, 32) * 5);
         return Shade(R_CLIFF, 4 + stripe + ((y & 3) == 0 ? -1 : 0));
+    }
+    // The top of a mesa at pair pixel (x, y), whose footprint row is fy: a
+    // lit rim along its front edge; a building's roof also gets a parapet
+    // along its sides and back (the pair's outermost two columns test only
+    // their own column, so the sides still join by their corners alone).
+    int Roof(int mask, uint32_t seed, int look, int x, int y, int fy) const
+    {
+        if (!Inside(mask, seed, look, x, fy + 1)) return Shade(R_T19, 12);
+        if (m_th.plants == kUrban) {
+            bool rim = !Inside(mask, seed, look, x, fy - 2);
+            if (x >= 2 && x <= kPairW - 3) rim = rim || !Inside(mask, seed, look, x - 2, fy) || !Inside(mask, seed, look, x + 2, fy);
+            if (rim) return Shade(R_T19, 11);
+            bool shadow = !Inside(mask, seed, look, x, fy - 3);
+            if (x >= 3 && x <= kPairW - 4) shadow = shadow || !Inside(mask, seed, look, x - 3, fy);
+            if (shadow) return Shade(R_T19, 3);
+        }
+        return Texel(5, x, y);
     }
     // A building's wall: concrete with a row of windows, dark glass with a
     // glint, and a shadow under the roof's edge.
@@ -333,11 +360,10 @@ public:
             for (int x = 0; x < kPairW; ++x) {
                 int c;
                 if (Inside(mask, seed, look, x, y + kTallLift)) {
-                    c = Texel(5, x, y);
-                    if (!Inside(mask, seed, look, x, y + kTallLift + 1)) c = Shade(R_T19, 12);
+                    c = Roof(mask, seed, look, x, y, y + kTallLift);
                 } else {
                     int depth = -1;   // rows below the roof's edge
-                    for (int d = kTallLift - 1; d >= 0; --d)
+                    for (int d = 0; d < kTallLift; ++d)
                         if (Inside(mask, seed, look, x, y + d)) depth = kTallLift - 1 - d;
                     if (depth >= 0) {
                         c = m_th.plants == kUrban ? Facade(x, depth) : CliffShade(x, y);
@@ -358,8 +384,7 @@ public:
                 const int ly = y - kCell + kTallLift;  // row of the footprint this pixel shows
                 int c = 0;
                 if (ly >= 0 && Inside(mask, seed, look, x, ly)) {
-                    c = Texel(5, x, y);
-                    if (!Inside(mask, seed, look, x, ly + 1)) c = Shade(R_T19, 12);
+                    c = Roof(mask, seed, look, x, y, ly);
                 }
                 p.px[y][x] = static_cast<uint8_t>(c);
             }
@@ -467,7 +492,8 @@ private:
                 }
                 break;
             case 5:
-                if (m_th.plants == kUrban) {   // rooftop: vents and skylights
+                if (m_th.plants == kUrban) {   // rooftop: now and then a vent or a skylight
+                    if (i > 0 || variant % 3 == 0) break;
                     const int w = rare ? 6 : 3, h = rare ? 4 : 3;
                     for (int dy = 0; dy <= h; ++dy)
                         for (int dx = 0; dx <= w; ++dx)
