@@ -188,7 +188,7 @@ Frames Blast(const EffectArtFile& f, const BlastStyle& s)
                 if (heat > 0.2) {
                     // Even the hottest core boils: finer turbulence caps its
                     // glow, so white shows only in streaks among yellow.
-                    const double boil = 0.6 + 0.42 * Noise(x * freq * 3.2, y * freq * 3.2, k * 1.7, 0, s.seed + 11);
+                    const double boil = 0.48 + 0.55 * Noise(x * freq * 3.2, y * freq * 3.2, k * 1.7, 0, s.seed + 11);
                     c.Put(x, y, FireColour(std::min((heat - 0.2) / 1.1, boil)));
                     continue;
                 }

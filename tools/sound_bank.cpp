@@ -409,7 +409,10 @@ double TargetLoudness(int id)
     if (role.find("blast") != std::string::npos) return id == 33 || id == 35 || id == 36 ? 0.36 : 0.3;
     if (role == "voice") return 0.2;
     if (role == "menu loop") return 0.16;
-    if ((id >= 20 && id <= 75) || role == "energy") return 0.26;
+    // Energy weapons hum at one level for their whole length: held a little
+    // lower, they sound as loud as a shot that cracks and dies away.
+    if (role == "energy") return 0.2;
+    if (id >= 20 && id <= 75) return 0.26;
     if (id >= 76 && id <= 120) return 0.18;
     return 0.14;
 }

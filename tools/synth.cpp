@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 
 namespace datagen {
 
@@ -230,6 +231,22 @@ void Limit(Signal& sig, double ceiling)
         const double a = std::fabs(sig.s[i]);
         gain[i] = a > ceiling ? ceiling / a : 1.0;
     }
+    // Each sample takes the lowest gain needed within 1 ms either side, so a
+    // run of loud samples is turned down as one and keeps its shape: only
+    // its highest sample reaches the ceiling, the others stay below (no
+    // flattened tops).
+    std::vector<double> held(n);
+    const size_t hold = static_cast<size_t>(0.001 * kSampleRate);
+    std::deque<size_t> window;   // indices of rising gains: the front is the window's lowest
+    for (size_t i = 0, next = 0; i < n; ++i) {
+        for (; next < n && next <= i + hold; ++next) {
+            while (!window.empty() && gain[window.back()] >= gain[next]) window.pop_back();
+            window.push_back(next);
+        }
+        while (window.front() + hold < i) window.pop_front();
+        held[i] = gain[window.front()];
+    }
+    gain.swap(held);
     // Backwards: the gain starts to fall about 1 ms before a peak; forwards:
     // it recovers over about 40 ms.  Each pass only ever lowers the gain, so
     // no sample ends above the ceiling.

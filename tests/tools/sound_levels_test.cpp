@@ -80,9 +80,10 @@ struct Band {
 };
 const Band kBands[] = {
     {0, 19, "interface", -22, -13},
-    {20, 75, "blasts and weapons", -14, -7},
+    {20, 69, "blasts and weapons", -14, -7},
+    {70, 75, "energy weapons", -18, -10},
     {76, 108, "mechanisms and engines", -20, -11},
-    {109, 120, "energy weapons", -14, -7},
+    {109, 120, "energy weapons", -18, -10},
     {121, 139, "alerts", -22, -13},
     {140, 265, "voices", -18, -10},
 };
