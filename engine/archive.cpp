@@ -45,7 +45,7 @@ std::map<std::string, const CRuntimeClass*, std::less<>>& ClassRegistry()
 // ---------------------------------------------------------------------------
 // Run-time classes
 
-const CRuntimeClass CObject::classCObject = {"CObject", (int)sizeof(CObject), 0xFFFF, nullptr, nullptr};
+const CRuntimeClass CObject::classCObject = {"CObject", (int)sizeof(CObject), 0xFFFF, nullptr, nullptr, nullptr};
 
 const CRuntimeClass* CObject::GetRuntimeClass() const { return &classCObject; }
 void CObject::Serialize(CArchive&) {}
@@ -57,6 +57,8 @@ bool CObject::IsKindOf(const CRuntimeClass* cls) const
 
 CObject* CRuntimeClass::CreateObject() const
 {
+    if (m_pfnCreateOfClass)
+        return m_pfnCreateOfClass(this);
     return m_pfnCreateObject ? m_pfnCreateObject() : nullptr;
 }
 
@@ -435,7 +437,9 @@ void CArchive::WriteClass(const CRuntimeClass* cls)
         m_storeMap[cls] = index;
 }
 
-void CArchive::WriteObject(const CObject* obj)
+void CArchive::WriteObject(const CObject* obj) { WriteObject(obj, obj); }
+
+void CArchive::WriteObject(const CObject* obj, const void* identity)
 {
     if (m_failed)
         return;
@@ -447,7 +451,7 @@ void CArchive::WriteObject(const CObject* obj)
         *this << kNullTag;
         return;
     }
-    auto it = m_storeMap.find(obj);
+    auto it = m_storeMap.find(identity);
     if (it != m_storeMap.end()) {
         const uint32_t index = it->second;
         if (index < kBigObjectTag)
@@ -461,8 +465,17 @@ void CArchive::WriteObject(const CObject* obj)
     const uint32_t index = m_mapCount;
     if (!TakeIndex())
         return;
-    m_storeMap[obj] = index;
+    m_storeMap[identity] = index;
     const_cast<CObject*>(obj)->Serialize(*this);
+}
+
+void CArchive::ForgetLoadedObject(const CObject* obj)
+{
+    if (!obj)
+        return;
+    for (size_t i = 0; i < m_loadObjects.size(); ++i)
+        if (!m_loadIsClass[i] && m_loadObjects[i] == obj)
+            m_loadObjects[i] = nullptr;
 }
 
 const CRuntimeClass* CArchive::ReadClass(uint32_t* objectIndex)

@@ -34,12 +34,15 @@ class CObject;
 extern int32_t g_archiveVersion;
 
 // Run-time class record: name, object size, schema, factory and base class.
+// Classes that share one C++ type (the module classes) give a factory that
+// takes the record instead: m_pfnCreateOfClass, used when set.
 struct CRuntimeClass {
     const char* m_lpszClassName;
     int m_nObjectSize;
     unsigned m_wSchema;
     CObject* (*m_pfnCreateObject)();
     const CRuntimeClass* m_pBaseClass;
+    CObject* (*m_pfnCreateOfClass)(const CRuntimeClass* cls) = nullptr;
 
     CObject* CreateObject() const;
     bool IsDerivedFrom(const CRuntimeClass* base) const;
@@ -70,7 +73,7 @@ public:                                                                  \
 #define IMPLEMENT_SERIAL(cls, base, schema)                              \
     CObject* cls::CreateObject() { return new cls; }                     \
     const CRuntimeClass cls::class##cls = {#cls, (int)sizeof(cls), (schema), \
-                                           &cls::CreateObject, RUNTIME_CLASS(base)}; \
+                                           &cls::CreateObject, RUNTIME_CLASS(base), nullptr}; \
     const CRuntimeClass* cls::GetRuntimeClass() const { return &cls::class##cls; } \
     static const bool cls##_registered = (CRuntimeClass::Register(&cls::class##cls), true);
 
@@ -154,6 +157,10 @@ public:
 
     // Object records.  WriteObject(nullptr) writes the null tag.
     void WriteObject(const CObject* obj);
+    // The same for an object that stands in for `identity` (a record made
+    // on the fly for a value): a second write of the same identity is a
+    // back reference, whatever the address of the stand-in.
+    void WriteObject(const CObject* obj, const void* identity);
     // Null for the null tag, an unknown class, a class that is not derived
     // from `expected` (when given) or a corrupt record (all but the null tag
     // also fail the archive).  The caller owns a new object; a back reference
@@ -161,6 +168,9 @@ public:
     // it first).  A new object whose own Serialize fails is deleted and null
     // is returned.
     CObject* ReadObject(const CRuntimeClass* expected = nullptr);
+    // The caller deleted an object ReadObject returned: later references
+    // to it read as null instead of reaching freed memory.
+    void ForgetLoadedObject(const CObject* obj);
 
 private:
     void WriteClass(const CRuntimeClass* cls);

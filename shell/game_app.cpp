@@ -12,6 +12,7 @@
 #include "engine/music.h"
 #include "engine/sound_manager.h"
 #include "engine/strings.h"
+#include "modules/module_catalog.h"
 #include "platform/app.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -152,8 +153,14 @@ public:
         return app && app->CommandLine().lobby.host;
     }
     void BuildUnitCatalog() override {}
-    void ResetDocumentForNewGame() override {}
-    void LoadNameTables() override {}
+    // The module classes' pictures are loaded again by the new battle.
+    void ResetDocumentForNewGame() override { g_moduleCatalog.ReleaseAllArt(); }
+    // The module catalogue: prototypes, names and descriptions, then its movies.
+    void LoadNameTables() override
+    {
+        g_moduleCatalog.Fill();
+        g_moduleCatalog.LocateAllArt();
+    }
 };
 
 const StringTableEntries kAppStrings{

@@ -5,8 +5,8 @@
 #include "battlefield/terrain_set.h"
 #include "units/unit_table.h"
 
-const CRuntimeClass kTestWarriorClass = {"CWarrior", (int)sizeof(TestUnit), 0, nullptr, RUNTIME_CLASS(CUnit)};
-const CRuntimeClass kTestVehicleClass = {"CVehicle", (int)sizeof(TestUnit), 0, nullptr, RUNTIME_CLASS(CUnit)};
+const CRuntimeClass kTestWarriorClass = {"CWarrior", (int)sizeof(TestUnit), 0, nullptr, RUNTIME_CLASS(CUnit), nullptr};
+const CRuntimeClass kTestVehicleClass = {"CVehicle", (int)sizeof(TestUnit), 0, nullptr, RUNTIME_CLASS(CUnit), nullptr};
 
 namespace {
 

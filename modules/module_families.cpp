@@ -1,0 +1,6 @@
+#include "modules/module.h"
+
+// Each family of module classes binds its behaviour here, one call per
+// family.  Classes of families not listed keep the plain module's
+// behaviour (their Install refuses, so they cannot be fitted yet).
+void RegisterModuleFamilies() {}

@@ -1,0 +1,115 @@
+#include "modules/module_services.h"
+
+#include <cstdlib>
+
+#include "battlefield/effect.h"
+#include "engine/anim_pix.h"
+#include "engine/gamemath.h"
+#include "engine/sound_manager.h"
+#include "platform/files.h"
+#include "shell/game_app.h"
+#include "shell/main_frame.h"
+#include "units/unit.h"
+#include "units/unit_at_pixel.h"
+
+int ModuleServices::GameClock() { return g_mainFrame ? g_mainFrame->m_gameClock : 0; }
+
+int ModuleServices::Random(int n) { return RandomInt(n); }
+
+int ModuleServices::LaunchEffect(const EffectLaunch& e)
+{
+    return g_effectList.Launch(new CEffect, e.sourceX, e.sourceY, e.targetX, e.targetY, e.kind,
+                               e.art, e.followId, e.owner, e.flags, e.drawMode, e.sound, e.colour,
+                               e.trailColour, e.length, e.radius, e.speed, e.life, e.delay,
+                               e.damage[0], e.damage[1], e.damage[2], e.damage[3]);
+}
+
+int ModuleServices::LaunchEffectEx(const EffectLaunchEx& e)
+{
+    return g_effectList.LaunchEx(new CEffect, e.sourceX, e.sourceY, e.targetX, e.targetY,
+                                 e.offset, e.range, e.kind, e.art, e.followId, e.owner, e.flags,
+                                 e.drawMode, e.sound, e.colour, e.trailColour, e.length, e.radius,
+                                 e.speed, e.life, e.delay, e.accuracy, e.damage[0], e.damage[1],
+                                 e.damage[2], e.damage[3], e.heading);
+}
+
+int ModuleServices::MapWidth() { return g_map.GetWidth(); }
+int ModuleServices::MapHeight() { return g_map.GetHeight(); }
+
+MapPoint ModuleServices::MapToScreen(int x, int y)
+{
+    return MapPoint{x - g_map.m_scrollXPx + g_map.m_viewLeft, y - g_map.m_scrollYPx + g_map.m_viewTop};
+}
+
+int ModuleServices::UnitAtPixel(int x, int y) { return ::UnitAtPixel(x, y); }
+
+int ModuleServices::MoveCost(int cellX, int cellY, int moveMode, int unitId)
+{
+    return g_map.GetMoveCost(cellX, cellY, moveMode, unitId);
+}
+
+bool ModuleServices::UnitHasWeapon(const CUnit& unit) { return unit.HasWeapon() != 0; }
+
+int ModuleServices::PlaySound(int id, int loop, int volume, int frequency, int pan)
+{
+    return g_soundManager.Play(id, loop, volume, frequency, pan);
+}
+
+// Hook: the control panel's surface does not exist yet.
+plat::Surface* ModuleServices::PanelSurface() { return nullptr; }
+
+plat::Font* ModuleServices::PanelFont()
+{
+    CGameApp* app = GameApp();
+    return app ? app->m_gameFont : nullptr;
+}
+
+// Hook: the battle's message lines are not built yet; the line is dropped.
+void ModuleServices::AddMessageLine(const std::string&) {}
+
+std::string ModuleServices::DataDir()
+{
+    CGameApp* app = GameApp();
+    return app ? app->GetBaseDir() : std::string();
+}
+
+std::string ModuleServices::MediaDir()
+{
+    CGameApp* app = GameApp();
+    return app ? app->GetAltBaseDir() : std::string();
+}
+
+bool ModuleServices::FileExists(const std::string& gamePath) { return plat::FileExists(gamePath); }
+
+bool ModuleServices::LoadAnimation(CAnimPix& anim, const std::string& gamePath, int directions,
+                                   int framesPerDirection, int flags)
+{
+    return anim.LoadFlc(gamePath, directions, framesPerDirection, flags, true, true);
+}
+
+namespace {
+
+std::unique_ptr<ModuleServices>& Installed()
+{
+    static std::unique_ptr<ModuleServices> services = std::make_unique<ModuleServices>();
+    return services;
+}
+
+}  // namespace
+
+ModuleServices& GetModuleServices() { return *Installed(); }
+
+void SetModuleServices(std::unique_ptr<ModuleServices> services)
+{
+    Installed() = services ? std::move(services) : std::make_unique<ModuleServices>();
+}
+
+int PlayPositionalSound(int soundId, int x, int y, int quieter)
+{
+    ModuleServices& services = GetModuleServices();
+    const MapPoint screen = services.MapToScreen(x, y);
+    const int pan = ((screen.x - 320) * 500) / 640;
+    const int v = ((screen.y - 240) * 500) / 480;
+    const int volume = -(std::abs(pan) + std::abs(v)) - quieter;
+    return services.PlaySound(soundId, -32000, volume, -32000, pan * 5);
+}
