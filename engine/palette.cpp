@@ -21,6 +21,7 @@ uint16_t g_colorRed = 0;
 uint16_t g_colorGrey = 0;
 uint16_t g_colorOrange = 0;
 uint16_t g_colorYellow = 0;
+uint16_t g_colorPanelBack = 0;
 
 IMPLEMENT_SERIAL(CPal, CObject, 1)
 
@@ -69,6 +70,7 @@ void BuildPixelTables(CPal* palette, uint32_t redMask, uint32_t greenMask, uint3
     g_colorGrey = MakePixel16(128, 128, 128);
     g_colorOrange = MakePixel16(255, 200, 0);
     g_colorYellow = MakePixel16(255, 255, 0);
+    g_colorPanelBack = MakePixel16(kPanelBackRgb & 0xFF, kPanelBackRgb >> 8 & 0xFF, kPanelBackRgb >> 16 & 0xFF);
 }
 
 void RgbToHsv(int red, int green, int blue, int* hue, int* saturation, int* value)

@@ -40,6 +40,10 @@ extern uint16_t g_colorRed;     // 255, 0, 0
 extern uint16_t g_colorGrey;    // 128, 128, 128
 extern uint16_t g_colorOrange;  // 255, 200, 0
 extern uint16_t g_colorYellow;  // 255, 255, 0
+// The dark green behind the control panel's texts and buttons (0, 20, 0),
+// as 0x00BBGGRR and in the screen's format.
+constexpr uint32_t kPanelBackRgb = 0x00001400;
+extern uint16_t g_colorPanelBack;
 
 // The 16-bit value of an 8-bit colour in the current screen format:
 // (r >> red precision) << red shift | the same for green and blue.

@@ -176,6 +176,10 @@ public:
     int TurnIntervalFromSettings() const { return m_turnInterval; }
     const std::string& FontFile() const { return m_fontFile; }
     const std::string& FontFace() const { return m_fontFace; }
+    plat::Font* BoldFont() const { return m_boldFont; }
+    plat::Font* GameFont() const { return m_gameFont; }
+    plat::Font* SmallFont() const { return m_smallFont; }
+    plat::Font* TinyFont() const { return m_tinyFont; }
 
     // Cursors loaded by COptions::LoadCursors.
     SystemCursor g_arrowCursor;

@@ -1,0 +1,163 @@
+#include "shell/text_button.h"
+
+#include "engine/draw16.h"
+#include "engine/messages.h"
+#include "engine/palette.h"
+#include "platform/display.h"
+#include "platform/text.h"
+#include "shell/game_app.h"
+
+namespace {
+
+uint32_t Rgb(int r, int g, int b)
+{
+    return static_cast<uint32_t>(r & 255) | static_cast<uint32_t>(g & 255) << 8 |
+           static_cast<uint32_t>(b & 255) << 16;
+}
+
+uint16_t Pixel(uint32_t colorRef)
+{
+    return MakePixel16(static_cast<int>(colorRef & 0xFF), static_cast<int>(colorRef >> 8 & 0xFF),
+                       static_cast<int>(colorRef >> 16 & 0xFF));
+}
+
+uint16_t Green(int n) { return MakePixel16(0, n, 0); }
+
+bool IsIconChar(char c) { return c == '>' || c == '@' || c == '^'; }
+
+// Moves each corner 2 pixels towards the shape's middle on each axis.
+void Inset(int* v, int count)
+{
+    int sx = 0, sy = 0;
+    for (int i = 0; i < count; ++i) {
+        sx += v[2 * i];
+        sy += v[2 * i + 1];
+    }
+    for (int i = 0; i < count; ++i) {
+        const int dx = v[2 * i] * count - sx, dy = v[2 * i + 1] * count - sy;
+        v[2 * i] += dx < 0 ? 2 : dx > 0 ? -2 : 0;
+        v[2 * i + 1] += dy < 0 ? 2 : dy > 0 ? -2 : 0;
+    }
+}
+
+}  // namespace
+
+void CTextButton::SetLabel(unsigned id)
+{
+    std::string text;
+    LoadResourceString(id, text);
+    caption = text;
+}
+
+int CTextButton::HitTest(int x, int y) const
+{
+    return visible && x >= left && x <= right && y >= top && y <= bottom ? 1 : 0;
+}
+
+void CTextButton::Draw(plat::Surface* target) const
+{
+    TextButtonFonts fonts;
+    if (CGameApp* app = GameApp()) {
+        fonts.game = app->GameFont();
+        fonts.small = app->SmallFont();
+    }
+    Draw(target, fonts);
+}
+
+void CTextButton::Draw(plat::Surface* target, const TextButtonFonts& fonts) const
+{
+    if (!visible || !target) return;
+    if (!CDraw16::Lock(target)) return;
+    const int w = right - left + 1;
+    const int h = bottom - top + 1;
+    const bool icon = !caption.empty() && IsIconChar(caption[0]);
+    const int iconColumn = icon ? 4 : 0;
+
+    uint32_t text = colour;
+    uint16_t bright = Green(128), dark = Green(64), fill = g_colorPanelBack;
+    switch (state) {
+    case kPressed:
+        text = Rgb(255, 255, 0);
+        bright = Green(255);
+        dark = Green(128);
+        fill = Green(128);
+        break;
+    case kHighlighted:
+        bright = Green(255);
+        dark = Green(128);
+        if (style == kListLine) {
+            fill = Green(128);
+            text = kPanelBackRgb;
+        }
+        break;
+    case kPassive:
+        text = Rgb(static_cast<int>(colour & 0xFF) / 2, static_cast<int>(colour >> 8 & 0xFF) / 2,
+                   static_cast<int>(colour >> 16 & 0xFF) / 2);
+        bright = Green(64);
+        dark = Green(32);
+        break;
+    default:
+        break;
+    }
+
+    const int x0 = left + iconColumn;
+    const int fw = w - iconColumn;
+    CDraw16::FillRect(x0, top, fw, h, fill);
+    if (style == kSliderCell) CDraw16::FillRect(x0, top, fw, h, Pixel(colour));
+    if (style != kListLine) {
+        CDraw16::FrameRect(x0, top, fw, h, dark);
+        CDraw16::FrameRect(x0 + 1, top + 1, fw - 2, h - 2, bright);
+        CDraw16::FrameRect(x0 + 2, top + 2, fw - 4, h - 4, dark);
+    }
+    if (icon) {
+        const int m = top + h / 2;
+        int v[8];
+        int count = 3;
+        if (caption[0] == '>') {
+            const int p[] = {left, m - 8, left + 16, m, left, m + 8};
+            std::copy(std::begin(p), std::end(p), v);
+        } else if (caption[0] == '@') {
+            const int p[] = {left + 16, m, left + 8, m - 8, left, m, left + 8, m + 8};
+            std::copy(std::begin(p), std::end(p), v);
+            count = 4;
+        } else {
+            const int p[] = {left + 8, m - 8, left, m + 8, left + 16, m + 8};
+            std::copy(std::begin(p), std::end(p), v);
+        }
+        CDraw16::FillPolygon(count, v, -1, dark);
+        Inset(v, count);
+        CDraw16::FillPolygon(count, v, -1, bright);
+    }
+    CDraw16::Unlock(target);
+
+    if (style == kSliderCell) return;
+    const std::string label = icon ? caption.substr(1) : caption;
+    if (label.empty()) return;
+    plat::DC dc(target);
+    switch (style) {
+    case kTextBox: {
+        std::string cut = label;
+        dc.SelectFont(fonts.game);
+        const int room = right - (left + 6) + 1;
+        while (!cut.empty() && dc.GetTextExtent(cut).cx > room) cut.pop_back();
+        CDraw16::DrawText(&dc, fonts.game, left + 6, top + (h - 14) / 2, cut, text, 1, 0, plat::TA_LEFT);
+        break;
+    }
+    case kListLine: {
+        const int y = top + (h - 12) / 2;
+        const size_t tab = label.find('\t');
+        if (tab == std::string::npos) {
+            CDraw16::DrawText(&dc, fonts.small, left + iconColumn, y, label, text, 1, 0, plat::TA_LEFT);
+        } else {
+            CDraw16::DrawText(&dc, fonts.small, left + iconColumn, y, label.substr(0, tab), text, 1, 0,
+                              plat::TA_LEFT);
+            CDraw16::DrawText(&dc, fonts.small, right, y, label.substr(tab + 1), text, 1, 0, plat::TA_RIGHT);
+        }
+        break;
+    }
+    default:
+        CDraw16::DrawText(&dc, fonts.game, iconColumn + (left + right) / 2, top + (h - 14) / 2, label, text, 1,
+                          0, plat::TA_CENTER);
+        break;
+    }
+}
