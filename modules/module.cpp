@@ -6,6 +6,7 @@
 
 #include "engine/draw16.h"
 #include "engine/palette.h"
+#include "modules/module_catalog.h"
 #include "modules/module_list.h"
 #include "modules/module_services.h"
 
@@ -362,6 +363,19 @@ int DrawModuleStatusBox(const CModule& m, const plat::Rect& box)
     return 1;
 }
 
+int DrawModuleStatusText(const CModule& m, const plat::Rect& box, const std::string& text)
+{
+    ModuleServices& services = GetModuleServices();
+    plat::Surface* panel = services.PanelSurface();
+    plat::DC* dc = nullptr;
+    if (!panel || panel->GetDC(&dc) != plat::DD_OK || !dc)
+        return 0;
+    CDraw16::DrawText(dc, services.PanelFont(), box.left + 4, box.top + 3, text,
+                      GetStatusColor(m, services.GameClock()), 1, 0, plat::TA_LEFT);
+    panel->ReleaseDC(dc);
+    return 1;
+}
+
 void DrawGradientRect(int x, int y, int width, int height, uint32_t centre, uint32_t edge)
 {
     if (width < 1 || height < 1 || !g_drawState.surface)
@@ -383,6 +397,53 @@ void DrawGradientRect(int x, int y, int width, int height, uint32_t centre, uint
         for (int c = 0; c < 3; ++c)
             value[c] += step[c];
     }
+}
+
+// ---------------------------------------------------------------------------
+// Slots
+
+int AddModuleToSlots(CUnit& unit, CModule* slots, int id)
+{
+    int free = -1;
+    for (int i = 0; i < kModuleSlots && free < 0; ++i)
+        if (slots[i].id == 0)
+            free = i;
+    if (free < 0)
+        return 0;
+    CModule& prototype = g_moduleCatalog.Prototype(id);
+    const int accepted = prototype.Install(unit, 1);
+    if (accepted)
+        slots[free] = prototype;
+    return accepted;
+}
+
+int RemoveModuleFromSlot(CUnit& unit, CModule* slots, int n)
+{
+    if (n < 0 || n >= kModuleSlots)
+        return 0;
+    const int allowed = slots[n].Install(unit, 0);
+    if (allowed)
+        slots[n] = g_defaultModule;
+    return allowed;
+}
+
+void ReinstallModules(CUnit& unit, CModule* slots)
+{
+    for (int i = 0; i < kModuleSlots; ++i)
+        if (!slots[i].Install(unit, 1))
+            RemoveModuleFromSlot(unit, slots, i);
+}
+
+int ModulesCost(const CModule* slots)
+{
+    int sum = 0;
+    bool unique = false;
+    for (int i = 0; i < kModuleSlots; ++i) {
+        const int price = slots[i].GetPrice();
+        unique = unique || price < 0;
+        sum += price < 0 ? -price : price;
+    }
+    return unique ? -sum : sum;
 }
 
 // ---------------------------------------------------------------------------

@@ -35,6 +35,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <type_traits>
 
@@ -214,6 +215,13 @@ uint32_t GetStatusColor(const CModule& m, int now);
 // (false when it cannot be locked).
 int DrawModuleStatusBox(const CModule& m, const plat::Rect& box);
 
+// The status line's text: written 4 pixels right of and 3 below the box's
+// corner in the module's status colour, with the game's text font, through a
+// device context of the panel surface (transparent, left-aligned).  Family
+// DrawStatus overrides call it after DrawModuleStatusBox.  False when the
+// panel gives no device context.
+int DrawModuleStatusText(const CModule& m, const plat::Rect& box, const std::string& text);
+
 // Fills the box on the locked surface (g_drawState) column by column from
 // the centre outwards: half = width / 2; columns x + half - i and
 // x + half + i for i = 0..half take each 0x00BBGGRR channel stepped in 8.8
@@ -221,6 +229,23 @@ int DrawModuleStatusBox(const CModule& m, const plat::Rect& box);
 // Columns are clipped to the clip rectangle.  Nothing for a width or height
 // below 1; a width of 1 is the centre column alone.
 void DrawGradientRect(int x, int y, int width, int height, uint32_t centre, uint32_t edge);
+
+// ---- Slots: what a warrior's or a vehicle's module operations do ----
+// AddModule: the first slot whose id is 0 (none: 0); Install(unit, 1) runs
+// on the catalogue's prototype itself, and when it accepts, the prototype
+// is copied into the slot.  Returns Install's result (0 leaves the slot
+// empty).  Ids outside 0..499 count as 0.
+int AddModuleToSlots(CUnit& unit, CModule* slots, int id);
+// RemoveModule: Install(unit, 0) on slot n; when it allows, the default
+// module is copied over the slot.  Install's result; 0 for n outside 0..5.
+int RemoveModuleFromSlot(CUnit& unit, CModule* slots, int n);
+// The module part of Recalculate (after the unit zeroed what modules add):
+// Install(unit, 1) on each slot's own copy in order, removing a slot whose
+// install refuses.
+void ReinstallModules(CUnit& unit, CModule* slots);
+// The unit's cost: the sum of the absolute prices, negated when any price
+// is negative (a unique design).
+int ModulesCost(const CModule* slots);
 
 // ---- Archives ----
 // Writes the slot as an object record (new-class tag, schema 0 and class

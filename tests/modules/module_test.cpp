@@ -330,6 +330,132 @@ TEST_F(ModuleTest, PositionalSoundPansAndAttenuatesFromTheScreenPoint)
     }
 }
 
+// ---- Slots ------------------------------------------------------------------
+
+// Fits unless its unit is marked full; removal is refused while `stuck`.
+class TestFitting : public ModuleBehaviour {
+public:
+    explicit TestFitting(int price = 0, bool stuck = false) : m_price(price), m_stuck(stuck) {}
+    int Install(CModule& m, CUnit& unit, int on) const override
+    {
+        ModuleBehaviour::Install(m, unit, on);
+        if (on)
+            return unit.health_max == 0 ? 2 : 0;   // health_max 1 marks "no room"
+        return m_stuck ? 0 : 1;
+    }
+    int GetPrice(const CModule&) const override { return m_price; }
+
+private:
+    int m_price;
+    bool m_stuck;
+};
+
+class ModuleSlotTest : public ModuleTest {
+protected:
+    void SetUp() override
+    {
+        g_moduleCatalog.Fill();
+        m_class = ModuleClassOfType(kId);
+        if (!m_class)
+            m_class = RegisterModuleClass("CTestFitting", "CModule", kId);
+        ASSERT_NE(m_class, nullptr);
+        ASSERT_TRUE(BindModuleBehaviour("CTestFitting", &m_fitting, 4));
+        g_moduleCatalog.prototypes[kId] = &m_class->prototype;
+    }
+    void TearDown() override { g_moduleCatalog.Fill(); }
+    static constexpr int kId = 498;
+    const TestFitting m_fitting;
+    ModuleClass* m_class = nullptr;
+};
+
+TEST_F(ModuleSlotTest, AddTakesTheFirstFreeSlotAndCopiesThePrototype)
+{
+    services->clock = 700;
+    CModule slots[kModuleSlots];
+    slots[0] = Module(&kItemClass, 7, 1);
+    EXPECT_EQ(AddModuleToSlots(unit, slots, kId), 2);
+    EXPECT_EQ(slots[1].cls, m_class);
+    EXPECT_EQ(slots[1].id, kId);
+    EXPECT_EQ(slots[1].count, 4);
+    // Install ran on the prototype: its stamp stays there for the next copy.
+    EXPECT_EQ(m_class->prototype.time, 700);
+    EXPECT_EQ(slots[1].time, 700);
+    services->clock = 900;
+    EXPECT_EQ(AddModuleToSlots(unit, slots, kId), 2);
+    EXPECT_EQ(slots[2].time, 700);
+
+    // Refused installs and ids without a class leave the slot empty.
+    unit.health_max = 1;
+    EXPECT_EQ(AddModuleToSlots(unit, slots, kId), 0);
+    unit.health_max = 0;
+    for (int id : {0, 19, -1, 500, 100000})
+        EXPECT_EQ(AddModuleToSlots(unit, slots, id), 0) << id;
+    EXPECT_EQ(slots[3].id, 0);
+
+    // A seventh module finds no slot.
+    for (int i = 3; i < kModuleSlots; ++i)
+        ASSERT_EQ(AddModuleToSlots(unit, slots, kId), 2);
+    EXPECT_EQ(AddModuleToSlots(unit, slots, kId), 0);
+}
+
+TEST_F(ModuleSlotTest, RemoveAndReinstall)
+{
+    CModule slots[kModuleSlots];
+    ASSERT_EQ(AddModuleToSlots(unit, slots, kId), 2);
+    const TestFitting stuck(0, true);
+    const ModuleClass stuckClass = MakeClass("CTestStuck", &stuck);
+    slots[1] = Module(&stuckClass, 9, 1);
+
+    EXPECT_EQ(RemoveModuleFromSlot(unit, slots, 2), 0);   // empty: the default refuses
+    EXPECT_EQ(slots[2].id, 0);
+    EXPECT_EQ(RemoveModuleFromSlot(unit, slots, 1), 0);   // removal refused
+    EXPECT_EQ(slots[1].id, 9);
+    EXPECT_EQ(RemoveModuleFromSlot(unit, slots, 6), 0);
+    EXPECT_EQ(RemoveModuleFromSlot(unit, slots, 0), 1);
+    EXPECT_EQ(slots[0].id, 0);
+    EXPECT_STREQ(slots[0].ClassName(), "CModule");
+
+    // Re-installing: a module that no longer fits is taken out.
+    class NoLongerFits : public ModuleBehaviour {
+        int Install(CModule&, CUnit&, int on) const override { return on ? 0 : 1; }
+    };
+    const NoLongerFits noLonger;
+    const ModuleClass noLongerClass = MakeClass("CTestNoLonger", &noLonger);
+    ASSERT_EQ(AddModuleToSlots(unit, slots, kId), 2);
+    slots[3] = Module(&noLongerClass, 8, 1);
+    slots[4] = Module(&kItemClass, 7, 1);   // the plain module refuses both ways: kept
+    ReinstallModules(unit, slots);
+    EXPECT_EQ(slots[0].id, kId);
+    EXPECT_EQ(slots[1].id, 9);              // fits (its removal is what is refused)
+    EXPECT_EQ(slots[3].id, 0);
+    EXPECT_EQ(slots[4].id, 7);
+}
+
+TEST_F(ModuleTest, CostSumsAbsolutePricesNegatedForUniqueModules)
+{
+    struct Case {
+        int prices[kModuleSlots];
+        int cost;
+    };
+    const Case cases[] = {
+        {{100, 200, 0, 0, 0, 0}, 300},
+        {{100, -50, 25, 0, 0, 0}, -175},
+        {{-10, -20, 0, 0, 0, 0}, -30},
+        {{0, 0, 0, 0, 0, 0}, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::unique_ptr<TestFitting>> behaviours;
+        std::vector<std::unique_ptr<ModuleClass>> classes;
+        CModule slots[kModuleSlots];
+        for (int i = 0; i < kModuleSlots; ++i) {
+            behaviours.push_back(std::make_unique<TestFitting>(c.prices[i]));
+            classes.push_back(std::make_unique<ModuleClass>(MakeClass("CTestPriced", behaviours.back().get())));
+            slots[i] = Module(classes.back().get(), 7, 1);
+        }
+        EXPECT_EQ(ModulesCost(slots), c.cost) << c.prices[0] << " " << c.prices[1];
+    }
+}
+
 // ---- Gradient fill --------------------------------------------------------
 
 constexpr uint16_t kUntouched = 0xDEAD;
@@ -458,6 +584,11 @@ TEST(ModuleStatusBox, DrawsTheStateGradientIntoThePanel)
         EXPECT_EQ(panel->PixelRgb(99, 20), panel->PixelRgb(99, 39));
     }
     EXPECT_FALSE(panel->IsLockedNow());
+
+    // The text goes through a device context, not a lock.
+    EXPECT_EQ(DrawModuleStatusText(m, box, "Sedan"), 1);
+    services->panel = nullptr;
+    EXPECT_EQ(DrawModuleStatusText(m, box, "Sedan"), 0);
 }
 
 }  // namespace
