@@ -12,7 +12,8 @@
 
 namespace {
 
-struct Client : NetSessionClient {
+struct Client : QuietNetSessionClient {
+    Client() : QuietNetSessionClient(2) {}
     NetSession* session = nullptr;
     int turn = 0;
     uint32_t ids[9] = {};
@@ -37,16 +38,6 @@ struct Client : NetSessionClient {
     void SetPlayerController(int, int) override {}
     void MakeComputerPlayer(int) override {}
     void SendPlayerRecordAs(int, int) override {}
-    int GameMode() const override { return 2; }
-    void SetGameMode(int) override {}
-    void SetAppState(int) override {}
-    bool StopGameClock() override { return true; }
-    void RestoreGameClock(bool) override {}
-    void AddMessageLine(const std::string&) override {}
-    void PlaySound(int) override {}
-    void ShowMessage(const std::string&) override {}
-    bool AskYesNo(const std::string&) override { return false; }
-    void Log(const std::string&) override {}
 };
 
 }  // namespace

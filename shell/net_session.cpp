@@ -223,7 +223,9 @@ void NetSession::HandleSystemMessage(const std::vector<uint8_t>& msg)
         const uint32_t id = Le32(msg, 4);
         for (int p = 1; p <= 8; ++p) {
             if (c.PlayerNetworkId(p) != id || id == 0) continue;
-            c.AddMessageLine("[" + c.PlayerName(p) + " " + ResourceString(kStrHasLeft) + ".]");
+            std::string line = "[";
+            line.append(c.PlayerName(p)).append(" ").append(ResourceString(kStrHasLeft)).append(".]");
+            c.AddMessageLine(line);
             c.SetPlayerController(p, 0);
             m_highest[p] = 0;
             m_retries[p] = 0;

@@ -80,6 +80,27 @@ public:
     virtual void Log(const std::string& text) = 0;
 };
 
+// A client whose screen answers nothing: no message lines, sounds, boxes
+// or questions (every question is answered no), the clock untouched, the
+// game mode fixed.  Headless programs derive from it for the battle side.
+class QuietNetSessionClient : public NetSessionClient {
+public:
+    explicit QuietNetSessionClient(int mode = 1) : m_mode(mode) {}
+    int GameMode() const override { return m_mode; }
+    void SetGameMode(int mode) override { m_mode = mode; }
+    void SetAppState(int) override {}
+    bool StopGameClock() override { return true; }
+    void RestoreGameClock(bool) override {}
+    void AddMessageLine(const std::string&) override {}
+    void PlaySound(int) override {}
+    void ShowMessage(const std::string&) override {}
+    bool AskYesNo(const std::string&) override { return false; }
+    void Log(const std::string&) override {}
+
+private:
+    int m_mode;
+};
+
 class NetSession {
 public:
     static constexpr int kRows = 9;
