@@ -40,7 +40,14 @@ MapDrawContext GetMapDrawContext()
     return g_drawContextProvider ? g_drawContextProvider() : MapDrawContext{};
 }
 
-bool MapUnitLayer::IsVisibleTo(int /*unitId*/, int /*player*/) const { return true; }
+bool MapUnitLayer::IsVisibleTo(int unitId, int player) const
+{
+    return g_unitTable.GetUnit(unitId)->IsVisibleTo(player) != 0;
+}
+
+void MapUnitLayer::RevealTo(int unitId, int player) { g_unitTable.GetUnit(unitId)->RevealTo(player); }
+
+bool MapUnitLayer::IsStealthed(int unitId) const { return g_unitTable.GetUnit(unitId)->IsStealthed() != 0; }
 
 bool MapUnitLayer::IsSelected(int unitId) const
 {

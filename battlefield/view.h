@@ -10,8 +10,8 @@
 //   - MapScrollTarget: the surfaces on which a one-axis scroll moves the
 //     picture instead of drawing it again.
 // Every interface has a default that leaves the grid usable on its own
-// (no units drawn, every unit visible, effects drawn by the effect list,
-// scrolls redraw the view).
+// (no units drawn, units as their records say, effects drawn by the effect
+// list, scrolls redraw the view).
 #pragma once
 
 #include <cstdint>
@@ -40,9 +40,8 @@ MapDrawContext GetMapDrawContext();
 // ---------------------------------------------------------------- units
 
 // Units by id as the renderer and the sight circles see them.  The default
-// layer reads the unit table's records: it draws nothing, every unit is
-// visible and not stealthed, selection is the record's selected bit, colours
-// are grey.
+// layer reads the unit table's records (visibility, cloak, selection, owner,
+// footprint); it draws nothing and colours are grey.
 class MapUnitLayer {
 public:
     virtual ~MapUnitLayer() = default;
@@ -51,8 +50,8 @@ public:
     // Draws the unit (it decides itself whether it touches a dirty cell).
     virtual void Draw(int /*unitId*/) {}
     virtual bool IsVisibleTo(int unitId, int player) const;
-    virtual void RevealTo(int /*unitId*/, int /*player*/) {}
-    virtual bool IsStealthed(int /*unitId*/) const { return false; }
+    virtual void RevealTo(int unitId, int player);
+    virtual bool IsStealthed(int unitId) const;
     virtual bool IsSelected(int unitId) const;
     virtual int Owner(int unitId) const;
     virtual int Footprint(int unitId) const;

@@ -1,12 +1,19 @@
-// Units on a full 128 x 128 battlefield: the computer players' target scan of
-// 255 units at view range 25 in one periodic pass, beside a plain loop that
-// reads the same cells' unit planes.  All units belong to one player, so no
-// scan stops early: the worst case of a pass.  At the end the times are
-// printed as ratios to the plain loop (the fastest of the repetitions, e.g.
-// --benchmark_repetitions=5).
+// Units on a full 128 x 128 battlefield, 255 of them:
+//   - the computer players' target scan of every unit at view range 25 in one
+//     periodic pass, beside a plain loop that reads the same cells' unit
+//     planes (all units belong to one player, so no scan stops early: the
+//     worst case of a pass), as a ratio to the plain loop;
+//   - the unit table's update pass over walking units of mixed footprints
+//     and move modes (each update moves its unit one pixel on the grid), its
+//     mean and 99th percentile per 20 ms simulation step as a share of the
+//     step;
+//   - the periodic pass of two sides with shroud and fog against the same
+//     pass without them.
+// Times count the fastest of the repetitions, e.g. --benchmark_repetitions=5.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <vector>
 
@@ -14,6 +21,7 @@
 #include "bench/bench_util.h"
 #include "engine/gamemath.h"
 #include "units/unit.h"
+#include "units/unit_hooks.h"
 #include "units/unit_table.h"
 
 namespace {
@@ -79,12 +87,115 @@ void BM_PlainLoop(benchmark::State& state)
     }
 }
 
+// A unit that walks to and fro along a row: every update moves it one pixel
+// through SetPos (its footprint leaves and enters the grid).
+class Walker : public CUnit {
+public:
+    int step = 1;
+    float speed = 0.0f;
+    int Update(int now) override
+    {
+        last_time = now;
+        int x = pos.x + step;
+        if (x < 40 || x > kSize * kCellPixels - 40) {
+            step = -step;
+            x = pos.x + step;
+        }
+        SetPos(x, pos.y);
+        return 1;
+    }
+    float GetSpeed() const override { return speed; }
+    int GetWeaponRange() const override { return 64; }
+    // A target found is dropped again, so that every pass has idle units to
+    // scan.
+    int ScanForTarget() override
+    {
+        ++g_scans;
+        const int found = CUnit::ScanForTarget();
+        ClearTarget();
+        return found;
+    }
+    static inline int g_scans = 0;
+};
+
+void FillWalkers(int players)
+{
+    g_unitTable.ClearAll();
+    g_map.ClearPlanes();
+    g_map.m_width = kSize;
+    g_map.m_height = kSize;
+    bench::Rng rng{777};
+    const int footprints[] = {0, 8, 16};
+    const int modes[] = {MOVE_FOOT, MOVE_TRACKED, MOVE_FLIGHT};
+    for (int id = 1; id <= kUnits; ++id) {
+        auto* u = new Walker;
+        u->player_id = static_cast<uint8_t>(1 + id % players);
+        u->health_curr = 100;
+        u->footprint = static_cast<uint8_t>(footprints[id % 3]);
+        u->move_mode = static_cast<uint8_t>(modes[id % 3]);
+        u->speed = u->move_mode == MOVE_FLIGHT ? 100.0f : 0.0f;
+        u->view_range = 8;
+        u->pos = MapPoint{64 + rng.Below(kSize * kCellPixels - 128), 64 + rng.Below(kSize * kCellPixels - 128)};
+        g_unitTable.PutUnitAt(id, u);
+    }
+}
+
+double g_stepMean = 0, g_stepP99 = 0;
+
+void BM_UpdateAll(benchmark::State& state)
+{
+    FillWalkers(4);
+    std::vector<double> seconds;
+    int now = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        g_unitTable.UpdateAll(now += 20);
+        seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+    std::sort(seconds.begin(), seconds.end());
+    double sum = 0;
+    for (double s : seconds) sum += s;
+    const double mean = sum / static_cast<double>(seconds.size());
+    const double p99 = seconds[std::min(seconds.size() - 1, seconds.size() * 99 / 100)];
+    state.counters["mean_us"] = mean * 1e6;
+    state.counters["p99_us"] = p99 * 1e6;
+    if (g_stepMean == 0 || mean < g_stepMean) {
+        g_stepMean = mean;
+        g_stepP99 = p99;
+    }
+}
+
+// Two sides, the local player's units reveal their circles, the others spot.
+struct PassHooks : UnitHooks {
+    int flags = 0;
+    int DocumentFlags() const override { return flags; }
+    int LocalPlayer() const override { return 1; }
+};
+
+void BM_TurnPass(benchmark::State& state, int documentFlags)
+{
+    FillWalkers(2);
+    PassHooks hooks;
+    hooks.flags = documentFlags;
+    SetUnitHooks(&hooks);
+    for (auto _ : state) {
+        g_unitTable.TurnPass();
+        benchmark::ClobberMemory();
+    }
+    SetUnitHooks(nullptr);
+    state.counters["scans"] = Walker::g_scans;
+    Walker::g_scans = 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::RegisterBenchmark("scan_for_target2_pass", BM_ScanForTarget2)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("plain_cell_loop", BM_PlainLoop)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("update_all_step", BM_UpdateAll)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("turn_pass_shroud_fog", BM_TurnPass, 0x30)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("turn_pass_plain", BM_TurnPass, 0)->Unit(benchmark::kMicrosecond);
     return bench::RunWithRatios(argc, argv, [](const bench::TimesReporter& times) {
         const double scan = times.Time("scan_for_target2_pass");
         const double plain = times.Time("plain_cell_loop");
@@ -92,5 +203,15 @@ int main(int argc, char** argv)
         std::printf("%-28s %12.1f %12.2f\n", "ScanForTarget2", scan, plain > 0 ? scan / plain : 0.0);
         std::printf("%-28s %12.1f %12.2f\n", "plain loop (reference)", plain, 1.0);
         std::printf("%-28s %12.1f\n", "budget of a pass (1 ms)", 1000.0);
+
+        std::printf("\n%-28s %12s %12s\n", "update pass (255 units)", "time (us)", "of 20 ms");
+        std::printf("%-28s %12.1f %12.4f\n", "mean", g_stepMean * 1e6, g_stepMean / 0.020);
+        std::printf("%-28s %12.1f %12.4f\n", "99th percentile", g_stepP99 * 1e6, g_stepP99 / 0.020);
+
+        const double fog = times.Time("turn_pass_shroud_fog");
+        const double plainPass = times.Time("turn_pass_plain");
+        std::printf("\n%-28s %12s %12s\n", "periodic pass (255 units)", "time (us)", "ratio");
+        std::printf("%-28s %12.1f %12.2f\n", "shroud and fog", fog, plainPass > 0 ? fog / plainPass : 0.0);
+        std::printf("%-28s %12.1f %12.2f\n", "neither (reference)", plainPass, 1.0);
     });
 }

@@ -10,12 +10,13 @@
 #include "shell/game_app.h"
 #include "shell/main_frame.h"
 #include "shell/options.h"
+#include "units/unit_table.h"
 
 ButtonClassRegistrars g_buttonClassRegistrars;
 
 void FrameServices::UpdateEffects(int gameClock) { g_effectList.UpdateAll(gameClock); }
-// The unit table has no update pass yet: units stand still.
-void FrameServices::UpdateUnits(int) {}
+void FrameServices::UpdateUnits(int gameClock) { g_unitTable.UpdateAll(gameClock); }
+void FrameServices::UnitsTurnPass() { g_unitTable.TurnPass(); }
 void FrameServices::UpdateScrollAndCursor() { MapScrollTick(!g_mainFrame || g_mainFrame->MapScrollAllowed()); }
 void FrameServices::DrawTerrain(int pageFlipping) { g_map.DrawTerrain(pageFlipping); }
 void FrameServices::DrawDirtyTerrain(int pageFlipping) { g_map.DrawDirtyTerrain(pageFlipping); }

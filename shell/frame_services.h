@@ -24,7 +24,8 @@ public:
     // ---- Periodic pass ----
     // Expires the oldest message line (an empty message line).
     virtual void ExpireMessageLine() {}
-    virtual void UnitsTurnPass() {}
+    // The unit table's periodic pass (visibility, target scans).
+    virtual void UnitsTurnPass();
     // Time limit, warnings and victory conditions.
     virtual void TickGameClock(int /*gameClock*/) {}
     virtual void RunComputerPlayers(int /*gameClock*/) {}

@@ -10,3 +10,8 @@ int UnitAtPixel(int x, int y)
     const int ground = g_map.GetGroundUnit(c.x, c.y);
     return ground ? ground : g_map.GetAirUnit(c.x, c.y);
 }
+
+int UnitAtScreen(int x, int y)
+{
+    return UnitAtPixel(x + g_map.m_scrollXPx, y + g_map.m_scrollYPx);
+}

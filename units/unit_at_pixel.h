@@ -1,6 +1,8 @@
-// Which unit stands on the cell of a map pixel.
+// Which unit stands on the cell of a map pixel or under a screen point.
 #pragma once
 
 // The unit id on the cell (x >> 5, y >> 5), each clamped to the battlefield:
 // the ground unit plane's id, else the air unit plane's, else 0.
 int UnitAtPixel(int x, int y);
+// UnitAtPixel of a screen point: the view's scroll offsets added.
+int UnitAtScreen(int x, int y);

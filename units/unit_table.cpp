@@ -1,16 +1,31 @@
 #include "units/unit_table.h"
 
+#include <algorithm>
+
+#include "battlefield/effect.h"
+#include "engine/gamemath.h"
 #include "units/player.h"
+#include "units/unit_hooks.h"
 
 UnitTable g_unitTable;
 
 namespace {
+
+constexpr uint32_t kKillAllDamage = 0xFAFAFAFAu;  // 250 of each damage kind
+constexpr int kKillAllHits = 256;
+constexpr int kDocumentShroud = 0x10;
+constexpr int kDocumentFog = 0x20;
+constexpr int kComputerController = 2;
+constexpr int kScanDrawRange = 3;  // a unit scans on a draw of 1 in 0..2
+constexpr int kScanDraw = 1;
+
 // What the grid asks of a unit to choose its occupancy plane.
 MapUnitMotion UnitMotionForMap(int unitId)
 {
     const CUnit* u = g_unitTable.GetUnit(unitId);
     return MapUnitMotion{u->GetMoveMode(), u->GetSpeed()};
 }
+
 }  // namespace
 
 UnitTable::UnitTable()
@@ -28,12 +43,40 @@ UnitTable::~UnitTable()
     }
 }
 
+// ---------------------------------------------------------------- lookup and entries
+
 CUnit* UnitTable::GetUnit(int id) const
 {
     if (id < 0) id = 0;
     if (id > m_highestId) id = m_highestId;
     CUnit* u = m_units[id];
     return u ? u : m_units[0];
+}
+
+int UnitTable::FreeIdForPlayer(int p) const
+{
+    const int players = std::clamp(GetUnitHooks().PlayerCount(), 1, 8);
+    if (p <= 0 || p > players) return 0;
+    const int block = kSlots / players;
+    const int last = std::min(p * block, kLastBlockId);
+    for (int id = (p - 1) * block + 1; id <= last; ++id)
+        if (!m_units[id]) return id;
+    return 0;
+}
+
+int UnitTable::AddUnit(CUnit* unit)
+{
+    if (!unit) return 0;
+    const int id = FreeIdForPlayer(unit->player_id);
+    if (id == 0) {
+        delete unit;
+        return 0;
+    }
+    m_units[id] = unit;
+    unit->id = id;
+    unit->last_time = EffectGameTime();
+    m_highestId = std::max(m_highestId, id);
+    return id;
 }
 
 int UnitTable::PutUnitAt(int id, CUnit* unit)
@@ -73,11 +116,110 @@ int UnitTable::RemoveUnit(int id)
     return 1;
 }
 
+int UnitTable::KillUnit(int id)
+{
+    if (!GetSlot(id)) return 0;
+    UnitHooks& hooks = GetUnitHooks();
+    const int local = hooks.LocalPlayer();
+    if (hooks.CurrentUnit(local) == id) {
+        hooks.SetCurrentUnit(local, 0);
+        hooks.RefreshPanel();
+    }
+    return RemoveUnit(id);
+}
+
 void UnitTable::ClearAll()
 {
     for (int id = 1; id < kSlots; ++id) RemoveUnit(id);
     m_highestId = 0;
 }
+
+void UnitTable::KillAllOfPlayer(int player)
+{
+    for (int id = 1; id <= m_highestId; ++id) {
+        CUnit* u = m_units[id];
+        if (!u || u->player_id != player || u->health_curr == 0) continue;
+        for (int hit = 0; hit < kKillAllHits && m_units[id] == u && u->health_curr > 0; ++hit)
+            u->TakeDamage(kKillAllDamage, 0);
+        if (m_units[id] == u && u->health_curr > 0) KillUnit(id);
+    }
+}
+
+// ---------------------------------------------------------------- passes
+
+void UnitTable::UpdateAll(int now)
+{
+    for (int id = 1; id <= m_highestId; ++id) {
+        CUnit* u = m_units[id];
+        if (!u) continue;
+        const int keep = u->Update(now);
+        // The update may have removed or replaced the unit itself.
+        if (!keep && m_units[id] == u) KillUnit(id);
+    }
+}
+
+void UnitTable::TurnPass()
+{
+    const RandomSeedGuard keepSequence;
+    const int flags = GetUnitHooks().DocumentFlags();
+    RefreshVisibility(flags);
+    RandomTargetScan();
+}
+
+void UnitTable::RefreshVisibility(int documentFlags)
+{
+    if (documentFlags & kDocumentFog) {
+        for (uint8_t& f : g_map.m_cellFlags)
+            if (!(f & CELL_FOG)) f |= CELL_FOG | CELL_REDRAW_BOTH;
+        for (int id = 1; id <= m_highestId; ++id) {
+            CUnit* u = m_units[id];
+            if (u && u->IsVisibleToAny() && !(u->flags & UNIT_KEPT_VISIBLE) && u->move_mode != MOVE_NONE &&
+                !IsUnitOfClass(u, "CBuilding"))
+                u->HideFromAll();
+        }
+    } else if (!(documentFlags & kDocumentShroud)) {
+        for (int id = 1; id <= m_highestId; ++id) {
+            CUnit* u = m_units[id];
+            if (!u || u->IsAboard()) continue;
+            const int slot = g_map.GetLowEffect(u->cell.x, u->cell.y);
+            if (g_effectList.Get(slot)->flags & EFFECT_CONCEALS)
+                u->HideFromAll();
+            else
+                u->RevealToAll();
+        }
+        return;
+    }
+    const int local = GetUnitHooks().LocalPlayer();
+    for (int id = 1; id <= m_highestId; ++id) {
+        CUnit* u = m_units[id];
+        // Units not on the map have no place to look from.
+        if (!u || u->IsAboard() || u->cell.x < 0) continue;
+        if (u->player_id == local)
+            g_map.RevealCircle(u->cell.x, u->cell.y, u->GetViewRange(), id);
+        else
+            g_map.SpotUnitsInCircle(u->cell.x, u->cell.y, u->GetViewRange(), id);
+    }
+    g_map.UpdateShroudEdges();
+}
+
+void UnitTable::RandomTargetScan()
+{
+    const UnitHooks& hooks = GetUnitHooks();
+    for (int id = 1; id <= m_highestId; ++id) {
+        CUnit* u = m_units[id];
+        if (!u) continue;
+        if (RandomInt(kScanDrawRange) != kScanDraw) continue;
+        if (IsUnitOfClass(u, "CBuilding") || u->IsAttacking() ||
+            (u->IsMoving() && u->GetReaction() != REACT_PATROL) || u->GetReaction() == REACT_SCOUT || !u->HasWeapon())
+            continue;
+        if (hooks.Controller(u->player_id) < kComputerController)
+            u->ScanForTarget();
+        else
+            u->ScanForTarget2();
+    }
+}
+
+// ---------------------------------------------------------------- counts
 
 int UnitTable::CountLiveUnits(int player) const
 {
@@ -86,6 +228,32 @@ int UnitTable::CountLiveUnits(int player) const
         const CUnit* u = m_units[id];
         if (u && u->player_id == player && u->health_curr > 0) ++n;
     }
+    return n;
+}
+
+int UnitTable::CountByKind(int player, int* vehicles, int* selectedVehicles, int* warriors, int* selectedWarriors,
+                           int* buildings, int* income) const
+{
+    int n = 0, v = 0, sv = 0, w = 0, sw = 0, b = 0, money = 0;
+    const UnitHooks& hooks = GetUnitHooks();
+    for (int id = 1; id <= m_highestId; ++id) {
+        const CUnit* u = m_units[id];
+        if (!u || u->health_curr == 0 || (player != 0 && u->player_id != player)) continue;
+        ++n;
+        if (IsUnitOfClass(u, "CVehicle")) {
+            ++v;
+            if (u->IsSelected()) ++sv;
+        } else if (IsUnitOfClass(u, "CWarrior")) {
+            ++w;
+            if (u->IsSelected()) ++sw;
+        } else if (IsUnitOfClass(u, "CBuilding")) {
+            ++b;
+            money += hooks.BuildingIncome(id);
+        }
+    }
+    for (auto [out, value] : {std::pair{vehicles, v}, std::pair{selectedVehicles, sv}, std::pair{warriors, w},
+                              std::pair{selectedWarriors, sw}, std::pair{buildings, b}, std::pair{income, money}})
+        if (out) *out = value;
     return n;
 }
 
@@ -103,4 +271,78 @@ int UnitTable::CountEnemyUnits(int player, int* buildings, int* heroes) const
     if (buildings) *buildings = b;
     if (heroes) *heroes = h;
     return n;
+}
+
+int UnitTable::FindPlayerHQ(int player)
+{
+    UnitHooks& hooks = GetUnitHooks();
+    const MapPoint base = hooks.BasePosition(player);
+    const CUnit* found = nullptr;
+    for (int id = 1; id <= m_highestId; ++id) {
+        const CUnit* u = m_units[id];
+        if (!u || u->player_id != player || !u->IsHQ() || u->pos.x < 0) continue;
+        if (u->pos.x == base.x && u->pos.y == base.y) return 1;
+        found = u;
+    }
+    if (!found) return 0;
+    hooks.MoveBase(player, found->pos, found->clan_id);
+    hooks.RefreshPanel();
+    return 1;
+}
+
+// ---------------------------------------------------------------- selection, marks, groups
+
+void UnitTable::SelectAllOfPlayer(int flag, int player)
+{
+    for (int id = 1; id <= m_highestId; ++id)
+        if (CUnit* u = m_units[id]; u && u->player_id == player) u->Select(flag);
+}
+
+void UnitTable::ClearMarks()
+{
+    for (int id = 1; id < kSlots; ++id)
+        if (CUnit* u = m_units[id]) u->flags &= ~static_cast<uint32_t>(UNIT_DRAWN);
+}
+
+void UnitTable::RevealAllToLocal()
+{
+    const int local = GetUnitHooks().LocalPlayer();
+    for (int id = 1; id < kSlots; ++id)
+        if (CUnit* u = m_units[id]) u->RevealTo(local);
+}
+
+void UnitTable::HideAllFromLocal()
+{
+    const int local = GetUnitHooks().LocalPlayer();
+    for (int id = 1; id < kSlots; ++id)
+        if (CUnit* u = m_units[id]) u->HideFrom(local);
+}
+
+void UnitTable::AssignGroup(int g)
+{
+    const int local = GetUnitHooks().LocalPlayer();
+    for (int id = 1; id <= m_highestId; ++id) {
+        CUnit* u = m_units[id];
+        if (!u || u->player_id != local) continue;
+        if (u->IsSelected())
+            u->SetGroup(g);
+        else if (u->GetGroup() == g)
+            u->SetGroup(0);
+    }
+}
+
+void UnitTable::SelectGroup(int g)
+{
+    UnitHooks& hooks = GetUnitHooks();
+    const int local = hooks.LocalPlayer();
+    for (int id = 1; id <= m_highestId; ++id) {
+        CUnit* u = m_units[id];
+        if (!u || u->player_id != local) continue;
+        if (u->GetGroup() == g) {
+            u->Select(1);
+            hooks.SetCurrentUnit(local, id);
+        } else if (u->IsSelected()) {
+            u->Select(0);
+        }
+    }
 }
