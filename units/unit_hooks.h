@@ -3,10 +3,11 @@
 // network session and the control panel.  Supplied by those subsystems as
 // they are built; tests install recording fakes.
 //
-// The default stands for a battle without document, network or panel: every
-// query answers "nothing set" (no fog or shroud, no network game, no local
-// player, no computer players, no goals) and every request does nothing.
-// None of them reports that it did work.
+// The default reads the game mode for the network question; for the rest it
+// stands for a battle without document, player records or panel: every
+// query answers "nothing set" (no fog or shroud, no local player, no
+// computer players, no goals) and every request does nothing.  None of them
+// reports that it did work.
 #pragma once
 
 #include <cstdint>
@@ -26,7 +27,7 @@ public:
     // limit starts over at now with ms).
     virtual void EndBattleAfter(int /*now*/, int /*ms*/) {}
     // A network battle (game mode 1 or 2).
-    virtual bool IsNetworkGame() const { return false; }
+    virtual bool IsNetworkGame() const;
 
     // ---- Players (beyond the alliance masks of the player table) ----
     // The player at this machine, 0 when none.

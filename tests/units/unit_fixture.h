@@ -32,6 +32,7 @@ struct RecordingHooks : UnitHooks {
     std::vector<std::pair<int, int>> controllerChanges;  // (player, type)
     std::vector<std::pair<int, uint32_t>> goalChanges;   // (player, flags)
     int panelRefreshes = 0;
+    std::vector<std::pair<int, int>> selectsSent;       // (unit, on)
 
     int PlayerCount() const override { return playerCount; }
     int DocumentFlags() const override { return documentFlags; }
@@ -54,6 +55,11 @@ struct RecordingHooks : UnitHooks {
     int CurrentUnit(int p) const override { return Lookup(currentUnits, p); }
     void SetCurrentUnit(int p, int id) override { currentUnits[p] = id; }
     void RefreshPanel() override { ++panelRefreshes; }
+    bool SendSelect(int id, int on) override
+    {
+        selectsSent.emplace_back(id, on);
+        return true;
+    }
 
     template <typename M>
     static typename M::mapped_type Lookup(const M& m, int key)

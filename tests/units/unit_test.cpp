@@ -702,6 +702,20 @@ TEST_F(UnitTest, VoiceSounds)
     g_options.m_voices = savedVoices;
 }
 
+TEST_F(UnitTest, SelectionTravelsAsAMessageInNetworkBattles)
+{
+    CUnit u;
+    u.id = 12;
+    u.Select(1);
+    EXPECT_TRUE(u.IsSelected());
+    EXPECT_TRUE(hooks.selectsSent.empty());
+
+    hooks.network = true;
+    u.Select(0);
+    EXPECT_TRUE(u.IsSelected());  // until the message executes
+    EXPECT_EQ(hooks.selectsSent, (std::vector<std::pair<int, int>>{{12, 0}}));
+}
+
 // ---------------------------------------------------------------- lockstep checksum
 
 TEST_F(UnitTest, SyncChecksumCoversTheSynchronisedFieldsInOrder)
