@@ -55,6 +55,28 @@ inline uint16_t MakePixel16(int r, int g, int b)
                                  (((uint32_t)(b & 255) >> f.blue.precision) << f.blue.shift));
 }
 
+// The 8-bit value of one channel of a 16-bit pixel (the channel's bits
+// moved to the top of the byte; the low bits the format lacks are 0).
+inline int PixelChannel8(uint16_t pixel, const PixelChannel& c)
+{
+    return static_cast<int>(((pixel & c.mask) >> c.shift) << c.precision) & 255;
+}
+
+// The stored form of a colour: a 16-bit pixel as red + green x 256 +
+// blue x 65536, each channel through PixelChannel8.
+inline int32_t PixelToRgb32(uint16_t pixel)
+{
+    const PixelFormat& f = g_pixelFormat;
+    return PixelChannel8(pixel, f.red) | (PixelChannel8(pixel, f.green) << 8) |
+           (PixelChannel8(pixel, f.blue) << 16);
+}
+
+// The stored form back to a pixel of the current format.
+inline uint16_t Rgb32ToPixel(int32_t rgb)
+{
+    return MakePixel16(rgb & 255, (rgb >> 8) & 255, (rgb >> 16) & 255);
+}
+
 // Palette entry flag: the colour is transparent (sprites skip it).
 constexpr uint8_t PAL_TRANSPARENT = 8;
 

@@ -10,6 +10,7 @@
 #include "shell/game_app.h"
 #include "shell/main_frame.h"
 #include "shell/options.h"
+#include "units/roster.h"
 #include "units/unit_table.h"
 
 ButtonClassRegistrars g_buttonClassRegistrars;
@@ -54,6 +55,8 @@ std::string FrameServices::DataDir()
 }
 
 bool FrameServices::LoadCursors() { return g_options.LoadCursors(); }
+
+void FrameServices::LoadRoster() { g_playerRoster.Load(DataDir(), g_callsign); }
 
 void FrameServices::RegisterButtonClasses()
 {

@@ -85,7 +85,8 @@ public:
     // The data directory (art is read from its "\UI\").
     virtual std::string DataDir();
     virtual bool LoadCursors();
-    virtual void LoadRoster() {}
+    // Reads the roster of recent players from the data directory.
+    virtual void LoadRoster();
     // The front end's custom button window classes.
     virtual void RegisterButtonClasses();
 

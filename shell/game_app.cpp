@@ -22,6 +22,7 @@
 #include "platform/text.h"
 #include "shell/main_frame.h"
 #include "shell/screens.h"
+#include "units/roster.h"
 
 int g_appState = kStateDisplay;
 int g_gameMode = kModeSingle;
@@ -136,12 +137,11 @@ public:
     void StartMusic() override { g_musicChooser.Start(); }
     void StopMusic() override { g_musicChooser.Stop(); }
 
-    // The player table, the roster, the unit catalogue, the battle document
-    // and the network session are not part of the program yet; until they
-    // are, these do nothing and the lobby check answers from the command
-    // line's lobby switches.
-    void SetLocalPlayer(int) override {}
-    bool SaveRoster() override { return true; }
+    void SetLocalPlayer(int player) override { g_localPlayer = player; }
+    bool SaveRoster() override { return g_playerRoster.Save(); }
+    // The unit catalogue, the battle document and the network session are
+    // not part of the program yet; until they are, these do nothing and the
+    // lobby check answers from the command line's lobby switches.
     int StartFromLobby() override
     {
         CGameApp* app = GameApp();
@@ -155,9 +155,12 @@ public:
     void BuildUnitCatalog() override {}
     // The module classes' pictures are loaded again by the new battle.
     void ResetDocumentForNewGame() override { g_moduleCatalog.ReleaseAllArt(); }
-    // The module catalogue: prototypes, names and descriptions, then its movies.
+    // Faction names and rank titles, then the module catalogue: prototypes,
+    // names and descriptions, then its movies.
     void LoadNameTables() override
     {
+        LoadFactionNames();
+        LoadRankTitles();
         g_moduleCatalog.Fill();
         g_moduleCatalog.LocateAllArt();
     }
