@@ -92,7 +92,8 @@ private:
 };
 
 // A battle at turn 41 in which player 3 sits at this machine.
-struct SessionClient : NetSessionClient {
+struct SessionClient : QuietNetSessionClient {
+    SessionClient() : QuietNetSessionClient(kModeJoin) {}
     int DocumentTurn() const override { return 41; }
     void SetDocumentTurn(int) override {}
     bool DocumentHasName() const override { return true; }
@@ -109,16 +110,6 @@ struct SessionClient : NetSessionClient {
     void SetPlayerController(int, int) override {}
     void MakeComputerPlayer(int) override {}
     void SendPlayerRecordAs(int, int) override {}
-    int GameMode() const override { return g_gameMode; }
-    void SetGameMode(int) override {}
-    void SetAppState(int) override {}
-    bool StopGameClock() override { return false; }
-    void RestoreGameClock(bool) override {}
-    void AddMessageLine(const std::string&) override {}
-    void PlaySound(int) override {}
-    void ShowMessage(const std::string&) override {}
-    bool AskYesNo(const std::string&) override { return false; }
-    void Log(const std::string&) override {}
 };
 
 }  // namespace
