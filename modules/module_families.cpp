@@ -1,6 +1,10 @@
+#include "modules/chassis.h"
 #include "modules/module.h"
 
 // Each family of module classes binds its behaviour here, one call per
 // family.  Classes of families not listed keep the plain module's
 // behaviour (their Install refuses, so they cannot be fitted yet).
-void RegisterModuleFamilies() {}
+void RegisterModuleFamilies()
+{
+    RegisterChassisModules();
+}

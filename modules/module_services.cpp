@@ -11,6 +11,8 @@
 #include "shell/main_frame.h"
 #include "units/unit.h"
 #include "units/unit_at_pixel.h"
+#include "units/unit_hooks.h"
+#include "units/unit_table.h"
 
 int ModuleServices::GameClock() { return g_mainFrame ? g_mainFrame->m_gameClock : 0; }
 
@@ -48,7 +50,13 @@ int ModuleServices::MoveCost(int cellX, int cellY, int moveMode, int unitId)
     return g_map.GetMoveCost(cellX, cellY, moveMode, unitId);
 }
 
+void ModuleServices::PlaceUnitRect(const MapRect& rect, int unitId) { g_map.PlaceUnitRect(rect, unitId); }
+void ModuleServices::RemoveUnitRect(const MapRect& rect, int unitId) { g_map.RemoveUnitRect(rect, unitId); }
+
 bool ModuleServices::UnitHasWeapon(const CUnit& unit) { return unit.HasWeapon() != 0; }
+int ModuleServices::HighestUnitId() { return g_unitTable.GetHighestId(); }
+CUnit* ModuleServices::UnitInSlot(int id) { return g_unitTable.GetSlot(id); }
+int ModuleServices::LocalPlayer() { return GetUnitHooks().LocalPlayer(); }
 
 int ModuleServices::PlaySound(int id, int loop, int volume, int frequency, int pan)
 {

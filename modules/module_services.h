@@ -94,9 +94,20 @@ public:
     // the id of a unit in the way).
     virtual int MoveCost(int cellX, int cellY, int moveMode, int unitId);
 
+    // Writes or clears the unit's id in the occupancy plane over a pixel
+    // rectangle (the air plane for flying units).
+    virtual void PlaceUnitRect(const MapRect& rect, int unitId);
+    virtual void RemoveUnitRect(const MapRect& rect, int unitId);
+
     // ---- Units ----
     // The unit has a weapon range (is armed): CUnit::HasWeapon.
     virtual bool UnitHasWeapon(const CUnit& unit);
+    // The highest unit id in use (0 when none).
+    virtual int HighestUnitId();
+    // The unit in table slot id, null for an empty slot or an id out of range.
+    virtual CUnit* UnitInSlot(int id);
+    // The player at this machine, 0 when none.
+    virtual int LocalPlayer();
 
     // ---- Sound ----
     // The sound manager's Play (-32000 keeps a default); the handle.

@@ -1,6 +1,8 @@
 #include "module_fakes.h"
 
+#include "engine/anim_pix.h"
 #include "engine/gamemath.h"
+#include "units/unit.h"
 
 int FakeModuleServices::Random(int n)
 {
@@ -23,7 +25,20 @@ int FakeModuleServices::LaunchEffectEx(const EffectLaunchEx& e)
 bool FakeModuleServices::UnitHasWeapon(const CUnit& unit)
 {
     auto it = weaponRange.find(&unit);
-    return it != weaponRange.end() && it->second != 0;
+    if (it == weaponRange.end())
+        return unit.HasWeapon() != 0;
+    return it->second != 0;
+}
+
+bool FakeModuleServices::LoadAnimation(CAnimPix& anim, const std::string& gamePath, int directions,
+                                       int framesPerDirection, int flags)
+{
+    animationLoads.push_back({gamePath, directions, framesPerDirection, flags});
+    if (artFrames <= 0)
+        return false;
+    anim.Frames().resize(static_cast<size_t>(artFrames));
+    anim.SetLayout(flags, directions, directions, framesPerDirection, 100);
+    return true;
 }
 
 int FakeModuleServices::PlaySound(int id, int loop, int volume, int frequency, int pan)
