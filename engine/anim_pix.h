@@ -35,7 +35,11 @@ public:
     // `framesPerDirection` frames (0: all the file's frames, divided among
     // the directions).  With the key flag the first frame's top-left colour
     // becomes transparent; with the centre flag every hot spot is the
-    // centre of the FLIC frame.  True when the file was read.
+    // centre of the FLIC frame.  True when the file was read.  A file whose
+    // frames x width x height are more than its size can hold (a budget of
+    // two full-size pictures plus 1024 pixels a byte), or with a damaged or
+    // missing frame, is refused with a message naming it; the animation is
+    // then empty (or, refused before loading began, as it was).
     bool LoadFlc(const std::string& fileName, int storedDirections, int framesPerDirection, int flags,
                  bool transparentKey, bool centre);
     // The frame index for an angle, a time (ms) and a speed (percent);

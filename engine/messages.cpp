@@ -1,6 +1,7 @@
 #include "engine/messages.h"
 
 #include <cstdarg>
+#include <cstdio>
 #include <map>
 #include <mutex>
 
@@ -100,9 +101,16 @@ void MessageBoxFormat1(unsigned id, const char* arg)
     ShowExclamation(FormatString1(ResourceString(id), arg ? arg : ""));
 }
 
+namespace {
+bool g_fatalShown = false;
+}  // namespace
+
 void FatalMessage(unsigned id, const char* arg)
 {
-    MessageBoxFormat1(id, arg);
+    const std::string text = FormatString1(ResourceString(id), arg ? arg : "");
+    g_fatalShown = true;
+    std::fprintf(stderr, "%s: %s\n", kMessageCaption, plat::Cp1252ToUtf8(text).c_str());
+    ShowExclamation(text);
     const std::function<void()> handler = CloseHandler();
     if (handler)
         handler();
@@ -112,6 +120,8 @@ void ShowFileError(const std::string& gamePath, const std::string& reason)
 {
     ShowExclamation(plat::ResolvePath(gamePath) + ": " + reason + ".");
 }
+
+bool FatalMessageShown() { return g_fatalShown; }
 
 int AskFormat1(unsigned id, const char* arg, unsigned type)
 {

@@ -31,9 +31,12 @@ void MessageBoxPrintf(const char* format, ...) __attribute__((format(printf, 1, 
 void MessageBoxResource(unsigned id, ...);
 // The string-table text with "%1" replaced by arg, in an exclamation box.
 void MessageBoxFormat1(unsigned id, const char* arg);
-// MessageBoxFormat1, then asks the main window to close (through the handler
-// below).  Returns; the program ends when the close is processed.
+// MessageBoxFormat1, also written to standard error (a box may not be seen),
+// then asks the main window to close (through the handler below).  Returns;
+// the program ends when the close is processed, with a non-zero exit code.
 void FatalMessage(unsigned id, const char* arg);
+// True once a fatal message was shown (the program must end unsuccessfully).
+bool FatalMessageShown();
 // "<file>: <reason>." in an exclamation box, for a file the game cannot
 // use; the file is named by its path as the system writes it.
 void ShowFileError(const std::string& gamePath, const std::string& reason);

@@ -130,6 +130,7 @@ public:
         std::function<std::string(int player)> playerFaction;
     };
     void SetHooks(Hooks hooks) { m_hooks = std::move(hooks); }
+    const Hooks& GetHooks() const { return m_hooks; }
 
     // First track due 5000 ms from now.
     void Start();

@@ -8,6 +8,7 @@
 #include "engine/messages.h"
 #include "engine/music.h"
 #include "engine/wave.h"
+#include "platform/files.h"
 
 CSoundManager g_soundManager;
 
@@ -26,7 +27,8 @@ bool PanInRange(int p) { return p >= -10000 && p <= 10000; }
 constexpr unsigned kMsgCreateFailed = 62000;
 
 const StringTableEntries kSoundStrings{
-    {kMsgCreateFailed, "DirectSound Failed - Creating Direct Sound"},
+    // Sound goes through SDL's audio here; %1 is SDL's reason.
+    {kMsgCreateFailed, "SDL audio Failed - Opening the sound device: %1"},
 };
 
 }  // namespace
@@ -71,9 +73,10 @@ int CSoundManager::Init(void* /*window*/, int stereo, int rate22k, int bits16)
     if (m_device)
         Release();
     m_ready = false;
-    m_device = plat::SoundDevice::Create();
+    std::string error;
+    m_device = plat::SoundDevice::Create(&error);
     if (!m_device) {
-        MessageBoxResource(kMsgCreateFailed);
+        MessageBoxFormat1(kMsgCreateFailed, error.c_str());
         return 0;
     }
     const uint16_t channels = (stereo && m_device->SupportsStereo()) ? 2 : 1;
@@ -93,6 +96,12 @@ int CSoundManager::OpenBank(const std::string& path)
     CloseBank();
     m_bank = std::make_unique<Datafile>();
     const int count = m_bank->Open(path, "rb");
+    // A damaged bank has been reported by the open; a missing or empty one
+    // is said here, or the game would just be silent.
+    if (count < 0 && !plat::FileExists(path))
+        ShowFileError(path, "the sound bank is missing; the game plays without sound effects");
+    else if (count == 0)
+        ShowFileError(path, "the sound bank holds no sounds; the game plays without sound effects");
     m_bankCount = std::max(count, 0);
     m_ready = m_bankCount > 0 && m_device != nullptr;
     return count;

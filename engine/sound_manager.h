@@ -49,7 +49,8 @@ public:
     int Init(void* window, int stereo, int rate22k, int bits16);
     // Opens the sound bank, closing a previous one; the manager is ready when
     // the bank has entries and the device exists.  Returns the entry count,
-    // or -1 when the bank could not be opened.
+    // or -1 when the bank could not be opened.  A missing, empty or damaged
+    // bank is reported in a message box naming the file.
     int OpenBank(const std::string& path);
 
     // Handle, -1 when no channel is free (or the sound has no buffer), -2

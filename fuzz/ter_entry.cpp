@@ -8,21 +8,13 @@
 
 #include "battlefield/terrain_set.h"
 #include "engine/archive.h"
+#include "fuzz_files.h"
 
 namespace {
 
 bool Load(TerrainSet& set, const uint8_t* data, size_t size)
 {
-    std::vector<uint8_t> copy(data, data + size);
-    CMemFile file;
-    file.Attach(copy.data(), copy.size());
-    bool ok;
-    {
-        CArchive ar(&file, CArchive::load);
-        ok = set.LoadEntry(ar);
-    }
-    file.Detach();
-    return ok;
+    return fuzz::LoadThroughArchive(data, size, [&](CArchive& ar) { return set.LoadEntry(ar); });
 }
 
 std::vector<uint8_t> Store(const TerrainSet& set)

@@ -5,6 +5,8 @@
 #include <deque>
 #include <mutex>
 
+#include "platform/display.h"
+
 namespace plat {
 
 namespace {
@@ -57,11 +59,24 @@ void HandleClose()
         PostQuit(0);
 }
 
+// An uncovered or resized window shows its picture again at once, also
+// while the game waits for input and draws nothing new.
+bool IsRepaintEvent(const SDL_Event& e)
+{
+    return e.type == SDL_WINDOWEVENT &&
+           (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_RESIZED ||
+            e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESTORED);
+}
+
 void Dispatch(const SDL_Event& e)
 {
     if (IsCloseEvent(e)) {
         HandleClose();
         return;
+    }
+    if (IsRepaintEvent(e)) {
+        if (Display* display = Display::Current())
+            display->PresentNow();
     }
     EventHook hook;
     {

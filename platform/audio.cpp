@@ -314,7 +314,7 @@ uint32_t SoundBuffer::GetFrequency() const
 
 SoundDevice::SoundDevice() : m_core(std::make_shared<AudioCore>()) {}
 
-std::unique_ptr<SoundDevice> SoundDevice::Create()
+std::unique_ptr<SoundDevice> SoundDevice::Create(std::string* error)
 {
     AudioBackend backend = GetAudioBackend();
     if (backend == AudioBackend::Default) {
@@ -326,9 +326,14 @@ std::unique_ptr<SoundDevice> SoundDevice::Create()
         device->m_headless = true;
         return device;
     }
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        if (error)
+            *error = SDL_GetError();
         return nullptr;
+    }
     if (!device->OpenSdl(device->m_core->output)) {
+        if (error)
+            *error = SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return nullptr;
     }

@@ -134,8 +134,8 @@ AudioBackend GetAudioBackend();
 class SoundDevice {
 public:
     // Opens the default output device at 22050 Hz, 16-bit stereo; null when
-    // no device can be opened.
-    static std::unique_ptr<SoundDevice> Create();
+    // no device can be opened, with SDL's reason in *error.
+    static std::unique_ptr<SoundDevice> Create(std::string* error = nullptr);
     ~SoundDevice();
     SoundDevice(const SoundDevice&) = delete;
     SoundDevice& operator=(const SoundDevice&) = delete;

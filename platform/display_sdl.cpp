@@ -3,6 +3,9 @@
 // multiples with black bars.
 #include <SDL.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/display.h"
@@ -30,6 +33,18 @@ public:
     {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Fail(error, "SDL video");
         m_videoStarted = true;
+        // Without a display SDL may settle for a driver that shows nothing,
+        // and the game would run unseen: only a choice made on purpose (the
+        // SDL_VIDEODRIVER variable) may pick one of those.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        const char* asked = std::getenv("SDL_VIDEODRIVER");
+        if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
+            !(asked && SDL_strcasecmp(asked, driver) == 0)) {
+            if (error)
+                *error = std::string("no display could be opened: SDL found only its \"") + driver +
+                         "\" driver, which shows nothing (is DISPLAY or WAYLAND_DISPLAY set?)";
+            return false;
+        }
         Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE;
         if (m_options.fullScreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         m_window = SDL_CreateWindow(m_options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "battlefield/terrain_set.h"
 #include "battlefield/view.h"
@@ -104,6 +106,10 @@ namespace {
 class DefaultAppServices : public AppServices {
 public:
     int InitDisplay() override { return g_mainFrame ? g_mainFrame->InitDisplay() : 0; }
+    std::string DisplayFailureReason() override
+    {
+        return g_mainFrame ? g_mainFrame->DisplayError() : std::string("the main window does not exist");
+    }
     void TickPaused() override { if (g_mainFrame) g_mainFrame->TickPaused(); }
     void TickBattle() override { if (g_mainFrame) g_mainFrame->TickBattle(); }
     void TickResultScreen() override { if (g_mainFrame) g_mainFrame->TickResultScreen(); }
@@ -135,6 +141,7 @@ public:
     void SetMasterVolume(int v) override { g_soundManager.SetMasterVolume(v); }
     void SetStreamVolume(int v) override { g_soundManager.SetStreamVolume(v); }
     void StartMusic() override { g_musicChooser.Start(); }
+    void UpdateMusic() override { g_musicChooser.Update(); }
     void StopMusic() override { g_musicChooser.Stop(); }
 
     void SetLocalPlayer(int player) override { g_localPlayer = player; }
@@ -167,8 +174,8 @@ public:
 };
 
 const StringTableEntries kAppStrings{
-    {kMsgDisplayFailed, "DirectDraw Failed - Creating DirectDraw"},
-    {kMsgCannotLoadFile, "Cannot load necessarry file: %1."},
+    {kMsgDisplayFailed, "Display Failed - Creating the SDL display: %1"},
+    {kMsgCannotLoadFile, "Cannot load necessary file: %1."},
 };
 
 // Settings-file access for the application's own file.
@@ -176,9 +183,15 @@ std::string IniString(const std::string& ini, const char* section, const char* k
 {
     return plat::GetPrivateProfileString(section, key, def, ini);
 }
-void IniWrite(const std::string& ini, const char* section, const char* key, const std::string& value)
+bool IniWrite(const std::string& ini, const char* section, const char* key, const std::string& value)
 {
-    plat::WritePrivateProfileString(section, key, value.c_str(), ini);
+    return plat::WritePrivateProfileString(section, key, value.c_str(), ini);
+}
+
+std::function<std::string(int)>& FactionNameSource()
+{
+    static std::function<std::string(int)> source = [](int) { return std::string(); };
+    return source;
 }
 
 }  // namespace
@@ -191,6 +204,11 @@ std::unique_ptr<AppServices> MakeDefaultAppServices()
 CGameApp* GameApp()
 {
     return s_app;
+}
+
+void SetFactionNameSource(std::function<std::string(int player)> source)
+{
+    FactionNameSource() = source ? std::move(source) : [](int) { return std::string(); };
 }
 
 // ---- the application object ---------------------------------------------
@@ -210,6 +228,11 @@ CGameApp::CGameApp() : m_services(MakeDefaultAppServices())
     SetTerrainWaitCursorHandler([](int delta) {
         if (CGameApp* app = GameApp()) app->DoWaitCursor(delta);
     });
+    CMusicChooser::Hooks music;
+    music.mediaDirectory = [this] { return m_mediaDir; };
+    music.localFaction = [] { return FactionNameSource()(0); };
+    music.playerFaction = [](int player) { return FactionNameSource()(player); };
+    g_musicChooser.SetHooks(std::move(music));
 }
 
 CGameApp::~CGameApp()
@@ -223,6 +246,7 @@ CGameApp::~CGameApp()
         s_app = nullptr;
         SetCloseMainWindowHandler(nullptr);
         SetTerrainWaitCursorHandler(nullptr);
+        g_musicChooser.SetHooks({});
         plat::SetEventHook(nullptr);
         plat::SetCloseHandler(nullptr);
     }
@@ -255,9 +279,9 @@ void CGameApp::WriteCommGuid(const GUID& guid)
     IniWrite(GetIniPath(), "Multiplayer", "CommGUID", GuidToString(guid));
 }
 
-void CGameApp::SaveCallsign()
+bool CGameApp::SaveCallsign()
 {
-    IniWrite(GetIniPath(), "Player", "Callsign", g_callsign);
+    return IniWrite(GetIniPath(), "Player", "Callsign", g_callsign);
 }
 
 void CGameApp::CloseMainWindow()
@@ -267,10 +291,9 @@ void CGameApp::CloseMainWindow()
     plat::PostQuit(0);
 }
 
-bool CGameApp::InitInstance(const std::vector<std::string>& args)
+void CGameApp::ReadSettings()
 {
     const std::string ini = GetIniPath();
-
     // Directories and the settings; an empty Game_HD marks the first run.
     if (!IniString(ini, "Paths", "Game_HD", "").empty()) {
         m_mediaDir = plat::GetPrivateProfileString("Paths", "Data_HD", m_dataDir, ini, 128);
@@ -288,7 +311,11 @@ bool CGameApp::InitInstance(const std::vector<std::string>& args)
         SaveCallsign();
     }
     IniWrite(ini, "Paths", "Game_HD", m_programDir);
+}
 
+bool CGameApp::InitInstance(const std::vector<std::string>& args)
+{
+    ReadSettings();
     g_options.Load();
     m_settingsRead = true;
 
@@ -297,7 +324,7 @@ bool CGameApp::InitInstance(const std::vector<std::string>& args)
     const std::string fontHostPath = plat::ResolvePath(m_fontFile);
     m_fontAdded = plat::AddFontResource(fontHostPath) > 0;
     if (!m_fontAdded)
-        FatalMessage(kMsgCannotLoadFile, m_fontFile.c_str());
+        FatalMessage(kMsgCannotLoadFile, fontHostPath.c_str());
     const std::string fileName = m_fontFile.substr(m_fontFile.find_last_of("\\/") + 1);
     m_fontFace = fileName.substr(0, fileName.find('.'));
     CreateFonts();
@@ -350,8 +377,14 @@ void CGameApp::ExitWork()
     // Only settings that were read are written back: an exit before start-up
     // read the file must not replace the player's values with defaults.
     if (m_settingsRead) {
-        g_options.Save();
-        SaveCallsign();
+        errno = 0;
+        const bool optionsSaved = g_options.Save();
+        if (!SaveCallsign() || !optionsSaved) {
+            // The window is gone: the terminal is where this can be read.
+            const int error = errno;
+            std::fprintf(stderr, "%s: the settings could not be saved to %s: %s\n", kMessageCaption,
+                         GetIniPath().c_str(), error ? std::strerror(error) : "the file cannot be written");
+        }
     }
     FreeFonts();
     m_fontAdded = false;
@@ -434,7 +467,10 @@ bool CGameApp::OnIdle(long)
         break;
     case kStateDisplay:
         if (!s.InitDisplay()) {
-            FatalMessage(kMsgDisplayFailed, "");
+            // A set-up step that failed fatally has said so already: one
+            // fatal box is enough.
+            if (!m_closing)
+                FatalMessage(kMsgDisplayFailed, s.DisplayFailureReason().c_str());
             return false;
         }
         g_appState = kStateIntro;
@@ -467,6 +503,7 @@ bool CGameApp::OnIdle(long)
         break;
     case kStateBattle:
         s.TickBattle();
+        s.UpdateMusic();
         break;
     case kStateResult:
         s.TickResultScreen();

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -84,6 +85,8 @@ public:
     virtual ~AppServices() = default;
     // Main frame.
     virtual int InitDisplay() = 0;
+    // Why the last InitDisplay failed, in the system's words (SDL's error).
+    virtual std::string DisplayFailureReason() = 0;
     virtual void TickPaused() = 0;
     virtual void TickBattle() = 0;
     virtual void TickResultScreen() = 0;
@@ -105,6 +108,8 @@ public:
     virtual void SetStreamVolume(int v) = 0;
     virtual void StartMusic() = 0;
     virtual void StopMusic() = 0;
+    // One pass of the battle's music chooser (starts the next track when due).
+    virtual void UpdateMusic() = 0;
     // Players, units, document, network.
     virtual void SetLocalPlayer(int player) = 0;
     virtual bool SaveRoster() = 0;
@@ -114,6 +119,12 @@ public:
     virtual void ResetDocumentForNewGame() = 0;
     virtual void LoadNameTables() = 0;   // faction names, rank titles, module catalogue
 };
+
+// Where the music chooser takes faction names from: the faction of player
+// 1..8, or of the local player for 0; "" for a player without one.  The
+// player table holds no factions yet, so the default source knows none and
+// the chooser's faction themes give way to the ambient track and pauses.
+void SetFactionNameSource(std::function<std::string(int player)> source);
 
 // The services of the real program.
 std::unique_ptr<AppServices> MakeDefaultAppServices();
@@ -131,9 +142,14 @@ public:
 
     // Start-up.  args exclude the program name.  False ends the program.
     bool InitInstance(const std::vector<std::string>& args);
+    // The start-up part that reads the settings file: the media directory,
+    // the callsign and the service-provider GUID and turn interval (first
+    // run: the defaults are written), then Game_HD.
+    void ReadSettings();
     // One step of the state machine; false when the program should end.
     bool OnIdle(long count);
-    int ExitInstance() { return 0; }
+    // The exit code: non-zero once a fatal message was shown.
+    int ExitInstance() { return FatalMessageShown() ? 1 : 0; }
     // Saves the options and the callsign, frees the fonts and cursors,
     // closes the main frame and frees the drawing context's row table.
     // Called once by main after the loop ends (and safe to call again).
@@ -160,7 +176,8 @@ public:
     std::string GetIniPath() const;
     std::string ReadCommGuid() const;
     void WriteCommGuid(const GUID& guid);
-    void SaveCallsign();
+    // False when the settings file could not be written.
+    bool SaveCallsign();
     // Asks the main window to close; from then on the state machine stops.
     void CloseMainWindow();
     bool IsClosing() const { return m_closing; }

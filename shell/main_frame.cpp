@@ -13,6 +13,7 @@
 #include "engine/gamemath.h"
 #include "engine/messages.h"
 #include "engine/palette.h"
+#include "engine/strings.h"
 #include "platform/clock.h"
 #include "platform/sys_colors.h"
 #include "platform/text.h"
@@ -25,15 +26,32 @@ namespace {
 
 const StringTableEntries kFrameStrings{
     {kMsgGamePaused, "Game Paused"},
-    {kMsgNoDirectDraw2, "Direct Draw failed -  Could not get DirectDraw2 interface."},
-    {kMsgNeed16Bit, "Direct Draw failed - Must run in 16-bit mode."},
-    {kMsgCreateSurface, "Direct Draw Failed - Create surface."},
-    {kMsgCreatePrimary, "Direct Draw Failed - Create primary surface."},
-    {kMsgCreateBack, "Direct Draw Failed - Create back surface."},
-    {kMsgAttachSurface, "DirectDraw Failed - Attach Surface"},
-    {kMsgDisplayMode, "DirectDraw Failed - Display"},
-    {kMsgCooperativeLevel, "DirectDraw Failed - Cooperative level set"},
+    // The display is SDL's here; %1 is the reason the display gave.
+    {kMsgNoDirectDraw2, "SDL display failed - Could not get the SDL renderer: %1"},
+    {kMsgNeed16Bit, "SDL display failed - Must run in 16-bit mode: %1"},
+    {kMsgCreateSurface, "SDL display Failed - Create surface: %1"},
+    {kMsgCreatePrimary, "SDL display Failed - Create primary surface: %1"},
+    {kMsgCreateBack, "SDL display Failed - Create back surface: %1"},
+    {kMsgAttachSurface, "SDL display Failed - Attach Surface: %1"},
+    {kMsgDisplayMode, "SDL display Failed - Display mode: %1"},
+    {kMsgCooperativeLevel, "SDL display Failed - Cooperative level set: %1"},
 };
+
+// A display answer in words, for the messages above.
+const char* AnswerText(int answer)
+{
+    switch (answer) {
+    case plat::DD_OK: return "no error";
+    case plat::DDERR_SURFACELOST: return "the surface was lost";
+    case plat::DDERR_WASSTILLDRAWING: return "the surface is still being drawn";
+    case plat::DDERR_SURFACEBUSY: return "the surface is busy";
+    case plat::DDERR_INVALIDPARAMS: return "invalid parameters";
+    case plat::DDERR_UNSUPPORTED: return "not supported (the display runs at 640 x 480 in 16 bits only)";
+    case plat::DDERR_OUTOFMEMORY: return "out of memory";
+    case plat::DDERR_NOTFOUND: return "not found";
+    default: return "the display refused it";
+    }
+}
 
 // The cursor animations by index; note that 2 and 3 are crossed.
 constexpr const char* kCursorFiles[kCursorCount] = {
@@ -254,11 +272,8 @@ bool CMainFrame::OpenDisplay(bool fullScreen)
     options.fullScreen = fullScreen;
     std::string error;
     m_display = plat::Display::Create(options, &error);
-    if (!m_display) {
-        std::fprintf(stderr, "display: %s\n", error.c_str());
-        return false;
-    }
-    return true;
+    m_displayError = m_display ? std::string() : error;
+    return m_display != nullptr;
 }
 
 int CMainFrame::InitDirectDrawWindowed()
@@ -280,32 +295,33 @@ int CMainFrame::InitDirectDrawFullScreen()
 {
     if (!OpenDisplay(true))
         return 0;
-    if (m_display->SetDisplayMode(kScreenWidth, kScreenHeight, 16) != plat::DD_OK)
-        FatalMessage(kMsgDisplayMode, "");
+    if (const int answer = m_display->SetDisplayMode(kScreenWidth, kScreenHeight, 16); answer != plat::DD_OK)
+        FatalMessage(kMsgDisplayMode, AnswerText(answer));
 
     uint32_t total = 0, freeBytes = 0;
     m_display->GetAvailableVidMem(&total, &freeBytes);
     if (freeBytes < kFlipChainVideoMemory) {
-        if (m_display->CreatePrimarySurface(0, &m_primary) != plat::DD_OK) {
-            FatalMessage(kMsgCreatePrimary, "");
+        if (const int answer = m_display->CreatePrimarySurface(0, &m_primary); answer != plat::DD_OK) {
+            FatalMessage(kMsgCreatePrimary, AnswerText(answer));
             ReleaseDirectDraw();
             return 0;
         }
-        if (m_display->CreateSurface(kScreenWidth, kScreenHeight, &m_backBuffer) != plat::DD_OK) {
-            FatalMessage(kMsgCreateBack, "");
+        if (const int answer = m_display->CreateSurface(kScreenWidth, kScreenHeight, &m_backBuffer);
+            answer != plat::DD_OK) {
+            FatalMessage(kMsgCreateBack, AnswerText(answer));
             ReleaseDirectDraw();
             return 0;
         }
         m_pageFlipping = 0;
     } else {
-        if (m_display->CreatePrimarySurface(1, &m_primary) != plat::DD_OK) {
-            FatalMessage(kMsgCreateSurface, "");
+        if (const int answer = m_display->CreatePrimarySurface(1, &m_primary); answer != plat::DD_OK) {
+            FatalMessage(kMsgCreateSurface, AnswerText(answer));
             ReleaseDirectDraw();
             return 0;
         }
         m_backBuffer = m_primary->GetAttachedSurface();
         if (!m_backBuffer) {
-            FatalMessage(kMsgAttachSurface, "");
+            FatalMessage(kMsgAttachSurface, AnswerText(plat::DDERR_NOTFOUND));
             ReleaseDirectDraw();
             return 0;
         }
@@ -327,7 +343,8 @@ int CMainFrame::ReadPrimaryFormat()
     }
     if (desc.format.bitCount <= 8 || desc.format.bitCount >= 24) {
         m_primary->Unlock();
-        MessageBoxFormat1(kMsgNeed16Bit, "");
+        MessageBoxFormat1(kMsgNeed16Bit,
+                          FormatString("the screen gives %d bits per pixel", int(desc.format.bitCount)).c_str());
         ReleaseDirectDraw();
         return 0;
     }

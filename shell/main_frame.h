@@ -87,6 +87,9 @@ public:
     // system colours and registers the button classes whatever the display
     // did.  Non-zero when the display is usable.
     int InitDisplay();
+    // Why the display could not be opened, as the system said it; empty
+    // when it was.
+    const std::string& DisplayError() const { return m_displayError; }
     // 1 on success, 0 on failure (the display is then released).
     int InitDirectDrawWindowed();
     int InitDirectDrawFullScreen();
@@ -178,7 +181,7 @@ public:
     int m_pageFlipping = 0;
 
 private:
-    // Creates the display; false (with a message on stderr) when it cannot.
+    // Creates the display; false when it cannot (DisplayError tells why).
     bool OpenDisplay(bool fullScreen);
     // Locks the primary, checks its format (9 to 23 bits) and builds the
     // pixel-format tables.  0 when it cannot be locked or the format is
@@ -208,6 +211,7 @@ private:
 
     std::unique_ptr<FrameServices> m_services;
     std::unique_ptr<plat::Display> m_display;
+    std::string m_displayError;
     plat::Surface* m_primary = nullptr;
     plat::Surface* m_backBuffer = nullptr;
     plat::Rect m_clip;

@@ -24,9 +24,9 @@ void COptions::Load()
     Load(IniPath());
 }
 
-void COptions::Save() const
+bool COptions::Save() const
 {
-    Save(IniPath());
+    return Save(IniPath());
 }
 
 void COptions::Load(const std::string& ini)
@@ -44,10 +44,11 @@ void COptions::Load(const std::string& ini)
     m_animCursors = get("AnimCursors", 1);
 }
 
-void COptions::Save(const std::string& ini) const
+bool COptions::Save(const std::string& ini) const
 {
+    bool ok = true;
     auto put = [&](const char* key, int value) {
-        plat::WritePrivateProfileString(kSection, key, std::to_string(value).c_str(), ini);
+        ok = plat::WritePrivateProfileString(kSection, key, std::to_string(value).c_str(), ini) && ok;
     };
     put("SoundVol", std::clamp(m_soundVolume, 0, 10));
     put("GameSpeed", m_gameSpeed);
@@ -59,6 +60,7 @@ void COptions::Save(const std::string& ini) const
     put("Voices", m_voices);
     put("Music", std::clamp(m_musicVolume, 0, 10));
     put("AnimCursors", m_animCursors);
+    return ok;
 }
 
 void COptions::SetSoundVolume(int v)

@@ -23,10 +23,11 @@ public:
     // above); the volumes go through their setters, GameSpeed is limited
     // to 2..6, the flags are stored as read.
     void Load();
-    void Save() const;
+    // False when the file could not be written.
+    bool Save() const;
     // Both with an explicit settings file.
     void Load(const std::string& iniPath);
-    void Save(const std::string& iniPath) const;
+    bool Save(const std::string& iniPath) const;
 
     // Limit to 0..10, store, and pass to the sound manager.
     void SetSoundVolume(int v);

@@ -164,6 +164,33 @@ TEST_F(SoundManagerTest, FailureValues)
         EXPECT_EQ(m.Play(0, 0, 0, 0, 0), -2);
         EXPECT_EQ(m.Replay(1), 1);
     }
+    {
+        // Each bank that gives no sounds is reported once, naming the file
+        // as the system writes its path, with what is wrong with it.
+        struct Case {
+            std::string path;
+            const char* says;
+        };
+        dir.WriteFile("DAMAGED.SND", std::string("not a Datafile at all"));
+        const Case cases[] = {
+            {dir.Join("NOSUCH.SND"), "the sound bank is missing"},
+            {WriteBank({}, "EMPTY.SND"), "the sound bank holds no sounds"},
+            {dir.Join("DAMAGED.SND"), "Bad ID"},
+        };
+        for (const Case& c : cases) {
+            CSoundManager m;
+            plat::ClearMessageBoxLog();
+            m.OpenBank(c.path);
+            ASSERT_EQ(plat::MessageBoxLog().size(), 1u) << c.path;
+            EXPECT_NE(plat::MessageBoxLog()[0].find(c.path), std::string::npos) << plat::MessageBoxLog()[0];
+            EXPECT_NE(plat::MessageBoxLog()[0].find(c.says), std::string::npos) << plat::MessageBoxLog()[0];
+        }
+        // A sound bank that opens says nothing.
+        CSoundManager m;
+        plat::ClearMessageBoxLog();
+        EXPECT_EQ(m.OpenBank(bank), 4);
+        EXPECT_TRUE(plat::MessageBoxLog().empty());
+    }
     CSoundManager m;
     MakeReady(m);
     const struct {
@@ -202,8 +229,12 @@ TEST_F(SoundManagerTest, NoSoundDeviceIsReportedAndLeavesTheGameSilent)
         ::setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
     else
         ::unsetenv("SDL_AUDIODRIVER");
+    // What stands in for the sound device is named, with SDL's own reason.
     ASSERT_EQ(plat::MessageBoxLog().size(), 1u);
-    EXPECT_NE(plat::MessageBoxLog()[0].find("DirectSound Failed - Creating Direct Sound"), std::string::npos);
+    const std::string& text = plat::MessageBoxLog()[0];
+    const std::string lead = "SDL audio Failed - Opening the sound device: ";
+    EXPECT_EQ(text.rfind(lead, 0), 0u) << text;
+    EXPECT_GT(text.size(), lead.size()) << text;
     EXPECT_FALSE(m.IsReady());
     EXPECT_EQ(m.Play(kLong, 0, 0, 0, 0), -2);
     EXPECT_EQ(m.Stop(1), 1);

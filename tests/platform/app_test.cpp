@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/display.h"
 #include "support/headless.h"
 
 namespace {
@@ -51,6 +52,32 @@ TEST_F(AppLoop, EventsGoToTheHookAndRestartTheIdleCount)
         return n < 2;
     });
     EXPECT_EQ(trace, (std::vector<std::string>{"idle 0", "idle 1", "key 97", "idle 0", "idle 1", "idle 2"}));
+}
+
+// An uncovered or resized window is repainted at once, also while the loop
+// waits and nothing new is drawn; other window events repaint nothing.
+TEST_F(AppLoop, ExposedOrResizedWindowIsRepainted)
+{
+    plat::DisplayOptions options;
+    options.backend = plat::DisplayBackend::Headless;
+    auto display = plat::Display::Create(options);
+    ASSERT_TRUE(display);
+    const struct {
+        Uint8 event;
+        int repaints;
+    } cases[] = {
+        {SDL_WINDOWEVENT_EXPOSED, 1}, {SDL_WINDOWEVENT_RESIZED, 1}, {SDL_WINDOWEVENT_SIZE_CHANGED, 1},
+        {SDL_WINDOWEVENT_MOVED, 0},   {SDL_WINDOWEVENT_ENTER, 0},
+    };
+    for (const auto& c : cases) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = c.event;
+        const int before = display->PresentCount();
+        plat::PostAppEvent(e);
+        plat::RunAppStep([](long) { return false; });   // idle: nothing drawn
+        EXPECT_EQ(display->PresentCount() - before, c.repaints) << int(c.event);
+    }
 }
 
 TEST_F(AppLoop, CloseRequestGoesThroughTheCloseHandler)

@@ -8,6 +8,9 @@
 #include <cstring>
 #include <vector>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "engine/draw16.h"
 #include "platform/text.h"
 #include "support/png_read.h"
@@ -277,6 +280,38 @@ TEST(DisplayTest, SurfacesSaveAsPng)
         EXPECT_FALSE(SaveSurfacePng(*eight, dir.Join("eight.png")));
         EXPECT_FALSE(SaveSurfacePng(*s, dir.Join("no/such/dir/x.png")));
     }
+}
+
+// Without any display the real backend refuses to open rather than run in a
+// window nobody can see; only a driver asked for by name may show nothing.
+// Each attempt runs in a child process: SDL's video drivers leave their
+// libraries and environment behind.
+TEST(SdlDisplayTest, NoDisplayIsRefusedWithTheReason)
+{
+    // 0: refused with a reason; 1: opened; 2: refused without a reason.
+    auto attempt = [](const char* driver) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::unsetenv("DISPLAY");
+            ::unsetenv("WAYLAND_DISPLAY");
+            if (driver)
+                ::setenv("SDL_VIDEODRIVER", driver, 1);
+            else
+                ::unsetenv("SDL_VIDEODRIVER");
+            DisplayOptions options;
+            options.backend = DisplayBackend::Sdl;
+            std::string error;
+            const bool opened = Display::Create(options, &error) != nullptr;
+            ::_exit(opened ? 1 : error.empty() ? 2 : 0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    EXPECT_EQ(attempt(nullptr), 0);
+    // Asked for by name, the driver that shows nothing is the caller's
+    // choice (when this SDL has it).
+    EXPECT_NE(attempt("offscreen"), 2);
 }
 
 // The real backend: opens a window (under Xvfb in CI) and shows a pattern.

@@ -13,6 +13,8 @@ class RecordingServices : public AppServices {
 public:
     std::vector<std::string>* log;
     int displayResult = 1;
+    std::string displayReason;                    // what a failed display says
+    std::function<void()> onInitDisplay;          // runs inside InitDisplay
     int soundResult = 1;
     int lobby = 0;
     bool lobbyHost = false;
@@ -30,7 +32,14 @@ public:
             onTick(name);
     }
 
-    int InitDisplay() override { Add("InitDisplay"); return displayResult; }
+    int InitDisplay() override
+    {
+        Add("InitDisplay");
+        if (onInitDisplay)
+            onInitDisplay();
+        return displayResult;
+    }
+    std::string DisplayFailureReason() override { return displayReason; }
     void TickPaused() override { Tick("TickPaused"); }
     void TickBattle() override { Tick("TickBattle"); }
     void TickResultScreen() override { Tick("TickResultScreen"); }
@@ -56,6 +65,7 @@ public:
     void SetStreamVolume(int v) override { Add("SetStreamVolume(" + std::to_string(v) + ")"); }
     void StartMusic() override { Add("StartMusic"); }
     void StopMusic() override { Add("StopMusic"); }
+    void UpdateMusic() override { Add("UpdateMusic"); }
     void SetLocalPlayer(int player) override { Add("SetLocalPlayer(" + std::to_string(player) + ")"); }
     bool SaveRoster() override { Add("SaveRoster"); return true; }
     int StartFromLobby() override { Add("StartFromLobby"); return lobby; }

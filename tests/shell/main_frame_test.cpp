@@ -87,9 +87,10 @@ TEST_F(MainFrameTest, SetUpWithoutUsableSurfaceOrFormatIsRefused)
         {"window, back surface", 1, 0, 1, 0, nullptr},
         {"window, primary never ready", 1, 0, -1, 1, nullptr},
         {"window, primary lost", 1, 0, -1, 2, nullptr},
-        {"full screen, chain", 0, 0, 0, 0, "Direct Draw Failed - Create surface."},
-        {"full screen, primary", 0, 1000, 0, 0, "Direct Draw Failed - Create primary surface."},
-        {"full screen, back surface", 0, 1000, 1, 0, "Direct Draw Failed - Create back surface."},
+        // What stands in for the display is named, with the reason it gave.
+        {"full screen, chain", 0, 0, 0, 0, "SDL display Failed - Create surface: out of memory"},
+        {"full screen, primary", 0, 1000, 0, 0, "SDL display Failed - Create primary surface: out of memory"},
+        {"full screen, back surface", 0, 1000, 1, 0, "SDL display Failed - Create back surface: out of memory"},
         {"full screen, primary lost", 0, 0, -1, 2, nullptr},
     };
     for (const Case& c : cases) {

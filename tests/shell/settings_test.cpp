@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 
 #include "fake_services.h"
+#include "engine/music.h"
 #include "platform/msgbox.h"
 #include "shell/game_app.h"
 #include "shell/main_frame.h"
@@ -103,12 +107,40 @@ TEST_F(StartUpTest, ExitWithoutStartUpLeavesTheSettingsAlone)
     EXPECT_EQ(dir.ReadFile("config/Grimvast.ini"), before);
 }
 
+// Settings that cannot be saved at exit are reported on standard error,
+// naming the file and the system's reason.
+TEST_F(StartUpTest, UnwritableSettingsAreReportedAtExit)
+{
+    auto app = Start();
+    // The settings directory's place taken by a file: nothing can be written
+    // there, whoever runs the test.
+    std::filesystem::remove_all(dir.ConfigDir());
+    dir.WriteFile("config", std::string("a file, not a directory"));
+    testing::internal::CaptureStderr();
+    app->ExitWork();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("the settings could not be saved to " + Ini(dir)), std::string::npos) << err;
+    EXPECT_NE(err.find(std::strerror(ENOTDIR)), std::string::npos) << err;
+}
+
+// The music chooser looks for its tracks in the media directory the settings
+// name.
+TEST_F(StartUpTest, MusicLooksInTheMediaDirectory)
+{
+    dir.WriteFile("config/Grimvast.ini", "[Paths]\nGame_HD=x\nData_HD=" + dir.Join("media") + "\n");
+    auto app = Start();
+    ASSERT_TRUE(g_musicChooser.GetHooks().mediaDirectory);
+    EXPECT_EQ(g_musicChooser.GetHooks().mediaDirectory(), dir.Join("media"));
+    app->ExitWork();
+}
+
 TEST_F(StartUpTest, MissingFontIsFatalButStartUpFinishes)
 {
     dir.WriteFile("prog/data/UI/Gamefont.ttf", "not a font");
     auto app = Start();
     ASSERT_EQ(plat::MessageBoxLog().size(), 1u);
-    EXPECT_EQ(plat::MessageBoxLog()[0], "Cannot load necessarry file: " + dir.Join("prog") + "\\data\\UI\\Gamefont.ttf.");
+    // The file as the system writes its path.
+    EXPECT_EQ(plat::MessageBoxLog()[0], "Cannot load necessary file: " + dir.Join("prog") + "/data/UI/Gamefont.ttf.");
     EXPECT_TRUE(app->IsClosing());
     EXPECT_FALSE(app->OnIdle(0));
     EXPECT_EQ(app->FontFace(), "Gamefont");

@@ -280,15 +280,57 @@ TEST_F(StateMachineTest, DesignScreensReturnToTheMenuWhateverTheyAnswer)
 TEST_F(StateMachineTest, DisplayFailureClosesAndNothingRunsAfterIt)
 {
     services->displayResult = 0;
+    services->displayReason = "SDL video: No available video device";
     g_appState = kStateDisplay;
+    EXPECT_EQ(app.ExitInstance(), 0);
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(app.OnIdle(0));
+    const std::string err = testing::internal::GetCapturedStderr();
+    // What stands in for the display is named, with the system's reason, in
+    // the box and on standard error; the program then ends unsuccessfully.
+    const std::string text = "Display Failed - Creating the SDL display: SDL video: No available video device";
     ASSERT_EQ(plat::MessageBoxLog().size(), 1u);
-    EXPECT_EQ(plat::MessageBoxLog()[0], "DirectDraw Failed - Creating DirectDraw");
+    EXPECT_EQ(plat::MessageBoxLog()[0], text);
+    EXPECT_NE(err.find(text), std::string::npos) << err;
     EXPECT_TRUE(app.IsClosing());
+    EXPECT_NE(app.ExitInstance(), 0);
     log.clear();
     g_appState = kStateBattle;
     EXPECT_FALSE(app.OnIdle(1));
     EXPECT_TRUE(log.empty());
+}
+
+// A set-up step that failed with its own fatal message is not followed by
+// a second fatal box.
+TEST_F(StateMachineTest, DisplaySetUpThatReportedItsFailureShowsOneBox)
+{
+    services->displayResult = 0;
+    services->onInitDisplay = [] { FatalMessage(61207, "out of memory"); };
+    RegisterString(61207, "SDL display Failed - Display mode: %1");
+    g_appState = kStateDisplay;
+    EXPECT_FALSE(app.OnIdle(0));
+    ASSERT_EQ(plat::MessageBoxLog().size(), 1u);
+    EXPECT_EQ(plat::MessageBoxLog()[0], "SDL display Failed - Display mode: out of memory");
+    EXPECT_NE(app.ExitInstance(), 0);
+}
+
+// The battle's music: begun with the battle, updated on every battle pass,
+// stopped on leaving; the chooser looks for its tracks in the media
+// directory the settings name.
+TEST_F(StateMachineTest, BattleMusicStartsUpdatesEveryPassAndStops)
+{
+    int battlePasses = 0;
+    services->onTick = [&](const char* tick) {
+        if (std::string(tick) == "TickBattle" && ++battlePasses == 3)
+            g_appState = kStateLeaveBattle;
+    };
+    g_appState = kStateBattleStart;
+    g_gameMode = kModeCampaign;
+    Trace(6);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "UpdateMusic"), 3);
+    EXPECT_LT(At("StartMusic"), At("UpdateMusic"));
+    const int lastUpdate = int(log.rend() - std::find(log.rbegin(), log.rend(), "UpdateMusic")) - 1;
+    EXPECT_LT(lastUpdate, At("StopMusic"));
 }
 
 TEST_F(StateMachineTest, DisplaySuccessGoesToTheIntro)
