@@ -135,14 +135,14 @@ namespace {
 
 constexpr int64_t kMaxAnimFrames = 65536;
 
-// What one animation may decode, in pixels (frames x width x height): two
-// full-size pictures, and 1024 pixels more for every byte of the file.  A
-// FLIC frame that changes nothing still takes 16 bytes, so real files stay
-// far below this; a small file claiming thousands of huge frames is refused
-// before anything is allocated.
+// What one animation may decode, in pixels (frames x width x height): a
+// million, and 1024 more for every byte of the file.  The game's animations
+// stay far below this (at most about 50 pixels a byte); a small file
+// claiming thousands of huge frames is refused before anything is
+// allocated, and the time a load takes is bounded by the file's size.
 int64_t AnimPixelBudget(int64_t fileSize)
 {
-    return 2 * kMaxImagePixels + std::max<int64_t>(fileSize, 0) * 1024;
+    return (int64_t(1) << 20) + std::max<int64_t>(fileSize, 0) * 1024;
 }
 
 }  // namespace
@@ -168,10 +168,10 @@ bool CAnimPix::LoadFlc(const std::string& fileName, int storedDirections, int fr
     // through the ring frame and start over.
     const int64_t available = std::min<int64_t>(frameCount, flic.FrameCount());
     if (available * w * h > AnimPixelBudget(flic.FileSize())) {
-        ShowFileError(fileName, FormatString("%lld frames of %d x %d pixels are more than a file of %lld bytes can "
-                                             "hold; the animation is not loaded",
-                                             static_cast<long long>(available), w, h,
-                                             static_cast<long long>(flic.FileSize())));
+        ShowFileError(fileName, FormatString("%lld frame%s of %d x %d pixels %s more than a file of %lld bytes "
+                                             "can hold; the animation is not loaded",
+                                             static_cast<long long>(available), available == 1 ? "" : "s", w, h,
+                                             available == 1 ? "is" : "are", static_cast<long long>(flic.FileSize())));
         return false;
     }
 

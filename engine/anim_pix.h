@@ -37,7 +37,7 @@ public:
     // becomes transparent; with the centre flag every hot spot is the
     // centre of the FLIC frame.  True when the file was read.  A file whose
     // frames x width x height are more than its size can hold (a budget of
-    // two full-size pictures plus 1024 pixels a byte), or with a damaged or
+    // a million pixels plus 1024 a byte), or with a damaged or
     // missing frame, is refused with a message naming it; the animation is
     // then empty (or, refused before loading began, as it was).
     bool LoadFlc(const std::string& fileName, int storedDirections, int framesPerDirection, int flags,

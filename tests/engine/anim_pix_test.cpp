@@ -376,8 +376,11 @@ TEST_F(AnimPixTest, HostileFilesAreRefusedWithTheirNameAndReason)
         const std::vector<uint8_t>& bytes;
         const char* reason;
     };
+    // One full-size frame claimed by a file of a few hundred bytes.
+    const std::vector<uint8_t> fullSize = emptyFrames(1, 8192, 2048, 1);
     const Case cases[] = {
-        {"huge.flc", huge, "65535 frames of 8192 x 2048 pixels"},
+        {"huge.flc", huge, "65535 frames of 8192 x 2048 pixels are more than a file of 1024 bytes can hold"},
+        {"fullsize.flc", fullSize, "1 frame of 8192 x 2048 pixels is more than a file of 144 bytes can hold"},
         {"chunk4g.flc", chunk4g, "frame 1 of 1 is damaged"},
         {"short.flc", shortFile, "frame 2 of 3 is damaged or missing"},
     };

@@ -195,7 +195,10 @@ TEST_F(GameWindowTest, StartsInTestModeShowsWindowAndMenuBarAndClosesCleanly)
     EXPECT_EQ(plat::Display::Current(), nullptr);
     EXPECT_EQ(g_mainFrame, nullptr);
     EXPECT_EQ(ProfileInt(app.GetIniPath(), "Options", "GameSpeed", -1), 5);
-    EXPECT_TRUE(plat::MessageBoxLog().empty()) << plat::MessageBoxLog()[0];
+    // The program directory holds no sound bank: that, and only that, is said.
+    ASSERT_EQ(plat::MessageBoxLog().size(), 1u);
+    EXPECT_NE(plat::MessageBoxLog()[0].find("MAIN.SND: the sound bank is missing"), std::string::npos)
+        << plat::MessageBoxLog()[0];
 }
 
 }  // namespace
