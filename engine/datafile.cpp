@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdarg>
 #include <cstring>
+#include <string>
 #include <memory>
 #include <new>
 
@@ -356,31 +357,38 @@ int Datafile::GetData(const DatafileEntry* entry, void* buffer)
     return (int)entry->unpackedSize;
 }
 
+bool Datafile::EntryError(const DatafileEntry* entry, const char* what)
+{
+    ShowFormattedError("Datafile GetData: %s in entry %.64s of %s\n", what, entry->name,
+                       plat::ResolvePath(m_path).c_str());
+    return false;
+}
+
 bool Datafile::ReadEntry(const DatafileEntry* entry, void* buffer)
 {
     if (!m_stream || !Seek(m_stream, entry->offset))
-        return ShowFormattedError("Datafile GetData: seek error.\n");
+        return EntryError(entry, "seek error");
     switch (entry->compression) {
     case 0:
         if (entry->storedSize != entry->unpackedSize ||
             std::fread(buffer, 1, entry->storedSize, m_stream) != entry->storedSize)
-            return ShowFormattedError("Datafile GetData: comp none read error.\n");
+            return EntryError(entry, "comp none read error");
         break;
     case 1: {
         std::unique_ptr<uint8_t[]> temp(new (std::nothrow) uint8_t[entry->storedSize ? entry->storedSize : 1]);
         if (!temp)
-            return ShowFormattedError("Datafile GetData: Out of memory alloc'ing temp.\n");
+            return EntryError(entry, "Out of memory alloc'ing temp");
         if (std::fread(temp.get(), 1, entry->storedSize, m_stream) != entry->storedSize)
-            return ShowFormattedError("Datafile GetData: COMPRESSED read error.\n");
+            return EntryError(entry, "COMPRESSED read error");
         // The caller's buffer holds the unpacked size: a stream that decodes
         // to anything else is corrupt.
         int64_t got = LzDecompress(temp.get(), static_cast<uint8_t*>(buffer), entry->storedSize, entry->unpackedSize);
         if (got != (int64_t)entry->unpackedSize)
-            return ShowFormattedError("Datafile GetData: COMPRESSED data corrupt.\n");
+            return EntryError(entry, "COMPRESSED data corrupt");
         break;
     }
     default:
-        return ShowFormattedError("Datafile GetData: unknown compression type %d.\n", entry->compression);
+        return EntryError(entry, ("unknown compression type " + std::to_string(entry->compression)).c_str());
     }
     return true;
 }

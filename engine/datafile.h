@@ -121,6 +121,9 @@ private:
     bool ReadIndex();
     // Reports a damaged index ("Datafile Open: <what> in <file>"); false.
     bool IndexError(const char* what);
+    // Reports an entry that cannot be read ("Datafile GetData: <what> in
+    // entry <name> of <file>"); false.
+    bool EntryError(const DatafileEntry* entry, const char* what);
     bool ReadEntry(const DatafileEntry* entry, void* buffer);
     void ReleaseStream();
 

@@ -503,11 +503,11 @@ TEST_F(DatafileTest, HostileArchivesFailCleanly)
     Bytes shortStream = base;
     shortStream[12] = 0xFF;      // first block length past the entry
     const Case readFails[] = {
-        {"packed data corrupt", badStream, "Datafile GetData: COMPRESSED data corrupt.\n"},
-        {"packed block length beyond the entry", shortStream, "Datafile GetData: COMPRESSED data corrupt.\n"},
-        {"packed entry claiming more than it holds", with(entry1 + 72, 601), "Datafile GetData: COMPRESSED data corrupt.\n"},
-        {"packed entry claiming less than it holds", with(entry1 + 72, 599), "Datafile GetData: COMPRESSED data corrupt.\n"},
-        {"unknown compression type", with(entry1 + 64, 7), "Datafile GetData: unknown compression type 7.\n"},
+        {"packed data corrupt", badStream, "Datafile GetData: COMPRESSED data corrupt"},
+        {"packed block length beyond the entry", shortStream, "Datafile GetData: COMPRESSED data corrupt"},
+        {"packed entry claiming more than it holds", with(entry1 + 72, 601), "Datafile GetData: COMPRESSED data corrupt"},
+        {"packed entry claiming less than it holds", with(entry1 + 72, 599), "Datafile GetData: COMPRESSED data corrupt"},
+        {"unknown compression type", with(entry1 + 64, 7), "Datafile GetData: unknown compression type 7"},
     };
     for (const Case& c : readFails) {
         WriteBytes(Path("bad.dta"), c.file);
@@ -518,7 +518,8 @@ TEST_F(DatafileTest, HostileArchivesFailCleanly)
         ASSERT_NE(e, nullptr) << c.what;
         Bytes out(e->unpackedSize);
         EXPECT_EQ(df.GetData(e, out.data()), 0) << c.what;
-        EXPECT_EQ(LastMessage(), c.text) << c.what;
+        // The message names the entry and the file as the system writes its path.
+        EXPECT_EQ(LastMessage(), std::string(c.text) + " in entry PACKED of " + Path("bad.dta") + "\n") << c.what;
         CMemFile mf;
         EXPECT_EQ(df.ReadToMemFile(e, &mf), 0) << c.what;
         EXPECT_EQ(mf.GetLength(), 0u) << c.what;
