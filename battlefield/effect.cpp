@@ -50,6 +50,23 @@ int32_t WrapAdd(int32_t a, int32_t b)
     return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
 }
 
+int Channel8(uint16_t pixel, const PixelChannel& c)
+{
+    return static_cast<int>(((pixel & c.mask) >> c.shift) << c.precision) & 255;
+}
+
+// 16-bit pixel to 0x00BBGGRR (red in the low byte).
+int32_t WidenColour(uint16_t pixel)
+{
+    const PixelFormat& f = g_pixelFormat;
+    return Channel8(pixel, f.red) | (Channel8(pixel, f.green) << 8) | (Channel8(pixel, f.blue) << 16);
+}
+
+uint16_t NarrowColour(int32_t rgb)
+{
+    return MakePixel16(rgb & 255, (rgb >> 8) & 255, (rgb >> 16) & 255);
+}
+
 int EffectFlagsOfSlot(int slot) { return g_effectList.Get(slot)->flags; }
 
 uint32_t ReadU32(const uint8_t* p)
@@ -163,7 +180,7 @@ void CEffect::Serialize(CArchive& ar)
         ar << static_cast<int32_t>(target_x) << static_cast<int32_t>(target_y);
         ar << speed;
         ar << flags << heading << radius << kind << length << draw_mode;
-        ar << PixelToRgb32(colour) << PixelToRgb32(trail_colour);
+        ar << WidenColour(colour) << WidenColour(trail_colour);
         ar << static_cast<uint16_t>(sound) << altitude;
         ar << static_cast<int32_t>(climb);
         for (uint8_t d : damage) ar << d;
@@ -197,8 +214,8 @@ void CEffect::Serialize(CArchive& ar)
     end_time = end == -1 ? -1 : WrapAdd(end, now);
     tick_time = step_time;
     sound = static_cast<int16_t>(snd);
-    colour = Rgb32ToPixel(rgb);
-    trail_colour = Rgb32ToPixel(trailRgb);
+    colour = NarrowColour(rgb);
+    trail_colour = NarrowColour(trailRgb);
     if (!std::isfinite(speed)) speed = 0.0f;
     // The integer position is rebuilt from the float one; a float that is no
     // map pixel leaves the effect unplaced.
@@ -322,7 +339,9 @@ int CEffectList::Put(int slot, CEffect* effect)
     }
     Empty(slot);
     slots[slot] = effect;
-    effect->id = slot;
+    // The placeholders keep id 0, as freshly made ones have, so that a battle
+    // saved again after loading is the same file.
+    effect->id = slot == kEffectHighBase ? 0 : slot;
     // Re-placed at the point it resolves to: an effect that was bound to a
     // unit stays where that unit stands now, no longer bound.
     if (slot != 0) {

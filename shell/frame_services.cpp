@@ -2,13 +2,17 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+
 #include "battlefield/effect.h"
 #include "battlefield/map.h"
 #include "battlefield/view.h"
 #include "engine/sound_manager.h"
 #include "platform/display.h"
 #include "shell/game_app.h"
+#include "shell/game_doc.h"
 #include "shell/main_frame.h"
+#include "shell/net_session.h"
 #include "shell/options.h"
 #include "units/roster.h"
 #include "units/unit_table.h"
@@ -18,6 +22,13 @@ ButtonClassRegistrars g_buttonClassRegistrars;
 void FrameServices::UpdateEffects(int gameClock) { g_effectList.UpdateAll(gameClock); }
 void FrameServices::UpdateUnits(int gameClock) { g_unitTable.UpdateAll(gameClock); }
 void FrameServices::UnitsTurnPass() { g_unitTable.TurnPass(); }
+int FrameServices::GetMessageCount() { return std::max(0, g_netSession.GetMessageCount()); }
+void FrameServices::ReceiveAll() { g_netSession.ReceiveAll(); }
+int FrameServices::ExecuteTurn(int turn) { return g_netSession.ExecuteTurn(turn); }
+int FrameServices::TurnCounter() { return g_gameDoc.turn; }
+bool FrameServices::WaitingForPeers() { return g_netSession.Trouble(); }
+bool FrameServices::IsDocumentNamed() { return g_gameDoc.IsNamed(); }
+void FrameServices::SetDocumentStartTime(int now) { g_gameDoc.startTime = now; }
 void FrameServices::UpdateScrollAndCursor() { MapScrollTick(!g_mainFrame || g_mainFrame->MapScrollAllowed()); }
 void FrameServices::DrawTerrain(int pageFlipping) { g_map.DrawTerrain(pageFlipping); }
 void FrameServices::DrawDirtyTerrain(int pageFlipping) { g_map.DrawDirtyTerrain(pageFlipping); }

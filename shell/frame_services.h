@@ -31,20 +31,20 @@ public:
     virtual void RunComputerPlayers(int /*gameClock*/) {}
 
     // ---- Network session and the document's turn counter ----
-    virtual int GetMessageCount() { return 0; }
-    virtual void ReceiveAll() {}
+    virtual int GetMessageCount();
+    virtual void ReceiveAll();
     // Executes turn `turn`; non-zero when it ran (the turn counter moved on),
     // 0 when its messages are not all in yet.
-    virtual int ExecuteTurn(int /*turn*/) { return 0; }
-    virtual int TurnCounter() { return 0; }
+    virtual int ExecuteTurn(int turn);
+    virtual int TurnCounter();
     // The session waits for its peers (the wait cursor shows).
-    virtual bool WaitingForPeers() { return false; }
+    virtual bool WaitingForPeers();
 
     // ---- Document ----
     // A battle is loaded (the document has a name); nothing is drawn before.
-    virtual bool IsDocumentNamed() { return false; }
+    virtual bool IsDocumentNamed();
     // The battle's start time (the editor keeps it at now).
-    virtual void SetDocumentStartTime(int /*now*/) {}
+    virtual void SetDocumentStartTime(int now);
 
     // ---- View ----
     // Every 33 ms: the map's edge scrolling (the view's cursor choice joins

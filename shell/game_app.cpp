@@ -22,6 +22,7 @@
 #include "platform/keys.h"
 #include "platform/msgbox.h"
 #include "platform/text.h"
+#include "shell/game_doc.h"
 #include "shell/main_frame.h"
 #include "shell/screens.h"
 #include "units/roster.h"
@@ -160,8 +161,8 @@ public:
         return app && app->CommandLine().lobby.host;
     }
     void BuildUnitCatalog() override {}
-    // The module classes' pictures are loaded again by the new battle.
-    void ResetDocumentForNewGame() override { g_moduleCatalog.ReleaseAllArt(); }
+    // An empty battle; the module classes' pictures are loaded again by the next one.
+    void ResetDocumentForNewGame() override { g_gameDoc.ResetForNewGame(); }
     // Faction names and rank titles, then the module catalogue: prototypes,
     // names and descriptions, then its movies.
     void LoadNameTables() override
@@ -343,6 +344,12 @@ bool CGameApp::InitInstance(const std::vector<std::string>& args)
 
     m_services->LoadNameTables();
     std::fprintf(stderr, "%s\n", Screens().Describe().c_str());
+    // A battle file named on the command line is opened as the document.
+    if (!m_commandLine.fileName.empty() && !g_gameDoc.OnOpenDocument(m_commandLine.fileName)) {
+        MessageBoxPrintf("%s", g_gameDoc.LastError().c_str());
+        std::fprintf(stderr, "%s\n", g_gameDoc.LastError().c_str());
+        return false;
+    }
     return true;
 }
 

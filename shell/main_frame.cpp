@@ -18,7 +18,9 @@
 #include "platform/sys_colors.h"
 #include "platform/text.h"
 #include "shell/game_app.h"
+#include "shell/game_doc.h"
 #include "shell/options.h"
+#include "units/player.h"
 
 CMainFrame* g_mainFrame = nullptr;
 
@@ -111,11 +113,10 @@ bool Intersect(const plat::Rect& a, const plat::Rect& b, plat::Rect* out)
 
 // The battle's settings as the options give them (speed factor, shroud and
 // fog); the battle document takes the same values when it applies them.
+// The battle's speed and option flags, as the document holds them.
 BattleOptionFields OptionFields()
 {
-    BattleOptionFields fields;
-    ApplyOptionsTo(g_options, fields);
-    return fields;
+    return BattleOptionFields{g_gameDoc.speed, g_gameDoc.speedFactor, g_gameDoc.flags};
 }
 
 // Effects run on the frame's game clock and the speed factor of the chosen
@@ -130,15 +131,16 @@ EffectClock FrameEffectClock()
 }
 
 // What the map's drawing reads of the battle and the frame: shroud and fog
-// (flags 0x10 and 0x20), the panel, Shift for the current unit's path.
-// Shade level and local player keep their defaults (0, player 1) until a
-// battle document and a player table supply them.
+// (flags 0x10 and 0x20), the shade level, the local player, the panel, Shift
+// for the current unit's path.
 MapDrawContext FrameDrawContext()
 {
     MapDrawContext context;
     const BattleOptionFields fields = OptionFields();
     context.shroudOn = (fields.flags & 0x10) != 0;
     context.fogOn = (fields.flags & 0x20) != 0;
+    context.shadeLevel = g_gameDoc.shadeLevel;
+    context.localPlayer = g_localPlayer;
     context.panelShown = g_mainFrame && g_mainFrame->m_panelShown != 0;
     context.shiftDown = (SDL_GetModState() & KMOD_SHIFT) != 0;
     return context;

@@ -1,0 +1,430 @@
+#include "shell/game_doc.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "battlefield/effect.h"
+#include "battlefield/map.h"
+#include "engine/archive.h"
+#include "engine/datafile.h"
+#include "engine/lz.h"
+#include "engine/messages.h"
+#include "modules/module_catalog.h"
+#include "platform/files.h"
+#include "shell/game_app.h"
+#include "shell/game_message.h"
+#include "shell/main_frame.h"
+#include "shell/net_session.h"
+#include "shell/options.h"
+#include "units/player.h"
+#include "units/unit.h"
+#include "units/unit_at_pixel.h"
+#include "units/unit_table.h"
+
+CGameDoc g_gameDoc;
+
+namespace {
+
+constexpr unsigned kStrRestartNotFound = 62085;
+const StringTableEntries kDocStrings{
+    {kStrRestartNotFound, "Restart Game Not Found."},
+};
+
+std::string Upper(std::string s)
+{
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// The path with ".BFD" added when it does not name one already.
+std::string BattleFilePath(const std::string& path)
+{
+    return Upper(path).find(".BFD") == std::string::npos ? path + ".BFD" : path;
+}
+
+int StepsLeft() { return g_mainFrame ? g_mainFrame->m_stepsLeft : 0; }
+
+}  // namespace
+
+int DocumentGameClock() { return g_mainFrame ? g_mainFrame->m_gameClock : 0; }
+
+CGameDoc::CGameDoc() { DeleteContents(); }
+
+void CGameDoc::DeleteContents()
+{
+    name.clear();
+    briefing.clear();
+    postText.clear();
+    startTime = 0;
+    timeLimit = 1800000;
+    lastEvaluation = 0;
+    startingCredits = 50000;
+    income = 0;
+    flags = kDocComputerPlayers;
+    speed = 4;
+    speedFactor = 0.001f;
+    turn = 0;
+    reserved1 = 5000;
+    shadeLevel = 0;
+    reserved2 = 0;
+    players = 2;
+    winner = 0;
+    modified = false;
+}
+
+void CGameDoc::ResetForNewGame()
+{
+    g_unitTable.ClearAll();
+    for (int p = 1; p <= 8; ++p) ResetPlayer(p);
+    g_effectList.Reset();
+    g_moduleCatalog.ReleaseAllArt();
+    g_map.m_width = 0;
+    g_localPlayer = 0;
+    DeleteContents();
+}
+
+void CGameDoc::Serialize(CArchive& ar)
+{
+    const int clock = DocumentGameClock();
+    if (ar.IsStoring()) {
+        ar << static_cast<int32_t>(g_localPlayer);
+        ar << briefing << postText << author;
+        ar << static_cast<int32_t>(startTime > 0 ? startTime - clock : 0);
+        ar << timeLimit << startingCredits << income << flags << speed << turn;
+        ar << static_cast<int32_t>(StepsLeft());
+        ar << reserved1 << shadeLevel << reserved2 << players;
+        ar << name;
+        g_map.Serialize(ar);
+        for (int p = 1; p <= 8; ++p) GetPlayer(p).Serialize(ar);
+        g_effectList.SerializeSection(ar);
+        int32_t count = 0;
+        for (int id = 0; id < UnitTable::kSlots; ++id)
+            if (id == 0 || g_unitTable.GetSlot(id)) ++count;
+        ar << count;
+        for (int id = 0; id < UnitTable::kSlots; ++id) {
+            CUnit* unit = id == 0 ? g_unitTable.GetUnit(0) : g_unitTable.GetSlot(id);
+            if (!unit) continue;
+            ar << static_cast<int32_t>(id);
+            ar.WriteObject(unit);
+        }
+        return;
+    }
+
+    if (g_archiveVersion != 1) {
+        ar.SetFailed();
+        return;
+    }
+    int32_t local = 0, start = 0, steps = 0;
+    ar >> local;
+    ar >> briefing >> postText >> author;
+    ar >> start >> timeLimit >> startingCredits >> income >> flags >> speed >> turn;
+    ar >> steps >> reserved1 >> shadeLevel >> reserved2 >> players;
+    if (ar.Failed() || local < 0 || local > 8 || players < 1 || players > 8) {
+        ar.SetFailed();
+        return;
+    }
+    speed = static_cast<int16_t>(std::clamp<int>(speed, 2, 6));
+    speedFactor = static_cast<float>(speed / 1000.0 / 4.0);
+    turn = static_cast<int16_t>(turn & 0xFF);
+    shadeLevel = std::clamp(shadeLevel, 0, 1);
+    SetBattlePlayerCount(players);
+    if (!(flags & kDocSettingsStored)) {
+        BattleOptionFields fields{speed, speedFactor, flags};
+        ApplyOptionsTo(g_options, fields);
+        speed = fields.speed;
+        speedFactor = fields.speedFactor;
+        flags = fields.flags;
+    }
+    startTime = start != 0 ? start + clock : 0;
+    if (g_mainFrame) g_mainFrame->m_stepsLeft = std::clamp(steps, 0, 255);
+    g_unitTable.ClearAll();
+    g_effectList.Reset();
+    ar >> name;
+    if (ar.Failed()) return;
+    g_map.Serialize(ar);
+    if (ar.Failed()) return;
+    for (int p = 1; p <= 8 && !ar.Failed(); ++p) GetPlayer(p).Serialize(ar);
+    if (ar.Failed()) return;
+    g_effectList.SerializeSection(ar);
+    if (ar.Failed()) return;
+    int32_t count = 0;
+    ar >> count;
+    if (ar.Failed() || count < 0 || count > UnitTable::kSlots) {
+        ar.SetFailed();
+        return;
+    }
+    int lastId = -1;
+    for (int32_t n = 0; n < count; ++n) {
+        int32_t id = -1;
+        ar >> id;
+        // Ids come once each, in order, within the table.
+        if (ar.Failed() || id <= lastId || id >= UnitTable::kSlots) {
+            ar.SetFailed();
+            break;
+        }
+        lastId = id;
+        CObject* obj = ar.ReadObject(RUNTIME_CLASS(CUnit));
+        if (!obj || ar.Failed()) {
+            if (obj) {
+                ar.ForgetLoadedObject(obj);
+                delete obj;
+            }
+            ar.SetFailed();
+            break;
+        }
+        CUnit* unit = static_cast<CUnit*>(obj);
+        // Each unit object belongs to one id.
+        ar.ForgetLoadedObject(obj);
+        unit->flags &= ~(UNIT_DRAWN | UNIT_HOVERED);
+        if (id == 0) {
+            delete unit;   // the table keeps its own default unit
+            continue;
+        }
+        if (g_unitTable.PutUnitAt(id, unit) == 0) {
+            ar.SetFailed();
+            break;
+        }
+    }
+    if (ar.Failed()) return;
+    // Effects that sit on a unit found none when they were read (the units
+    // come after them): they take the unit standing on their cell now.
+    for (int slot = 1; slot < kEffectSlots; ++slot) {
+        CEffect* e = g_effectList.slots[slot];
+        if (!e || slot == kEffectHighBase || !(e->flags & EFFECT_BOUND) || e->x < 0) continue;
+        if (const int unit = UnitAtPixel(e->x, e->y)) e->SetPosition(-2, unit);
+    }
+    g_map.ReapplyScroll();
+    g_localPlayer = local;
+}
+
+std::vector<uint8_t> CGameDoc::StoreImage()
+{
+    g_archiveVersion = 1;
+    CMemFile file(1024);
+    {
+        CArchive ar(&file, CArchive::store);
+        ar << static_cast<int32_t>(1);
+        Serialize(ar);
+    }
+    return std::vector<uint8_t>(file.GetBuffer(), file.GetBuffer() + file.GetLength());
+}
+
+bool CGameDoc::LoadImage(const uint8_t* data, size_t size)
+{
+    if (!data || size < 4 || size > kMaxImageBytes) {
+        m_lastError = "the battle is cut short";
+        ResetForNewGame();
+        return false;
+    }
+    std::vector<uint8_t> copy(data, data + size);
+    CMemFile file(0);
+    file.Attach(copy.data(), copy.size());
+    bool ok = false;
+    {
+        CArchive ar(&file, CArchive::load);
+        int32_t version = 0;
+        ar >> version;
+        g_archiveVersion = version;
+        if (version != 1) {
+            m_lastError = "the battle is of another version (" + std::to_string(version) + ")";
+        } else {
+            Serialize(ar);
+            ok = !ar.Failed();
+            if (!ok) m_lastError = "the battle is damaged";
+        }
+    }
+    file.Detach();
+    g_archiveVersion = 1;
+    if (!ok) {
+        // Never half a battle: what was read so far goes.
+        const std::string keep = m_lastError;
+        ResetForNewGame();
+        m_lastError = keep;
+    }
+    return ok;
+}
+
+int CGameDoc::LoadBattlefield(const std::string& path, const std::string& entry)
+{
+    m_lastError.clear();
+    const std::string file = BattleFilePath(path);
+    const std::string entryName = Upper(entry);
+    Datafile df;
+    std::vector<uint8_t> image;
+    bool read = false;
+    if (df.Open(file, "rb") >= 0) {
+        const DatafileEntry* e = df.GetCount() >= 2 ? df.Find(entryName.c_str()) : df.GetEntry(0);
+        if (e && e->unpackedSize <= kMaxImageBytes) {
+            image.resize(e->unpackedSize);
+            read = e->unpackedSize == 0 || df.GetData(e, image.data()) == static_cast<int>(e->unpackedSize);
+        }
+        if (!e) m_lastError = "no battle \"" + entryName + "\" in it";
+        else if (!read) m_lastError = "the battle cannot be read";
+        df.Close(0);
+    } else {
+        m_lastError = "the file cannot be opened";
+    }
+    int result = 0;
+    if (read && LoadImage(image.data(), image.size())) {
+        if (!(flags & kDocSettingsStored)) ResetBattleTimes();
+        result = 1;
+    }
+    name = entryName;
+    if (!result && !m_lastError.empty()) m_lastError = plat::ResolvePath(file) + ": " + m_lastError;
+    return result;
+}
+
+int CGameDoc::SaveBattlefield(const std::string& path, const std::string& entry)
+{
+    m_lastError.clear();
+    const std::string file = BattleFilePath(path);
+    const std::string entryName = Upper(entry);
+    const std::vector<uint8_t> image = StoreImage();
+    // The archive is written afresh beside the old one (with the old one's
+    // other battles) and renamed over it: a crash never leaves a half-written
+    // file, and saving the same battle again gives the same file.
+    const std::string temp = file + ".new";
+    const size_t slash = file.find_last_of("/\\");
+    if (slash != std::string::npos) plat::CreateDirectory(file.substr(0, slash));
+    plat::DeleteFile(temp);
+    Datafile out;
+    if (out.Open(temp, "w+b") < 0) {
+        m_lastError = plat::ResolvePath(file) + ": cannot be written";
+        return 0;
+    }
+    bool ok = true;
+    Datafile old;
+    if (plat::FileExists(file) && old.Open(file, "rb") >= 0) {
+        for (int i = 0; i < old.GetCount() && ok; ++i) {
+            const DatafileEntry* e = old.GetEntry(i);
+            if (!e || DatafileCompareNames(e->name, entryName.c_str()) == 0) continue;
+            std::vector<uint8_t> data(e->unpackedSize);
+            ok = e->unpackedSize == 0 || old.GetData(e, data.data()) == static_cast<int>(e->unpackedSize);
+            if (ok && !data.empty())
+                ok = out.AddData(e->name, e->compression ? 1 : 0, static_cast<int>(data.size()), data.data(),
+                                 e->user1, e->user2) > 0;
+        }
+        old.Close(0);
+    }
+    if (ok) ok = out.AddData(entryName.c_str(), 1, static_cast<int>(image.size()), image.data(), 0, 0) > 0;
+    out.Close(1);
+    if (!ok || !plat::ReplaceFile(temp, file)) {
+        m_lastError = plat::ResolvePath(file) + ": cannot be written";
+        plat::DeleteFile(temp);
+        return 0;
+    }
+    return 1;
+}
+
+int CGameDoc::OnOpenDocument(const std::string& path)
+{
+    DeleteContents();
+    std::string base = path;
+    const size_t slash = base.find_last_of("/\\");
+    if (slash != std::string::npos) base = base.substr(slash + 1);
+    const size_t dot = base.rfind('.');
+    if (dot != std::string::npos) base = base.substr(0, dot);
+    const int r = LoadBattlefield(path, base);
+    modified = false;
+    return r;
+}
+
+int CGameDoc::OnSaveDocument(const std::string& path)
+{
+    std::string base = path;
+    const size_t slash = base.find_last_of("/\\");
+    if (slash != std::string::npos) base = base.substr(slash + 1);
+    const size_t dot = base.rfind('.');
+    if (dot != std::string::npos) base = base.substr(0, dot);
+    flags |= kDocSettingsStored;
+    modified = false;
+    return SaveBattlefield(path, base);
+}
+
+void CGameDoc::ResetBattleTimes()
+{
+    startTime = 0;
+    winner = 0;
+    const int clock = DocumentGameClock();
+    for (int p = 1; p <= 8; ++p) {
+        CPlayer& player = GetPlayer(p);
+        player.score = 0;
+        for (int32_t& counter : player.stats) counter = 0;
+        if (player.controller >= kControllerAiFirst) player.last_think = clock + 100 * p;
+    }
+}
+
+namespace {
+
+std::string DataPath(const char* tail)
+{
+    CGameApp* app = GameApp();
+    return (app ? app->GetBaseDir() : std::string(".")) + tail;
+}
+
+}  // namespace
+
+int CGameDoc::QuickSave()
+{
+    flags |= kDocSettingsStored;
+    return SaveBattlefield(DataPath("\\Maps\\QUICKSAVE"), "DEFAULT");
+}
+
+int CGameDoc::QuickLoad() { return LoadBattlefield(DataPath("\\Maps\\QUICKSAVE"), "DEFAULT"); }
+
+std::string CGameDoc::RestartSnapshotPath() { return plat::TempDirectory() + "restart"; }
+
+int CGameDoc::SaveRestartSnapshot() { return SaveBattlefield(RestartSnapshotPath(), "restart"); }
+
+int CGameDoc::LoadRestartSnapshot()
+{
+    const int r = LoadBattlefield(RestartSnapshotPath(), "restart");
+    if (!r) MessageBoxResource(kStrRestartNotFound);
+    return r;
+}
+
+std::vector<uint8_t> CGameDoc::MakeGameStateMessage()
+{
+    flags |= kDocSettingsStored;
+    const std::vector<uint8_t> image = StoreImage();
+    std::vector<uint8_t> packed(image.size() + kLzCompressSlack);
+    size_t n = LzCompress(image.data(), packed.data(), image.size());
+    const uint8_t* body = n ? packed.data() : image.data();
+    if (!n) n = image.size();
+    std::vector<uint8_t> msg = MakeGameMessage(kGmGameState, 0, static_cast<int32_t>(n),
+                                               static_cast<int32_t>(image.size()));
+    msg.insert(msg.end(), body, body + n);
+    return msg;
+}
+
+void CGameDoc::SendGameState(uint32_t to)
+{
+    if (!g_netSession.HasSession() || g_gameMode == kModeSingle || g_gameMode == kModeCampaign) return;
+    g_netSession.SendGameMessage(MakeGameStateMessage(), to);
+}
+
+bool CGameDoc::ReceiveGameState(const uint8_t* message, size_t size)
+{
+    const GameMessageView v{message, size};
+    if (!message || size < kGameMessageHeader || v.Type() != kGmGameState) return false;
+    const int64_t packed = v.Arg2();
+    const int64_t raw = v.Arg3();
+    if (packed < 0 || raw < 0 || packed > static_cast<int64_t>(size - kGameMessageHeader) ||
+        raw > static_cast<int64_t>(kMaxImageBytes))
+        return false;
+    const uint8_t* body = message + kGameMessageHeader;
+    std::vector<uint8_t> image;
+    if (packed != raw) {
+        image.resize(static_cast<size_t>(raw) + 16);
+        const int64_t got = LzDecompress(body, image.data(), static_cast<size_t>(packed), image.size());
+        if (got != raw) return false;
+        image.resize(static_cast<size_t>(raw));
+    } else {
+        image.assign(body, body + packed);
+    }
+    const int local = g_localPlayer;
+    const bool ok = LoadImage(image.data(), image.size());
+    g_localPlayer = local;
+    return ok;
+}

@@ -1,0 +1,299 @@
+#include "shell/game_doc.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "battlefield/effect.h"
+#include "battlefield/map.h"
+#include "engine/archive.h"
+#include "engine/datafile.h"
+#include "engine/gamemath.h"
+#include "engine/palette.h"
+#include "platform/files.h"
+#include "shell/game_message.h"
+#include "shell/options.h"
+#include "support/ascii_map.h"
+#include "support/headless.h"
+#include "support/temp_dir.h"
+#include "units/player.h"
+#include "units/unit_table.h"
+
+namespace {
+
+EffectClock g_clock{1000, 0.001f};
+EffectClock Clock() { return g_clock; }
+
+class GameDocTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        UseHeadlessPlatform();
+        BuildPixelTables(nullptr, 0xF800, 0x07E0, 0x001F);
+        SetEffectClockProvider(&Clock);
+        g_archiveVersion = 1;
+        g_gameDoc.ResetForNewGame();
+        g_gameDoc.author.clear();
+    }
+    void TearDown() override
+    {
+        g_gameDoc.ResetForNewGame();
+        SetEffectClockProvider(nullptr);
+        g_archiveVersion = 1;
+    }
+
+    // A battle with terrain, players, units and effects in flight, one of
+    // them riding on a unit.
+    static void Populate()
+    {
+        LoadAsciiMap(R"(
+            ..........
+            ..#####...
+            ..#...#~~.
+            ..#.A.#~~.
+            ......T...
+            ...B......
+        )");
+        g_gameDoc.name = "DESERT";
+        g_gameDoc.briefing = "Hold the ridge.";
+        g_gameDoc.author = "Field office";
+        g_gameDoc.timeLimit = 600000;
+        g_gameDoc.startingCredits = 20000;
+        g_gameDoc.income = 40;
+        g_gameDoc.flags = kDocSettingsStored | kDocComputerPlayers | kDocShroud;
+        g_gameDoc.speed = 5;
+        g_gameDoc.turn = 17;
+        g_gameDoc.players = 3;
+        SetBattlePlayerCount(3);
+        g_localPlayer = 2;
+        for (int p = 1; p <= 3; ++p) {
+            CPlayer& pl = GetPlayer(p);
+            pl.SetName("P" + std::to_string(p));
+            pl.credits = 1000 * p;
+            pl.controller = p == 3 ? 2 : 1;
+            pl.score = 10 * p;
+        }
+        auto unit = [](int id, int x, int y, int player) {
+            auto* u = new CUnit;
+            u->health_max = u->health_curr = 80;
+            u->footprint = 6;
+            u->move_mode = MOVE_FOOT;
+            u->player_id = static_cast<uint8_t>(player);
+            u->dest = MapPoint{-2, 9};
+            g_unitTable.PutUnitAt(id, u);
+            u->SetPos(x, y);
+            return u;
+        };
+        unit(5, 4 * 32 + 16, 3 * 32 + 16, 1);
+        unit(9, 3 * 32 + 16, 5 * 32 + 16, 2);
+        g_randomSeed = 21;
+        g_effectList.Launch(new CEffect, 16, 16, 200, 150, 5, 3, 0, 5, 0, 0, -1, 0, 0, 0, 8, 60, 4000,
+                            0, 10, 0, 0, 0);
+        const int rider = g_effectList.Launch(new CEffect, 4 * 32 + 16, 3 * 32 + 16, 4 * 32 + 16,
+                                              3 * 32 + 16, 5, 7, 0, 5, EFFECT_BOUND, 0, -1, 0, 0, 0, 8, 0,
+                                              9000, 0, 0, 0, 0, 0);
+        g_effectList.slots[rider]->SetPosition(-2, 5);
+        // As a loaded battle stands: the view's scroll brought within the field.
+        g_map.ReapplyScroll();
+    }
+};
+
+TEST_F(GameDocTest, SaveLoadSaveGivesTheSameBytes)
+{
+    Populate();
+    TempDir dir;
+    const std::string path = dir.Join("Maps/Desert");
+    ASSERT_EQ(g_gameDoc.SaveBattlefield(path, "desert"), 1) << g_gameDoc.LastError();
+    std::vector<uint8_t> first;
+    ASSERT_TRUE(plat::ReadWholeFile(path + ".BFD", first));
+    const std::vector<uint8_t> image = g_gameDoc.StoreImage();
+
+    g_gameDoc.ResetForNewGame();
+    ASSERT_EQ(g_map.GetWidth(), 0);
+    ASSERT_EQ(g_gameDoc.LoadBattlefield(path, "desert"), 1) << g_gameDoc.LastError();
+    EXPECT_EQ(g_gameDoc.name, "DESERT");
+    EXPECT_EQ(g_gameDoc.briefing, "Hold the ridge.");
+    EXPECT_EQ(g_gameDoc.turn, 17);
+    EXPECT_EQ(g_localPlayer, 2);
+    EXPECT_EQ(g_map.GetWidth(), 10);
+    EXPECT_EQ(GetPlayer(2).credits, 2000);
+    ASSERT_NE(g_unitTable.GetSlot(5), nullptr);
+    EXPECT_EQ(g_map.GetGroundUnit(4, 3), 5);
+    EXPECT_EQ(g_unitTable.GetSlot(9)->dest.x, -2);
+    EXPECT_EQ(g_unitTable.GetSlot(9)->dest.y, 9);
+    // The effect riding on unit 5 rides on it again.
+    int riders = 0;
+    for (CEffect* e : g_effectList.slots)
+        if (e && e->x == -2 && e->y == 5) ++riders;
+    EXPECT_EQ(riders, 1);
+
+    {
+        const auto again = g_gameDoc.StoreImage();
+        size_t at = 0;
+        while (at < again.size() && at < image.size() && again[at] == image[at]) ++at;
+        EXPECT_EQ(again.size(), image.size());
+        EXPECT_EQ(at, image.size()) << "first difference at byte " << at;
+    }
+    ASSERT_EQ(g_gameDoc.SaveBattlefield(path, "desert"), 1) << g_gameDoc.LastError();
+    std::vector<uint8_t> second;
+    ASSERT_TRUE(plat::ReadWholeFile(path + ".BFD", second));
+    EXPECT_EQ(second, first);
+    EXPECT_FALSE(plat::FileExists(path + ".BFD.new"));
+
+    if (const char* out = std::getenv("GRIMVAST_WRITE_DOC_CORPUS")) {
+        std::ofstream(std::string(out) + "/battle_file/populated.img", std::ios::binary)
+            .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+        const auto msg = g_gameDoc.MakeGameStateMessage();
+        std::ofstream(std::string(out) + "/game_state/populated.msg", std::ios::binary)
+            .write(reinterpret_cast<const char*>(msg.data()), static_cast<std::streamsize>(msg.size()));
+    }
+}
+
+// The image's fixed fields, typed from the stored layout.
+TEST_F(GameDocTest, ImageStartsWithTheDocumentFieldsInOrder)
+{
+    g_gameDoc.briefing = "B";
+    g_gameDoc.postText = "";
+    g_gameDoc.author = "A";
+    g_gameDoc.timeLimit = 0x01020304;
+    g_gameDoc.startingCredits = 50000;
+    g_gameDoc.income = 7;
+    g_gameDoc.flags = 0x0013;
+    g_gameDoc.speed = 6;
+    g_gameDoc.turn = 200;
+    g_gameDoc.players = 4;
+    g_gameDoc.name = "N";
+    g_localPlayer = 3;
+    const auto img = g_gameDoc.StoreImage();
+    const std::vector<uint8_t> head{
+        1, 0, 0, 0,                // archive version
+        3, 0, 0, 0,                // local player
+        1, 'B', 0, 1, 'A',         // briefing, post-game text, author
+        0, 0, 0, 0,                // start time (not started)
+        4, 3, 2, 1,                // time limit
+        0x50, 0xC3, 0, 0,          // starting credits
+        7, 0, 0x13, 0, 6, 0, 200, 0,   // income, flags, speed, turn
+        0, 0, 0, 0,                // steps left
+        0x88, 0x13, 0, 0,          // reserved 1 (5000)
+        0, 0, 0, 0, 0, 0, 0, 0,    // shade level, reserved 2
+        4, 0, 0, 0,                // players
+        1, 'N'};                   // name
+    ASSERT_GE(img.size(), head.size());
+    EXPECT_EQ(std::vector<uint8_t>(img.begin(), img.begin() + static_cast<long>(head.size())), head);
+}
+
+TEST_F(GameDocTest, NamesResolveWhateverTheirCaseAndOneEntryIsReadByAnyName)
+{
+    Populate();
+    TempDir dir;
+    ASSERT_EQ(g_gameDoc.SaveBattlefield(dir.Join("MAPS/DESERT"), "DESERT"), 1);
+    g_gameDoc.ResetForNewGame();
+    EXPECT_EQ(g_gameDoc.LoadBattlefield(dir.Join("maps/desert"), "desert"), 1) << g_gameDoc.LastError();
+    EXPECT_EQ(g_map.GetWidth(), 10);
+    // One entry: read whatever it is called.
+    g_gameDoc.ResetForNewGame();
+    EXPECT_EQ(g_gameDoc.LoadBattlefield(dir.Join("Maps/Desert.bfd"), "anything"), 1);
+    EXPECT_EQ(g_gameDoc.name, "ANYTHING");
+    // A missing file leaves the battle as it is and says why.
+    EXPECT_EQ(g_gameDoc.LoadBattlefield(dir.Join("Maps/Nowhere"), "x"), 0);
+    EXPECT_NE(g_gameDoc.LastError().find("cannot be opened"), std::string::npos);
+    EXPECT_EQ(g_map.GetWidth(), 10);
+}
+
+TEST_F(GameDocTest, OptionsApplyUnlessTheBattleKeepsItsOwnAndSpeedIsBounded)
+{
+    Populate();
+    TempDir dir;
+    g_options.m_gameSpeed = 3;
+    g_options.m_fog = 1;
+    struct Row { uint16_t flags; int16_t stored; int16_t speed; bool fog; };
+    const Row rows[] = {
+        {kDocSettingsStored, 9, 6, false},
+        {kDocSettingsStored, 1, 2, false},
+        {kDocSettingsStored, 5, 5, false},
+        {0, 5, 3, true},   // a plain battlefield takes the player's options
+    };
+    for (const Row& r : rows) {
+        Populate();
+        g_gameDoc.flags = r.flags;
+        g_gameDoc.speed = r.stored;
+        ASSERT_EQ(g_gameDoc.SaveBattlefield(dir.Join("Maps/Opt"), "OPT"), 1);
+        g_gameDoc.ResetForNewGame();
+        ASSERT_EQ(g_gameDoc.LoadBattlefield(dir.Join("Maps/Opt"), "OPT"), 1);
+        EXPECT_EQ(g_gameDoc.speed, r.speed) << r.flags << " " << r.stored;
+        EXPECT_FLOAT_EQ(g_gameDoc.speedFactor, r.speed / 4000.0f);
+        EXPECT_EQ((g_gameDoc.flags & kDocFog) != 0, r.fog);
+        EXPECT_EQ(g_gameDoc.startTime, 0);   // 0 stays 0
+    }
+}
+
+// Every cut of a real battle image, and a few damaged ones, leave an empty
+// battle rather than part of one.
+TEST_F(GameDocTest, DamagedImagesLeaveAnEmptyBattle)
+{
+    Populate();
+    const auto image = g_gameDoc.StoreImage();
+    for (size_t cut = 0; cut < image.size(); cut += std::max<size_t>(1, image.size() / 97)) {
+        Populate();
+        EXPECT_FALSE(g_gameDoc.LoadImage(image.data(), cut)) << cut;
+        EXPECT_EQ(g_map.GetWidth(), 0) << cut;
+        EXPECT_EQ(g_unitTable.GetHighestId(), 0) << cut;
+        EXPECT_FALSE(g_gameDoc.LastError().empty());
+    }
+    auto bad = image;
+    bad[4] = 9;   // local player 9
+    EXPECT_FALSE(g_gameDoc.LoadImage(bad.data(), bad.size()));
+    bad = image;
+    bad[0] = 2;   // another archive version
+    EXPECT_FALSE(g_gameDoc.LoadImage(bad.data(), bad.size()));
+    EXPECT_NE(g_gameDoc.LastError().find("version"), std::string::npos);
+    EXPECT_TRUE(g_gameDoc.LoadImage(image.data(), image.size()));
+}
+
+TEST_F(GameDocTest, GameStateMessageRoundTripAndLyingLengths)
+{
+    Populate();
+    const auto msg = g_gameDoc.MakeGameStateMessage();
+    const GameMessageView v{msg.data(), msg.size()};
+    ASSERT_EQ(v.Type(), kGmGameState);
+    EXPECT_EQ(v.Arg1(), 0);
+    EXPECT_EQ(static_cast<size_t>(v.Arg2()) + kGameMessageHeader, msg.size());
+    EXPECT_LT(v.Arg2(), v.Arg3());   // packed
+    g_gameDoc.ResetForNewGame();
+    g_localPlayer = 6;
+    ASSERT_TRUE(g_gameDoc.ReceiveGameState(msg.data(), msg.size()));
+    EXPECT_EQ(g_localPlayer, 6);   // the receiver keeps its own
+    EXPECT_EQ(g_map.GetWidth(), 10);
+
+    auto put32 = [](std::vector<uint8_t>& m, size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) m[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    struct Row { uint32_t packed, raw; };
+    const Row rows[] = {
+        {static_cast<uint32_t>(v.Arg2()) + 1, static_cast<uint32_t>(v.Arg3())},   // past the message
+        {static_cast<uint32_t>(v.Arg2()), static_cast<uint32_t>(v.Arg3()) + 1},   // unpacks short
+        {static_cast<uint32_t>(v.Arg2()), 0x7FFFFFFF},                             // absurd raw length
+        {0xFFFFFFFF, 10},
+    };
+    for (const Row& r : rows) {
+        auto m = msg;
+        put32(m, 6, r.packed);
+        put32(m, 10, r.raw);
+        EXPECT_FALSE(g_gameDoc.ReceiveGameState(m.data(), m.size())) << r.packed << " " << r.raw;
+    }
+}
+
+TEST_F(GameDocTest, RestartSnapshotLivesInTheUsersTemporaryDirectory)
+{
+    EXPECT_EQ(CGameDoc::RestartSnapshotPath().rfind(plat::TempDirectory(), 0), 0u);
+    Populate();
+    ASSERT_EQ(g_gameDoc.SaveRestartSnapshot(), 1);
+    g_gameDoc.ResetForNewGame();
+    ASSERT_EQ(g_gameDoc.LoadRestartSnapshot(), 1);
+    EXPECT_EQ(g_gameDoc.name, "RESTART");
+    EXPECT_EQ(g_map.GetWidth(), 10);
+    plat::DeleteFile(CGameDoc::RestartSnapshotPath() + ".BFD");
+}
+
+}  // namespace
