@@ -93,7 +93,7 @@ CommandLineInfo ParseCommandLine(const std::vector<std::string>& args)
         } else if (arg.compare(0, joinPrefix.size(), joinPrefix) == 0) {
             info.lobby.join = true;
             info.lobby.address = arg.substr(joinPrefix.size());
-        } else if (!arg.empty() && arg[0] != '-' && arg[0] != '/' && info.fileName.empty()) {
+        } else if (!arg.empty() && arg[0] != '-' && info.fileName.empty()) {
             info.fileName = arg;
         }
     }

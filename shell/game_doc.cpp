@@ -47,6 +47,15 @@ int StepsLeft() { return g_mainFrame ? g_mainFrame->m_stepsLeft : 0; }
 
 }  // namespace
 
+void ApplyOptionsToDocument()
+{
+    BattleOptionFields fields{g_gameDoc.speed, g_gameDoc.speedFactor, g_gameDoc.flags};
+    ApplyOptionsTo(g_options, fields);
+    g_gameDoc.speed = fields.speed;
+    g_gameDoc.speedFactor = fields.speedFactor;
+    g_gameDoc.flags = fields.flags;
+}
+
 int DocumentGameClock() { return g_mainFrame ? g_mainFrame->m_gameClock : 0; }
 
 CGameDoc::CGameDoc() { DeleteContents(); }
@@ -129,13 +138,7 @@ void CGameDoc::Serialize(CArchive& ar)
     turn = static_cast<int16_t>(turn & 0xFF);
     shadeLevel = std::clamp(shadeLevel, 0, 1);
     SetBattlePlayerCount(players);
-    if (!(flags & kDocSettingsStored)) {
-        BattleOptionFields fields{speed, speedFactor, flags};
-        ApplyOptionsTo(g_options, fields);
-        speed = fields.speed;
-        speedFactor = fields.speedFactor;
-        flags = fields.flags;
-    }
+    if (!(flags & kDocSettingsStored)) ApplyOptionsToDocument();
     startTime = start != 0 ? start + clock : 0;
     if (g_mainFrame) g_mainFrame->m_stepsLeft = std::clamp(steps, 0, 255);
     g_unitTable.ClearAll();

@@ -129,5 +129,10 @@ private:
 
 extern CGameDoc g_gameDoc;
 
+// Copies the player's options into the battle document: speed (bounded to
+// 2..6) and speed factor, shroud and fog (unless the scenario is locked),
+// computer players, allied victory.
+void ApplyOptionsToDocument();
+
 // The game clock battle files store times against (0 without a main frame).
 int DocumentGameClock();

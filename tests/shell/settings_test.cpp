@@ -250,10 +250,22 @@ TEST_F(StartUpTest, TestModeFromTheCommandLine)
     auto app = Start({"-t"});
     EXPECT_EQ(g_testMode, 1);
     app->ExitWork();
-    auto other = Start({"Desert.bfd"});
-    EXPECT_EQ(g_testMode, 0);
-    EXPECT_EQ(other->CommandLine().fileName, "Desert.bfd");
-    other->ExitWork();
+    EXPECT_EQ(ParseCommandLine({"Desert.bfd"}).fileName, "Desert.bfd");
+    EXPECT_FALSE(ParseCommandLine({"Desert.bfd"}).testMode);
+}
+
+// A battle file named on the command line is opened at start-up; one that
+// cannot be read ends start-up with a message naming it.
+TEST_F(StartUpTest, ABattleFileOnTheCommandLineIsOpened)
+{
+    plat::ClearMessageBoxLog();
+    auto app = std::make_unique<CGameApp>();
+    app->SetProgramDir(dir.Join("prog"));
+    app->SetServices(std::make_unique<RecordingServices>(&log));
+    EXPECT_FALSE(app->InitInstance({dir.Join("Nowhere.bfd")}));
+    ASSERT_FALSE(plat::MessageBoxLog().empty());
+    EXPECT_NE(plat::MessageBoxLog().back().find("Nowhere.bfd"), std::string::npos) << plat::MessageBoxLog().back();
+    app->ExitWork();
 }
 
 }  // namespace

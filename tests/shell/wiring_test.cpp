@@ -20,6 +20,7 @@
 #include "platform/display.h"
 #include "platform/keys.h"
 #include "shell/game_app.h"
+#include "shell/game_doc.h"
 #include "shell/main_frame.h"
 #include "shell/options.h"
 #include "support/headless.h"
@@ -288,6 +289,7 @@ TEST_F(WiringTest, EffectsMoveOnTheFrameClockAtTheOptionsGameSpeed)
     for (const auto& t : table) {
         SCOPED_TRACE(t.gameSpeed);
         g_options.m_gameSpeed = t.gameSpeed;
+        ApplyOptionsToDocument();   // as the options screen and a plain battlefield do
         EXPECT_FLOAT_EQ(EffectSpeedFactor(), t.factor);
         EXPECT_EQ(EffectGameTime(), frame->m_gameClock);
         g_effectList.Reset();
@@ -319,6 +321,7 @@ TEST_F(WiringTest, ScrollTargetAndProvidersFollowTheFrame)
 
     g_options.m_shroud = 0;
     g_options.m_fog = 1;
+    ApplyOptionsToDocument();   // the battle's shroud and fog follow the options
     frame->LoadPanel(1);
     SDL_SetModState(KMOD_LSHIFT);
     MapDrawContext c = GetMapDrawContext();
