@@ -1,0 +1,131 @@
+// Fuzz target for a warrior record read from a unit design, a battle file or
+// a unit message: the bytes are loaded with the warrior's Serialize over a
+// 24 x 20 battlefield holding another warrior, with one warrior kind bound
+// so that module records can install.  Whatever was read must store and load
+// back to the same bytes, keep its owner and tribe bounded and its waypoint
+// entries unpackable; then the warrior is put into the table, walked and
+// shot at for a few seconds, and every grid entry must name a unit of the
+// table.
+#include <cstdint>
+#include <vector>
+
+#include "battlefield/map.h"
+#include "battlefield/terrain_set.h"
+#include "engine/archive.h"
+#include "engine/gamemath.h"
+#include "modules/module_catalog.h"
+#include "modules/warrior/warrior_kind.h"
+#include "units/unit_table.h"
+#include "units/warrior.h"
+
+namespace {
+
+constexpr int kLoadedId = 5;
+
+WarriorKindSpec FuzzKind()
+{
+    WarriorKindSpec s;
+    s.className = "CModBikerShotgun";
+    s.clan = 2;
+    s.maxHealth = 40;
+    s.capacity = 30;
+    s.weight = 20;
+    s.speed = 28;
+    s.viewRange = 6;
+    s.range = 96;
+    s.fireInterval = 1000;
+    s.magazine = 24;
+    return s;
+}
+
+void BindKind()
+{
+    static const WarriorKindSpec spec = FuzzKind();
+    static CAnimPix art;
+    static const WarriorKindBehaviour behaviour(spec, art);
+    static const bool bound = [] {
+        g_skipModuleArt = 1;
+        RegisterWarriorKind(behaviour);
+        g_moduleCatalog.Fill();
+        return true;
+    }();
+    (void)bound;
+}
+
+void SetUpField()
+{
+    g_terrainSet.Reset();
+    g_unitTable.ClearAll();
+    g_map.ClearPlanes();
+    g_map.m_width = 24;
+    g_map.m_height = 20;
+    auto* other = new CWarrior;
+    other->player_id = 2;
+    other->AddModule(311);
+    other->Recalculate();
+    other->vis_flags = 255;
+    g_unitTable.PutUnitAt(1, other);
+    other->SetPos(400, 300);
+}
+
+std::vector<uint8_t> Store(CWarrior& unit)
+{
+    CMemFile file;
+    CArchive ar(&file, CArchive::store);
+    unit.Serialize(ar);
+    return std::vector<uint8_t>(file.GetBuffer(), file.GetBuffer() + file.GetLength());
+}
+
+bool Load(CWarrior& unit, std::vector<uint8_t> bytes)
+{
+    CMemFile file;
+    file.Attach(bytes.data(), bytes.size());
+    CArchive ar(&file, CArchive::load);
+    unit.Serialize(ar);
+    const bool ok = !ar.Failed();
+    file.Detach();
+    return ok;
+}
+
+void CheckGrid()
+{
+    for (int i = 0; i < kMapPlaneSize; ++i)
+        for (int id : {int(g_map.m_groundUnits[i]), int(g_map.m_airUnits[i])})
+            if (id != 0 && !g_unitTable.GetSlot(id)) __builtin_trap();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    BindKind();
+    SetUpField();
+    g_archiveVersion = 1;
+    g_randomSeed = 21;
+    auto* unit = new CWarrior;
+    if (!Load(*unit, std::vector<uint8_t>(data, data + size))) {
+        delete unit;
+        g_unitTable.ClearAll();
+        return 0;
+    }
+    if (unit->player_id > 8 || unit->clan_id > 6) __builtin_trap();
+    const std::vector<uint8_t> stored = Store(*unit);
+    CWarrior again;
+    if (!Load(again, stored) || Store(again) != stored) __builtin_trap();
+
+    g_unitTable.PutUnitAt(kLoadedId, unit);
+    CheckGrid();
+    for (int i = 0; i < 12; ++i) unit->NextWaypoint();
+    unit->QueueMove(100, 100);
+    unit->SetDest(300, 200, 1);
+    unit->SetAttacking(1);
+    unit->SetTarget(-2, 1);
+    for (int now = 20; now <= 4000; now += 20) {
+        g_unitTable.UpdateAll(now);
+        CheckGrid();
+    }
+    if (CUnit* u = g_unitTable.GetSlot(kLoadedId)) u->TakeDamage(0xFFFFFFFFu, 1);
+    g_unitTable.ClearAll();
+    CheckGrid();
+    return 0;
+}

@@ -1,0 +1,216 @@
+// Shared set-up of the warrior tests: warrior kinds made for the tests and
+// bound to kind classes, module services that record effects and sounds
+// and read a unit's real weapon range, a clock shared by the units and the
+// modules, and warriors put on the battlefield.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "battlefield/effect.h"
+#include "engine/gamemath.h"
+#include "engine/palette.h"
+#include "modules/module_catalog.h"
+#include "modules/warrior/warrior_kind.h"
+#include "shell/options.h"
+#include "support/ascii_map.h"
+#include "support/module_fakes.h"
+#include "units/player.h"
+#include "units/unit_hooks.h"
+#include "units/unit_table.h"
+#include "units/warrior.h"
+
+// Recording services whose weapon test is the unit's own (the warriors
+// arm and disarm through their weapon range).
+class WarriorServices : public FakeModuleServices {
+public:
+    bool UnitHasWeapon(const CUnit& unit) override { return unit.HasWeapon() != 0; }
+};
+
+// Type ids of the test kinds.
+enum : int {
+    kTestShotgun = 311,   // a magazine kind (the shotgun's effect values)
+    kTestLaser = 317,     // an energy kind
+    kTestHandgun = 310,   // a female kind
+    kTestBikerHero = 315,
+    kTestCivHero1 = 305,
+    kTestCivHero2 = 306,
+    kTestCivHero3 = 307,
+    kTestCivHero4 = 308,
+};
+
+inline WarriorKindSpec ShotgunSpec()
+{
+    WarriorKindSpec s;
+    s.className = "CModBikerShotgun";
+    s.artName = "BWMSGUN.FLC";
+    s.clan = 2;
+    s.maxHealth = 40;
+    s.capacity = 30;
+    s.weight = 20;
+    s.powerCapacity = 1000;
+    s.speed = 28;
+    s.viewRange = 6;
+    s.range = 96;
+    s.fireInterval = 1000;
+    s.resist[0] = 10;
+    s.resist[1] = 5;
+    s.magazine = 24;
+    s.reloadCost = 2;
+    s.price = 150;
+    // Hit: kind 5, art 8, follow 0, owner, flags 16, mode 0, sound -1,
+    // colours 0, 0, length 0, radius 15, speed 0, life 1500, delay 5000.
+    s.hit.kind = 5;
+    s.hit.art = 8;
+    s.hit.flags = 16;
+    s.hit.sound = -1;
+    s.hit.radius = 15;
+    s.hit.life = 1500;
+    s.hit.delay = 5000;
+    // Shot: offset 24, kind 2, art 0, flags 0, mode 0, sound 41, length 3,
+    // radius 1, speed 400, life 5000, delay 100, accuracy 6, impact 9.
+    s.shot.offset = 24;
+    s.shot.kind = 2;
+    s.shot.sound = 41;
+    s.shot.length = 3;
+    s.shot.radius = 1;
+    s.shot.speed = 400;
+    s.shot.life = 5000;
+    s.shot.delay = 100;
+    s.shot.accuracy = 6;
+    s.shot.damage[0] = 9;
+    s.shot.heading = -1;
+    s.headRgb[0] = 250, s.headRgb[1] = 250, s.headRgb[2] = 0;
+    s.trailRgb[0] = 200, s.trailRgb[1] = 0, s.trailRgb[2] = 0;
+    return s;
+}
+
+inline WarriorKindSpec LaserSpec()
+{
+    WarriorKindSpec s = ShotgunSpec();
+    s.className = "CModEnforcerLasRifle";
+    s.artName = "EWMLASER.FLC";
+    s.clan = 1;
+    s.energy = true;
+    s.magazine = -1;
+    s.powerCapacity = 3000;
+    s.powerPerShot = 500;
+    s.range = 160;
+    return s;
+}
+
+inline WarriorKindSpec HandgunSpec()
+{
+    WarriorKindSpec s = ShotgunSpec();
+    s.className = "CModBikerHandgun";
+    s.female = true;
+    s.maxHealth = 30;
+    return s;
+}
+
+inline WarriorKindSpec HeroSpec(const char* className, int clan, bool female)
+{
+    WarriorKindSpec s = ShotgunSpec();
+    s.className = className;
+    s.clan = clan;
+    s.female = female;
+    s.hero = true;
+    s.maxHealth = 100;
+    s.price = -500;
+    return s;
+}
+
+struct TestKind {
+    WarriorKindSpec spec;
+    CAnimPix art;
+    WarriorKindBehaviour behaviour{spec, art};
+    explicit TestKind(const WarriorKindSpec& s) : spec(s) {}
+};
+
+// The test kinds, bound once per test program; the catalogue filled after.
+inline TestKind& Kind(int type)
+{
+    static TestKind shotgun(ShotgunSpec()), laser(LaserSpec()), handgun(HandgunSpec()),
+        bikerHero(HeroSpec("CModBiker2Shotguns", 2, false)), civ1(HeroSpec("CModCivilianHero1", 0, false)),
+        civ2(HeroSpec("CModCivilianHero2", 0, true)), civ3(HeroSpec("CModCivilianHero3", 0, false)),
+        civ4(HeroSpec("CModCivilianHero4", 0, true));
+    static bool bound = [] {
+        for (TestKind* k : {&shotgun, &laser, &handgun, &bikerHero, &civ1, &civ2, &civ3, &civ4})
+            RegisterWarriorKind(k->behaviour);
+        g_moduleCatalog.Fill();
+        return true;
+    }();
+    (void)bound;
+    switch (type) {
+    case kTestLaser: return laser;
+    case kTestHandgun: return handgun;
+    case kTestBikerHero: return bikerHero;
+    case kTestCivHero1: return civ1;
+    case kTestCivHero2: return civ2;
+    case kTestCivHero3: return civ3;
+    case kTestCivHero4: return civ4;
+    default: return shotgun;
+    }
+}
+
+class WarriorFixture : public ::testing::Test {
+protected:
+    static inline int s_clock = 1000;
+    UnitHooks defaultHooks;
+    WarriorServices* services = nullptr;
+
+    void SetUp() override
+    {
+        Kind(kTestShotgun);
+        s_clock = 1000;
+        SetEffectClockProvider([] { return EffectClock{s_clock, 0.001f}; });
+        auto fake = std::make_unique<WarriorServices>();
+        services = fake.get();
+        services->clock = s_clock;
+        SetModuleServices(std::move(fake));
+        BuildPixelTables(nullptr, 0xF800, 0x07E0, 0x001F);
+        g_playerTable[0].Init();
+        for (int p = 1; p < kPlayerCount; ++p) ResetPlayer(p);
+        SetDefaultPlayerColours();
+        g_archiveVersion = 1;
+        g_randomSeed = 21;
+        g_options.m_voices = 1;
+        LoadAsciiMap(OpenField(24, 24));
+    }
+    static std::string OpenField(int width, int height)
+    {
+        std::string picture;
+        for (int y = 0; y < height; ++y) picture += std::string(width, '.') + "\n";
+        return picture;
+    }
+    void TearDown() override
+    {
+        g_unitTable.ClearAll();
+        SetModuleServices(nullptr);
+        SetEffectClockProvider(nullptr);
+        SetUnitHooks(nullptr);
+        g_archiveVersion = 1;
+    }
+    void SetClock(int now)
+    {
+        s_clock = now;
+        services->clock = now;
+    }
+    // A warrior of `kind` owned by `player` at cell (cx, cy), entered into
+    // the table at id; its weapon armed when `armed`.
+    static CWarrior* PutWarrior(int id, int player, int kind, int cx, int cy, bool armed = true)
+    {
+        auto* w = new CWarrior;
+        w->player_id = static_cast<uint8_t>(player);
+        w->AddModule(kind);
+        w->Recalculate();
+        g_unitTable.PutUnitAt(id, w);
+        w->SetPos(cx * kCellPixels + 16, cy * kCellPixels + 16);
+        w->last_time = s_clock;
+        w->modules[0].time = 0;
+        if (armed) w->modules[0].Activate(*w);
+        return w;
+    }
+};

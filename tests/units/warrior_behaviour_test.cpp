@@ -1,0 +1,344 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <vector>
+
+#include "battlefield/effect.h"
+#include "support/warrior_fixture.h"
+#include "units/player.h"
+#include "units/warrior.h"
+
+namespace {
+
+bool Same(MapPoint a, MapPoint b) { return a.x == b.x && a.y == b.y; }
+
+struct Hooks : UnitHooks {
+    int local = 0;
+    std::map<int, int> controllers;
+    std::map<int, MapPoint> bases;
+    int LocalPlayer() const override { return local; }
+    int Controller(int p) const override
+    {
+        auto it = controllers.find(p);
+        return it == controllers.end() ? 1 : it->second;
+    }
+    MapPoint BasePosition(int p) const override
+    {
+        auto it = bases.find(p);
+        return it == bases.end() ? MapPoint{-1, 0} : it->second;
+    }
+};
+
+class WarriorBehaviourTest : public WarriorFixture {
+protected:
+    Hooks hooks;
+    void SetUp() override
+    {
+        WarriorFixture::SetUp();
+        SetUnitHooks(&hooks);
+    }
+    // Runs the table's update pass every 20 ms up to `until` (effects first
+    // when `effects`), calling `each` after every step.
+    template <typename Each>
+    void Run(int until, Each each, bool effects = false)
+    {
+        for (int now = s_clock + 20; now <= until; now += 20) {
+            SetClock(now);
+            if (effects) g_effectList.UpdateAll(now);
+            g_unitTable.UpdateAll(now);
+            if (!each(now)) return;
+        }
+    }
+    // The cells of the battlefield that hold the unit id in the ground plane.
+    static std::vector<MapPoint> CellsHolding(int id)
+    {
+        std::vector<MapPoint> cells;
+        for (int x = 0; x < g_map.GetWidth(); ++x)
+            for (int y = 0; y < g_map.GetHeight(); ++y)
+                if (g_map.GetGroundUnit(x, y) == id) cells.push_back(MapPoint{x, y});
+        return cells;
+    }
+    // A seed from which the death of a unit (one draw for the kill voice,
+    // then the kill roll in 0..25) rolls `roll`.
+    static uint32_t SeedRolling(int roll)
+    {
+        for (uint32_t s = 1; s < 0x100000; ++s) {
+            const uint32_t roll1 = NextSeed(NextSeed(s));
+            if (static_cast<int>((static_cast<int64_t>(roll1) * 26) >> 20) == roll) return s;
+        }
+        return 0;
+    }
+    static uint32_t NextSeed(uint32_t s) { return (s * 3877u + 29573u) & 0xFFFFFu; }
+};
+
+TEST_F(WarriorBehaviourTest, FallingBehindSimulatesAtMostOneSecond)
+{
+    CWarrior* w = PutWarrior(5, 1, kTestShotgun, 3, 3);
+    w->last_time = 1000;
+    EXPECT_EQ(w->Update(6000), 1);
+    EXPECT_EQ(w->last_time, 1900);   // nine slices; the last 100 ms wait for the next call
+    w->last_time = 1000;
+    EXPECT_EQ(w->Update(1030), 1);
+    EXPECT_EQ(w->last_time, 1030);   // at least one slice
+    w->last_time = 5000;
+    EXPECT_EQ(w->Update(4000), 1);   // delayed: nothing
+    EXPECT_EQ(w->last_time, 5000);
+}
+
+TEST_F(WarriorBehaviourTest, WalksAroundAWallKeepingItsCellRegistered)
+{
+    const AsciiMap map = LoadAsciiMap(R"(
+        ........
+        .S.#....
+        ...#.G..
+        ...#....
+        ........
+    )");
+    CWarrior* w = PutWarrior(5, 1, kTestShotgun, map.start.x, map.start.y);
+    ASSERT_EQ(w->SetDest(map.goal.x * 32 + 16, map.goal.y * 32 + 16, 1), 1);
+    std::vector<MapPoint> trace;
+    bool arrived = false;
+    Run(200000, [&](int) {
+        const std::vector<MapPoint> held = CellsHolding(5);
+        EXPECT_EQ(held.size(), 1u);
+        if (held.size() != 1) return false;
+        EXPECT_TRUE(Same(held[0], w->cell));
+        EXPECT_TRUE(Same(w->PixelToCell(w->pos.x, w->pos.y), w->cell));
+        if (trace.empty() || !Same(trace.back(), w->cell)) trace.push_back(w->cell);
+        arrived = w->dest.x == -1;
+        return !arrived;
+    });
+    ASSERT_TRUE(arrived);
+    EXPECT_TRUE(Same(w->cell, map.goal));
+    EXPECT_EQ(DrawRoute(map, trace), JoinRows(PictureRows(R"(
+        ..***...
+        .S*#**..
+        ...#.G..
+        ...#....
+        ........
+    )")));
+}
+
+TEST_F(WarriorBehaviourTest, ReactionsToDamage)
+{
+    const struct {
+        const char* what;
+        int reaction;
+        bool moving, allied, fired, hidden;
+        bool firesBack;
+        int reactionAfter;
+    } cases[] = {
+        {"normal, standing", REACT_NORMAL, false, false, false, false, true, REACT_NORMAL},
+        {"normal, moving", REACT_NORMAL, true, false, false, false, false, REACT_NORMAL},
+        {"hold, moving", REACT_HOLD, true, false, false, false, true, REACT_HOLD},
+        {"patrol", REACT_PATROL, true, false, false, false, true, REACT_REACT},
+        {"react", REACT_REACT, false, false, false, false, true, REACT_REACT},
+        {"hit by an ally", REACT_NORMAL, false, true, false, false, false, REACT_NORMAL},
+        {"fired this slice", REACT_NORMAL, false, false, true, false, false, REACT_NORMAL},
+        {"attacker unseen", REACT_NORMAL, false, false, false, true, false, REACT_NORMAL},
+    };
+    for (const auto& c : cases) {
+        g_unitTable.ClearAll();
+        ResetPlayer(1);
+        ResetPlayer(2);
+        CWarrior* a = PutWarrior(5, 1, kTestShotgun, 3, 3);
+        CWarrior* b = PutWarrior(9, 2, kTestShotgun, 5, 3);
+        a->RevealTo(2);
+        if (!c.hidden) b->RevealTo(1);
+        if (c.allied) {
+            g_playerTable[1].alliance_mask |= 1u << 2;
+            g_playerTable[2].alliance_mask |= 1u << 1;
+        }
+        a->reaction_mode = static_cast<uint8_t>(c.reaction);
+        if (c.moving) a->dest = MapPoint{600, 600};
+        if (c.fired) a->flags |= WARRIOR_FIRED;
+        a->TakeDamage(1, 9);
+        EXPECT_EQ(a->health_curr, 39) << c.what;
+        EXPECT_EQ(a->IsAttacking() != 0, c.firesBack) << c.what;
+        if (c.firesBack) {
+            EXPECT_TRUE(Same(a->target, (MapPoint{-2, 9}))) << c.what;
+        }
+        EXPECT_EQ(a->reaction_mode, c.reactionAfter) << c.what;
+    }
+}
+
+TEST_F(WarriorBehaviourTest, AScoutThatIsHitHeadsHome)
+{
+    hooks.bases[1] = MapPoint{40, 40};
+    CWarrior* a = PutWarrior(5, 1, kTestShotgun, 6, 6);
+    CWarrior* b = PutWarrior(9, 2, kTestShotgun, 8, 6);
+    b->RevealTo(1);
+    a->reaction_mode = REACT_SCOUT;
+    a->TakeDamage(1, 9);
+    EXPECT_EQ(a->reaction_mode, REACT_NORMAL);
+    EXPECT_FALSE(a->IsAttacking());
+    EXPECT_TRUE(Same(a->dest, a->pos));
+    EXPECT_TRUE(Same(a->PeekWaypoint(), (MapPoint{48, 48})));
+}
+
+TEST_F(WarriorBehaviourTest, KillsScoreAndTheRollPromotes)
+{
+    const struct {
+        int roll;
+        uint32_t rankBefore, rankAfter;
+        int pointsAfter;     // the killer's owner, from 1000
+    } cases[] = {
+        {24, 0, 0, 1001},
+        {25, 0, 0x800, 1006},
+        {25, 0x800, 0x1000, 1011},
+        {25, 0x1000, 0x1800, 1021},
+    };
+    for (const auto& c : cases) {
+        g_unitTable.ClearAll();
+        ResetPlayer(1);
+        ResetPlayer(2);
+        g_playerTable[1].score = g_playerTable[1].kill_points = 1000;
+        g_playerTable[2].score = g_playerTable[2].kill_points = 1000;
+        CWarrior* killer = PutWarrior(5, 1, kTestShotgun, 3, 3);
+        CWarrior* victim = PutWarrior(9, 2, kTestShotgun, 5, 3);
+        killer->flags |= c.rankBefore;
+        killer->Recalculate();
+        g_randomSeed = SeedRolling(c.roll);
+        victim->TakeDamage(200, 5);
+        EXPECT_EQ(victim->health_curr, 0);
+        EXPECT_EQ(victim->animation_state, WARRIOR_ANIM_DYING);
+        EXPECT_EQ(killer->flags & UNIT_RANK_MASK, c.rankAfter) << "roll " << c.roll;
+        EXPECT_EQ(g_playerTable[1].score, c.pointsAfter);
+        EXPECT_EQ(g_playerTable[1].kill_points, c.pointsAfter);
+        EXPECT_EQ(g_playerTable[1].stats[1], 1);   // warriors killed
+        EXPECT_EQ(g_playerTable[2].score, 999);
+        EXPECT_EQ(g_playerTable[2].stats[4], 1);   // warriors lost
+        // The promotion shows in the killer's numbers.
+        const int bonus[4] = {0, 5, 10, 15};
+        EXPECT_EQ(killer->health_max, 40 + bonus[c.rankAfter >> 11]);
+        // Dead: no second death.
+        victim->TakeDamage(200, 5);
+        EXPECT_EQ(g_playerTable[2].stats[4], 1);
+    }
+}
+
+TEST_F(WarriorBehaviourTest, TopRankKillersBecomeTheirTribesHero)
+{
+    const struct {
+        const char* what;
+        int kind;
+        std::vector<int> heroes;   // acceptable hero kinds; empty: none can be fitted
+    } cases[] = {
+        {"male biker", kTestShotgun, {kTestBikerHero}},
+        {"female biker", kTestHandgun, {kTestCivHero2, kTestCivHero4}},
+        {"male enforcer (hero kind not fitted)", kTestLaser, {}},
+    };
+    for (const auto& c : cases) {
+        g_unitTable.ClearAll();
+        ResetPlayer(1);
+        ResetPlayer(2);
+        CWarrior* killer = PutWarrior(5, 1, c.kind, 3, 3);
+        CWarrior* victim = PutWarrior(9, 2, kTestShotgun, 5, 3);
+        killer->flags |= 0x1800;
+        killer->Recalculate();
+        const int healthBefore = killer->health_max;
+        g_randomSeed = SeedRolling(25);
+        victim->TakeDamage(200, 5);
+        if (c.heroes.empty()) {
+            // The old kind and rank stay.
+            EXPECT_EQ(killer->modules[0].id, c.kind) << c.what;
+            EXPECT_EQ(killer->flags & UNIT_RANK_MASK, 0x1800u);
+            EXPECT_FALSE(killer->IsHero());
+            EXPECT_EQ(killer->health_max, healthBefore);
+            EXPECT_EQ(g_playerTable[1].score, 1);
+            continue;
+        }
+        EXPECT_NE(std::find(c.heroes.begin(), c.heroes.end(), killer->modules[0].id), c.heroes.end()) << c.what;
+        EXPECT_TRUE(killer->IsHero()) << c.what;
+        EXPECT_EQ(killer->flags & UNIT_RANK_MASK, 0u);
+        EXPECT_EQ(killer->health_max, 100);
+        EXPECT_EQ(g_playerTable[1].score, 51);
+        for (int i = 1; i < kModuleSlots; ++i) EXPECT_EQ(killer->modules[i].id, 0);
+    }
+}
+
+TEST_F(WarriorBehaviourTest, AHeroVictimCostsAHundredAndDoublesTheRoll)
+{
+    g_playerTable[2].score = g_playerTable[2].kill_points = 150;
+    CWarrior* killer = PutWarrior(5, 1, kTestShotgun, 3, 3);
+    CWarrior* victim = PutWarrior(9, 2, kTestBikerHero, 5, 3);
+    ASSERT_TRUE(victim->IsHero());
+    g_randomSeed = SeedRolling(13);   // 13 doubled is 26: promotes
+    victim->TakeDamage(0xFFFFFFFF, 5);
+    EXPECT_EQ(g_playerTable[2].score, 50);
+    EXPECT_EQ(g_playerTable[1].score, 105);
+    EXPECT_EQ(killer->flags & UNIT_RANK_MASK, 0x800u);
+}
+
+TEST_F(WarriorBehaviourTest, DuelToTheDeath)
+{
+    // Real effects carry the shots; everything else is the warriors' own.
+    class EffectServices : public WarriorServices {
+    public:
+        int LaunchEffect(const EffectLaunch& e) override { return ModuleServices::LaunchEffect(e); }
+        int LaunchEffectEx(const EffectLaunchEx& e) override { return ModuleServices::LaunchEffectEx(e); }
+    };
+    auto fake = std::make_unique<EffectServices>();
+    services = fake.get();
+    services->clock = s_clock;
+    SetModuleServices(std::move(fake));
+    g_effectList.Reset();
+    g_playerTable[1].score = g_playerTable[2].score = 100;
+    g_randomSeed = 4242;
+
+    CWarrior* a = PutWarrior(5, 1, kTestShotgun, 3, 3);
+    CWarrior* b = PutWarrior(9, 2, kTestShotgun, 6, 3);
+    b->flags |= 0x1800;   // a veteran: 55 health, 25 % impact resistance
+    b->health_curr = 0;
+    b->Recalculate();
+    ASSERT_EQ(b->health_curr, 55);
+    a->RevealTo(2);
+    b->RevealTo(1);
+    a->SetAttacking(1);
+    a->SetTarget(-2, 9);
+
+    std::vector<int> aHealth{a->health_curr}, bHealth{b->health_curr};
+    bool bFiredBack = false, sawDying = false;
+    int removedAt = 0, diedAt = 0;
+    Run(120000, [&](int now) {
+        CUnit* left = g_unitTable.GetSlot(5);
+        CUnit* right = g_unitTable.GetSlot(9);
+        if (right && static_cast<CWarrior*>(right)->IsAttacking()) bFiredBack = true;
+        for (CUnit* u : {left, right}) {
+            if (!u) continue;
+            auto* w = static_cast<CWarrior*>(u);
+            std::vector<int>& h = u == left ? aHealth : bHealth;
+            if (w->health_curr != h.back()) h.push_back(w->health_curr);
+            if (w->animation_state == WARRIOR_ANIM_DYING) {
+                sawDying = true;
+                if (!diedAt) diedAt = now;
+                EXPECT_EQ(w->health_curr, 0);
+            }
+        }
+        if (!left || !right) {
+            removedAt = now;
+            return false;
+        }
+        return true;
+    }, true);
+    ASSERT_NE(removedAt, 0) << "nobody died";
+    EXPECT_TRUE(bFiredBack);
+    EXPECT_TRUE(sawDying);
+    // The dying animation runs about 830 ms before the corpse is taken away.
+    EXPECT_GE(removedAt - diedAt, 800);
+    EXPECT_LE(removedAt - diedAt, 1000);
+    // Each hit on the veteran takes 9 less 25 % (2), on the recruit 9 less
+    // 10 % (nothing); the veteran, hit first, wins with 20 left.
+    EXPECT_EQ(aHealth, (std::vector<int>{40, 31, 22, 13, 4, 0}));
+    EXPECT_EQ(bHealth, (std::vector<int>{55, 48, 41, 34, 27, 20}));
+    ASSERT_EQ(g_unitTable.GetSlot(5), nullptr);
+    ASSERT_NE(g_unitTable.GetSlot(9), nullptr);
+    EXPECT_EQ(g_playerTable[1].score, 99);
+    EXPECT_EQ(g_playerTable[2].score, 101);
+    EXPECT_EQ(g_playerTable[2].stats[1], 1);
+    EXPECT_EQ(g_playerTable[1].stats[4], 1);
+    EXPECT_EQ(CellsHolding(5).size(), 0u);
+    g_effectList.Reset();
+}
+
+}  // namespace
