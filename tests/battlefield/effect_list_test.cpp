@@ -11,6 +11,7 @@
 #include "effect_fixture.h"
 #include "battlefield/move_cost.h"
 #include "engine/lz.h"
+#include "support/archive_bytes.h"
 
 namespace {
 
@@ -339,6 +340,64 @@ TEST_F(EffectListTest, SavedTimesAreRelativeToTheClock)
     EXPECT_EQ(CheckPlanes(), "");
     ASSERT_NE(g_effectList.Find(0), nullptr);
     ASSERT_NE(g_effectList.Find(256), nullptr);
+}
+
+TEST_F(EffectListTest, SavedRecordFieldOrder)
+{
+    SetNow(1000);
+    CEffect e;
+    e.id = 42;
+    e.start_time = 1500;
+    e.step_time = 1200;
+    e.end_time = 4000;
+    e.fx = 10.5f;
+    e.fy = 20.0f;
+    e.target_x = 300;
+    e.target_y = 7;
+    e.speed = 0.25f;
+    e.flags = 0x1234;
+    e.heading = 0x56;
+    e.radius = 9;
+    e.kind = 3;
+    e.length = 4;
+    e.draw_mode = 12;
+    e.colour = MakePixel16(255, 0, 0);
+    e.trail_colour = MakePixel16(0, 0, 255);
+    e.sound = -1;
+    e.altitude = 800;
+    e.climb = -3;
+    const uint8_t dmg[4] = {1, 2, 3, 4};
+    std::memcpy(e.damage, dmg, 4);
+    e.art = 0x0102;
+    e.follow_id = 300;
+    e.owner = 7;
+    const std::vector<uint8_t> want = {
+        42, 0, 0, 0,                 // id
+        0xF4, 0x01, 0, 0,            // start 500 after now
+        0xC8, 0, 0, 0,               // step 200 after now
+        0xB8, 0x0B, 0, 0,            // end 3000 after now
+        0, 0, 0x28, 0x41,            // fx 10.5
+        0, 0, 0xA0, 0x41,            // fy 20.0
+        0x2C, 0x01, 0, 0,            // target x 300
+        7, 0, 0, 0,                  // target y
+        0, 0, 0x80, 0x3E,            // speed 0.25
+        0x34, 0x12,                  // flags
+        0x56, 9, 3, 4, 12,           // heading, radius, kind, length, draw mode
+        0xF8, 0, 0, 0,               // colour: red in the low byte
+        0, 0, 0xF8, 0,               // trail colour: blue in bits 16..23
+        0xFF, 0xFF,                  // sound -1
+        0x20, 0x03,                  // altitude 800
+        0xFD, 0xFF, 0xFF, 0xFF,      // climb -3, sign-extended
+        1, 2, 3, 4,                  // damage
+        0x02, 0x01,                  // art
+        0x2C, 0x01,                  // follow-up 300
+        7, 0, 0, 0,                  // owner
+    };
+    EXPECT_EQ(StoreBytes(e), want);
+    // An end of -1 stays -1 whatever the clock.
+    e.end_time = -1;
+    const std::vector<uint8_t> open = StoreBytes(e);
+    EXPECT_EQ(std::vector<uint8_t>(open.begin() + 12, open.begin() + 16), (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF}));
 }
 
 TEST_F(EffectListTest, ColourIsStoredAsRedGreenBlue)

@@ -2,10 +2,13 @@
 // follow-ups, damage and stun by radius, terrain items, fire spread.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "battlefield/effect.h"
+#include "battlefield/view.h"
 #include "effect_fixture.h"
 
 namespace {
@@ -688,6 +691,199 @@ TEST_F(EffectUpdateTest, LightningSplitsDrawTwoValuesEachAndKeepTheEnds)
     EXPECT_LE(std::abs(pts[12].x - 210), 100);
     EXPECT_LE(std::abs(pts[12].y - 110), 100);
     for (int i = 1; i < 24; ++i) EXPECT_FALSE(pts[i].x == 0 && pts[i].y == 0) << i;
+}
+
+TEST_F(EffectUpdateTest, StartSoundVolumeAndPanFromTheScreenPoint)
+{
+    // p = (sx - 320) x 500 / 640, q = (sy - 240) x 500 / 480 (integer
+    // division); volume -(|p| + |q|), pan 5 p.
+    struct Case {
+        int sx, sy, volume, pan;
+    } cases[] = {
+        {320, 240, 0, 0},     {640, 240, -250, 1250},  {0, 0, -500, -1250},
+        {100, 400, -337, -855}, {-1000, 240, -1031, -5155}, {321, 241, -1, 0},
+    };
+    // The view at the screen's top left, scrolled by (64, 32): map pixel
+    // (sx + 64, sy + 32) shows at screen (sx, sy).
+    g_map.m_viewLeft = g_map.m_viewTop = 0;
+    g_map.m_scrollX = 2;
+    g_map.m_scrollY = 1;
+    g_map.m_scrollXPx = 64;
+    g_map.m_scrollYPx = 32;
+    for (const Case& c : cases) {
+        const MapSoundPlace p = MapSoundPlaceAt(c.sx + 64, c.sy + 32);
+        EXPECT_EQ(p.attenuation, c.volume) << c.sx << "," << c.sy;
+        EXPECT_EQ(p.pan, c.pan) << c.sx << "," << c.sy;
+    }
+    g_map.m_scrollX = g_map.m_scrollY = g_map.m_scrollXPx = g_map.m_scrollYPx = 0;
+}
+
+TEST_F(EffectUpdateTest, UnitsAndItemsHitByRadius)
+{
+    // Units: below radius 15 the first unit hit ends the pass.  Two units in
+    // cells (9, 10) and (10, 10), the effect at (320, 336).
+    for (int radius : {14, 15}) {
+        g_unitTable.ClearAll();
+        g_map.ClearPlanes();
+        g_effectList.Reset();
+        HitUnit* a = AddHitUnit(1, 304, 336);
+        HitUnit* b = AddHitUnit(2, 336, 336);
+        CEffect* e = PlacedEffect(320, 336, radius);
+        e->damage[0] = 1;
+        g_effectList.Put(20, e);
+        EXPECT_EQ(e->ApplyHits(), 1);
+        EXPECT_EQ(a->hits, 1) << radius;
+        EXPECT_EQ(b->hits, radius >= 15 ? 1 : 0) << radius;
+    }
+    // Items: below radius 16 the first item destroyed ends the pass.
+    g_terrainSet.m_items[40].m_triggerValue = 0;  // always breaks
+    g_terrainSet.m_items[40].m_replacement = 41;
+    for (int radius : {15, 16}) {
+        g_unitTable.ClearAll();
+        g_map.ClearPlanes();
+        g_effectList.Reset();
+        g_map.m_items[MapIndex(9, 10)] = 40;
+        g_map.m_items[MapIndex(10, 10)] = 40;
+        CEffect* e = PlacedEffect(320, 336, radius);
+        e->damage[0] = 1;
+        g_effectList.Put(20, e);
+        EXPECT_EQ(e->ApplyHits(), 1);
+        EXPECT_EQ(g_map.GetItem(9, 10), 41) << radius;
+        EXPECT_EQ(g_map.GetItem(10, 10), radius >= 16 ? 41 : 40) << radius;
+    }
+}
+
+TEST_F(EffectUpdateTest, StunWindowIsFifteenHundredMilliseconds)
+{
+    struct Case {
+        int ahead;  // the unit's clock minus the effect's step time
+        bool stunned;
+    } cases[] = {{0, true}, {1499, true}, {-1499, true}, {1500, false}, {-1500, false}, {4000, false}};
+    for (const Case& c : cases) {
+        g_unitTable.ClearAll();
+        g_map.ClearPlanes();
+        g_effectList.Reset();
+        HitUnit* u = AddHitUnit(1, 300, 300);
+        u->last_time = 5000 + c.ahead;
+        CEffect* e = PlacedEffect(300, 300, 4);
+        e->flags |= EFFECT_STUN;
+        e->damage[2] = 2;
+        g_effectList.Put(30, e);
+        e->step_time = 5000;
+        e->ApplyHits();
+        EXPECT_EQ(u->IsDelayed(), c.stunned) << c.ahead;
+        if (c.stunned) EXPECT_EQ(u->last_time, 5000 + c.ahead + 2000) << c.ahead;
+    }
+}
+
+TEST_F(EffectUpdateTest, FireCatchesByHardnessAndBurnsByIt)
+{
+    // A fire art destroys the brush under it (hardness 0, no remains); the
+    // brush beside it catches when (r x 80 >> 20) >= its hardness, and burns
+    // 8000 ms (hardness below 10) or 3000 ms, plus (r'' x 3 >> 20) s, after
+    // a delay of (r'' x 8 >> 20) x 50 ms.
+    g_terrainSet.m_items[60].m_kind = 0x10;
+    g_terrainSet.m_items[60].m_triggerValue = 0;
+    g_terrainSet.m_items[61].m_kind = 0x10;
+    // A seed whose flammability value is at least 10.
+    uint32_t seed = 1;
+    auto flammability = [](uint32_t s0) {
+        for (int i = 0; i < 3; ++i) Next(s0);  // destruction, two remains values
+        return Scaled(Next(s0), 80);
+    };
+    while (flammability(seed) < 10) ++seed;
+    const int k = flammability(seed);
+    struct Case {
+        int hardness;
+        bool catches;
+        int baseLife;
+    } cases[] = {{k, true, 3000}, {k + 1, false, 0}, {10, true, 3000}, {9, true, 8000}, {0, true, 8000}};
+    for (const Case& c : cases) {
+        g_map.ClearPlanes();
+        g_effectList.Reset();
+        g_terrainSet.m_items[61].m_triggerValue = static_cast<uint8_t>(c.hardness);
+        g_map.m_items[MapIndex(20, 20)] = 60;
+        g_map.m_items[MapIndex(21, 20)] = 61;
+        CEffect* e = PlacedEffect(20 * 32 + 16, 20 * 32 + 16, 7);
+        e->kind = 1;
+        e->art = 14;
+        e->damage[2] = 1;
+        g_effectList.Put(41, e);
+        g_randomSeed = seed;
+        uint32_t s = seed;
+        for (int i = 0; i < 4; ++i) Next(s);
+        int wantArt = 0, wantLife = 0, wantDelay = 0;
+        if (c.catches) {
+            wantArt = 14 + Scaled(Next(s), 2);
+            const uint32_t r = Next(s);
+            wantLife = c.baseLife + Scaled(r, 3) * 1000;
+            wantDelay = Scaled(r, 8) * 50;
+        }
+        e->ApplyHits();
+        EXPECT_EQ(g_randomSeed, s) << c.hardness;
+        int fires = 0;
+        for (int slot = 1; slot <= 255; ++slot) {
+            const CEffect* f = g_effectList.Find(slot);
+            if (!f || slot == 41) continue;
+            ++fires;
+            EXPECT_EQ(f->art, wantArt) << c.hardness;
+            EXPECT_EQ(f->start_time, 1000 + wantDelay) << c.hardness;
+            EXPECT_EQ(f->end_time - f->start_time, wantLife) << c.hardness;
+        }
+        EXPECT_EQ(fires, c.catches ? 1 : 0) << c.hardness;
+    }
+}
+
+TEST_F(EffectUpdateTest, CraterByShapeExtraAndSize)
+{
+    // Shape h = r1 x 6 >> 20 picks (base, most): 0 (102, 106), 1 (114, 118),
+    // 2 (97, 101), 3 (109, 113); h 4 and 5 leave no crater.  The crater is
+    // min(size + e + base, most) with e = r2 x 2 >> 20 and size art - 20
+    // (arts 20..22) or art - 3 (arts 3..7).
+    const int rows[4][2] = {{102, 106}, {114, 118}, {97, 101}, {109, 113}};
+    for (int h = 0; h < 6; ++h)
+        for (int extra = 0; extra < 2; ++extra) {
+            uint32_t seed = 1;
+            for (;; ++seed) {
+                uint32_t s = seed;
+                const int hh = Scaled(Next(s), 6);
+                if (hh == h && Scaled(Next(s), 2) == extra) break;
+            }
+            for (int art : {3, 5, 7, 20, 21, 22, 8}) {
+                g_map.ClearPlanes();
+                g_effectList.Reset();
+                CEffect* e = PlacedEffect(300, 300, 4);
+                e->kind = 5;
+                e->art = static_cast<uint16_t>(art);
+                e->damage[1] = 1;
+                g_effectList.Put(71, e);
+                g_randomSeed = seed;
+                e->ApplyHits();
+                const int size = art >= 20 ? art - 20 : art <= 7 ? art - 3 : 0;
+                const int want = (size > 0 && h <= 3) ? std::min(size + extra + rows[h][0], rows[h][1]) : 0;
+                EXPECT_EQ(g_map.GetItem(300 >> 5, 300 >> 5), want) << "h " << h << " e " << extra << " art " << art;
+            }
+        }
+}
+
+TEST_F(EffectUpdateTest, LightningMidpoint)
+{
+    // One split: d = max(|dx|, |dy|) >> 2; the midpoint is the ends' sum >> 1
+    // (rounding down, also below 0) plus (d x r >> 20) - (d >> 1).
+    struct Case {
+        MapPoint a, b;
+    } cases[] = {{{0, 0}, {100, 40}}, {{-101, 7}, {0, -30}}, {{50, 50}, {51, 60}}};
+    for (const Case& c : cases) {
+        MapPoint pts[3] = {c.a, {0, 0}, c.b};
+        g_randomSeed = 33;
+        MakeLightning(pts, 0, 2);
+        uint32_t s = 33;
+        const uint32_t r1 = Next(s), r2 = Next(s);
+        const int d = std::max(std::abs(c.a.x - c.b.x), std::abs(c.a.y - c.b.y)) >> 2;
+        EXPECT_EQ(pts[1].x, ((c.a.x + c.b.x) >> 1) + Scaled(r1, d) - (d >> 1)) << c.a.x;
+        EXPECT_EQ(pts[1].y, ((c.a.y + c.b.y) >> 1) + Scaled(r2, d) - (d >> 1)) << c.a.x;
+        EXPECT_EQ(g_randomSeed, s);
+    }
 }
 
 }  // namespace

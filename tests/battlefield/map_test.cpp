@@ -298,6 +298,49 @@ TEST_F(MapTest, SectionRoundTrip)
     EXPECT_EQ(loaded->GetCellFlags(0, 1) & ~CELL_REDRAW_BOTH, 0);
 }
 
+TEST_F(MapTest, SectionByteOrder)
+{
+    auto m = std::make_unique<CMap>();
+    m->m_setName = "SAND";
+    m->m_scrollX = 1;
+    m->m_scrollY = 2;
+    m->m_scrollXPx = 32;
+    m->m_scrollYPx = 64;
+    m->m_miniOriginX = 5;
+    m->m_miniOriginY = 6;
+    m->m_width = 40;
+    m->m_height = 30;
+    // Cell (1, 2) is index 1 * 128 + 2 = 130; cell (3, 4) is 388.
+    m->m_tiles[130] = 0x1234;
+    m->m_items[388] = 11;
+    m->m_cellFlags[388] = 0x22;
+    m->m_edges[388] = 0x77;  // never stored
+    m->m_groundUnits[388] = 33;
+    m->m_highEffects[388] = 44;
+    m->m_lowEffects[388] = 55;
+    m->m_airUnits[388] = 66;
+    const std::vector<uint8_t> bytes = StoreBytes(*m);
+
+    const std::vector<uint8_t> header = {4,  'S', 'A', 'N', 'D', 1, 0, 0, 0,  2, 0, 0, 0, 32, 0, 0, 0, 64, 0,
+                                         0,  0,   5,   0,   0,   0, 6, 0, 0,  0, 40, 0, 0, 0, 30, 0, 0, 0};
+    const size_t h = header.size();
+    ASSERT_EQ(bytes.size(), h + 32768 + 6 * 16384);
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + h), header);
+    // Tile plane: 16-bit little-endian codes by index.
+    EXPECT_EQ(bytes[h + 260], 0x34);
+    EXPECT_EQ(bytes[h + 261], 0x12);
+    // Then items, cell flags, ground units, high effects, low effects, air units.
+    const uint8_t planes[6] = {11, 0x22, 33, 44, 55, 66};
+    for (int k = 0; k < 6; ++k) {
+        const size_t base = h + 32768 + static_cast<size_t>(k) * 16384;
+        for (size_t i = 0; i < 16384; ++i)
+            ASSERT_EQ(bytes[base + i], i == 388 ? planes[k] : 0) << "plane " << k << " index " << i;
+    }
+    // Nothing else in the tile plane.
+    for (size_t i = 0; i < 32768; ++i)
+        if (i != 260 && i != 261) ASSERT_EQ(bytes[h + i], 0) << i;
+}
+
 TEST_F(MapTest, LoadRebuildsOrKeepsCellFlags)
 {
     Fill(*map);
@@ -328,6 +371,26 @@ TEST_F(MapTest, LoadRebuildsOrKeepsCellFlags)
         // Edge codes are zeroed, and recomputed only under shroud or fog.
         if (!c.ctx.shroudOn && !c.ctx.fogOn) {
             EXPECT_EQ(m->m_edges[hidden], 0);
+        }
+    }
+}
+
+TEST_F(MapTest, NewBattleUnderShroudOrFogStartsWithWholeEdges)
+{
+    Fill(*map);
+    const std::vector<uint8_t> bytes = StoreBytes(*map);
+    struct Case {
+        bool shroud, fog;
+        uint8_t edge;  // fog corners in the low nibble, shroud corners in the high one
+    } cases[] = {{true, true, 0xFF}, {true, false, 0xF0}, {false, true, 0x0F}};
+    for (const Case& c : cases) {
+        g_context = MapLoadContext{false, false, c.shroud, c.fog};
+        auto m = std::make_unique<CMap>();
+        ASSERT_TRUE(LoadBytes(bytes, *m));
+        // Every cell of the planes, on the battlefield or beyond it.
+        for (int i = 0; i < kMapPlaneSize; ++i) {
+            ASSERT_EQ(m->m_edges[i], c.edge) << i;
+            ASSERT_EQ(m->m_cellFlags[i] & 0x18, 0x18) << i;
         }
     }
 }

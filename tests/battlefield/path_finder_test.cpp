@@ -166,7 +166,7 @@ TEST_F(PathFinderTest, WalledGoalSendsTheUnitToTheNearestCell)
     AsciiMap map = LoadAsciiMap(WalledGoalPicture());
     TestUnit* unit = Searcher(map);
     EXPECT_EQ(FindPath(unit, map.start.x, map.start.y, map.goal.x, map.goal.y), 0);
-    EXPECT_EQ(PathLastClosedCount(), kPathNodeBudget + 1);
+    EXPECT_EQ(PathLastClosedCount(), 701);  // the 701st closed node ends a budget of 700
     // Of the cells next to the ring, (28, 15) is nearest to the goal (estimate
     // 20, as are three others) and cheapest to reach.
     EXPECT_TRUE(unit->dest == (MapPoint{28 * 32, 15 * 32}));
@@ -327,6 +327,13 @@ TEST_F(PathFinderTest, TurnsWithoutClearanceBecomeSoftWaypoints)
 // by node as described for the game: the reference that the indexed search
 // must match exactly.
 
+// The search's own figures, written out here so that the reference does not
+// follow the search if they change: directions (dx, dy, step cost) in the
+// order they are tried, and the budget of closed nodes.
+constexpr int kRefDirs[8][3] = {{0, -1, 10}, {1, 0, 10},   {0, 1, 10},  {-1, 0, 10},
+                                {-1, -1, 14}, {1, -1, 14}, {1, 1, 14}, {-1, 1, 14}};
+constexpr int kRefBudget = 700;
+
 struct ListNode {
     int f = 0, h = 0, g = 0, x = 0, y = 0;
     ListNode* parent = nullptr;
@@ -373,7 +380,7 @@ ListSearchResult ListSearch(CUnit* unit, int sx, int sy, int gx, int gy)
     };
     auto dirOf = [](int dx, int dy) {
         for (int d = 0; d < 8; ++d)
-            if (kPathDirX[d] == dx && kPathDirY[d] == dy) return d;
+            if (kRefDirs[d][0] == dx && kRefDirs[d][1] == dy) return d;
         return 0;
     };
     auto propagate = [&](ListNode* improved) {
@@ -415,9 +422,9 @@ ListSearchResult ListSearch(CUnit* unit, int sx, int sy, int gx, int gy)
         open = node->next;
         node->next = closed;
         closed = node;
-        if (++out.closed > kPathNodeBudget || (node->x == gx && node->y == gy)) break;
+        if (++out.closed > kRefBudget || (node->x == gx && node->y == gy)) break;
         for (int d = 0; d < 8; ++d) {
-            const int nx = node->x + kPathDirX[d], ny = node->y + kPathDirY[d];
+            const int nx = node->x + kRefDirs[d][0], ny = node->y + kRefDirs[d][1];
             if (d >= 4 && (cost(nx, node->y, d, 0) <= 0 || cost(node->x, ny, d, 0) <= 0)) continue;
             const int c = cost(nx, ny, d, 0);
             if (c <= 0) continue;
@@ -461,7 +468,7 @@ ListSearchResult ListSearch(CUnit* unit, int sx, int sy, int gx, int gy)
     ListNode* end = node;
     out.result = 1;
     out.dest = unit->dest;
-    if (out.closed > kPathNodeBudget || !(node->x == gx && node->y == gy)) {
+    if (out.closed > kRefBudget || !(node->x == gx && node->y == gy)) {
         end = closed;
         for (ListNode* n = closed; n; n = n->next)
             if (n->h < end->h || (n->h == end->h && n->g < end->g)) end = n;
@@ -498,6 +505,22 @@ void ExpectSoundRoute(CUnit* unit, const std::vector<MapPoint>& route, bool vehi
             EXPECT_GT(cost(a.x + dx, a.y), 0) << where << " corner cut at step " << i;
             EXPECT_GT(cost(a.x, a.y + dy), 0) << where << " corner cut at step " << i;
         }
+    }
+    SetPathUnit(nullptr);
+}
+
+TEST_F(PathFinderTest, StepCostsFollowTheDirections)
+{
+    AsciiMap map = LoadAsciiMap(R"(
+        . . . . .
+        . . S . .
+        . . . . G
+    )");
+    TestUnit* unit = Searcher(map);
+    SetPathUnit(unit);
+    for (int d = 0; d < 8; ++d) {
+        EXPECT_EQ(PathCostInfantry(2, 1, d, 0), kRefDirs[d][2]) << d;
+        EXPECT_EQ(PathCostVehicle(2, 1, d, 0), kRefDirs[d][2]) << d;
     }
     SetPathUnit(nullptr);
 }

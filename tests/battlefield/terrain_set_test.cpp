@@ -74,7 +74,7 @@ protected:
     // Base.PCX of two rows of 28 tiles, each block filled with its tile code;
     // Item.PCX of three rows of 12 items, item n filled with colour n on the
     // key colour's frame; gradients.pcx of 16 blocks.
-    void WriteSources(const std::string& name4, bool gradients = true)
+    void WriteSources(const std::string& name4, bool gradients = true, const std::string& desc = kFixtureDesc)
     {
         std::filesystem::create_directories(dir.path() + "/Maps");
         const std::vector<uint8_t> pal = FixturePalette();
@@ -89,7 +89,7 @@ protected:
                 for (int x = 4; x < 28; ++x) items[(by + y) * 12 * 32 + bx + x] = static_cast<uint8_t>(n);
         }
         ASSERT_TRUE(WritePcxFile(Maps(name4 + "Item.PCX"), 12 * 32, 96, items.data(), 12 * 32, pal.data()));
-        dir.WriteFile("Maps/" + name4 + "Desc.TXT", std::string(kFixtureDesc));
+        dir.WriteFile("Maps/" + name4 + "Desc.TXT", desc);
         if (gradients) {
             std::vector<uint8_t> grad(16 * 32 * 32);
             for (size_t i = 0; i < grad.size(); ++i) grad[i] = static_cast<uint8_t>((i % (16 * 32)) / 32 * 16);
@@ -270,6 +270,95 @@ TEST_F(TerrainSetTest, SavesAndLoadsAnEqualSetAndCachesTheBuild)
         EXPECT_EQ(g_terrainSet.m_items[2].m_joinRight, 3) << setName;
     }
     EXPECT_TRUE(plat::MessageBoxLog().empty());
+}
+
+TEST_F(TerrainSetTest, ItemsJoinTheirNeighboursOfOneGroupOnTheSheet)
+{
+    // Joins come from the numbers n - 1, n + 1, n - 12 and n + 12, clamped
+    // to 0..255, whatever row of the sheet they fall on.
+    const std::string desc =
+        "Terrain infos: 1\n"
+        "Ground: 0 100 100 100 100 100 100 100 100 100 100 0\n"
+        "Items: 255\n"
+        "1 0 0 2 255 0 0 0\n"
+        "12 0 0 4 255 0 0 0\n"
+        "13 0 0 4 255 0 0 0\n"
+        "20 0 0 5 255 0 0 0\n"
+        "32 0 0 5 255 0 0 0\n"
+        "22 0 0 0 255 0 0 0\n"
+        "23 0 0 0 255 0 0 0\n"
+        "24 0 0 6 255 0 0 0\n"
+        "243 0 0 3 255 0 0 0\n"
+        "254 0 0 3 255 0 0 0\n"
+        "255 0 0 3 255 0 0 0\n";
+    WriteSources("JOIN", true, desc);
+    ASSERT_EQ(g_terrainSet.BuildFromSources("JOIN"), 1);
+    struct Case {
+        int item;
+        int left, up, right, down;
+    } cases[] = {
+        {1, 0, 0, 0, 0},          // nothing of group 2 around; item 0 has no line
+        {12, 0, 0, 13, 0},        // the end of a sheet row joins the next row's start
+        {13, 12, 0, 0, 0},
+        {20, 0, 0, 0, 32},
+        {32, 0, 20, 0, 0},
+        {22, 0, 0, 0, 0},         // group 0 never joins
+        {23, 0, 0, 0, 0},
+        {24, 0, 0, 0, 0},
+        {243, 0, 0, 0, 255},
+        {254, 0, 0, 255, 255},    // 266 clamps to 255
+        {255, 254, 243, 255, 255},  // right and down clamp onto the item itself
+    };
+    for (const Case& c : cases) {
+        const CTerrainItemTile& t = g_terrainSet.m_items[c.item];
+        EXPECT_EQ(t.m_joinLeft, c.left) << c.item;
+        EXPECT_EQ(t.m_joinUp, c.up) << c.item;
+        EXPECT_EQ(t.m_joinRight, c.right) << c.item;
+        EXPECT_EQ(t.m_joinDown, c.down) << c.item;
+    }
+}
+
+TEST_F(TerrainSetTest, TileInfosOfEveryRowAndTheFixedTiles)
+{
+    WriteSources("ROWS");
+    // A Base.PCX of all twenty rows.
+    {
+        const std::vector<uint8_t> pal = FixturePalette();
+        std::vector<uint8_t> base(28 * 32 * 20 * 32, 7);
+        ASSERT_TRUE(WritePcxFile(Maps("ROWSBase.PCX"), 28 * 32, 20 * 32, base.data(), 28 * 32, pal.data()));
+        plat::ClearPathCache();
+    }
+    ASSERT_EQ(g_terrainSet.BuildFromSources("ROWS"), 1);
+    // (first, second) info of each row; positions 2, 3, 8, 10, 15 and 19 of
+    // a row take the second.
+    const int pairs[20][2] = {{1, 2}, {1, 2}, {3, 2}, {3, 2}, {4, 3}, {4, 3}, {5, 2}, {5, 2}, {7, 2}, {2, 2},
+                              {7, 2}, {2, 2}, {2, 2}, {2, 2}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}};
+    std::vector<int> want(601, 0);
+    for (int row = 0; row < 20; ++row)
+        for (int p = 1; p <= 28; ++p) {
+            const bool second = p == 2 || p == 3 || p == 8 || p == 10 || p == 15 || p == 19;
+            want[row * 28 + p] = pairs[row][second ? 1 : 0];
+        }
+    for (int t : {237, 246, 249, 252, 259, 261, 263, 265, 268, 270, 272, 274, 275, 276, 277, 278, 279, 280})
+        want[t] = 6;
+    for (int t : {293, 302, 305, 308, 315, 317, 319, 321, 324, 326, 328, 330, 331, 332, 333, 334, 335, 336})
+        want[t] = 6;
+    for (int t : {337, 340, 345, 346, 347, 348, 373, 374, 375, 376}) want[t] = 7;
+    for (int t : {349, 352, 353, 356, 388, 389}) want[t] = 1;
+    for (int code = 1; code <= 560; ++code) EXPECT_EQ(g_terrainSet.m_tiles[code].m_info, want[code]) << code;
+
+    // Shaded copy k is the palette shifted by hue 0, saturation -10 k and
+    // value -20 k.
+    for (int k = 0; k < 4; ++k) {
+        CPal tile = g_terrainSet.m_tilePal;
+        CPal item = g_terrainSet.m_itemPal;
+        if (k > 0) {
+            tile.ShiftAllColours(0, -10 * k, -20 * k);
+            item.ShiftAllColours(0, -10 * k, -20 * k);
+        }
+        EXPECT_EQ(std::memcmp(g_terrainSet.m_tileShades[k].m_entries, tile.m_entries, sizeof tile.m_entries), 0) << k;
+        EXPECT_EQ(std::memcmp(g_terrainSet.m_itemShades[k].m_entries, item.m_entries, sizeof item.m_entries), 0) << k;
+    }
 }
 
 TEST_F(TerrainSetTest, FallsBackToTheMainFile)

@@ -327,6 +327,72 @@ TEST(LzRoundTrip, EveryBlockSizeDecodesOnItsOwn)
     }
 }
 
+TEST(LzKnownAnswer, EncoderLimits)
+{
+    struct Case {
+        const char* what;
+        Bytes in;
+        Bytes packed;
+    } cases[] = {
+        // Sixteen equal bytes are the shortest run token (length 16 - 16 = 0).
+        {"shortest run", Repeat('A', 16), {8, 0, 0x40, 0, 0x80, 0x00, 0, 0, 0, 'A'}},
+        // "abc" then 21 more of the pattern: the first copy stops at 18 bytes
+        // ((3 << 4) + 15), the last three come from offset 18 ((18 << 4) + 0).
+        // Items: three literals, two copies -> control 0001 1000 ...
+        {"longest copy",
+         Text("abcabcabcabcabcabcabcabc"),
+         {11, 0, 0x40, 0, 0x18, 0x00, 'a', 'b', 'c', 0x00, 0x3F, 0x01, 0x20}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Pack(c.in), c.packed) << c.what;
+        Bytes out;
+        ASSERT_EQ(Unpack(c.packed, out, c.in.size()), (int64_t)c.in.size()) << c.what;
+        EXPECT_EQ(out, c.in) << c.what;
+    }
+}
+
+TEST(LzFindMatch, HashSlotsDistanceAndLength)
+{
+    uint16_t table[4096];
+    int len = 0, cand = 0;
+    // The slot of three bytes b0 b1 b2 is ((h * 40543) >> 4) & 0xFFF with
+    // h = (((b0 << 4) ^ b1) << 4) ^ b2; the slot takes the position looked at.
+    struct Slot {
+        uint8_t b[3];
+        int slot;
+    } slots[] = {{{'a', 'b', 'c'}, 0xABD}, {{0, 0, 0}, 0x000}, {{0xFF, 0xFF, 0xFF}, 0x579},
+                 {{0x12, 0x34, 0x56}, 0xEB2}, {{1, 2, 3}, 0x05F}};
+    for (const Slot& s : slots) {
+        std::fill(std::begin(table), std::end(table), 0xFFFF);
+        Bytes b = {0, 0, 0, 0, 0, s.b[0], s.b[1], s.b[2]};
+        EXPECT_FALSE(LzFindMatch(b.data(), 5, (int)b.size(), table, &len, &cand));
+        for (int i = 0; i < 4096; ++i)
+            ASSERT_EQ(table[i], i == s.slot ? 5 : 0xFFFF) << s.slot << " " << i;
+    }
+    // "acs" shares the slot of "abc": it takes the slot over, so the second
+    // "abc" finds no match.
+    std::fill(std::begin(table), std::end(table), 0xFFFF);
+    Bytes shared = Text("abcacsabc");
+    EXPECT_FALSE(LzFindMatch(shared.data(), 0, 9, table, &len, &cand));
+    EXPECT_FALSE(LzFindMatch(shared.data(), 3, 9, table, &len, &cand));
+    EXPECT_FALSE(LzFindMatch(shared.data(), 6, 9, table, &len, &cand));
+    EXPECT_EQ(table[0xABD], 6);
+
+    // Distances up to 4095 match, 4096 does not; a match stops at 18 bytes.
+    for (int distance : {4095, 4096}) {
+        std::fill(std::begin(table), std::end(table), 0xFFFF);
+        Bytes b(distance + 30, 0x11);
+        for (int k = 0; k < 30; ++k) b[k] = b[distance + k] = (uint8_t)('a' + k);
+        EXPECT_FALSE(LzFindMatch(b.data(), 0, (int)b.size(), table, &len, &cand));
+        EXPECT_EQ(LzFindMatch(b.data(), distance, (int)b.size(), table, &len, &cand), distance == 4095)
+            << distance;
+        if (distance == 4095) {
+            EXPECT_EQ(cand, 0);
+            EXPECT_EQ(len, 18);
+        }
+    }
+}
+
 TEST(LzFindMatch, NeedsThreeBytesWithinDistance)
 {
     uint16_t table[4096];
