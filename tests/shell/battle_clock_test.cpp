@@ -206,4 +206,27 @@ TEST_F(BattleClockTest, RunningFrameKeepsItsCadences)
     EXPECT_EQ(fake->renders, rendersStopped);
 }
 
+TEST_F(BattleClockTest, StartingOrStoppingTheClockMarksEveryCellForBothFrames)
+{
+    ASSERT_EQ(frame->InitDisplay(), 1);
+    frame->ResetGameClock();
+    for (int on : {1, 0}) {
+        g_map.ClearCellFlags(0xFF);
+        const int rendersBefore = fake->renders;
+        frame->SetGameRunning(on);
+        EXPECT_EQ(fake->renders, rendersBefore + 1) << on;  // one frame drawn at once
+        // Every cell of the planes carries both redraw bits (0x08 | 0x10);
+        // only the 20 x 15 cells on screen may have had this frame's bit
+        // taken by the copy to the screen.
+        for (int x = 0; x < kMapMaxCells; ++x)
+            for (int y = 0; y < kMapMaxCells; ++y) {
+                const int flags = g_map.GetCellFlags(x, y) & 0x18;
+                if (x < 20 && y < 15)
+                    ASSERT_NE(flags, 0) << on << " cell " << x << "," << y;
+                else
+                    ASSERT_EQ(flags, 0x18) << on << " cell " << x << "," << y;
+            }
+    }
+}
+
 }  // namespace

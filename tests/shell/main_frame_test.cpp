@@ -155,6 +155,35 @@ TEST_F(MainFrameTest, CursorHotSpotsPutTheTipAndTheCentreOnTheMouse)
     }
 }
 
+TEST_F(MainFrameTest, CursorAnimationsComeFromTheirFilesInIndexOrder)
+{
+    // Index 2 is xhair3 and index 3 is xhair2.
+    const char* const files[8] = {"xhair0.flc", "xhair1.flc", "xhair3.flc", "xhair2.flc",
+                                  "range.flc",  "xhair4.flc", "wait.flc",   "arrow.flc"};
+    TempDir dir;
+    std::filesystem::create_directories(dir.Join("UI"));
+    // File i carries its marker at (4 + 3 i, 20).
+    for (int i = 0; i < 8; ++i) WriteMarkerFlic(dir.Join(std::string("UI/") + files[i]), 4 + 3 * i, 20);
+    fake->dataDir = dir.path();
+    StartBattle();
+    for (int i = 0; i < 8; ++i) {
+        frame->BackBuffer()->ColorFill(nullptr, 0);
+        frame->m_cursorIndex = i;
+        fake->cursorX = 300;
+        fake->cursorY = 200;
+        frame->RenderFrame(nullptr);
+        // Cross-hairs are centred on the mouse; the arrow's hot spot is
+        // (2, 5) of its picture.
+        const int hotX = i == 7 ? 2 : 16, hotY = i == 7 ? 5 : 16;
+        const int wantX = 300 + 4 + 3 * i - hotX, wantY = 200 + 20 - hotY;
+        EXPECT_EQ(frame->BackBuffer()->PixelRgb(wantX, wantY), 0xFFFFFFu) << files[i];
+        int lit = 0;
+        for (int y = 150; y < 250; ++y)
+            for (int x = 250; x < 350; ++x) lit += frame->BackBuffer()->PixelRgb(x, y) != 0;
+        EXPECT_EQ(lit, 1) << files[i];
+    }
+}
+
 TEST_F(MainFrameTest, GeneratedArtLoadsEveryCursorAndBar)
 {
     const std::string data = GRIMVAST_DATA_DIR;
@@ -286,6 +315,49 @@ TEST(DirtyCellCopy, PatternsGiveExactlyTheMergedRuns)
     EXPECT_EQ(rects[2].bottom, 480);
     display->ReleaseSurface(back);
     display->ReleaseSurface(primary);
+}
+
+TEST_F(MainFrameTest, PanelCellsAreCopiedFromTwelveRowsBelowTheScroll)
+{
+    // The panel's walk starts at the first visible row + 12 (screen y 384)
+    // and the first visible column (screen x 0), for the panel's size in
+    // cells.  Scrolled to (3, 2), map cell (3 + c, 14 + r) lands at screen
+    // (32 c, 384 + 32 r).
+    StartBattle();
+    g_map.m_width = g_map.m_height = 40;
+    g_map.m_scrollX = 3;
+    g_map.m_scrollY = 2;
+    g_map.m_scrollXPx = 96;
+    g_map.m_scrollYPx = 64;
+    g_map.m_viewRows = 12;
+    frame->m_panelShown = 1;
+    frame->m_panelRedraw = 0;
+    struct Case {
+        int cellX, cellY;    // the one dirty cell
+        int screenX, screenY;  // where it must show (-1: nowhere)
+    } cases[] = {
+        {3, 14, 0, 384}, {22, 16, 608, 448}, {5, 15, 64, 416}, {23, 14, -1, -1}, {4, 17, -1, -1},
+    };
+    for (const Case& c : cases) {
+        g_map.ClearCellFlags(0xFF);
+        frame->BackBuffer()->ColorFill(nullptr, 0xFFFF);
+        frame->PrimarySurface()->ColorFill(nullptr, 0);
+        g_map.m_cellFlags[MapIndex(c.cellX, c.cellY)] = CELL_REDRAW_BOTH;
+        frame->RenderFrame(nullptr);
+        int lit = 0, litX = -1, litY = -1;
+        for (int y = 384; y < 480; y += 32)
+            for (int x = 0; x < 640; x += 32)
+                if (frame->PrimarySurface()->PixelRgb(x + 5, y + 5) != 0) {
+                    ++lit;
+                    litX = x;
+                    litY = y;
+                }
+        EXPECT_EQ(lit, c.screenX < 0 ? 0 : 1) << c.cellX << "," << c.cellY;
+        if (c.screenX >= 0) {
+            EXPECT_EQ(litX, c.screenX) << c.cellX << "," << c.cellY;
+            EXPECT_EQ(litY, c.screenY) << c.cellX << "," << c.cellY;
+        }
+    }
 }
 
 TEST_F(MainFrameTest, BusyFlipIsRetriedButNotForever)

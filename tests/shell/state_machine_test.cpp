@@ -61,11 +61,16 @@ protected:
     {
         return std::find(log.begin(), log.end(), entry) != log.end();
     }
-    // Index of an entry in the log (-1 when missing).
+    // Index of an entry in the log; a call that never happened fails the
+    // test (so an order check cannot pass on a missing call).
     int At(const std::string& entry) const
     {
         auto it = std::find(log.begin(), log.end(), entry);
-        return it == log.end() ? -1 : int(it - log.begin());
+        if (it == log.end()) {
+            ADD_FAILURE() << "never called: " << entry;
+            return -1;
+        }
+        return int(it - log.begin());
     }
 
     TempDir dir;
