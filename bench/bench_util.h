@@ -60,17 +60,27 @@ double MeanSecondsPerCall(benchmark::State& state, Fn&& fn)
 
 // The console output plus each benchmark's real time a run in its display
 // unit, by registered name.  With repetitions the fastest run counts: on a
-// shared machine the slower ones measure the other load.
+// shared machine the slower ones measure the other load.  When only the
+// aggregates of repetitions are reported (--benchmark_report_aggregates_only
+// or --benchmark_display_aggregates_only), the median stands in.  Counters
+// are kept the same way (a run's own, else the median's).
 class TimesReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& r : runs) {
-            if (r.run_type != Run::RT_Iteration) continue;
             const std::string name = r.run_name.function_name;
             const double t = r.GetAdjustedRealTime();
-            auto it = m_times.find(name);
-            if (it == m_times.end() || t < it->second) m_times[name] = t;
+            if (r.run_type == Run::RT_Iteration) {
+                auto it = m_times.find(name);
+                if (it == m_times.end() || t < it->second) {
+                    m_times[name] = t;
+                    KeepCounters(name, r);
+                }
+            } else if (r.aggregate_name == "median") {
+                m_medians[name] = t;
+                m_medianCounters[name] = r.counters;
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -79,12 +89,35 @@ public:
     double Time(const std::string& name) const
     {
         auto it = m_times.find(name);
-        return it == m_times.end() ? 0.0 : it->second;
+        if (it != m_times.end()) return it->second;
+        auto m = m_medians.find(name);
+        return m == m_medians.end() ? 0.0 : m->second;
     }
-    const std::map<std::string, double>& Times() const { return m_times; }
+    // A counter of the run whose time counts; 0 when missing.
+    double Counter(const std::string& name, const std::string& counter) const
+    {
+        for (const auto* source : {&m_counters, &m_medianCounters}) {
+            auto it = source->find(name);
+            if (it == source->end()) continue;
+            auto c = it->second.find(counter);
+            if (c != it->second.end()) return c->second.value;
+        }
+        return 0.0;
+    }
+    std::map<std::string, double> Times() const
+    {
+        std::map<std::string, double> all = m_medians;
+        for (const auto& [name, t] : m_times) all[name] = t;
+        return all;
+    }
 
 private:
+    void KeepCounters(const std::string& name, const Run& r) { m_counters[name] = r.counters; }
+
     std::map<std::string, double> m_times;
+    std::map<std::string, double> m_medians;
+    std::map<std::string, benchmark::UserCounters> m_counters;
+    std::map<std::string, benchmark::UserCounters> m_medianCounters;
 };
 
 // main() of a program that prints a ratio table: runs the registered

@@ -11,8 +11,9 @@
 //   of_memcpy  memcpy time for those bytes / time of one call (1 = as fast
 //              as copying the pixels it writes)
 //   Mpx_per_s  millions of pixels written per second
-// Presenting needs a video driver: under X (xvfb-run works) or SDL's dummy
-// driver, which is tried when no display can be opened.
+// Presenting runs on SDL's X11 video driver only, so that every figure of it
+// comes from one driver: it needs an X server (xvfb-run works) and is skipped
+// without one.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
@@ -254,17 +255,19 @@ void Text(benchmark::State& state, bool transparent)
 void BM_TextTransparent(benchmark::State& state) { Text(state, true); }
 void BM_TextOpaque(benchmark::State& state) { Text(state, false); }
 
-// The real display: opens the SDL window (retrying with SDL's dummy driver
-// when there is no display server), resizes it to `scale` times 640x480.
+// The real display on SDL's X11 driver: opens the SDL window and resizes it
+// to `scale` times 640x480.  Null (with the reason) when X11 is not there.
 std::unique_ptr<plat::Display> OpenWindow(int scale, std::string* error)
 {
     plat::DisplayOptions options;
     options.backend = plat::DisplayBackend::Sdl;
     options.title = "Grimvast drawing benchmark";
+    setenv("SDL_VIDEODRIVER", "x11", 1);
     auto display = plat::Display::Create(options, error);
-    if (!display && !std::getenv("SDL_VIDEODRIVER")) {
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        display = plat::Display::Create(options, error);
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (display && (!driver || std::strcmp(driver, "x11") != 0)) {
+        *error = std::string("the video driver is ") + (driver ? driver : "none") + ", not x11";
+        display.reset();
     }
     if (display) {
         auto* window = static_cast<SDL_Window*>(display->NativeWindow());
@@ -282,7 +285,7 @@ void BM_PresentFrame(benchmark::State& state)
     std::string error;
     auto display = OpenWindow(scale, &error);
     if (!display) {
-        state.SkipWithError(("no video device: " + error).c_str());
+        state.SkipWithError(("no X11 display (run under X or xvfb-run): " + error).c_str());
         return;
     }
     plat::Surface* primary = nullptr;

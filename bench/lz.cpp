@@ -1,10 +1,17 @@
 // Pack and unpack throughput of the LZ block coder on 16 MB of game-like data
-// (8-bit pictures, PCM sounds, archived records), beside zlib at level 1, LZ4
-// and memcpy, all measured in the same run.
+// (8-bit pictures decoded from the default data set's FLIC and PCX files,
+// made-up pictures, PCM sounds, archived records), beside zlib at level 1,
+// LZ4 and memcpy, all measured in the same run and the same way.
 //
-// Counters: "ratio" = packed / raw size; "of_memcpy" = speed as a fraction of
-// memcpy's; "vs_zlib" = speed relative to zlib doing the same direction
-// (level 1 for packing).  Goals: LZ packing vs_zlib >= 1, unpacking >= 2.
+// Counter "ratio" = packed / raw size.  After the run a table gives each
+// coder's speed against zlib doing the same direction (level 1 for packing)
+// and against memcpy, every side timed alike (the fastest repetition of
+// Google Benchmark's mean, or the median when only aggregates are reported).
+// Goals: LZ packing at least zlib's speed, unpacking at least twice.
+//
+// The pictures come from GRIMVAST_BENCH_DATA (a data directory written by
+// gvdatagen) when it is set, else from a data set generated into a temporary
+// directory at start-up.
 #include <benchmark/benchmark.h>
 
 #include <lz4.h>
@@ -16,11 +23,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
+#include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "bench/bench_util.h"
+#include "engine/flic.h"
 #include "engine/lz.h"
+#include "engine/pix.h"
+#include "tools/effect_art.h"
+#include "tools/terrain_gen.h"
+#include "tools/ui_art.h"
 
 namespace {
 
@@ -96,10 +112,66 @@ void AddRecords(Bytes& out, Rng& rng)
     }
 }
 
+size_t& GamePictureBytes()
+{
+    static size_t bytes = 0;
+    return bytes;
+}
+
+// Decoded pictures of the default data set: every frame of every FLIC under
+// UI and Effects, every PCX under Maps, as 8-bit indices, at most `limit`
+// bytes.
+Bytes GamePictures(size_t limit)
+{
+    namespace fs = std::filesystem;
+    std::string dir;
+    if (const char* given = std::getenv("GRIMVAST_BENCH_DATA")) dir = given;
+    fs::path scratch;
+    if (dir.empty()) {
+        scratch = fs::temp_directory_path() / ("gv_bench_lz_" + std::to_string(::getpid()));
+        fs::create_directories(scratch);
+        dir = scratch.string();
+        if (!datagen::WriteShellArt(dir, "") || !datagen::WriteEffectArt(dir, "") ||
+            !datagen::GenerateTerrainSets(dir, ""))
+            std::fprintf(stderr, "bench_lz: the data set was not written completely\n");
+    }
+    std::vector<fs::path> files;
+    std::error_code ec;
+    for (const char* sub : {"UI", "Effects", "Maps"})
+        for (const auto& e : fs::directory_iterator(fs::path(dir) / sub, ec)) files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    Bytes out;
+    for (const fs::path& f : files) {
+        if (out.size() >= limit) break;
+        std::string ext = f.extension().string();
+        for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (ext == ".flc" || ext == ".fli") {
+            CFlic flic;
+            if (!flic.Open(f.string(), true, false) || flic.Width() <= 0 || flic.Height() <= 0) continue;
+            Bytes frame(size_t(flic.Width()) * size_t(flic.Height()));
+            for (int i = 0; i < flic.FrameCount(); ++i) {
+                if (flic.NextFrame(frame.data(), flic.Width()) < 0) break;
+                out.insert(out.end(), frame.begin(), frame.end());
+            }
+        } else if (ext == ".pcx") {
+            int w = 0, h = 0;
+            Bytes pixels;
+            uint8_t pal[768];
+            if (ReadPcxFile(f.string(), &w, &h, &pixels, pal) == 0) out.insert(out.end(), pixels.begin(), pixels.end());
+        }
+    }
+    if (!scratch.empty()) fs::remove_all(scratch, ec);
+    if (out.size() > limit) out.resize(limit);
+    if (out.empty()) std::fprintf(stderr, "bench_lz: no game pictures found in %s\n", dir.c_str());
+    return out;
+}
+
 const Bytes& Corpus()
 {
     static const Bytes corpus = [] {
-        Bytes b;
+        // A quarter decoded game pictures, the rest made up.
+        Bytes b = GamePictures(kCorpusSize / 4);
+        GamePictureBytes() = b.size();
         b.reserve(kCorpusSize + (1u << 20));
         Rng rng{12345};
         int round = 0;
@@ -140,19 +212,6 @@ const Packed& PackedCorpus()
     return packed;
 }
 
-// Best of a few timed runs, in seconds.
-double BestSeconds(const std::function<void()>& fn, int runs)
-{
-    double best = 1e30;
-    for (int i = 0; i < runs; ++i) {
-        auto t0 = std::chrono::steady_clock::now();
-        fn();
-        auto t1 = std::chrono::steady_clock::now();
-        best = std::min(best, std::chrono::duration<double>(t1 - t0).count());
-    }
-    return best;
-}
-
 void ZlibPack(Bytes& out)
 {
     const Bytes& in = Corpus();
@@ -169,45 +228,20 @@ void ZlibUnpack(Bytes& out)
         std::abort();
 }
 
-struct References {
-    double memcpy, zlibPack, zlibUnpack;
-};
-
-const References& Refs()
-{
-    static const References refs = [] {
-        const Bytes& in = Corpus();
-        Bytes out(compressBound((uLong)in.size()));
-        References r{};
-        r.memcpy = BestSeconds([&] {
-            std::memcpy(out.data(), in.data(), in.size());
-            benchmark::ClobberMemory();
-        }, 10);
-        r.zlibPack = BestSeconds([&] { ZlibPack(out); }, 3);
-        r.zlibUnpack = BestSeconds([&] { ZlibUnpack(out); }, 3);
-        return r;
-    }();
-    return refs;
-}
-
-// Runs `fn` per iteration and sets the throughput and the ratio counters.
+// Runs `fn` per iteration and sets the throughput and the size ratio.
 template <typename Fn>
-void Measure(benchmark::State& state, size_t packedSize, double zlibSeconds, Fn fn)
+void Measure(benchmark::State& state, size_t packedSize, Fn fn)
 {
-    const References& refs = Refs();
-    const double per = bench::MeanSecondsPerCall(state, fn);
+    for (auto _ : state) fn();
     state.SetBytesProcessed(state.iterations() * (int64_t)kCorpusSize);
     state.counters["ratio"] = (double)packedSize / (double)kCorpusSize;
-    state.counters["of_memcpy"] = refs.memcpy / per;
-    if (zlibSeconds > 0)
-        state.counters["vs_zlib"] = zlibSeconds / per;
 }
 
 void BM_Memcpy(benchmark::State& state)
 {
     const Bytes& in = Corpus();
     Bytes out(in.size());
-    Measure(state, in.size(), 0, [&] {
+    Measure(state, in.size(), [&] {
         std::memcpy(out.data(), in.data(), in.size());
         benchmark::ClobberMemory();
     });
@@ -217,7 +251,7 @@ void BM_LzPack(benchmark::State& state)
 {
     const Bytes& in = Corpus();
     Bytes out(in.size() + kLzCompressSlack);
-    Measure(state, PackedCorpus().lz.size(), Refs().zlibPack, [&] {
+    Measure(state, PackedCorpus().lz.size(), [&] {
         benchmark::DoNotOptimize(LzCompress(in.data(), out.data(), in.size()));
     });
 }
@@ -226,7 +260,7 @@ void BM_LzUnpack(benchmark::State& state)
 {
     const Bytes& p = PackedCorpus().lz;
     Bytes out(kCorpusSize);
-    Measure(state, p.size(), Refs().zlibUnpack, [&] {
+    Measure(state, p.size(), [&] {
         if (LzDecompress(p.data(), out.data(), p.size(), out.size()) != (int64_t)kCorpusSize)
             std::abort();
     });
@@ -235,20 +269,20 @@ void BM_LzUnpack(benchmark::State& state)
 void BM_Zlib1Pack(benchmark::State& state)
 {
     Bytes out(compressBound((uLong)kCorpusSize));
-    Measure(state, PackedCorpus().zlib.size(), Refs().zlibPack, [&] { ZlibPack(out); });
+    Measure(state, PackedCorpus().zlib.size(), [&] { ZlibPack(out); });
 }
 
 void BM_ZlibUnpack(benchmark::State& state)
 {
     Bytes out(kCorpusSize);
-    Measure(state, PackedCorpus().zlib.size(), Refs().zlibUnpack, [&] { ZlibUnpack(out); });
+    Measure(state, PackedCorpus().zlib.size(), [&] { ZlibUnpack(out); });
 }
 
 void BM_Lz4Pack(benchmark::State& state)
 {
     const Bytes& in = Corpus();
     Bytes out((size_t)LZ4_compressBound((int)in.size()));
-    Measure(state, PackedCorpus().lz4.size(), Refs().zlibPack, [&] {
+    Measure(state, PackedCorpus().lz4.size(), [&] {
         benchmark::DoNotOptimize(LZ4_compress_default(reinterpret_cast<const char*>(in.data()),
                                                       reinterpret_cast<char*>(out.data()), (int)in.size(),
                                                       (int)out.size()));
@@ -259,7 +293,7 @@ void BM_Lz4Unpack(benchmark::State& state)
 {
     const Bytes& p = PackedCorpus().lz4;
     Bytes out(kCorpusSize);
-    Measure(state, p.size(), Refs().zlibUnpack, [&] {
+    Measure(state, p.size(), [&] {
         if (LZ4_decompress_safe(reinterpret_cast<const char*>(p.data()), reinterpret_cast<char*>(out.data()),
                                 (int)p.size(), (int)out.size()) != (int)kCorpusSize)
             std::abort();
@@ -275,3 +309,30 @@ BENCHMARK(BM_Zlib1Pack)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZlibUnpack)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Lz4Pack)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Lz4Unpack)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    Corpus();  // built before any timing
+    PackedCorpus();
+    return bench::RunWithRatios(argc, argv, [](const bench::TimesReporter& times) {
+        const double memcpyTime = times.Time("BM_Memcpy");
+        const double zlibPack = times.Time("BM_Zlib1Pack"), zlibUnpack = times.Time("BM_ZlibUnpack");
+        std::printf("\n%-10s %10s %10s %10s %10s\n", "coder", "pack (ms)", "unpack", "vs zlib", "vs zlib");
+        std::printf("%-10s %10s %10s %10s %10s\n", "", "", "", "pack", "unpack");
+        struct Row {
+            const char* name;
+            const char* pack;
+            const char* unpack;
+        } rows[] = {{"lz", "BM_LzPack", "BM_LzUnpack"},
+                    {"zlib-1", "BM_Zlib1Pack", "BM_ZlibUnpack"},
+                    {"lz4", "BM_Lz4Pack", "BM_Lz4Unpack"}};
+        for (const Row& r : rows) {
+            const double pack = times.Time(r.pack), unpack = times.Time(r.unpack);
+            std::printf("%-10s %10.1f %10.1f %10.2f %10.2f\n", r.name, pack, unpack,
+                        pack > 0 ? zlibPack / pack : 0.0, unpack > 0 ? zlibUnpack / unpack : 0.0);
+        }
+        std::printf("memcpy %.2f ms; game pictures in the corpus: %.1f MB\n", memcpyTime,
+                    double(GamePictureBytes()) / (1 << 20));
+        std::printf("goals: lz pack vs zlib at least 1.00, unpack at least 2.00\n");
+    });
+}

@@ -1,10 +1,11 @@
 // Route search on a 128 x 128 field: an open diagonal, a U-shaped trap, a
 // walled goal (the budget runs out) and 30% random obstacles.  Each scenario
-// runs the game's search and, beside it, a textbook A* (binary heap, lazy
-// deletion, the same cell test and the same budget of closed nodes).  Every
-// benchmark reports its closed nodes; at the end the times are printed as
-// ratios to the textbook search and to a 64 KiB memcpy measured in the same run
-// (the fastest of the repetitions, e.g. --benchmark_repetitions=5).
+// runs the game's search and, beside it, a fair textbook A* (binary heap,
+// lazy deletion, nothing cleared between searches, each cell tested once,
+// the same budget of closed nodes).  Every benchmark reports its closed
+// nodes; at the end the times are printed per closed cell and in total as
+// ratios to A*, and to a 64 KiB memcpy measured in the same run (the fastest
+// of the repetitions, e.g. --benchmark_repetitions=5).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -79,32 +80,52 @@ const std::vector<Scenario>& Scenarios()
     return scenarios;
 }
 
-// The textbook search: g scores and closed flags by cell, a binary min-heap of
-// (f, cell) with stale entries skipped, stopping after the same number of
-// closed nodes as the game's search.
+// The textbook search, written fairly: g scores, parents, closed flags and
+// the cell test are kept per cell under the number of the search that wrote
+// them (nothing is cleared between searches), the cell test runs once per
+// cell and search, and a binary min-heap of (f, cell) skips stale entries.
+// It stops after the same number of closed nodes as the game's search.
 class TextbookAStar {
 public:
     int Run(int sx, int sy, int gx, int gy)
     {
-        std::fill(m_g.begin(), m_g.end(), INT32_MAX);
-        std::fill(m_closed.begin(), m_closed.end(), 0);
-        using Entry = std::pair<int, int>;
-        std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> open;
+        ++m_search;
+        m_heap.clear();
         auto h = [&](int x, int y) {
             const int dx = 10 * (gx - x), dy = 10 * (gy - y);
             return static_cast<int>(ISqrt(static_cast<unsigned>(dx * dx + dy * dy)));
         };
-        auto passable = [](int x, int y) { return PathCostInfantry(x, y, 0, 0) > 0; };
+        const int width = g_map.GetWidth(), height = g_map.GetHeight();
+        auto passable = [&](int x, int y) {
+            if (x < 0 || y < 0 || x >= width || y >= height) return false;
+            Cell& c = m_cells[MapIndex(x, y)];
+            if (c.testedIn != m_search) {
+                c.testedIn = m_search;
+                c.passable = PathCostInfantry(x, y, 0, 0) > 0;
+            }
+            return c.passable;
+        };
+        auto visit = [&](int cell) -> Cell& {
+            Cell& c = m_cells[cell];
+            if (c.search != m_search) {
+                c.search = m_search;
+                c.g = INT32_MAX;
+                c.closed = false;
+            }
+            return c;
+        };
         const int startCell = MapIndex(sx, sy);
-        m_g[startCell] = 0;
-        m_parent[startCell] = -1;
-        open.push({h(sx, sy), startCell});
+        visit(startCell).g = 0;
+        m_cells[startCell].parent = -1;
+        Push(h(sx, sy), startCell);
         int closed = 0;
-        while (!open.empty()) {
-            const int cell = open.top().second;
-            open.pop();
-            if (m_closed[cell]) continue;
-            m_closed[cell] = 1;
+        while (!m_heap.empty()) {
+            std::pop_heap(m_heap.begin(), m_heap.end(), std::greater<Entry>());
+            const int cell = m_heap.back().second;
+            m_heap.pop_back();
+            Cell& c = m_cells[cell];
+            if (c.closed) continue;
+            c.closed = true;
             if (++closed > kPathNodeBudget) break;
             const int x = cell / kMapMaxCells, y = cell % kMapMaxCells;
             if (x == gx && y == gy) break;
@@ -113,20 +134,36 @@ public:
                 if (!passable(nx, ny)) continue;
                 if (d >= 4 && (!passable(nx, y) || !passable(x, ny))) continue;
                 const int next = MapIndex(nx, ny);
-                const int g = m_g[cell] + kPathStepCost[d];
-                if (m_closed[next] || g >= m_g[next]) continue;
-                m_g[next] = g;
-                m_parent[next] = cell;
-                open.push({g + h(nx, ny), next});
+                Cell& n = visit(next);
+                const int g = c.g + kPathStepCost[d];
+                if (n.closed || g >= n.g) continue;
+                n.g = g;
+                n.parent = cell;
+                Push(g + h(nx, ny), next);
             }
         }
         return closed;
     }
 
 private:
-    std::vector<int> m_g = std::vector<int>(kMapPlaneSize);
-    std::vector<int> m_parent = std::vector<int>(kMapPlaneSize);
-    std::vector<uint8_t> m_closed = std::vector<uint8_t>(kMapPlaneSize);
+    using Entry = std::pair<int, int>;
+    struct Cell {
+        uint32_t search = 0;    // the search that set g, parent and closed
+        uint32_t testedIn = 0;  // the search that set passable
+        int g = 0;
+        int parent = -1;
+        bool closed = false;
+        bool passable = false;
+    };
+    void Push(int f, int cell)
+    {
+        m_heap.push_back({f, cell});
+        std::push_heap(m_heap.begin(), m_heap.end(), std::greater<Entry>());
+    }
+
+    uint32_t m_search = 0;
+    std::vector<Cell> m_cells = std::vector<Cell>(kMapPlaneSize);
+    std::vector<Entry> m_heap;
 };
 
 CUnit& SearchUnit()
@@ -180,15 +217,26 @@ int main(int argc, char** argv)
             ->Unit(benchmark::kMicrosecond);
     }
     return bench::RunWithRatios(argc, argv, [](const bench::TimesReporter& times) {
+        // The game's search closes about twice the cells of A* on open ground
+        // (it keeps no closed set ordered by f): compared per closed cell, and
+        // in total for the search that fails (the walled goal).
         const double memcpyTime = times.Time("memcpy_64k");
-        std::printf("\n%-14s %12s %12s %14s %14s\n", "scenario", "ours (us)", "textbook", "ours/textbook",
-                    "ours/memcpy64k");
+        std::printf("\n%-12s %10s %7s %10s %7s %13s %13s %12s\n", "scenario", "ours (us)", "closed", "A* (us)",
+                    "closed", "per cell o/A", "total o/A", "ours/memcpy");
         for (const Scenario& s : Scenarios()) {
-            const double ours = times.Time(std::string("find_path/") + s.name);
-            const double textbook = times.Time(std::string("textbook/") + s.name);
+            const std::string oursName = std::string("find_path/") + s.name;
+            const std::string astarName = std::string("textbook/") + s.name;
+            const double ours = times.Time(oursName), astar = times.Time(astarName);
+            const double oursClosed = times.Counter(oursName, "closed");
+            const double astarClosed = times.Counter(astarName, "closed");
+            const double perCell = (oursClosed > 0 && astarClosed > 0 && astar > 0)
+                                       ? (ours / oursClosed) / (astar / astarClosed)
+                                       : 0.0;
             // Times are in the benchmarks' unit (microseconds).
-            std::printf("%-14s %12.1f %12.1f %14.2f %14.2f\n", s.name, ours, textbook,
-                        textbook > 0 ? ours / textbook : 0.0, memcpyTime > 0 ? ours / memcpyTime : 0.0);
+            std::printf("%-12s %10.1f %7.0f %10.1f %7.0f %13.2f %13.2f %12.2f\n", s.name, ours, oursClosed, astar,
+                        astarClosed, perCell, astar > 0 ? ours / astar : 0.0,
+                        memcpyTime > 0 ? ours / memcpyTime : 0.0);
         }
+        std::printf("targets: per cell o/A at most 1.00; total o/A of walled_goal at most 1.00\n");
     });
 }

@@ -48,21 +48,13 @@ int Wrap32(int64_t v)
 
 unsigned ISqrt(unsigned v)
 {
-    // Bitwise method: each of the 16 rounds brings down the next two bits of
-    // v into the remainder and decides one bit of the root.
-    unsigned root = 0;
-    unsigned remainder = 0;
-    for (int i = 0; i < 16; ++i) {
-        remainder = (remainder << 2) | (v >> 30);
-        v <<= 2;
-        root <<= 1;
-        const unsigned trial = (root << 1) | 1;
-        if (remainder >= trial) {
-            remainder -= trial;
-            root |= 1;
-        }
-    }
-    return root;
+    // The hardware square root of the value (exact in a double) rounded
+    // down, then corrected by one either way so that the result is the
+    // exact floor of the root on every machine whatever the rounding.
+    uint64_t root = static_cast<uint64_t>(std::sqrt(static_cast<double>(v)));
+    while (root * root > v) --root;
+    while ((root + 1) * (root + 1) <= v) ++root;
+    return static_cast<unsigned>(root);
 }
 
 int Angle256(int y, int x)
