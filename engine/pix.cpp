@@ -306,7 +306,7 @@ void CopyRowBackward(uint16_t* __restrict dst, const uint8_t* __restrict src, in
 // sits in eight registers and each step looks up 32 indices at once, then
 // blends and stores them under a mask.  Results are those of the plain
 // loops.
-bool g_pixWideDrawing = true;
+int g_pixVectorLimit = 512;  // widest vector path allowed (0: plain loops only)
 
 // The blend of a wide draw: plain (mode 0 and shaded tables), the average
 // of modes 10 and 12, the additive mode 8.  Plain numbers, so that callers
@@ -362,8 +362,45 @@ struct RunRows {
 
 constexpr int kRefractTableWidth = 1024;  // widest picture whose refraction columns sit on the stack
 
+// One pixel of a wide blend (s the looked-up colour, d the background),
+// for the columns at the end of a row that fill no whole vector.
+inline uint16_t BlendOne(const WideBlend& b, uint32_t s, uint32_t d)
+{
+    switch (b.kind) {
+    case WideBlend::Copy:
+    case WideBlend::KeyBlack:
+        return static_cast<uint16_t>(s);
+    case WideBlend::Average:
+        return static_cast<uint16_t>(((s & b.upper) >> 1) + ((d & b.upper) >> 1) + (s & d & b.lowest));
+    case WideBlend::Additive: {
+        uint32_t r = 0;
+        for (int c = 0; c < 3; ++c) {
+            const int x = int((s >> b.shift[c]) & b.mask[c]), y = int((d >> b.shift[c]) & b.mask[c]);
+            const int v = std::clamp(x + y - int(b.half[c]), 0, int(b.mask[c]));
+            r |= uint32_t(v) << b.shift[c];
+        }
+        return static_cast<uint16_t>(r);
+    }
+    case WideBlend::Solid:
+        return static_cast<uint16_t>(b.colour);
+    case WideBlend::Shadow:
+        return static_cast<uint16_t>((d >> 1) & b.colour);
+    }
+    return static_cast<uint16_t>(s);
+}
+
 #ifdef GV_PIX_WIDE
 #define GV_PIX_WIDE_TARGET __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi")))
+#define GV_PIX_AVX2_TARGET __attribute__((target("avx2")))
+
+bool HasAvx2()
+{
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2");
+    }();
+    return has;
+}
 
 bool HasWideLookups()
 {
@@ -479,14 +516,152 @@ GV_PIX_WIDE_TARGET void DrawWide(const Placement& p, Source& source, const uint1
     }
 }
 
+// Reverses the 16 lanes of 16 bits.
+GV_PIX_AVX2_TARGET inline __m256i Reverse16(__m256i v)
+{
+    const __m256i bytes = _mm256_setr_epi8(14, 15, 12, 13, 10, 11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1, 14, 15, 12, 13, 10,
+                                           11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1);
+    return _mm256_permute4x64_epi64(_mm256_shuffle_epi8(v, bytes), 0x4E);
+}
+
+// The same draw with 256-bit vectors (almost every x86-64 processor), for
+// keyed copies and blends: the colour of every index and its skip flag
+// share one 32-bit entry, sixteen pixels are gathered from them at a time
+// (not at all for the solid colour and the shadow), blended and written
+// back with the background in the lanes that are not drawn.  The columns
+// left over at a row's end go one by one.
+template <class Source>
+GV_PIX_AVX2_TARGET void DrawAvx2(const Placement& p, Source& source, const uint16_t* table, const bool* skip,
+                                 const WideBlend& blend)
+{
+    alignas(32) int32_t entries[256];  // colour | left out << 16
+    for (int q = 0; q < 256; q += 8) {
+        __m256i e = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(table + q)));
+        if (skip) {
+            const __m256i f = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(skip + q)));
+            e = _mm256_or_si256(e, _mm256_slli_epi32(f, 16));
+        }
+        _mm256_store_si256(reinterpret_cast<__m256i*>(entries + q), e);
+    }
+    const __m256i low16 = _mm256_set1_epi32(0xFFFF);
+    const __m256i one = _mm256_set1_epi16(1);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i allSet = _mm256_set1_epi16(-1);
+    const __m256i laneBits = _mm256_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192, 16384,
+                                               short(0x8000));
+    const __m256i upper = _mm256_set1_epi16(short(blend.upper));
+    const __m256i lowest = _mm256_set1_epi16(short(blend.lowest));
+    const __m256i colour = _mm256_set1_epi16(short(blend.colour));
+    __m256i chanMask[3], chanHalf[3];
+    __m128i chanShift[3];
+    for (int c = 0; c < 3; ++c) {
+        chanMask[c] = _mm256_set1_epi16(short(blend.mask[c]));
+        chanHalf[c] = _mm256_set1_epi16(short(blend.half[c]));
+        chanShift[c] = _mm_cvtsi32_si128(blend.shift[c]);
+    }
+    const bool readsBackground = blend.kind != WideBlend::Copy && blend.kind != WideBlend::Solid;
+    // The solid colour and the shadow do not look the picture's colours up.
+    const bool usesColour = skip || (blend.kind != WideBlend::Solid && blend.kind != WideBlend::Shadow);
+    const int n = p.c1 - p.c0 + 1;
+    const int whole = n & ~15;
+    const bool backward = p.stepX < 0;
+    for (int r = p.r0; r <= p.r1; ++r) {
+        uint16_t* dst = p.Row(r) + p.x0;
+        const uint8_t* src = source.Indices(r);
+        for (int i = 0; i < whole; i += 16) {
+            const uint32_t drawn = source.Drawn(i) & 0xFFFFu;
+            if (!drawn)
+                continue;
+            __m256i lo = zero, hi = zero, out = zero;
+            if (usesColour) {
+                const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+                lo = _mm256_i32gather_epi32(entries, _mm256_cvtepu8_epi32(bytes), 4);
+                hi = _mm256_i32gather_epi32(entries, _mm256_cvtepu8_epi32(_mm_srli_si128(bytes, 8)), 4);
+                out = _mm256_permute4x64_epi64(
+                    _mm256_packus_epi32(_mm256_and_si256(lo, low16), _mm256_and_si256(hi, low16)), 0xD8);
+            }
+            __m256i keep = drawn == 0xFFFFu
+                               ? allSet
+                               : _mm256_cmpeq_epi16(_mm256_and_si256(_mm256_set1_epi16(short(drawn)), laneBits),
+                                                    laneBits);
+            if (skip) {
+                const __m256i flags = _mm256_permute4x64_epi64(
+                    _mm256_packus_epi32(_mm256_srli_epi32(lo, 16), _mm256_srli_epi32(hi, 16)), 0xD8);
+                keep = _mm256_andnot_si256(_mm256_cmpeq_epi16(flags, one), keep);
+            }
+            uint16_t* at = dst + i;
+            if (backward) {
+                out = Reverse16(out);
+                keep = Reverse16(keep);
+                at = dst - i - 15;
+            }
+            const bool every = _mm256_movemask_epi8(keep) == -1;
+            if (every && !readsBackground) {
+                if (blend.kind == WideBlend::Solid)
+                    out = colour;
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), out);
+                continue;
+            }
+            const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+            if (blend.kind == WideBlend::Average) {
+                out = _mm256_add_epi16(
+                    _mm256_add_epi16(_mm256_srli_epi16(_mm256_and_si256(out, upper), 1),
+                                     _mm256_srli_epi16(_mm256_and_si256(d, upper), 1)),
+                    _mm256_and_si256(_mm256_and_si256(out, d), lowest));
+            } else if (blend.kind == WideBlend::Additive) {
+                __m256i sum = zero;
+                for (int c = 0; c < 3; ++c) {
+                    const __m256i x = _mm256_and_si256(_mm256_srl_epi16(out, chanShift[c]), chanMask[c]);
+                    const __m256i y = _mm256_and_si256(_mm256_srl_epi16(d, chanShift[c]), chanMask[c]);
+                    __m256i v = _mm256_sub_epi16(_mm256_add_epi16(x, y), chanHalf[c]);
+                    v = _mm256_min_epi16(_mm256_max_epi16(v, zero), chanMask[c]);
+                    sum = _mm256_or_si256(sum, _mm256_sll_epi16(v, chanShift[c]));
+                }
+                out = sum;
+            } else if (blend.kind == WideBlend::Solid) {
+                out = colour;
+            } else if (blend.kind == WideBlend::Shadow) {
+                out = _mm256_and_si256(_mm256_srli_epi16(d, 1), colour);
+            } else if (blend.kind == WideBlend::KeyBlack) {
+                // A colour of 0 leaves the background.
+                keep = _mm256_andnot_si256(_mm256_cmpeq_epi16(out, zero), keep);
+            }
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), _mm256_blendv_epi8(d, out, keep));
+        }
+        if (whole == n)
+            continue;
+        const uint32_t drawn = source.Drawn(whole);
+        for (int i = whole; i < n; ++i) {
+            if (!((drawn >> (i - whole)) & 1u))
+                continue;
+            const uint8_t v = src[i];
+            if (skip && skip[v])
+                continue;
+            uint16_t* at = dst + i * p.stepX;
+            if (blend.kind == WideBlend::KeyBlack && table[v] == 0)
+                continue;
+            *at = BlendOne(blend, table[v], *at);
+        }
+    }
+}
+
 template <class Source>
 bool TryDrawWide(const Placement& p, Source& source, const uint16_t* table, const bool* skip,
                  const WideBlend& blend)
 {
     // Worth the set-up from a few dozen pixels on.
-    if (!g_pixWideDrawing || int64_t(p.c1 - p.c0 + 1) * (p.r1 - p.r0 + 1) < 64 || !HasWideLookups())
+    if (g_pixVectorLimit < 256 || int64_t(p.c1 - p.c0 + 1) * (p.r1 - p.r0 + 1) < 64)
         return false;
-    DrawWide(p, source, table, skip, blend);
+    if (g_pixVectorLimit >= 512 && HasWideLookups()) {
+        DrawWide(p, source, table, skip, blend);
+        return true;
+    }
+    // Without byte permutes a plain copy is fastest one pixel at a time:
+    // the lookups are the whole work and gathers do them no faster.  Keyed
+    // copies and blends gain from the vectors.
+    if (!HasAvx2() || (blend.kind == WideBlend::Copy && !skip))
+        return false;
+    DrawAvx2(p, source, table, skip, blend);
     return true;
 }
 #else
@@ -1117,9 +1292,27 @@ void CPix::Serialize(CArchive& ar)
 
 bool SetPixWideDrawing(bool enabled)
 {
-    const bool before = g_pixWideDrawing;
-    g_pixWideDrawing = enabled;
+    const bool before = g_pixVectorLimit > 0;
+    g_pixVectorLimit = enabled ? 512 : 0;
     return before;
+}
+
+int SetPixVectorLimit(int bits)
+{
+    const int before = g_pixVectorLimit;
+    g_pixVectorLimit = bits >= 512 ? 512 : bits >= 256 ? 256 : 0;
+    return before;
+}
+
+int PixVectorWidth()
+{
+#ifdef GV_PIX_WIDE
+    if (g_pixVectorLimit >= 512 && HasWideLookups())
+        return 512;
+    if (g_pixVectorLimit >= 256 && HasAvx2())
+        return 256;
+#endif
+    return 0;
 }
 
 const uint8_t* RleSkipPixels(uint8_t* out, const uint8_t* data, int count)

@@ -162,11 +162,18 @@ uint16_t AverageColour16(int width, int height, const uint8_t* pixels, int pitch
 int DrawMaskedPix(int x, int y, int flags, const CPix* pix, const uint16_t* tableA,
                   const uint16_t* tableB, const CPix* selector, const CPix* overlay);
 
-// Where the processor has wide vector lookups, pictures and 8-bit images
-// are drawn 32 pixels at a time in the plain, shaded, average and additive
-// modes (with the same results as the plain loops).  Turning that off
-// (tests, benchmarks) returns the previous setting.
+// Pictures and 8-bit images are drawn with vector instructions in the plain,
+// shaded, average, additive, solid, shadow and black-key modes (with the
+// same results as the plain loops): 32 pixels at a time where the processor
+// has 512-bit byte permutes, else 16 at a time where it has 256-bit vectors
+// (chosen at run time).  Turning that off (tests, benchmarks) returns the
+// previous setting.
 bool SetPixWideDrawing(bool enabled);
+// The widest vector path allowed: 512, 256 or 0 (plain loops only); returns
+// the previous limit.  The processor still decides what is available.
+int SetPixVectorLimit(int bits);
+// The width of the path drawing now uses: 512, 256 or 0.
+int PixVectorWidth();
 
 // Draws an 8-bit image (frame buffers of the FLIC player) with its top-left
 // corner at (x, y) through `table`, mirrored by PIX_MIRROR_X / PIX_MIRROR_Y,

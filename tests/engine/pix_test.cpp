@@ -223,6 +223,18 @@ TEST_F(PixTest, PlainLoopsMatchTheReferenceModelToo)
     SetPixWideDrawing(before);
 }
 
+// The same on the 256-bit path (processors without the 512-bit permutes).
+TEST_F(PixTest, Vector256PathMatchesTheReferenceModelToo)
+{
+    const int before = SetPixVectorLimit(256);
+    if (PixVectorWidth() != 256) {
+        SetPixVectorLimit(before);
+        GTEST_SKIP() << "no 256-bit vectors";
+    }
+    DrawRandomPicturesAgainstTheModel(5678);
+    SetPixVectorLimit(before);
+}
+
 TEST_F(PixTest, WeightedModeFollowsItsWeights)
 {
     // Mode 10 with the standard weights (the average) and with others.
@@ -254,8 +266,8 @@ TEST_F(PixTest, WeightedModeFollowsItsWeights)
 
 TEST_F(PixTest, IndexedImagesMatchAPixelByPixelModel)
 {
-    for (bool wide : {true, false}) {
-        const bool before = SetPixWideDrawing(wide);
+    for (int wide : {512, 256, 0}) {
+        const int before = SetPixVectorLimit(wide);
         // The FLIC player's frame drawing: top-left corner at (x, y), mirrored
         // within its rectangle, clipped, with the palette's transparent entries
         // left out when asked.
@@ -292,7 +304,7 @@ TEST_F(PixTest, IndexedImagesMatchAPixelByPixelModel)
             ASSERT_EQ(surf.Pixels(), model) << "iter " << iter << " flags " << flags << " keyed " << keyed
                                             << " wide " << wide;
         }
-        SetPixWideDrawing(before);
+        SetPixVectorLimit(before);
     }
 }
 
