@@ -11,6 +11,8 @@
 #include FT_FREETYPE_H
 #include <png.h>
 
+#include "engine/flic_writer.h"
+
 namespace datagen {
 
 void Palette::Set(int index, Rgb c)
@@ -290,6 +292,50 @@ bool Canvas::Text(const std::string& text, int cx, int baselineY, int pixelSize,
         }
     }
     return true;
+}
+
+bool WriteFlcFile(const std::string& path, const std::vector<Canvas>& frames, int delayMs)
+{
+    if (frames.empty()) return false;
+    FlicWriter w(frames[0].width(), frames[0].height(), FlicWriter::Format::Flc, delayMs);
+    for (size_t i = 0; i < frames.size(); ++i)
+        w.AddFrame(frames[i].data(), frames[i].width(), i == 0 ? GamePalette().data() : nullptr);
+    if (!w.WriteFile(path)) {
+        std::fprintf(stderr, "gvdatagen: cannot write %s\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+Canvas OnGround(const Canvas& frame)
+{
+    Canvas c(frame.width(), frame.height());
+    for (int y = 0; y < c.height(); ++y)
+        for (int x = 0; x < c.width(); ++x)
+            c.Put(x, y, static_cast<uint8_t>(pal::kOlive + 4 + ((x / 4 + y / 3) % 3 == 0 ? 1 : 0)));
+    c.Blit(frame, 0, 0);
+    return c;
+}
+
+bool MakeDataFolder(const std::string& dir)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec || !std::filesystem::is_directory(dir)) {
+        std::fprintf(stderr, "gvdatagen: cannot create %s\n", dir.c_str());
+        return false;
+    }
+    return true;
+}
+
+void AddDirectionalRow(std::vector<Canvas>& sheet, const std::vector<Canvas>& frames, int directions,
+                       int framesPerDirection, int columns)
+{
+    for (int d = 0; d < directions; ++d)
+        sheet.push_back(OnGround(frames[static_cast<size_t>(d * framesPerDirection)]));
+    for (int k = 1; k < framesPerDirection; ++k)
+        sheet.push_back(OnGround(frames[static_cast<size_t>(6 * framesPerDirection + k)]));
+    while (sheet.size() % static_cast<size_t>(columns) != 0) sheet.push_back(Canvas(1, 1));
 }
 
 bool WriteContactSheet(const std::string& path, const std::vector<SheetItem>& items, int columns)

@@ -77,6 +77,20 @@ private:
     std::vector<uint8_t> m_px;
 };
 
+// Writes the frames as an FLC file in the game palette (the palette with
+// the first frame); false, with a line on stderr, when it cannot be written.
+bool WriteFlcFile(const std::string& path, const std::vector<Canvas>& frames, int delayMs);
+// The frame laid over plain ground, the way it will be seen (for sheets).
+Canvas OnGround(const Canvas& frame);
+// Creates the folder (and its parents); false, with a line on stderr, when
+// it cannot be made.
+bool MakeDataFolder(const std::string& dir);
+// Appends a sheet row of a directional animation over ground: frame 0 of
+// each of the `directions`, then the other frames of the east one (6),
+// padded to a whole row of `columns`.
+void AddDirectionalRow(std::vector<Canvas>& sheet, const std::vector<Canvas>& frames, int directions,
+                       int framesPerDirection, int columns);
+
 // Writes a PNG of the canvases laid out in a grid, each with its palette,
 // for looking at a family of assets at once.
 struct SheetItem {

@@ -926,29 +926,6 @@ const std::vector<Maker>& Makers()
     return makers;
 }
 
-bool WriteFlc(const std::string& path, const Frames& frames, int delayMs)
-{
-    FlicWriter w(frames[0].width(), frames[0].height(), FlicWriter::Format::Flc, delayMs);
-    for (size_t i = 0; i < frames.size(); ++i)
-        w.AddFrame(frames[i].data(), frames[i].width(), i == 0 ? GamePalette().data() : nullptr);
-    if (!w.WriteFile(path)) {
-        std::fprintf(stderr, "gvdatagen: cannot write %s\n", path.c_str());
-        return false;
-    }
-    return true;
-}
-
-// Frames laid over plain ground, the way they will be seen.
-Canvas OnGround(const Canvas& frame)
-{
-    Canvas c(frame.width(), frame.height());
-    for (int y = 0; y < c.height(); ++y)
-        for (int x = 0; x < c.width(); ++x)
-            c.Put(x, y, static_cast<uint8_t>(pal::kOlive + 4 + ((x / 4 + y / 3) % 3 == 0 ? 1 : 0)));
-    c.Blit(frame, 0, 0);
-    return c;
-}
-
 }  // namespace
 
 const std::vector<EffectArtFile>& EffectArtFiles()
@@ -964,25 +941,16 @@ const std::vector<EffectArtFile>& EffectArtFiles()
 bool WriteEffectArt(const std::string& dataDir, const std::string& sheetDir)
 {
     const std::string dir = dataDir + "/Effects";
+    if (!MakeDataFolder(dir)) return false;
     std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    if (ec || !std::filesystem::is_directory(dir)) {
-        std::fprintf(stderr, "gvdatagen: cannot create %s\n", dir.c_str());
-        return false;
-    }
     bool ok = true;
     std::vector<Canvas> small, medium, large, directional;
     for (const Maker& m : Makers()) {
         const Frames frames = m.make(m.info);
-        ok = WriteFlc(dir + "/" + m.info.file, frames, m.info.delayMs) && ok;
+        ok = WriteFlcFile(dir + "/" + m.info.file, frames, m.info.delayMs) && ok;
         if (sheetDir.empty()) continue;
         if (m.info.directions > 0) {
-            // Frame 0 of every direction, then the other frames of the east one.
-            for (int d = 0; d < m.info.directions; ++d)
-                directional.push_back(OnGround(frames[static_cast<size_t>(d * m.info.framesPerDirection)]));
-            for (int k = 1; k < m.info.framesPerDirection; ++k)
-                directional.push_back(OnGround(frames[static_cast<size_t>(6 * m.info.framesPerDirection + k)]));
-            while (directional.size() % 20 != 0) directional.push_back(Canvas(1, 1));
+            AddDirectionalRow(directional, frames, m.info.directions, m.info.framesPerDirection, 20);
             continue;
         }
         std::vector<Canvas>& group = m.info.width <= 24 ? small : m.info.width <= 64 ? medium : large;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tools/chassis_art.h"
 #include "tools/effect_art.h"
 #include "tools/music_gen.h"
 #include "tools/sound_bank.h"
@@ -50,6 +51,7 @@ int main(int argc, char** argv)
     const auto start = std::chrono::steady_clock::now();
     bool ok = datagen::WriteShellArt(out, sheets);
     ok = datagen::WriteEffectArt(out, sheets) && ok;
+    ok = datagen::WriteChassisArt(out, sheets) && ok;
     ok = datagen::WriteSoundBank(out, datagen::BuildSounds(speech)) && ok;
     ok = datagen::WriteMusic(out) && ok;
     ok = datagen::GenerateTerrainSets(out, sheets) && ok;
