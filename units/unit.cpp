@@ -65,6 +65,11 @@ bool Contains(const int (&list)[N], int v)
     return std::find(std::begin(list), std::end(list), v) != std::end(list);
 }
 
+bool IsPickup(int item)
+{
+    return Contains(kPickupsAny, item) || Contains(kPickupsWarrior, item) || Contains(kPickupsVehicle, item);
+}
+
 // The unit over the cell: the air plane first, then the ground plane.
 int UnitOnCell(int cx, int cy)
 {
@@ -382,15 +387,16 @@ int CUnit::ScanForTarget()
 
 int CUnit::ScanForTarget2()
 {
-    // Most cells are empty and draw a number other than 1, which ends their
-    // test.  That path keeps the generator in a local; every other cell gets
-    // the full test with the generator stored back first, so the draws are
-    // exactly those of AttackAtCellEx cell by cell.
+    // Most cells are empty: their test ends after its one draw unless the
+    // draw is 1 and the cell holds a pick-up.  That path keeps the generator
+    // in a local; every other cell gets the full test with the generator
+    // stored back first, so the draws are exactly those of AttackAtCellEx
+    // cell by cell.
     uint32_t seed = g_randomSeed;
     const int hit = ScanRings([&](int x, int y) {
         if (UnitOnCell(x, y) == 0) {
             const uint32_t next = RandomSuccessor(seed);
-            if (RandomScaled(next, kPickupDrawRange) != kPickupDraw) {
+            if (RandomScaled(next, kPickupDrawRange) != kPickupDraw || !IsPickup(g_map.GetItem(x, y))) {
                 seed = next;
                 return 0;
             }

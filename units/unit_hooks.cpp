@@ -1,17 +1,62 @@
 #include "units/unit_hooks.h"
 
 #include "shell/game_app.h"
+#include "units/player.h"
 
 namespace {
-// Without a battle document every side keeps the smallest id block.
-constexpr int kDefaultPlayerCount = 8;
-
 UnitHooks g_defaultHooks;
 UnitHooks* g_hooks = &g_defaultHooks;
+
+// Player records are changed only for the table's entries 0..8.
+bool IsPlayerNumber(int p) { return p >= 0 && p < kPlayerCount; }
 }  // namespace
 
-int UnitHooks::PlayerCount() const { return kDefaultPlayerCount; }
+int UnitHooks::PlayerCount() const { return BattlePlayerCount(); }
 bool UnitHooks::IsNetworkGame() const { return g_gameMode == kModeJoin || g_gameMode == kModeHost; }
+int UnitHooks::LocalPlayer() const { return g_localPlayer; }
+int UnitHooks::Controller(int player) const { return GetPlayer(player).controller; }
+
+void UnitHooks::SetController(int player, int type)
+{
+    if (IsPlayerNumber(player)) GetPlayer(player).SetAIType(type);
+}
+
+int UnitHooks::Faction(int player) const { return GetPlayer(player).faction; }
+uint32_t UnitHooks::GoalFlags(int player) const { return GetPlayer(player).flags; }
+
+void UnitHooks::SetGoalFlags(int player, uint32_t flags)
+{
+    if (IsPlayerNumber(player)) GetPlayer(player).flags = flags;
+}
+
+int UnitHooks::CurrentUnit(int player) const { return GetPlayer(player).current_unit; }
+
+void UnitHooks::SetCurrentUnit(int player, int unitId)
+{
+    if (IsPlayerNumber(player)) GetPlayer(player).current_unit = unitId;
+}
+
+MapPoint UnitHooks::BasePosition(int player) const
+{
+    const CPlayer& p = GetPlayer(player);
+    return MapPoint{p.base_x, p.base_y};
+}
+
+bool UnitHooks::MoveBase(int player, MapPoint base, int faction)
+{
+    if (!IsPlayerNumber(player)) return false;
+    CPlayer& record = GetPlayer(player);
+    // In a network battle the change reaches every machine, this one
+    // included, through the player record message.
+    const CPlayer kept = record;
+    record.base_x = base.x;
+    record.base_y = base.y;
+    record.SetFaction(faction);
+    if (!IsNetworkGame()) return true;
+    const bool sent = record.SendToPeers(0) != 0;
+    record = kept;
+    return sent;
+}
 
 void SetUnitHooks(UnitHooks* hooks) { g_hooks = hooks ? hooks : &g_defaultHooks; }
 UnitHooks& GetUnitHooks() { return *g_hooks; }

@@ -1,13 +1,13 @@
 // What the units and the unit table call outside themselves: the battle
-// document, the player table's records beyond the alliance masks, the
-// network session and the control panel.  Supplied by those subsystems as
-// they are built; tests install recording fakes.
+// document, the player records beyond the alliance masks, the network
+// session and the control panel.  Supplied by those subsystems as they are
+// built; tests install recording fakes.
 //
-// The default reads the game mode for the network question; for the rest it
-// stands for a battle without document, player records or panel: every
-// query answers "nothing set" (no fog or shroud, no local player, no
-// computer players, no goals) and every request does nothing.  None of them
-// reports that it did work.
+// The default reads and changes the player table (units/player.h) and asks
+// the game mode whether a battle is networked.  What belongs to subsystems
+// not built yet answers "nothing set" (no fog or shroud) and does nothing:
+// the time limit, the selection message, the panel refresh and the
+// buildings.  None of them reports that it did work.
 #pragma once
 
 #include <cstdint>
@@ -31,25 +31,26 @@ public:
 
     // ---- Players (beyond the alliance masks of the player table) ----
     // The player at this machine, 0 when none.
-    virtual int LocalPlayer() const { return 0; }
+    virtual int LocalPlayer() const;
     // 0 none, 1 human, 2 and up a computer personality.
-    virtual int Controller(int /*player*/) const { return 0; }
-    virtual void SetController(int /*player*/, int /*type*/) {}
+    virtual int Controller(int player) const;
+    // SetAIType: the script and think interval follow the controller.
+    virtual void SetController(int player, int type);
     // Tribe 0..6.
-    virtual int Faction(int /*player*/) const { return 0; }
+    virtual int Faction(int player) const;
     // Goal bits: 0x2 all enemy units, 0x4 all enemy buildings, 0x8 all enemy
     // heroes; 0x100 goal reached.
-    virtual uint32_t GoalFlags(int /*player*/) const { return 0; }
-    virtual void SetGoalFlags(int /*player*/, uint32_t /*flags*/) {}
+    virtual uint32_t GoalFlags(int player) const;
+    virtual void SetGoalFlags(int player, uint32_t flags);
     // The unit the control panel shows for the player (0 none).
-    virtual int CurrentUnit(int /*player*/) const { return 0; }
-    virtual void SetCurrentUnit(int /*player*/, int /*unitId*/) {}
+    virtual int CurrentUnit(int player) const;
+    virtual void SetCurrentUnit(int player, int unitId);
     // Where the player's headquarters belongs; x = -1 none.
-    virtual MapPoint BasePosition(int /*player*/) const { return MapPoint{-1, 0}; }
+    virtual MapPoint BasePosition(int player) const;
     // Moves the player's base to `base` and its faction to `faction`.  In a
     // network battle the change is sent to every peer instead and applied
     // when its message executes.  True when the change was made or sent.
-    virtual bool MoveBase(int /*player*/, MapPoint /*base*/, int /*faction*/) { return false; }
+    virtual bool MoveBase(int player, MapPoint base, int faction);
 
     // ---- Orders in a network battle ----
     // Sends the selection order of one unit; true when sent.

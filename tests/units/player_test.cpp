@@ -548,7 +548,8 @@ TEST_F(PlayerTest, PlayerCountIsBoundedToOneToEight)
 TEST_F(PlayerTest, OpenPlaceSearchStartsFromTheGameClock)
 {
     // Game time 1000: (1000 x 3877 + 29573) >> 17 = 29, & 7 = 5: the search
-    // starts at player 6.  Game time 0 starts at player 1.
+    // starts at player 6.  Game time 123456: 3651 & 7 = 3, player 4.  Game
+    // time 0 starts at player 1.
     struct Case {
         int now;
         std::vector<int> open;
@@ -556,6 +557,11 @@ TEST_F(PlayerTest, OpenPlaceSearchStartsFromTheGameClock)
     };
     const Case cases[] = {
         {1000, {2, 7}, 7},
+        {1000, {4, 7}, 7},
+        {1000, {1}, 1},   // 8 wraps to 1
+        {1000, {5}, 5},   // eight tries, round through 8 and 1
+        {123456, {3, 5}, 5},
+        {123456, {4, 5}, 4},
         {1000, {2}, 2},   // 6, 7, 8, then round to 1 and 2
         {1000, {6}, 6},
         {0, {2, 7}, 2},

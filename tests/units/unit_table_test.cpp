@@ -2,6 +2,7 @@
 // the update pass with units added and removed on the way, the periodic pass
 // (its random draws, visibility and target scans), counts, headquarters and
 // groups.
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "unit_fixture.h"
+#include "shell/game_app.h"
 #include "units/unit_at_pixel.h"
 
 namespace {
@@ -449,6 +451,51 @@ TEST_F(UnitTableTest, FindPlayerHQ)
         g_unitTable.ClearAll();
         SetUnitHooks(&hooks);
     }
+}
+
+TEST_F(UnitTableTest, DefaultHooksWorkOnThePlayerRecords)
+{
+    const std::vector<CPlayer> savedPlayers(std::begin(g_playerTable), std::end(g_playerTable));
+    const int savedLocal = g_localPlayer, savedMode = g_gameMode;
+    SetUnitHooks(nullptr);
+    LoadAsciiMap(kOpen8x6);
+    g_localPlayer = 2;
+    CPlayer& two = GetPlayer(2);
+    CPlayer& three = GetPlayer(3);
+
+    // The local player's current unit is let go of when it is killed.
+    two.current_unit = 3;
+    PlaceTestUnit({.id = 3, .cell = {1, 1}, .player = 2});
+    g_unitTable.KillUnit(3);
+    EXPECT_EQ(two.current_unit, 0);
+
+    // A headquarters away from the base moves it and sets the faction; in a
+    // network battle only the message may change the record.
+    PlaceTestUnitOf<HQUnit>({.id = 4, .cell = {3, 2}, .player = 2})->clan_id = 5;
+    two.base_x = 16;
+    two.base_y = 16;
+    g_gameMode = kModeHost;
+    EXPECT_EQ(g_unitTable.FindPlayerHQ(2), 1);
+    EXPECT_EQ(two.base_x, 16);
+    EXPECT_EQ(two.faction, 0);
+    g_gameMode = kModeSingle;
+    EXPECT_EQ(g_unitTable.FindPlayerHQ(2), 1);
+    EXPECT_EQ((MapPoint{two.base_x, two.base_y}), (MapPoint{112, 80}));
+    EXPECT_EQ(two.faction, 5);
+
+    // A computer player's last unit: its controller becomes none; the killer
+    // with the goal "every enemy unit" reaches it.
+    three.SetAIType(4);
+    two.flags = kPlayerGoalUnits;
+    TestUnit* last = PlaceTestUnit({.id = 5, .cell = {6, 4}, .player = 3});
+    last->TakeDamage(0xFFFFFFFFu, 4);
+    EXPECT_EQ(three.controller, kControllerNone);
+    EXPECT_EQ(two.flags, kPlayerGoalUnits | kPlayerGoalReached);
+
+    g_unitTable.ClearAll();
+    std::copy(savedPlayers.begin(), savedPlayers.end(), std::begin(g_playerTable));
+    g_localPlayer = savedLocal;
+    g_gameMode = savedMode;
 }
 
 TEST_F(UnitTableTest, GroupsOfTheLocalPlayer)

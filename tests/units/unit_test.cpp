@@ -1,6 +1,7 @@
 // The unit base: its stored layout, point resolution, destinations and
 // targets, the ring scans and the free-cell spiral pictured, damage and the
 // death bookkeeping, voices, packed points and the lockstep checksum.
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <string>
@@ -499,6 +500,60 @@ TEST_F(UnitTest, ComputerCellTestWalksToPickups)
     g_randomSeed = 77;
     EXPECT_EQ(u->AttackAtCellEx(4, 2), 1);
     EXPECT_EQ(g_randomSeed, 77u);
+}
+
+TEST_F(UnitTest, ComputerScanDrawsAsItsCellTestsWould)
+{
+    // Pick-ups (43 any unit, 50 warriors only), an ally and a hidden enemy.
+    AsciiMap map = LoadAsciiMap(R"(
+        .........
+        .a.......
+        ......e..
+        ...U.....
+        .........
+        ..b......
+        .........
+    )");
+    const MapPoint self = map.Find('U');
+    for (MapPoint c : {MapPoint{2, 2}, MapPoint{5, 3}, MapPoint{3, 6}, MapPoint{6, 5}, MapPoint{0, 0}})
+        g_map.m_items[MapIndex(c.x, c.y)] = 43;
+    g_map.m_items[MapIndex(4, 1)] = 50;
+    Ally(1, 3);
+    PlaceTestUnit({.id = 2, .cell = map.Find('a'), .player = 3})->vis_flags = 1;
+    PlaceTestUnit({.id = 3, .cell = map.Find('e'), .player = 2});
+    PlaceTestUnit({.id = 4, .cell = map.Find('b'), .player = 2})->vis_flags = 1;
+    ProbeUnit* u = PlaceProbe({.id = 1, .cell = self, .cls = &kTestWarriorClass});
+    u->view_range = 3;
+    const int w = map.width, h = map.height;
+    for (uint32_t start = 1; start < 400; start += 7) {
+        // The cell tests one by one in ring order.
+        u->queued.clear();
+        u->ClearTarget();
+        g_randomSeed = start;
+        int expectedHit = 0;
+        for (int r = 1; r <= 3 && !expectedHit; ++r) {
+            const int left = std::max(self.x - r, 0), right = std::min(self.x + r, w - 1);
+            const int top = std::max(self.y - r, 0), bottom = std::min(self.y + r, h - 1);
+            std::vector<MapPoint> ring;
+            for (int y = top; y <= bottom; ++y) ring.push_back({left, y});
+            for (int y = top; y <= bottom; ++y) ring.push_back({right, y});
+            for (int x = left + 1; x < right; ++x) {
+                ring.push_back({x, top});
+                ring.push_back({x, bottom});
+            }
+            for (const MapPoint& c : ring)
+                if ((expectedHit = u->AttackAtCellEx(c.x, c.y)) != 0) break;
+        }
+        const uint32_t expectedSeed = g_randomSeed;
+        const std::vector<MapPoint> expectedMoves = u->queued;
+
+        u->queued.clear();
+        u->ClearTarget();
+        g_randomSeed = start;
+        EXPECT_EQ(u->ScanForTarget2(), expectedHit) << "seed " << start;
+        EXPECT_EQ(g_randomSeed, expectedSeed) << "seed " << start;
+        EXPECT_EQ(u->queued, expectedMoves) << "seed " << start;
+    }
 }
 
 // ---------------------------------------------------------------- free cell spiral
