@@ -109,8 +109,9 @@ void FatalMessage(unsigned id, const char* arg)
 {
     const std::string text = FormatString1(ResourceString(id), arg ? arg : "");
     g_fatalShown = true;
-    std::fprintf(stderr, "%s: %s\n", kMessageCaption, plat::Cp1252ToUtf8(text).c_str());
     ShowExclamation(text);
+    if (!plat::LastMessageBoxWentToConsole())
+        std::fprintf(stderr, "%s: %s\n", kMessageCaption, plat::Cp1252ToUtf8(text).c_str());
     const std::function<void()> handler = CloseHandler();
     if (handler)
         handler();

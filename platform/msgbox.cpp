@@ -1,5 +1,6 @@
 #include "platform/msgbox.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +24,7 @@ struct State {
     std::vector<std::string> log;
     int beeps = 0;
     SDL_Window* parent = nullptr;
+    std::atomic<bool> lastOnConsole{false};   // the last box was written to stderr
 };
 
 State& Boxes()
@@ -120,6 +122,7 @@ int MessageBox(const std::string& text, const std::string& caption, unsigned typ
     State& s = Boxes();
     Mode mode;
     SDL_Window* parent;
+    s.lastOnConsole = false;
     {
         std::lock_guard<std::mutex> lock(s.mutex);
         s.log.push_back(text);
@@ -140,8 +143,14 @@ int MessageBox(const std::string& text, const std::string& caption, unsigned typ
     if (mode != Mode::Headless) {
         // Nobody to ask: say it on the console and take the default answer.
         std::fprintf(stderr, "%s: %s\n", Cp1252ToUtf8(caption).c_str(), Cp1252ToUtf8(text).c_str());
+        s.lastOnConsole = true;
     }
     return FirstButton(type);
+}
+
+bool LastMessageBoxWentToConsole()
+{
+    return Boxes().lastOnConsole;
 }
 
 void MessageBeep(unsigned)

@@ -26,6 +26,9 @@ enum : int { IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDY
 // Shows the text (Windows-1252) and returns the button pressed.
 int MessageBox(const std::string& text, const std::string& caption, unsigned type);
 void MessageBeep(unsigned type);
+// True when the last box could not be shown and was written to standard
+// error instead (so that a caller need not write it there again).
+bool LastMessageBoxWentToConsole();
 
 // Headless control, for tests and for runs without a display.
 void UseHeadlessMessageBoxes(bool headless);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "platform/msgbox.h"
@@ -53,6 +54,26 @@ TEST_F(Messages, FatalMessageShowsThenClosesTheMainWindow)
     SetCloseMainWindowHandler(nullptr);
     FatalMessage(61205, "x");
     EXPECT_EQ(plat::MessageBoxLog().size(), 2u);
+}
+
+// A fatal message reaches standard error exactly once, whether its box was
+// shown or (no display to show it on) written there itself.  Run by CTest,
+// the boxes are left to choose for themselves, and with GRIMVAST_HEADLESS=1
+// they write to standard error.
+TEST(FatalMessageTest, ReachesStandardErrorOnce)
+{
+    const char* headless = std::getenv("GRIMVAST_HEADLESS");
+    if (!headless || std::string(headless) != "1")
+        GTEST_SKIP() << "a real box would wait for a click";
+    RegisterString(61299, "Fatal test text: %1");
+    testing::internal::CaptureStderr();
+    FatalMessage(61299, "the reason");
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string text = "Fatal test text: the reason";
+    const size_t first = err.find(text);
+    ASSERT_NE(first, std::string::npos) << err;
+    EXPECT_EQ(err.find(text, first + 1), std::string::npos) << err;
+    EXPECT_TRUE(FatalMessageShown());
 }
 
 TEST_F(Messages, AskReturnsTheButtonPressed)
