@@ -29,6 +29,10 @@ int FrameServices::TurnCounter() { return g_gameDoc.turn; }
 bool FrameServices::WaitingForPeers() { return g_netSession.Trouble(); }
 bool FrameServices::IsDocumentNamed() { return g_gameDoc.IsNamed(); }
 void FrameServices::SetDocumentStartTime(int now) { g_gameDoc.startTime = now; }
+void FrameServices::ExpireMessageLine()
+{
+    if (g_mainFrame) g_mainFrame->AddMessageLine(std::string());
+}
 void FrameServices::UpdateScrollAndCursor() { MapScrollTick(!g_mainFrame || g_mainFrame->MapScrollAllowed()); }
 void FrameServices::DrawTerrain(int pageFlipping) { g_map.DrawTerrain(pageFlipping); }
 void FrameServices::DrawDirtyTerrain(int pageFlipping) { g_map.DrawDirtyTerrain(pageFlipping); }

@@ -23,7 +23,7 @@ public:
 
     // ---- Periodic pass ----
     // Expires the oldest message line (an empty message line).
-    virtual void ExpireMessageLine() {}
+    virtual void ExpireMessageLine();
     // The unit table's periodic pass (visibility, target scans).
     virtual void UnitsTurnPass();
     // Time limit, warnings and victory conditions.

@@ -22,6 +22,7 @@
 #include "platform/keys.h"
 #include "platform/msgbox.h"
 #include "platform/text.h"
+#include "shell/battle_net_client.h"
 #include "shell/game_doc.h"
 #include "shell/main_frame.h"
 #include "shell/screens.h"
@@ -229,6 +230,7 @@ CGameApp::CGameApp() : m_services(MakeDefaultAppServices())
     SetTerrainWaitCursorHandler([](int delta) {
         if (CGameApp* app = GameApp()) app->DoWaitCursor(delta);
     });
+    g_netSession.SetClient(&g_battleNetClient);
     CMusicChooser::Hooks music;
     music.mediaDirectory = [this] { return m_mediaDir; };
     music.localFaction = [] { return FactionNameSource()(0); };
@@ -247,6 +249,7 @@ CGameApp::~CGameApp()
         s_app = nullptr;
         SetCloseMainWindowHandler(nullptr);
         SetTerrainWaitCursorHandler(nullptr);
+        g_netSession.SetClient(nullptr);
         g_musicChooser.SetHooks({});
         plat::SetEventHook(nullptr);
         plat::SetCloseHandler(nullptr);

@@ -593,6 +593,22 @@ void CMainFrame::LoadPanel(int on)
     m_panelShown = on;
 }
 
+void CMainFrame::AddMessageLine(const std::string& text)
+{
+    const int now = Now();
+    if (!text.empty()) {
+        m_messageText += text;
+        m_messageText += '\n';
+        // Keep the newest lines.
+        int lines = static_cast<int>(std::count(m_messageText.begin(), m_messageText.end(), '\n'));
+        while (lines-- > kMaxMessageLines) m_messageText.erase(0, m_messageText.find('\n') + 1);
+    } else if (!m_messageText.empty() && Elapsed(now, m_messageChanged) > 5000) {
+        const size_t end = m_messageText.find('\n');
+        m_messageText.erase(0, end == std::string::npos ? m_messageText.size() : end + 1);
+    }
+    m_messageChanged = now;
+}
+
 void CMainFrame::ClearMessageText()
 {
     m_messageText.clear();

@@ -124,6 +124,11 @@ public:
     void RenderFrame(const plat::Rect* area);
     // Empties the message lines and the tooltip.
     void ClearMessageText();
+    // A message line: a text is added as a line of its own; an empty text
+    // drops the oldest line once 5 s have passed since the last change.  At
+    // most kMaxMessageLines lines are kept (the oldest go first).
+    void AddMessageLine(const std::string& text);
+    static constexpr int kMaxMessageLines = 20;
 
     // A battle's set-up: game clock = now, no pause, no steps left.
     void ResetGameClock();
@@ -170,6 +175,7 @@ public:
 
     // ---- Panel and message lines ----
     std::string m_messageText;
+    int m_messageChanged = 0;   // tick count of the last change of the lines
     std::string m_tooltip;
     int m_panelShown = 0;
     int m_minimapOverlay = 0;

@@ -1,6 +1,7 @@
 #include "units/unit_hooks.h"
 
 #include "shell/game_app.h"
+#include "shell/game_doc.h"
 #include "units/player.h"
 
 namespace {
@@ -12,6 +13,13 @@ bool IsPlayerNumber(int p) { return p >= 0 && p < kPlayerCount; }
 }  // namespace
 
 int UnitHooks::PlayerCount() const { return BattlePlayerCount(); }
+int UnitHooks::DocumentFlags() const { return g_gameDoc.flags; }
+
+void UnitHooks::EndBattleAfter(int now, int ms)
+{
+    g_gameDoc.startTime = now;
+    g_gameDoc.timeLimit = ms;
+}
 bool UnitHooks::IsNetworkGame() const { return g_gameMode == kModeJoin || g_gameMode == kModeHost; }
 int UnitHooks::LocalPlayer() const { return g_localPlayer; }
 int UnitHooks::Controller(int player) const { return GetPlayer(player).controller; }

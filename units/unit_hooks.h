@@ -3,11 +3,11 @@
 // session and the control panel.  Supplied by those subsystems as they are
 // built; tests install recording fakes.
 //
-// The default reads and changes the player table (units/player.h) and asks
-// the game mode whether a battle is networked.  What belongs to subsystems
-// not built yet answers "nothing set" (no fog or shroud) and does nothing:
-// the time limit, the selection message, the panel refresh and the
-// buildings.  None of them reports that it did work.
+// The default reads and changes the player table (units/player.h) and the
+// battle document, and asks the game mode whether a battle is networked.
+// What belongs to subsystems not built yet does nothing: the selection
+// message, the panel refresh and the buildings.  None of them reports that
+// it did work.
 #pragma once
 
 #include <cstdint>
@@ -22,10 +22,10 @@ public:
     // Players taking part (1..8); the unit table bounds it to that range.
     virtual int PlayerCount() const;
     // Document flags: 0x10 shroud, 0x20 fog.
-    virtual int DocumentFlags() const { return 0; }
+    virtual int DocumentFlags() const;
     // The local player has lost: the battle ends `ms` after `now` (the time
     // limit starts over at now with ms).
-    virtual void EndBattleAfter(int /*now*/, int /*ms*/) {}
+    virtual void EndBattleAfter(int now, int ms);
     // A network battle (game mode 1 or 2).
     virtual bool IsNetworkGame() const;
 

@@ -1,0 +1,196 @@
+#include "shell/battle_net_client.h"
+
+#include <gtest/gtest.h>
+
+#include "battlefield/effect.h"
+#include "battlefield/map.h"
+#include "engine/archive.h"
+#include "engine/gamemath.h"
+#include "engine/palette.h"
+#include "platform/clock.h"
+#include "platform/net_loopback.h"
+#include "shell/game_app.h"
+#include "shell/game_doc.h"
+#include "shell/game_message.h"
+#include "shell/main_frame.h"
+#include "support/ascii_map.h"
+#include "support/headless.h"
+#include "units/player.h"
+#include "units/unit_table.h"
+
+namespace {
+
+// The client as the turn protocol drives it, with a session of two loopback
+// machines (this one and a peer that records what it receives).
+class BattleClientTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        UseHeadlessPlatform();
+        BuildPixelTables(nullptr, 0xF800, 0x07E0, 0x001F);
+        g_archiveVersion = 1;
+        g_gameDoc.ResetForNewGame();
+        LoadAsciiMap(R"(
+            ........
+            ........
+            ........
+        )");
+        g_gameDoc.name = "FIELD";
+        for (int p = 1; p <= 2; ++p) {
+            GetPlayer(p).SetName(p == 1 ? "Alpha" : "Bravo");
+            GetPlayer(p).controller = kControllerHuman;
+        }
+        g_localPlayer = 1;
+        g_gameMode = kModeHost;
+        g_callsign = "Alpha";
+        g_netSession.SetClient(&g_battleNetClient);
+        ASSERT_EQ(g_netSession.Create(net.CreateTransport()), plat::kNetOk);
+        ASSERT_EQ(g_netSession.HostSession("s", 2), plat::kNetOk);
+        uint32_t id = 0;
+        ASSERT_EQ(g_netSession.CreatePlayer(&id, "Alpha"), plat::kNetOk);
+        std::vector<plat::NetSessionDesc> found;
+        peer->EnumSessions("", 0, &found);
+        ASSERT_EQ(peer->Join(found.at(0)), plat::kNetOk);
+        ASSERT_EQ(peer->CreatePlayer("Bravo", &peerId), plat::kNetOk);
+        GetPlayer(1).network_id = static_cast<int32_t>(id);
+        GetPlayer(2).network_id = static_cast<int32_t>(peerId);
+        plat::NetMessage m;
+        while (peer->Receive(&m) == plat::kNetOk) {}
+    }
+    void TearDown() override
+    {
+        g_netSession.Close();
+        g_netSession.SetClient(nullptr);
+        g_gameMode = kModeSingle;
+        g_callsign.clear();
+        g_gameDoc.ResetForNewGame();
+    }
+
+    // What the peer received since the last call (game messages only).
+    std::vector<std::vector<uint8_t>> PeerReceived()
+    {
+        std::vector<std::vector<uint8_t>> out;
+        plat::NetMessage m;
+        while (peer->Receive(&m) == plat::kNetOk)
+            if (m.from != 0) out.push_back(m.data);
+        return out;
+    }
+
+    static std::vector<uint8_t> Stamped(std::vector<uint8_t> m, int sender)
+    {
+        m[1] = 1;
+        m[2] = static_cast<uint8_t>(sender);
+        m[3] = 1;
+        return m;
+    }
+
+    plat::LoopbackNetwork net{3};
+    std::unique_ptr<plat::NetTransport> peer = net.CreateTransport();
+    uint32_t peerId = 0;
+};
+
+TEST_F(BattleClientTest, ChatShowsOnTheOtherMachinesOnlyAndIsBoundedByTheMessage)
+{
+    std::vector<uint8_t> chat = Stamped(MakeGameMessage(kGmChat), 2);
+    chat.resize(6);
+    for (char c : std::string("Bravo: hi")) chat.push_back(static_cast<uint8_t>(c));   // no terminator
+    CMainFrame frame;
+    g_battleNetClient.Execute(chat.data(), chat.size());
+    EXPECT_EQ(frame.m_messageText, "Bravo: hi\n");
+    // The sender's own line is not shown again.
+    const auto own = Stamped(chat, 1);
+    g_battleNetClient.Execute(own.data(), own.size());
+    EXPECT_EQ(frame.m_messageText, "Bravo: hi\n");
+}
+
+TEST_F(BattleClientTest, MessageLinesAreCappedAndExpireOldestFirstAfterFiveSeconds)
+{
+    CMainFrame frame;
+    for (int i = 0; i < 25; ++i) frame.AddMessageLine("line " + std::to_string(i));
+    EXPECT_EQ(std::count(frame.m_messageText.begin(), frame.m_messageText.end(), '\n'), CMainFrame::kMaxMessageLines);
+    EXPECT_EQ(frame.m_messageText.rfind("line 5\n", 0), 0u);
+    frame.AddMessageLine("");   // no time has passed: nothing goes
+    EXPECT_EQ(frame.m_messageText.rfind("line 5\n", 0), 0u);
+    plat::AdvanceManualClock(5001);
+    frame.AddMessageLine("");
+    EXPECT_EQ(frame.m_messageText.rfind("line 6\n", 0), 0u);
+    frame.AddMessageLine("");   // the change just now restarts the wait
+    EXPECT_EQ(frame.m_messageText.rfind("line 6\n", 0), 0u);
+}
+
+TEST_F(BattleClientTest, EndOfTurnAimsTheSendersSelectedUnitsThatAreNotAttacking)
+{
+    auto unit = [](int id, int player, uint32_t flags) {
+        auto* u = new CUnit;
+        u->health_max = u->health_curr = 50;
+        u->footprint = 4;
+        u->move_mode = MOVE_FOOT;
+        u->player_id = static_cast<uint8_t>(player);
+        g_unitTable.PutUnitAt(id, u);
+        u->SetPos(16 + 32 * id, 16);
+        u->flags |= flags;
+        return u;
+    };
+    CUnit* aimed = unit(1, 2, UNIT_SELECTED);
+    CUnit* idle = unit(2, 2, 0);
+    CUnit* busy = unit(3, 2, UNIT_SELECTED | UNIT_ATTACKING);
+    CUnit* foreign = unit(4, 1, UNIT_SELECTED);
+    const auto eot = Stamped(MakeGameMessage(kGmEndOfTurn, 0, 100, 40), 2);
+    g_battleNetClient.Execute(eot.data(), eot.size());
+    EXPECT_EQ(aimed->target.x, 100);
+    EXPECT_EQ(aimed->target.y, 40);
+    EXPECT_EQ(idle->target.x, -1);
+    EXPECT_NE(busy->target.x, 100);
+    EXPECT_EQ(foreign->target.x, -1);
+}
+
+TEST_F(BattleClientTest, RemovalsAndResetsNameTheirTargetWithinRange)
+{
+    auto* u = new CUnit;
+    g_unitTable.PutUnitAt(7, u);
+    GetPlayer(2).credits = 900;
+    for (auto m : {MakeGameMessage(kGmRemoveUnit, 300), MakeGameMessage(kGmResetPlayer, 9),
+                   MakeGameMessage(kGmRemoveEffect, 600)}) {
+        m = Stamped(m, 2);
+        g_battleNetClient.Execute(m.data(), m.size());
+    }
+    EXPECT_NE(g_unitTable.GetSlot(7), nullptr);
+    EXPECT_EQ(GetPlayer(2).credits, 900);
+    for (auto m : {MakeGameMessage(kGmRemoveUnit, 7), MakeGameMessage(kGmResetPlayer, 2)}) {
+        m = Stamped(m, 2);
+        g_battleNetClient.Execute(m.data(), m.size());
+    }
+    EXPECT_EQ(g_unitTable.GetSlot(7), nullptr);
+    EXPECT_EQ(GetPlayer(2).credits, 0);
+}
+
+// A joining machine receives the battle: it finds itself by its callsign,
+// announces its record and the end of the turn before the battle's turn,
+// and stands at the battle's turn.
+TEST_F(BattleClientTest, AGameStateSeatsTheJoinerByItsCallsign)
+{
+    g_gameDoc.turn = 40;
+    const auto state = g_gameDoc.MakeGameStateMessage();
+    g_gameDoc.ResetForNewGame();
+    g_callsign = "Bravo";
+    g_localPlayer = 0;
+    g_gameMode = kModeJoin;
+    g_battleNetClient.ReceiveGameState(state.data(), state.size());
+    EXPECT_EQ(g_localPlayer, 2);
+    EXPECT_EQ(g_gameDoc.turn, 40);
+    EXPECT_EQ(g_map.GetWidth(), 8);
+    EXPECT_EQ(g_randomSeed, 1u);
+    const auto got = PeerReceived();
+    // A player record is not sent to a peer whose player is this one's; the
+    // end of turn announces turn 40.
+    bool endOfTurn = false;
+    for (const auto& m : got)
+        if (!m.empty() && m[0] == kGmEndOfTurn) {
+            endOfTurn = true;
+            EXPECT_EQ(m[1], 40);
+            EXPECT_EQ(m[2], 2);
+        }
+    EXPECT_TRUE(endOfTurn);
+}
+
+}  // namespace
