@@ -72,8 +72,10 @@ plat::Font* ModuleServices::PanelFont()
     return app ? app->m_gameFont : nullptr;
 }
 
-// Hook: the battle's message lines are not built yet; the line is dropped.
-void ModuleServices::AddMessageLine(const std::string&) {}
+void ModuleServices::AddMessageLine(const std::string& text)
+{
+    if (g_mainFrame) g_mainFrame->AddMessageLine(text);
+}
 
 std::string ModuleServices::DataDir()
 {
