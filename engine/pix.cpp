@@ -2,6 +2,8 @@
 #include "engine/pix.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -944,11 +946,32 @@ void EncodeRow(const uint8_t* image, size_t imageBytes, size_t rowStart, int wid
 
 void TransparentTable(const CPal* palette, bool* table, bool* any)
 {
-    *any = false;
-    for (int i = 0; i < 256; ++i) {
-        table[i] = palette && (palette->Entry(i).flags & PAL_TRANSPARENT) != 0;
-        *any = *any || table[i];
+    if (!palette) {
+        std::fill(table, table + 256, false);
+        *any = false;
+        return;
     }
+    // One pass over the entries as 32-bit words (the flags are the top byte
+    // on a little-endian machine), without branches or a running dependency,
+    // so that the compiler can do it many entries at a time: it is redone for
+    // every image drawn and must take little of a small image's draw.
+    const PalEntry* entries = palette->m_entries;
+    uint8_t flags[256];
+    if constexpr (std::endian::native == std::endian::little && offsetof(PalEntry, flags) == 3 &&
+                  sizeof(PalEntry) == 4) {
+        uint32_t words[256];
+        std::memcpy(words, entries, sizeof words);
+        for (int i = 0; i < 256; ++i) flags[i] = static_cast<uint8_t>(words[i] >> 24);
+    } else {
+        for (int i = 0; i < 256; ++i) flags[i] = entries[i].flags;
+    }
+    uint8_t seen = 0;
+    for (int i = 0; i < 256; ++i) {
+        const uint8_t t = static_cast<uint8_t>((flags[i] & PAL_TRANSPARENT) != 0);
+        std::memcpy(table + i, &t, 1);
+        seen |= t;
+    }
+    *any = seen != 0;
 }
 
 uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
