@@ -13,6 +13,7 @@
 #include "tools/sound_bank.h"
 #include "tools/terrain_gen.h"
 #include "tools/ui_art.h"
+#include "tools/warrior_art.h"
 
 namespace {
 
@@ -52,6 +53,7 @@ int main(int argc, char** argv)
     bool ok = datagen::WriteShellArt(out, sheets);
     ok = datagen::WriteEffectArt(out, sheets) && ok;
     ok = datagen::WriteChassisArt(out, sheets) && ok;
+    ok = datagen::WriteWarriorArt(out, sheets) && ok;
     ok = datagen::WriteSoundBank(out, datagen::BuildSounds(speech)) && ok;
     ok = datagen::WriteMusic(out) && ok;
     ok = datagen::GenerateTerrainSets(out, sheets) && ok;
