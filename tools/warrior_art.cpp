@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "engine/flic_writer.h"
 #include "tools/canvas.h"
 
 namespace datagen {
@@ -646,17 +645,6 @@ Canvas MakeFrame(const Look& look, int dir, int frame)
     return c;
 }
 
-// Frames laid over plain ground, the way they will be seen.
-Canvas OnGround(const Canvas& frame)
-{
-    Canvas c(frame.width(), frame.height());
-    for (int y = 0; y < c.height(); ++y)
-        for (int x = 0; x < c.width(); ++x)
-            c.Put(x, y, static_cast<uint8_t>(kOlive + 5 + ((x / 4 + y / 3) % 3 == 0 ? 1 : 0)));
-    c.Blit(frame, 0, 0);
-    return c;
-}
-
 // Three times the size, for looking at.
 Canvas Enlarged(const Canvas& src)
 {
@@ -678,28 +666,18 @@ std::vector<std::string> WarriorArtFileNames()
 bool WriteWarriorArt(const std::string& dataDir, const std::string& sheetDir)
 {
     const std::string dir = dataDir + "/Units/Art";
+    if (!MakeDataFolder(dir)) return false;
     std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    if (ec || !std::filesystem::is_directory(dir)) {
-        std::fprintf(stderr, "gvdatagen: cannot create %s\n", dir.c_str());
-        return false;
-    }
     bool ok = true;
-    // One sheet per tribe: a row a kind, the east frames 0..30 at 1x, then
-    // the standing pose in the five stored directions.
+    // One sheet per tribe, two rows a kind at three times the size: east
+    // frames of every action, then the standing pose in the five stored
+    // directions.
     std::vector<std::vector<Canvas>> sheets(7);
     for (const Look& look : Looks()) {
-        FlicWriter w(kW, kH, FlicWriter::Format::Flc, kFrameMs);
         std::vector<Canvas> frames;
         for (int d = 0; d < kDirections; ++d)
-            for (int f = 0; f < kFrames; ++f) {
-                frames.push_back(MakeFrame(look, d, f));
-                w.AddFrame(frames.back().data(), kW, frames.size() == 1 ? GamePalette().data() : nullptr);
-            }
-        if (!w.WriteFile(dir + "/" + look.file)) {
-            std::fprintf(stderr, "gvdatagen: cannot write %s/%s\n", dir.c_str(), look.file);
-            ok = false;
-        }
+            for (int f = 0; f < kFrames; ++f) frames.push_back(MakeFrame(look, d, f));
+        ok = WriteFlcFile(dir + "/" + look.file, frames, kFrameMs) && ok;
         if (sheetDir.empty()) continue;
         std::vector<Canvas>& sheet = sheets[static_cast<size_t>(look.tribe)];
         for (int f : {0, 2, 4, 6, 8, 9, 10, 14, 15, 19, 21, 23, 25, 27, 30})
