@@ -119,6 +119,56 @@ TEST_F(WarriorBehaviourTest, WalksAroundAWallKeepingItsCellRegistered)
     )")));
 }
 
+TEST_F(WarriorBehaviourTest, APatrolCyclesThroughItsPointsForEver)
+{
+    const AsciiMap map = LoadAsciiMap(R"(
+        ........
+        .S...A..
+        ........
+        .....B..
+        ........
+    )");
+    CWarrior* w = PutWarrior(5, 1, kTestShotgun, map.start.x, map.start.y);
+    w->reaction_mode = REACT_PATROL;
+    const MapPoint a = map.Find('A'), b = map.Find('B');
+    ASSERT_EQ(w->QueueMove(a.x * 32 + 16, a.y * 32 + 16), 1);
+    ASSERT_EQ(w->QueueMove(b.x * 32 + 16, b.y * 32 + 16), 1);
+    // The order of the cells entered among S, A and B.
+    std::string visits;
+    MapPoint last = w->cell;
+    Run(400000, [&](int) {
+        if (!Same(w->cell, last)) {
+            last = w->cell;
+            if (Same(last, a)) visits += 'A';
+            if (Same(last, b)) visits += 'B';
+            if (Same(last, map.start)) visits += 'S';
+        }
+        return visits.size() < 9;
+    });
+    EXPECT_EQ(visits, "ABSABSABS");
+    EXPECT_EQ(w->reaction_mode, REACT_PATROL);
+}
+
+TEST_F(WarriorBehaviourTest, APanelClickArmsTheSameSlotOfEverySelectedWarriorOfTheKind)
+{
+    CWarrior* a = PutWarrior(5, 1, kTestShotgun, 3, 3, false);
+    CWarrior* b = PutWarrior(6, 1, kTestShotgun, 4, 3, false);
+    CWarrior* other = PutWarrior(7, 1, kTestHandgun, 5, 3, false);
+    CWarrior* unselected = PutWarrior(8, 1, kTestShotgun, 6, 3, false);
+    CWarrior* enemy = PutWarrior(9, 2, kTestShotgun, 7, 3, false);
+    for (CWarrior* w : {a, b, other, enemy}) w->SetSelected(1);
+    a->UsePanelItem(0, 1);
+    EXPECT_EQ(a->modules[0].active, 1);
+    EXPECT_EQ(b->modules[0].active, 1);
+    EXPECT_EQ(b->weapon_range, 96);
+    EXPECT_EQ(other->modules[0].active, 0);
+    EXPECT_EQ(unselected->modules[0].active, 0);
+    EXPECT_EQ(enemy->modules[0].active, 0);
+    a->UsePanelItem(0, 0);
+    EXPECT_EQ(a->modules[0].active, 0);
+    EXPECT_EQ(b->modules[0].active, 0);
+}
+
 TEST_F(WarriorBehaviourTest, ReactionsToDamage)
 {
     const struct {
