@@ -147,6 +147,10 @@ const ChassisBehaviour* ChassisOf(const CModule& m);
 // chassis work themselves (ids 1..34).
 bool IsChassisModule(const CModule& m);
 
+// The text of a chassis module's status line (any of ids 1..34); empty for
+// other modules.
+std::string ChassisStatusText(const CModule& m, CUnit& unit);
+
 // The 29 rows of the chassis family, in id order.
 const ChassisRow* ChassisRows(int* count);
 

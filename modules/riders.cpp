@@ -433,6 +433,11 @@ public:
     int GetClan(const CModule&) const override { return m_row.clan; }
     void ReleaseArt(const CModule&) const override { ChassisPicture(m_row.id).Empty(); }
     void OnDestroyed(CModule&, CUnit& unit) const override { LaunchChassisDeath(unit, m_row.death); }
+    int DrawStatus(const CModule& m, CUnit& unit, const plat::Rect& box) const override
+    {
+        return DrawChassisStatusText(m, box, StatusText(m, unit));
+    }
+    virtual std::string StatusText(const CModule& m, CUnit& unit) const = 0;
 
 protected:
     const OwnChassisRow& m_row;
@@ -472,11 +477,11 @@ public:
     {
         return FireRiderGun(*this, m, unit, mode, now, *m_row.gun);
     }
-    int DrawStatus(const CModule& m, CUnit& unit, const plat::Rect& box) const override
+    std::string StatusText(const CModule& m, CUnit& unit) const override
     {
         VehicleFields* v = AsVehicle(unit);
         const float shown = v ? static_cast<float>(unit.move_rate * v->Speed() / 200.0) : 0.0f;
-        return DrawChassisStatusText(m, box, RiderStatusText(m, unit, shown));
+        return RiderStatusText(m, unit, shown);
     }
     int IsWeapon(const CModule&) const override { return 1; }
     int IsUsableItem(const CModule&) const override { return 1; }
@@ -543,14 +548,15 @@ public:
     }
     int Fire(CModule&, CUnit&, int, int) const override { return 0; }
     int AddCount(CModule&) const override { return 0; }
-    int DrawStatus(const CModule& m, CUnit& unit, const plat::Rect& box) const override
+    // Only the speed above the flight level shows.
+    std::string StatusText(const CModule& m, CUnit& unit) const override
     {
         VehicleFields* v = AsVehicle(unit);
         const double speed = v ? v->Speed() : 0.0f;
         const double shown = std::max(0.0, (speed - 96.0) * unit.move_rate / 200.0);
         const int power = v ? v->Power() : 0;
-        return DrawChassisStatusText(m, box, FormatString("%s %02.0fMPH %02dkW", g_moduleCatalog.Entry(m.id).name.c_str(),
-                                                          shown, (power + 500) / 1000));
+        return FormatString("%s %02.0fMPH %02dkW", g_moduleCatalog.Entry(m.id).name.c_str(), shown,
+                            (power + 500) / 1000);
     }
 
     // The cap: the flyer's own (lower while it circles its target) above
@@ -585,6 +591,15 @@ const ChassisBehaviour& ChassisBehaviourFor(const ChassisRow& row)
     case ChassisKind::Plain: break;
     }
     return plain.emplace_back(row);
+}
+
+std::string ChassisStatusText(const CModule& m, CUnit& unit)
+{
+    if (const ChassisBehaviour* c = ChassisOf(m))
+        return c->StatusText(m, unit);
+    if (const auto* own = dynamic_cast<const OwnChassisBehaviour*>(&m.Behaviour()))
+        return own->StatusText(m, unit);
+    return std::string();
 }
 
 void RegisterOwnChassisModules()

@@ -363,6 +363,12 @@ TEST_F(ChassisTest, StatusLineShowsSpeedAndPower)
         {1, 100, 140.0f, 7600, "Sedan 70MPH 08kW"},
         {12, 50, 20.0f, 499, "Squad Car 05MPH 00kW"},
         {15, 100, 0.0f, 12000, "Assault Van 00MPH 12kW"},
+        // Riders show their rounds; flyers only the speed above the flight level.
+        {6, 100, 100.0f, 5000, "Wolf Bike 50MPH 05kW [50]"},
+        {7, 80, 25.0f, 0, "Sidecar 10MPH 00kW [100]"},
+        {21, 100, 0.0f, 7500, "Raptor Rider 00MPH 08kW [25]"},
+        {8, 100, 196.0f, 2000, "Gyro 50MPH 02kW"},
+        {23, 100, 90.0f, 0, "Dactyl Rider 00MPH 00kW"},
     };
     for (const Case& c : cases) {
         TestVehicle v;
@@ -370,7 +376,7 @@ TEST_F(ChassisTest, StatusLineShowsSpeedAndPower)
         v.move_rate = static_cast<uint8_t>(c.moveRate);
         v.vspeed = c.speed;
         v.power = c.power;
-        EXPECT_EQ(ChassisOf(v.slots[0])->StatusText(v.slots[0], v), c.text);
+        EXPECT_EQ(ChassisStatusText(v.slots[0], v), c.text);
     }
     // Without the panel only the attempt is made.
     TestVehicle v;

@@ -439,6 +439,17 @@ TEST_F(RiderTest, TruckKeepsALoadThatDoesNotFitAndTriesAgain)
     EXPECT_EQ(services->messages, std::vector<std::string>{"[Delivering Depot]"});
 }
 
+TEST_F(RiderTest, TruckWithoutATargetPointSetsNothingDown)
+{
+    TruckScene s = MakeTruck(33, &kBuildingClass);
+    // Near the map's corner "no target" (-1, 0) lies within reach.
+    s.truck->pos = MapPoint{10, 10};
+    s.truck->target = MapPoint{-1, 0};
+    EXPECT_EQ(s.truck->slots[0].Fire(*s.truck, 1, 2000), 0);
+    EXPECT_EQ(s.cargo->pos.x, -2);
+    EXPECT_EQ(s.truck->health_curr, 250);
+}
+
 TEST_F(RiderTest, TruckStatusNamesWhatItHauls)
 {
     TruckScene s = MakeTruck(33, &kBuildingClass);
