@@ -1,5 +1,6 @@
 #include "modules/chassis.h"
 #include "modules/module.h"
+#include "modules/warrior/kinds_enforcer_biker_trash.h"
 
 // Each family of module classes binds its behaviour here, one call per
 // family.  Classes of families not listed keep the plain module's
@@ -7,4 +8,5 @@
 void RegisterModuleFamilies()
 {
     RegisterChassisModules();
+    RegisterEnforcerBikerTrashKinds();
 }

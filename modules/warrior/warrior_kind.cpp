@@ -215,17 +215,26 @@ void WarriorKindBehaviour::SetAnimState18(CWarrior& w) { w.animation_state = WAR
 
 // ---------------------------------------------------------------- death
 
+void WarriorKindBehaviour::StartDying(CModule& m, CWarrior& w, int holdMs)
+{
+    w.animation_counter = 1;
+    w.animation_state = WARRIOR_ANIM_DYING;
+    m.time = GetModuleServices().GameClock() + holdMs;
+}
+
+void WarriorKindBehaviour::DeathCry(CWarrior& w)
+{
+    const int voice = w.VoiceSound(kDeathCryVoice);
+    const MapPoint at = w.ResolvePoint(w.pos.x, w.pos.y);
+    if (voice >= 0 && at.x >= 0) PlayPositionalSound(voice, at.x, at.y, kDeathCryQuieter);
+}
+
 void WarriorKindBehaviour::OnDestroyed(CModule& m, CUnit& unit) const
 {
     if (!IsUnitOfClass(&unit, "CWarrior")) return;
     CWarrior& w = static_cast<CWarrior&>(unit);
-    ModuleServices& services = GetModuleServices();
-    w.animation_counter = 1;
-    w.animation_state = WARRIOR_ANIM_DYING;
-    m.time = services.GameClock() + kDeathHoldMs;
-    const int voice = w.VoiceSound(kDeathCryVoice);
-    const MapPoint at = w.ResolvePoint(w.pos.x, w.pos.y);
-    if (voice >= 0 && at.x >= 0) PlayPositionalSound(voice, at.x, at.y, kDeathCryQuieter);
+    StartDying(m, w, kDeathHoldMs);
+    DeathCry(w);
 }
 
 // ---------------------------------------------------------------- status line
@@ -265,13 +274,18 @@ bool WarriorKindBehaviour::ReadyToFire(CModule& m, CWarrior& w, int now) const
     return m.active && loaded && m.time < now;
 }
 
-int WarriorKindBehaviour::LaunchHit(CWarrior& w, MapPoint target) const
+EffectLaunch WarriorKindBehaviour::HitArgs(const CWarrior& w, MapPoint target) const
 {
     EffectLaunch e = m_spec.hit;
     e.sourceX = e.targetX = target.x;
     e.sourceY = e.targetY = target.y;
     e.owner = w.id;
-    return GetModuleServices().LaunchEffect(e);
+    return e;
+}
+
+int WarriorKindBehaviour::LaunchHit(CWarrior& w, MapPoint target) const
+{
+    return GetModuleServices().LaunchEffect(HitArgs(w, target));
 }
 
 int WarriorKindBehaviour::RangeLimit(const CWarrior& w)
@@ -282,7 +296,7 @@ int WarriorKindBehaviour::RangeLimit(const CWarrior& w)
     return w.GetWeaponRange() + bonus;
 }
 
-int WarriorKindBehaviour::LaunchShot(CWarrior& w, int hitId) const
+EffectLaunchEx WarriorKindBehaviour::ShotArgs(const CWarrior& w, int hitId) const
 {
     EffectLaunchEx e = m_spec.shot;
     const MapPoint muzzle = w.ResolvePoint(w.pos.x, w.pos.y);
@@ -296,7 +310,12 @@ int WarriorKindBehaviour::LaunchShot(CWarrior& w, int hitId) const
     e.owner = w.id;
     e.colour = MakePixel16(m_spec.headRgb[0], m_spec.headRgb[1], m_spec.headRgb[2]);
     e.trailColour = MakePixel16(m_spec.trailRgb[0], m_spec.trailRgb[1], m_spec.trailRgb[2]);
-    return GetModuleServices().LaunchEffectEx(e);
+    return e;
+}
+
+int WarriorKindBehaviour::LaunchShot(CWarrior& w, int hitId) const
+{
+    return GetModuleServices().LaunchEffectEx(ShotArgs(w, hitId));
 }
 
 void WarriorKindBehaviour::AfterShot(CModule& m, CWarrior& w, int now) const

@@ -129,12 +129,21 @@ protected:
     bool ReadyToFire(CModule& m, CWarrior& w, int now) const;
     // The hit effect at the resolved target; its id.
     virtual int LaunchHit(CWarrior& w, MapPoint target) const;
+    // The hit's arguments: the kind's values with the points and the owner.
+    EffectLaunch HitArgs(const CWarrior& w, MapPoint target) const;
     // The weapon range plus the live target unit's footprint (at least 16).
     static int RangeLimit(const CWarrior& w);
     // The shot from the muzzle to the target pair, carrying the hit effect.
     virtual int LaunchShot(CWarrior& w, int hitId) const;
+    // The shot's arguments: the kind's values with the muzzle, the target
+    // pair, the range limit, the hit, the owner and the packed colours.
+    EffectLaunchEx ShotArgs(const CWarrior& w, int hitId) const;
     // Shots or power taken, the firing pose, the next ready time.
     void AfterShot(CModule& m, CWarrior& w, int now) const;
+    // OnDestroyed's steps: the dying animation with the kind's time held
+    // for holdMs, and the death cry from the warrior's place on the screen.
+    static void StartDying(CModule& m, CWarrior& w, int holdMs);
+    static void DeathCry(CWarrior& w);
 
 private:
     void Common(CWarrior& w, int sign) const;

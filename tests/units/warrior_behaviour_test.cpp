@@ -10,6 +10,8 @@
 
 namespace {
 
+constexpr int kEnforcerHero = 321;   // the Captain
+
 bool Same(MapPoint a, MapPoint b) { return a.x == b.x && a.y == b.y; }
 
 struct Hooks : UnitHooks {
@@ -273,12 +275,17 @@ TEST_F(WarriorBehaviourTest, TopRankKillersBecomeTheirTribesHero)
         const char* what;
         int kind;
         std::vector<int> heroes;   // acceptable hero kinds; empty: none can be fitted
+        bool heroRefuses;          // the tribe's hero kind refuses to be fitted
     } cases[] = {
-        {"male biker", kTestShotgun, {kTestBikerHero}},
-        {"female biker", kTestHandgun, {kTestCivHero2, kTestCivHero4}},
-        {"male enforcer (hero kind not fitted)", kTestLaser, {}},
+        {"male biker", kTestShotgun, {kTestBikerHero}, false},
+        {"female biker", kTestHandgun, {kTestCivHero2, kTestCivHero4}, false},
+        {"male enforcer", kTestLaser, {kEnforcerHero}, false},
+        {"male enforcer (hero kind not fitted)", kTestLaser, {}, true},
     };
+    const ModuleBehaviour* captain = ModuleClassOfType(kEnforcerHero)->behaviour;
     for (const auto& c : cases) {
+        // The plain module's behaviour refuses every Install.
+        BindModuleBehaviour("CModEnforcerZerrifax", c.heroRefuses ? nullptr : captain, -1);
         g_unitTable.ClearAll();
         ResetPlayer(1);
         ResetPlayer(2);
@@ -305,6 +312,7 @@ TEST_F(WarriorBehaviourTest, TopRankKillersBecomeTheirTribesHero)
         EXPECT_EQ(g_playerTable[1].score, 51);
         for (int i = 1; i < kModuleSlots; ++i) EXPECT_EQ(killer->modules[i].id, 0);
     }
+    BindModuleBehaviour("CModEnforcerZerrifax", captain, -1);
 }
 
 TEST_F(WarriorBehaviourTest, AHeroVictimCostsAHundredAndDoublesTheRoll)

@@ -1,0 +1,473 @@
+#include "modules/warrior/kinds_enforcer_biker_trash.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "engine/palette.h"
+#include "modules/warrior/warrior_kind.h"
+#include "units/unit_table.h"
+#include "units/warrior.h"
+
+namespace {
+
+// How a kind's weapon differs from the plain fire routine.
+enum class Special { None, Energy, Stun, Trooper, Boss, Missile, Flamer, Pig };
+
+// Placeholders in the effect lists for what each shot fills in: the
+// warrior's id, the range limit, the hit's id, the colours and the values
+// drawn or chosen per shot.
+constexpr int U = 0, R = 0, H = 0, C = 0, S = 0, T = 0, V = 0, F = 0;
+
+// One kind.  hit: the hit effect's arguments kind .. toxin damage (18);
+// shot: the shot's arguments launch offset .. heading (22); head and trail:
+// the shot's colours as red, green, blue.
+struct KindRow {
+    const char* className;
+    int id;
+    const char* art;
+    int clan;
+    bool hero, female;
+    int moveMode;
+    int maxHealth, capacity, weight, powerCapacity, speed, viewRange, range, fireInterval;
+    int resist[4];   // impact, explosive, energy, toxin
+    int price, magazine, reloadCost;
+    bool ranged;
+    Special special;
+    int powerPerShot;   // energy kinds
+    int hit[18];
+    int shot[22];
+    int head[3], trail[3];
+};
+
+// clang-format off
+constexpr KindRow kKinds[] = {
+    // ---- Enforcer
+    {"CModEnforcerLasPistol", 316, "EWFLASER.FLC", 1, false, true, 0,
+     32, 95, 70, 1500, 28, 5, 320, 1000, {20, 20, 20, 15}, 2000, -1, 0, true, Special::Energy, 50,
+     {5, 8, 0, U, 0, 12, -1, 0, 0, 0, 15, 0, 2000, 5000, 0, 0, 0, 0},
+     {16, R, 3, 0, H, U, 0, 0, 78, C, C, 6, 1, 600, 5000, 0, 10, 0, 0, 6, 0, -1},
+     {128, 255, 255}, {0, 128, 128}},
+    {"CModEnforcerAGLasPistol", 320, "EWMGRAV.FLC", 1, false, false, 4,
+     35, 110, 80, 1500, 35, 5, 320, 1000, {20, 20, 20, 15}, 3500, -1, 0, true, Special::Trooper, 50,
+     {5, 8, 0, U, 0, 12, -1, 0, 0, 0, 15, 0, 2000, 5000, 0, 0, 0, 0},
+     {16, R, 3, 0, H, U, 0, 0, 78, C, C, 6, 1, 600, 5000, 0, 10, 0, 0, 6, 0, -1},
+     {128, 255, 255}, {0, 128, 128}},
+    {"CModEnforcerStunCannon", 318, "EWFSTUN.FLC", 1, false, true, 0,
+     32, 95, 75, 1500, 26, 6, 320, 2500, {20, 20, 20, 15}, 3250, -1, 0, true, Special::Stun, 75,
+     {5, 8, 0, U, 0, 12, -1, S, S, 0, 15, 0, 2000, 5000, 0, 0, 0, 5},
+     {24, R, 3, 0, H, U, 512, 0, 79, C, C, 18, 1, 500, 5000, 100, 8, 0, 0, 0, T, -1},
+     {0, 255, 180}, {0, 128, 90}},
+    {"CModEnforcerLasRifle", 317, "EWMLASER.FLC", 1, false, false, 0,
+     35, 115, 80, 1500, 26, 5, 384, 1000, {20, 20, 20, 15}, 2500, -1, 0, true, Special::Energy, 100,
+     {5, 8, 0, U, 0, 12, -1, 0, 0, 0, 15, 0, 2000, 5000, 0, 0, 0, 0},
+     {16, R, 3, 0, H, U, 0, 0, 77, C, C, 10, 1, 600, 5000, 0, 12, 0, 0, 8, 0, -1},
+     {128, 255, 255}, {0, 128, 128}},
+    {"CModEnforcerZerrifax", 321, "EWHERO.flc", 1, true, false, 0,
+     100, 145, 90, 5000, 28, 7, 384, 4000, {60, 55, 45, 45}, -10000, -1, 0, true, Special::Energy, 250,
+     {5, 8, 0, U, 16, 12, -1, 0, 0, 0, 15, 0, 2000, 6000, 0, 0, 150, 0},
+     {24, R, 4, 0, H, U, 0, 0, 119, C, C, 3, 1, 600, 6000, 100, 12, 0, 0, 0, 0, -1},
+     {64, 255, 64}, {0, 160, 0}},
+    {"CModEnforcerMissile", 319, "EWMMISS.FLC", 1, false, false, 0,
+     35, 115, 90, 1500, 24, 6, 448, 4000, {20, 20, 20, 15}, 2750, 6, 100, true, Special::Missile, 0,
+     {5, 20, 0, U, 16, 0, 21, 0, 0, 0, 15, 0, 2100, 8000, 0, 10, 0, 0},
+     {60, R, 6, 29, H, U, 0, 0, 91, 0, 0, 6, 10, 350, 8000, 200, V, 20, 10, 0, 0, -1},
+     {0, 0, 0}, {0, 0, 0}},
+    // ---- Biker
+    {"CModBikerHandgun", 310, "BWFHGUN.FLC", 2, false, true, 0,
+     35, 100, 70, 1000, 24, 5, 224, 1000, {15, 15, 0, 0}, 1150, 20, 2, true, Special::None, 0,
+     {5, 0, 0, U, 0, 0, -1, 0, 0, 0, 8, 0, 1500, 5000, 0, 0, 0, 0},
+     {24, R, 1, 0, H, U, 0, 0, 39, C, C, 3, 1, 450, 5000, 250, 12, 5, 0, 0, 0, -1},
+     {255, 255, 0}, {255, 0, 0}},
+    {"CModBikerShotgun", 311, "BWMSGUN.FLC", 2, false, false, 0,
+     38, 130, 90, 1000, 24, 5, 224, 1500, {15, 15, 0, 0}, 1250, 24, 4, true, Special::None, 0,
+     {5, 8, 0, U, 16, 0, -1, 0, 0, 0, 15, 0, 1500, 5000, 0, 0, 0, 0},
+     {24, R, 2, 0, H, U, 0, 0, 41, C, C, 3, 1, 400, 5000, 100, 6, 9, 0, 0, 0, -1},
+     {250, 250, 0}, {200, 0, 0}},
+    {"CModBikerMachineGun", 312, "BWFMGUN.FLC", 2, false, true, 0,
+     35, 100, 70, 1000, 26, 5, 288, 600, {15, 15, 0, 0}, 1450, 50, 2, true, Special::None, 0,
+     {5, 0, 0, U, 64, 0, -1, 0, 0, 2, 15, 0, 1500, 5000, 0, 0, 0, 0},
+     {24, R, 1, 0, H, U, 0, 0, 58, C, C, 3, 1, 400, 5000, 100, 6, 4, 0, 0, 0, -1},
+     {250, 250, 0}, {200, 0, 0}},
+    {"CModBikerFlamer", 313, "BWMFLAM.FLC", 2, false, false, 0,
+     38, 130, 100, 1000, 22, 5, 160, 3000, {15, 15, 0, 0}, 2200, 18, 7, true, Special::Flamer, 0,
+     {5, 15, 0, U, 2080, 8, -1, 0, 0, 0, 15, 0, 3000, 6000, 0, 0, 2, 0},
+     {48, R, 7, 35, H, U, 0, 8, 70, 0, 0, 10, 4, 250, 6000, F, 8, 0, 0, 20, 0, -1},
+     {0, 0, 0}, {0, 0, 0}},
+    {"CModBikerBazooka", 314, "BWFBAZOK.FLC", 2, false, true, 0,
+     35, 100, 80, 1000, 22, 6, 448, 4000, {15, 15, 0, 0}, 2500, 6, 100, true, Special::Missile, 0,
+     {5, 20, 0, U, 16, 0, 34, 0, 0, 0, 15, 0, 2100, 8000, 0, 10, 0, 0},
+     {60, R, 6, 29, H, U, 0, 0, 91, 0, 0, 6, 10, 350, 8000, 200, V, 20, 10, 0, 0, -1},
+     {0, 0, 0}, {0, 0, 0}},
+    {"CModBiker2Shotguns", 315, "BWMHERO.FLC", 2, true, false, 0,
+     100, 150, 90, 1000, 24, 7, 224, 1500, {50, 50, 40, 40}, -8000, 50, 8, true, Special::Boss, 0,
+     {5, 8, 0, U, 16, 0, -1, 0, 0, 0, 15, 0, 1500, 5000, 0, 0, 0, 0},
+     {24, R, 2, 0, H, U, 0, 0, 41, C, C, 3, 1, 400, 5000, 100, 6, 12, 0, 0, 0, -1},
+     {250, 250, 0}, {200, 0, 0}},
+    // ---- Trailer Trash
+    {"CModWhiteTrashBubba", 322, "WWMBUBBA.FLC", 6, false, false, 0,
+     50, 140, 90, 1000, 24, 5, 224, 1500, {10, 5, 5, 0}, 950, 24, 4, true, Special::None, 0,
+     {5, 8, 0, U, 16, 0, -1, 0, 0, 0, 15, 0, 1100, 5000, 0, 0, 0, 0},
+     {24, R, 2, 0, H, U, 0, 0, 41, C, C, 3, 1, 400, 5000, 250, 6, 9, 0, 0, 0, -1},
+     {250, 250, 0}, {200, 0, 0}},
+    {"CModWhiteTrashRifle", 323, "WWFRIFLE.FLC", 6, false, true, 0,
+     37, 100, 60, 1000, 24, 5, 320, 1000, {10, 5, 5, 0}, 1300, 50, 2, true, Special::None, 0,
+     {5, 0, 0, U, 64, 0, -1, 0, 0, 2, 15, 0, 1500, 6000, 0, 0, 0, 0},
+     {24, R, 1, 0, H, U, 0, 0, 66, C, C, 3, 1, 450, 6000, 250, 6, 5, 0, 0, 0, -1},
+     {255, 255, 0}, {255, 0, 0}},
+    {"CModWhiteTrashFlamer", 324, "WWMFLAME.FLC", 6, false, false, 0,
+     37, 105, 75, 1000, 22, 5, 160, 3000, {10, 5, 5, 0}, 1800, 18, 7, true, Special::Flamer, 0,
+     {5, 15, 0, U, 2080, 8, -1, 0, 0, 0, 15, 0, 3000, 6000, 0, 0, 2, 0},
+     {48, R, 7, 35, H, U, 0, 8, 69, 0, 0, 10, 4, 250, 6000, F, 8, 0, 0, 20, 0, -1},
+     {0, 0, 0}, {0, 0, 0}},
+    {"CModWhiteTrashBazooka", 325, "WWFBAZOK.FLC", 6, false, true, 0,
+     37, 105, 75, 1000, 20, 6, 448, 4000, {10, 5, 5, 0}, 2100, 6, 100, true, Special::Missile, 0,
+     {5, 20, 0, U, 16, 0, 21, 0, 0, 0, 15, 0, 2100, 8000, 0, 10, 0, 0},
+     {60, R, 6, 29, H, U, 0, 0, 91, 0, 0, 6, 10, 350, 8000, 200, V, 20, 10, 0, 0, -1},
+     {0, 0, 0}, {0, 0, 0}},
+    {"CModWhiteTrashPrumo", 326, "WWMPRUMO.flc", 6, false, false, 0,
+     75, 130, 90, 1000, 24, 7, 320, 1000, {45, 50, 40, 40}, -10000, 50, 2, true, Special::None, 0,
+     {5, 0, 0, U, 64, 0, -1, 0, 0, 2, 15, 0, 1500, 6000, 0, 0, 0, 0},
+     {24, R, 1, 0, H, U, 0, 0, 66, C, C, 3, 1, 450, 6000, 250, 12, 7, 0, 0, 0, -1},
+     {255, 255, 0}, {255, 0, 0}},
+    // The pig's hit is its explosion (owner 0, at the pig), launched by
+    // its own Fire and death; it has no shot.
+    {"CModExplodaPig", 344, "seekrpig.flc", 6, false, false, 0,
+     40, 100, 100, 1000, 34, 5, 32, 1000, {10, 10, 5, 0}, 750, 1, 750, false, Special::Pig, 0,
+     {5, 22, 0, 0, 2064, 0, 22, 0, 0, 0, 63, 0, 2500, 0, 0, 100, 50, 0},
+     {},
+     {0, 0, 0}, {0, 0, 0}},
+};
+// clang-format on
+constexpr int kKindCount = static_cast<int>(sizeof kKinds / sizeof kKinds[0]);
+
+// The stun cannon's hit colour, red, green, blue.
+constexpr int kStunHitRgb[3] = {0, 160, 100};
+// Toxin damage of a stun shot: against vehicles, against anything else.
+constexpr int kStunToxinVehicle = 2;
+constexpr int kStunToxinOther = 16;
+// Accuracy divisor of missiles and rockets: at warriors and map points,
+// at any other unit.
+constexpr int kMissileAccuracyWarrior = 4;
+constexpr int kMissileAccuracyOther = 10;
+// The flame's start delay: base + Random(spread) ms.
+constexpr int kFlameDelayBase = 200;
+constexpr int kFlameDelaySpread = 100;
+// The Boss's second barrel starts this much later than the first.
+constexpr int kSecondBarrelDelay = 150;
+// Kinds that blow up or spill fire lie dying this long.
+constexpr int kShortDeathHoldMs = 2500;
+// The trooper's explosion on death (owner 0, explosive 5).
+constexpr EffectLaunch kTrooperBlast = [] {
+    EffectLaunch e;
+    e.kind = 5, e.art = 20, e.flags = 2064, e.sound = 21, e.radius = 15, e.life = 2100, e.delay = 1000;
+    e.damage[1] = 5;
+    return e;
+}();
+// A spilled fire: one chance in kSpillOdds per shot left, within
+// kSpillSpread / 2 pixels of the body; its life and delay follow one raw
+// draw v as base + (v x spread) >> 20.
+constexpr int kSpillOdds = 10;
+constexpr int kSpillSpread = 48;
+constexpr int kRawDraw = 1 << 20;   // Random of this returns the generator's raw value
+constexpr int kSpillLifeBase = 1300, kSpillLifeSpread = 1000;
+constexpr int kSpillDelayBase = 250, kSpillDelaySpread = 500;
+constexpr EffectLaunch kSpilledFire = [] {
+    EffectLaunch e;
+    e.kind = 5, e.art = 14, e.flags = 2064, e.drawMode = 8, e.sound = -1, e.radius = 15;
+    e.damage[2] = 2;
+    return e;
+}();
+
+EffectLaunch HitFromList(const int (&v)[18])
+{
+    EffectLaunch e;
+    e.kind = v[0], e.art = v[1], e.followId = v[2], e.owner = v[3], e.flags = v[4], e.drawMode = v[5];
+    e.sound = v[6], e.colour = v[7], e.trailColour = v[8], e.length = v[9], e.radius = v[10];
+    e.speed = v[11], e.life = v[12], e.delay = v[13];
+    for (int i = 0; i < 4; ++i) e.damage[i] = v[14 + i];
+    return e;
+}
+
+EffectLaunchEx ShotFromList(const int (&v)[22])
+{
+    EffectLaunchEx e;
+    e.offset = v[0], e.range = v[1], e.kind = v[2], e.art = v[3], e.followId = v[4], e.owner = v[5];
+    e.flags = v[6], e.drawMode = v[7], e.sound = v[8], e.colour = v[9], e.trailColour = v[10];
+    e.length = v[11], e.radius = v[12], e.speed = v[13], e.life = v[14], e.delay = v[15], e.accuracy = v[16];
+    for (int i = 0; i < 4; ++i) e.damage[i] = v[17 + i];
+    e.heading = v[21];
+    return e;
+}
+
+WarriorKindSpec SpecFromRow(const KindRow& r)
+{
+    WarriorKindSpec s;
+    s.className = r.className;
+    s.artName = r.art;
+    s.clan = r.clan;
+    s.female = r.female;
+    s.hero = r.hero;
+    s.moveMode = r.moveMode;
+    s.maxHealth = r.maxHealth;
+    s.capacity = r.capacity;
+    s.weight = r.weight;
+    s.powerCapacity = r.powerCapacity;
+    s.speed = r.speed;
+    s.viewRange = r.viewRange;
+    s.range = r.range;
+    s.fireInterval = r.fireInterval;
+    for (int i = 0; i < 4; ++i) s.resist[i] = r.resist[i];
+    s.magazine = r.magazine;
+    s.reloadCost = r.reloadCost;
+    s.price = r.price;
+    s.ranged = r.ranged;
+    s.energy = r.powerPerShot > 0;
+    s.powerPerShot = r.powerPerShot;
+    s.hit = HitFromList(r.hit);
+    s.shot = ShotFromList(r.shot);
+    for (int i = 0; i < 3; ++i) {
+        s.headRgb[i] = r.head[i];
+        s.trailRgb[i] = r.trail[i];
+    }
+    return s;
+}
+
+CWarrior* AsWarrior(CUnit& unit) { return IsUnitOfClass(&unit, "CWarrior") ? static_cast<CWarrior*>(&unit) : nullptr; }
+
+MapPoint WarriorPlace(const CWarrior& w) { return w.ResolvePoint(w.pos.x, w.pos.y); }
+
+// ---------------------------------------------------------------- energy kinds
+
+class EnergyKind : public WarriorKindBehaviour {
+public:
+    using WarriorKindBehaviour::WarriorKindBehaviour;
+    // No ammunition: shots left stay "from the power pack".
+    int AddCount(CModule& m) const override
+    {
+        m.count = Spec().magazine;
+        return 0;
+    }
+};
+
+class StunKind : public EnergyKind {
+public:
+    using EnergyKind::EnergyKind;
+
+    // Lets go of a target that is already stunned.
+    int Update(CModule& m, CUnit& unit, int now, float dt) const override
+    {
+        WarriorKindBehaviour::Update(m, unit, now, dt);
+        CWarrior* w = AsWarrior(unit);
+        if (!w || !m.active || m.time > now) return 1;
+        const MapPoint t = w->GetTarget();
+        const int id = IsLiveUnit(t.x, t.y);
+        const CUnit* target = id ? g_unitTable.GetUnit(id) : g_unitTable.GetUnit(-1);
+        if (target->IsDelayed()) {
+            if (w->flags & UNIT_CHASING) w->StopAndClearRoute();
+            w->ClearTarget();
+        }
+        return 1;
+    }
+
+protected:
+    int LaunchHit(CWarrior& w, MapPoint target) const override
+    {
+        EffectLaunch e = HitArgs(w, target);
+        e.colour = e.trailColour = MakePixel16(kStunHitRgb[0], kStunHitRgb[1], kStunHitRgb[2]);
+        return GetModuleServices().LaunchEffect(e);
+    }
+    int LaunchShot(CWarrior& w, int hitId) const override
+    {
+        EffectLaunchEx e = ShotArgs(w, hitId);
+        const MapPoint t = w.GetTarget();
+        const int id = IsLiveUnit(t.x, t.y);
+        const bool vehicle = id && IsUnitOfClass(g_unitTable.GetUnit(id), "CVehicle");
+        e.damage[3] = vehicle ? kStunToxinVehicle : kStunToxinOther;
+        return GetModuleServices().LaunchEffectEx(e);
+    }
+};
+
+class TrooperKind : public EnergyKind {
+public:
+    using EnergyKind::EnergyKind;
+
+    // Dies in an explosion where it hovers.
+    void OnDestroyed(CModule& m, CUnit& unit) const override
+    {
+        CWarrior* w = AsWarrior(unit);
+        if (!w) return;
+        StartDying(m, *w, kShortDeathHoldMs);
+        EffectLaunch e = kTrooperBlast;
+        const MapPoint at = WarriorPlace(*w);
+        e.sourceX = e.targetX = at.x;
+        e.sourceY = e.targetY = at.y;
+        GetModuleServices().LaunchEffect(e);
+        DeathCry(*w);
+    }
+};
+
+// ---------------------------------------------------------------- magazine kinds
+
+class BossKind : public WarriorKindBehaviour {
+public:
+    using WarriorKindBehaviour::WarriorKindBehaviour;
+
+protected:
+    // Both barrels on one hit, the second a little later; one round spent.
+    int LaunchShot(CWarrior& w, int hitId) const override
+    {
+        EffectLaunchEx e = ShotArgs(w, hitId);
+        const int first = GetModuleServices().LaunchEffectEx(e);
+        e.delay = kSecondBarrelDelay;
+        GetModuleServices().LaunchEffectEx(e);
+        return first;
+    }
+};
+
+class MissileKind : public WarriorKindBehaviour {
+public:
+    using WarriorKindBehaviour::WarriorKindBehaviour;
+
+protected:
+    // Aims better at anything but a warrior.
+    int LaunchShot(CWarrior& w, int hitId) const override
+    {
+        EffectLaunchEx e = ShotArgs(w, hitId);
+        const MapPoint t = w.GetTarget();
+        e.accuracy = kMissileAccuracyWarrior;
+        if (t.x == -2 && !IsUnitOfClass(g_unitTable.GetUnit(t.y), "CWarrior")) e.accuracy = kMissileAccuracyOther;
+        return GetModuleServices().LaunchEffectEx(e);
+    }
+};
+
+class FlamerKind : public WarriorKindBehaviour {
+public:
+    using WarriorKindBehaviour::WarriorKindBehaviour;
+
+    // Spills the fuel left: each shot left may become a fire near the body.
+    void OnDestroyed(CModule& m, CUnit& unit) const override
+    {
+        CWarrior* w = AsWarrior(unit);
+        if (!w) return;
+        ModuleServices& services = GetModuleServices();
+        StartDying(m, *w, kShortDeathHoldMs);
+        const MapPoint at = WarriorPlace(*w);
+        for (int i = 0; i < m.count; ++i) {
+            if (services.Random(kSpillOdds) != 1) continue;
+            EffectLaunch e = kSpilledFire;
+            const int x = at.x + services.Random(kSpillSpread) - kSpillSpread / 2;
+            const int y = at.y + services.Random(kSpillSpread) - kSpillSpread / 2;
+            services.Random(kRawDraw);   // a draw the fire's order of draws keeps
+            const int64_t v = services.Random(kRawDraw);
+            e.sourceX = e.targetX = x;
+            e.sourceY = e.targetY = y;
+            e.life = kSpillLifeBase + static_cast<int>((v * kSpillLifeSpread) >> 20);
+            e.delay = kSpillDelayBase + static_cast<int>((v * kSpillDelaySpread) >> 20);
+            services.LaunchEffect(e);
+        }
+        DeathCry(*w);
+    }
+
+protected:
+    // Each flame starts after a random moment (drawn after the hit).
+    int LaunchShot(CWarrior& w, int hitId) const override
+    {
+        EffectLaunchEx e = ShotArgs(w, hitId);
+        e.delay = kFlameDelayBase + GetModuleServices().Random(kFlameDelaySpread);
+        return GetModuleServices().LaunchEffectEx(e);
+    }
+};
+
+// ---------------------------------------------------------------- the walking bomb
+
+class PigKind : public WarriorKindBehaviour {
+public:
+    using WarriorKindBehaviour::WarriorKindBehaviour;
+
+    // Next to its target (its range is its reach) it explodes and is dead.
+    int Fire(CModule& m, CUnit& unit, int /*mode*/, int now) const override
+    {
+        CWarrior* w = AsWarrior(unit);
+        if (!w || !m.active || m.count == 0 || m.time >= now) return 0;
+        if (w->ResolvePoint(w->GetTarget().x, w->GetTarget().y).x == -1) return 0;
+        w->health_curr = 0;
+        Explode(*w);
+        m.count = std::clamp(m.count - 1, 0, 255);
+        if (m.count < 1) Deactivate(m, *w);
+        return 1;
+    }
+    // Killed with its charge, it still goes off; no cry.
+    void OnDestroyed(CModule& m, CUnit& unit) const override
+    {
+        CWarrior* w = AsWarrior(unit);
+        if (!w) return;
+        StartDying(m, *w, kShortDeathHoldMs);
+        if (m.count >= 1) Explode(*w);
+    }
+    // A pig is not reloaded.
+    int AddCount(CModule&) const override { return 0; }
+
+private:
+    void Explode(const CWarrior& w) const { GetModuleServices().LaunchEffect(HitArgsAtPig(w)); }
+    EffectLaunch HitArgsAtPig(const CWarrior& w) const
+    {
+        EffectLaunch e = Spec().hit;   // owner 0: the blast is nobody's shot
+        const MapPoint at = WarriorPlace(w);
+        e.sourceX = e.targetX = at.x;
+        e.sourceY = e.targetY = at.y;
+        return e;
+    }
+};
+
+// ---------------------------------------------------------------- binding
+
+struct KindSlot {
+    WarriorKindSpec spec;
+    CAnimPix art;
+    std::unique_ptr<WarriorKindBehaviour> behaviour;
+};
+
+std::unique_ptr<WarriorKindBehaviour> MakeBehaviour(Special special, const WarriorKindSpec& spec, CAnimPix& art)
+{
+    switch (special) {
+    case Special::Energy: return std::make_unique<EnergyKind>(spec, art);
+    case Special::Stun: return std::make_unique<StunKind>(spec, art);
+    case Special::Trooper: return std::make_unique<TrooperKind>(spec, art);
+    case Special::Boss: return std::make_unique<BossKind>(spec, art);
+    case Special::Missile: return std::make_unique<MissileKind>(spec, art);
+    case Special::Flamer: return std::make_unique<FlamerKind>(spec, art);
+    case Special::Pig: return std::make_unique<PigKind>(spec, art);
+    case Special::None: break;
+    }
+    return std::make_unique<WarriorKindBehaviour>(spec, art);
+}
+
+// Built in place once: each behaviour refers to its slot's spec and art.
+std::array<KindSlot, kKindCount>& Kinds()
+{
+    static std::array<KindSlot, kKindCount> kinds;
+    static const bool built = [] {
+        for (int i = 0; i < kKindCount; ++i) {
+            kinds[i].spec = SpecFromRow(kKinds[i]);
+            kinds[i].behaviour = MakeBehaviour(kKinds[i].special, kinds[i].spec, kinds[i].art);
+        }
+        return true;
+    }();
+    (void)built;
+    return kinds;
+}
+
+}  // namespace
+
+void RegisterEnforcerBikerTrashKinds()
+{
+    for (int i = 0; i < kKindCount; ++i) {
+        // A row whose name and id disagree with the module list is not bound.
+        const ModuleClass* mc = ModuleClassOfType(kKinds[i].id);
+        if (!mc || std::string_view(mc->name) != kKinds[i].className) continue;
+        RegisterWarriorKind(*Kinds()[i].behaviour);
+    }
+}
