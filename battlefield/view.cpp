@@ -11,6 +11,7 @@
 #include "battlefield/move_cost.h"
 #include "engine/palette.h"
 #include "platform/display.h"
+#include "units/player.h"
 #include "units/unit_table.h"
 
 namespace {
@@ -38,6 +39,15 @@ void SetMapDrawContextProvider(MapDrawContextFn fn) { g_drawContextProvider = fn
 MapDrawContext GetMapDrawContext()
 {
     return g_drawContextProvider ? g_drawContextProvider() : MapDrawContext{};
+}
+
+void MapUnitLayer::ClearMarks() { g_unitTable.ClearMarks(); }
+
+void MapUnitLayer::Draw(int unitId) { g_unitTable.GetUnit(unitId)->Draw(0); }
+
+void MapUnitLayer::DrawLocalPath()
+{
+    if (CUnit* current = g_unitTable.GetSlot(GetPlayer(g_localPlayer).current_unit)) current->DrawPath();
 }
 
 bool MapUnitLayer::IsVisibleTo(int unitId, int player) const

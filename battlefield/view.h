@@ -10,8 +10,8 @@
 //   - MapScrollTarget: the surfaces on which a one-axis scroll moves the
 //     picture instead of drawing it again.
 // Every interface has a default that leaves the grid usable on its own
-// (no units drawn, units as their records say, effects drawn by the effect
-// list, scrolls redraw the view).
+// (units as the unit table's records say, effects drawn by the effect list,
+// scrolls redraw the view).
 #pragma once
 
 #include <cstdint>
@@ -40,15 +40,16 @@ MapDrawContext GetMapDrawContext();
 // ---------------------------------------------------------------- units
 
 // Units by id as the renderer and the sight circles see them.  The default
-// layer reads the unit table's records (visibility, cloak, selection, owner,
-// footprint); it draws nothing and colours are grey.
+// layer works on the unit table's records (marks, drawing, visibility,
+// cloak, selection, owner, footprint, the local player's path); colours are
+// grey.
 class MapUnitLayer {
 public:
     virtual ~MapUnitLayer() = default;
     // Clears the units' drawn marks before a frame's unit passes.
-    virtual void ClearMarks() {}
+    virtual void ClearMarks();
     // Draws the unit (it decides itself whether it touches a dirty cell).
-    virtual void Draw(int /*unitId*/) {}
+    virtual void Draw(int unitId);
     virtual bool IsVisibleTo(int unitId, int player) const;
     virtual void RevealTo(int unitId, int player);
     virtual bool IsStealthed(int unitId) const;
@@ -58,7 +59,7 @@ public:
     // The 16-bit colour of a player on the minimap.
     virtual uint16_t PlayerColour(int player) const;
     // The local player's current unit draws its path (Shift held).
-    virtual void DrawLocalPath() {}
+    virtual void DrawLocalPath();
 };
 // nullptr restores the default layer.  The layer is not owned.
 void SetMapUnitLayer(MapUnitLayer* layer);

@@ -514,7 +514,7 @@ void CUnit::TakeDamage(uint32_t damage, int attacker)
 
 // ---------------------------------------------------------------- drawing, owner, state bits
 
-int CUnit::Draw()
+int CUnit::Draw(int /*mode*/)
 {
     if (flags & UNIT_DRAWN) return 0;
     flags |= UNIT_DRAWN;

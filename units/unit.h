@@ -212,8 +212,9 @@ public:
     virtual int UseModules() { return 0; }
 
     // ---- Drawing ----
-    // Sets the drawn bit: 0 when it was already set, else 1.
-    virtual int Draw();
+    // Draws the unit once a frame (mode 0 from the battlefield's unit pass);
+    // the base sets the drawn bit: 0 when it was already set, else 1.
+    virtual int Draw(int mode);
     virtual MapRect DrawSprite(int /*x*/, int /*y*/, int /*heading*/, int /*time*/) { return MapRect{}; }
     virtual void DrawPath() {}
     // Redraw request.
