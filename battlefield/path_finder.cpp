@@ -35,7 +35,7 @@ constexpr int kTurnClearance = 32;
 constexpr int kMaxNodes = (kPathNodeBudget + 1) * kPathDirections + 1;
 // Open nodes per block of the open list: a block is split when it grows past
 // twice this size.
-constexpr int kOpenBlockSize = 16;
+constexpr int kOpenBlockSize = 8;
 constexpr int kMaxOpenBlocks = kMaxNodes / kOpenBlockSize + 2;
 
 enum : uint8_t { NODE_OPEN = 1, NODE_CLOSED = 2 };
@@ -53,14 +53,12 @@ struct PathNode {
     int16_t links[kPathDirections] = {};
 };
 
-// A run of consecutive nodes of the open list.  maxF is never below the f of
-// any node in the run (it may be above it after a node's cost improved).
+// A run of consecutive nodes of the open list.
 struct OpenBlock {
     int16_t first = kNone;
     int16_t last = kNone;
     int16_t next = kNone;
     int16_t count = 0;
-    int maxF = 0;
 };
 
 using StepCostFn = int (*)(int x, int y, int direction, int extra);
@@ -75,6 +73,13 @@ struct PathSearch {
     std::vector<int16_t> closedOrder;   // in the order closed
     std::vector<int16_t> stack;         // nodes whose improvement is passed on
     std::vector<OpenBlock> blocks;      // the open list's blocks, in no order
+    // The blocks in list order from order[orderStart] on, and beside each
+    // the largest f of its nodes: never below the f of any node in the block
+    // (it may be above it after a node's cost improved).  Kept in arrays so
+    // that an insertion passes whole blocks without following links.
+    std::vector<int16_t> order;
+    std::vector<int> orderMaxF;
+    int orderStart = 0;
     int openHead = kNone;
     int firstBlock = kNone;             // the block holding the head
     int closedCount = 0;
@@ -176,9 +181,10 @@ int NewBlock(PathSearch& s, int first, int last, int count, int next)
     return static_cast<int>(s.blocks.size()) - 1;
 }
 
-// Splits a block that grew too long into two halves.
-void SplitBlock(PathSearch& s, int block)
+// Splits the block at list position `pos`, grown too long, into two halves.
+void SplitBlock(PathSearch& s, int pos)
 {
+    const int block = s.order[pos];
     int n = s.blocks[block].first;
     int maxF = s.nodes[n].f;
     for (int k = 1; k < kOpenBlockSize; ++k) {
@@ -191,14 +197,16 @@ void SplitBlock(PathSearch& s, int block)
     b.last = static_cast<int16_t>(n);
     b.count = kOpenBlockSize;
     b.next = static_cast<int16_t>(rest);
-    b.maxF = maxF;
-    OpenBlock& r = s.blocks[rest];
-    r.maxF = s.nodes[r.first].f;
+    s.orderMaxF[pos] = maxF;
+    const OpenBlock& r = s.blocks[rest];
+    int restMaxF = s.nodes[r.first].f;
     for (int m = r.first;; m = s.nodes[m].next) {
         s.nodes[m].block = static_cast<int16_t>(rest);
-        r.maxF = std::max(r.maxF, s.nodes[m].f);
+        restMaxF = std::max(restMaxF, s.nodes[m].f);
         if (m == r.last) break;
     }
+    s.order.insert(s.order.begin() + pos + 1, static_cast<int16_t>(rest));
+    s.orderMaxF.insert(s.orderMaxF.begin() + pos + 1, restMaxF);
 }
 
 // Puts a new node into the open list behind the head and behind every
@@ -212,19 +220,22 @@ void InsertOpen(PathSearch& s, int index)
         node.next = kNone;
         s.openHead = index;
         s.firstBlock = NewBlock(s, index, index, 1, kNone);
-        s.blocks[s.firstBlock].maxF = f;
+        s.order.assign(1, static_cast<int16_t>(s.firstBlock));
+        s.orderMaxF.assign(1, f);
+        s.orderStart = 0;
         node.block = static_cast<int16_t>(s.firstBlock);
         return;
     }
     int prev = s.openHead;   // the node the new one goes behind
     int before = kNone;      // the first node after the head whose f is not smaller
-    int block = s.firstBlock;
-    for (; block != kNone; block = s.blocks[block].next) {
-        OpenBlock& b = s.blocks[block];
-        if (b.maxF < f) {
-            prev = b.last;   // every node of the block is passed
+    const int end = static_cast<int>(s.order.size());
+    int pos = s.orderStart;
+    for (; pos < end; ++pos) {
+        if (s.orderMaxF[pos] < f) {
+            prev = s.blocks[s.order[pos]].last;   // every node of the block is passed
             continue;
         }
+        const OpenBlock& b = s.blocks[s.order[pos]];
         int maxF = s.nodes[b.first].f;
         for (int n = b.first;; n = s.nodes[n].next) {
             const int nf = s.nodes[n].f;
@@ -239,18 +250,20 @@ void InsertOpen(PathSearch& s, int index)
             if (n == b.last) break;
         }
         if (before != kNone) break;
-        b.maxF = maxF;   // the whole block was seen: its true largest f
+        s.orderMaxF[pos] = maxF;   // the whole block was seen: its true largest f
     }
     node.next = s.nodes[prev].next;
     s.nodes[prev].next = static_cast<int16_t>(index);
-    const int target = before != kNone ? block : s.nodes[prev].block;
+    // Behind the last node of the list, the new node joins the last block.
+    const int targetPos = before != kNone ? pos : end - 1;
+    const int target = s.order[targetPos];
     OpenBlock& t = s.blocks[target];
     if (before != kNone && t.first == before) t.first = static_cast<int16_t>(index);
     if (before == kNone) t.last = static_cast<int16_t>(index);
     ++t.count;
-    t.maxF = std::max(t.maxF, f);
+    s.orderMaxF[targetPos] = std::max(s.orderMaxF[targetPos], f);
     node.block = static_cast<int16_t>(target);
-    if (t.count > 2 * kOpenBlockSize) SplitBlock(s, target);
+    if (t.count > 2 * kOpenBlockSize) SplitBlock(s, targetPos);
 }
 
 // Takes the head off the open list.
@@ -260,9 +273,10 @@ int PopOpen(PathSearch& s)
     PathNode& node = s.nodes[head];
     OpenBlock& b = s.blocks[node.block];
     s.openHead = node.next;
-    if (--b.count == 0)
+    if (--b.count == 0) {
         s.firstBlock = b.next;
-    else
+        ++s.orderStart;
+    } else
         b.first = node.next;
     node.next = kNone;
     node.block = kNone;
@@ -321,14 +335,15 @@ void Expand(PathSearch& s, int index)
         }
 
         const int created = static_cast<int>(s.nodes.size());
-        PathNode m;
+        // Built in place: a node assembled on the stack and copied in waits
+        // for its own narrow stores.
+        PathNode& m = s.nodes.emplace_back();
         m.x = static_cast<uint8_t>(nx);
         m.y = static_cast<uint8_t>(ny);
         m.g = g;
         m.h = Heuristic(nx, ny, s.goalX, s.goalY);
         m.f = m.g + m.h;
         m.parent = static_cast<int16_t>(index);
-        s.nodes.push_back(m);
         const int cell = MapIndex(nx, ny);
         s.nodeGen[cell] = s.generation;
         s.nodeAt[cell] = static_cast<int16_t>(created);
@@ -439,6 +454,11 @@ int FindPath(CUnit* unit, int startX, int startY, int goalX, int goalY)
     s.nodes.reserve(kMaxNodes);
     s.blocks.clear();
     s.blocks.reserve(kMaxOpenBlocks);
+    s.order.clear();
+    s.order.reserve(kMaxOpenBlocks);
+    s.orderMaxF.clear();
+    s.orderMaxF.reserve(kMaxOpenBlocks);
+    s.orderStart = 0;
     s.closedOrder.clear();
     s.openHead = kNone;
     s.firstBlock = kNone;
