@@ -17,6 +17,7 @@
 #include "support/ascii_map.h"
 #include "support/headless.h"
 #include "support/temp_dir.h"
+#include "support/warrior_fixture.h"
 #include "units/player.h"
 #include "units/unit_table.h"
 
@@ -294,6 +295,34 @@ TEST_F(GameDocTest, RestartSnapshotLivesInTheUsersTemporaryDirectory)
     EXPECT_EQ(g_gameDoc.name, "RESTART");
     EXPECT_EQ(g_map.GetWidth(), 10);
     plat::DeleteFile(CGameDoc::RestartSnapshotPath() + ".BFD");
+}
+
+// Warriors with their modules and routes, soft waypoints on row 0 and a
+// reference to a unit of a high id among them, come back as they were.
+class GameDocWarriorTest : public WarriorFixture {};
+
+TEST_F(GameDocWarriorTest, WarriorsAndTheirWaypointsSurviveASaveAndALoad)
+{
+    g_gameDoc.name = "WARRIORS";
+    g_gameDoc.flags |= kDocSettingsStored;
+    CWarrior* a = PutWarrior(3, 1, kTestShotgun, 2, 2);
+    CWarrior* b = PutWarrior(200, 2, kTestLaser, 10, 12);
+    a->modules[0].time = 400;    // ready since a while
+    b->modules[0].time = 1700;   // ready in 700 ms
+    a->AddWaypoint(5 * 32 + 16, -(0 * 32 + 16));   // a soft point on row 0
+    a->AddWaypoint(-2, 200);                        // follow unit 200
+    a->AddWaypoint(20 * 32 + 16, 21 * 32 + 16);
+    g_map.ReapplyScroll();   // as a loaded battle stands
+    const auto image = g_gameDoc.StoreImage();
+    const std::vector<uint16_t> route(std::begin(a->waypoints), std::end(a->waypoints));
+
+    ASSERT_TRUE(g_gameDoc.LoadImage(image.data(), image.size())) << g_gameDoc.LastError();
+    auto* back = dynamic_cast<CWarrior*>(g_unitTable.GetSlot(3));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(std::vector<uint16_t>(std::begin(back->waypoints), std::end(back->waypoints)), route);
+    ASSERT_NE(dynamic_cast<CWarrior*>(g_unitTable.GetSlot(200)), nullptr);
+    EXPECT_EQ(g_unitTable.GetSlot(200) ? static_cast<CWarrior*>(g_unitTable.GetSlot(200))->modules[0].time : 0, 1700);
+    EXPECT_EQ(g_gameDoc.StoreImage(), image);
 }
 
 }  // namespace
