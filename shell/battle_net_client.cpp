@@ -16,6 +16,7 @@
 #include "units/player.h"
 #include "units/roster.h"
 #include "units/unit.h"
+#include "units/unit_orders.h"
 #include "units/unit_table.h"
 
 BattleNetClient g_battleNetClient;
@@ -154,9 +155,21 @@ void BattleNetClient::Execute(const uint8_t* msg, size_t size)
     }
     case kGmNothing:
         break;
+    case kGmUnit:
+        ReceiveUnitMessage(msg, size);
+        break;
+    case kGmSelect:
+    case kGmAttack:
+    case kGmMove:
+    case kGmPointOrder:
+    case kGmPanelItem:
+    case kGmReaction:
+    case kGmUnload:
+        if (!ExecuteUnitOrderMessage(msg, size))
+            Log("network: order type " + std::to_string(v.Type()) + " of player " + std::to_string(v.Sender()) +
+                " refused");
+        break;
     default:
-        // Units and their orders (types 5, 12..16, 18, 19) are carried out by
-        // the unit orders, which this program does not have yet.
         Log("network: message type " + std::to_string(v.Type()) + " has nothing to carry it out yet");
         break;
     }

@@ -11,6 +11,7 @@
 #include "platform/display.h"
 #include "shell/game_app.h"
 #include "shell/game_doc.h"
+#include "shell/game_view.h"
 #include "shell/main_frame.h"
 #include "shell/net_session.h"
 #include "shell/options.h"
@@ -33,7 +34,27 @@ void FrameServices::ExpireMessageLine()
 {
     if (g_mainFrame) g_mainFrame->AddMessageLine(std::string());
 }
-void FrameServices::UpdateScrollAndCursor() { MapScrollTick(!g_mainFrame || g_mainFrame->MapScrollAllowed()); }
+void FrameServices::UpdateScrollAndCursor()
+{
+    if (!g_mainView) {
+        MapScrollTick(!g_mainFrame || g_mainFrame->MapScrollAllowed());
+        return;
+    }
+    int x = g_mainFrame ? g_mainFrame->m_cursorX : 0, y = g_mainFrame ? g_mainFrame->m_cursorY : 0;
+    GetCursorPoint(&x, &y);
+    unsigned keys = 0;
+    if (SDL_WasInit(SDL_INIT_VIDEO)) {
+        const SDL_Keymod mods = SDL_GetModState();
+        if (mods & KMOD_SHIFT) keys |= kMouseShift;
+        if (mods & KMOD_CTRL) keys |= kMouseCtrl;
+    }
+    g_mainView->UpdateScrollAndCursor(keys, x, y);
+}
+
+bool FrameServices::GetDragPoints(int* x0, int* y0, int* x1, int* y1)
+{
+    return g_mainView && g_mainView->GetDragPoints(x0, y0, x1, y1);
+}
 void FrameServices::DrawTerrain(int pageFlipping) { g_map.DrawTerrain(pageFlipping); }
 void FrameServices::DrawDirtyTerrain(int pageFlipping) { g_map.DrawDirtyTerrain(pageFlipping); }
 void FrameServices::DrawMinimap() { g_map.DrawMinimap(); }

@@ -47,14 +47,14 @@ public:
     virtual void SetDocumentStartTime(int now);
 
     // ---- View ----
-    // Every 33 ms: the map's edge scrolling (the view's cursor choice joins
-    // it once the view exists).
+    // Every 33 ms: the view's edge scrolling and pointer shape (the map's
+    // edge scrolling alone while there is no view).
     virtual void UpdateScrollAndCursor();
     // The mouse position in screen pixels; false leaves the frame's point.
     virtual bool GetCursorPoint(int* x, int* y);
     // The drag box: the press point and the current point; false when no
     // button is held.
-    virtual bool GetDragPoints(int* /*x0*/, int* /*y0*/, int* /*x1*/, int* /*y1*/) { return false; }
+    virtual bool GetDragPoints(int* x0, int* y0, int* x1, int* y1);
     virtual void ShowMouseCursor(bool show);
 
     // ---- Control panel, message lines, result screen ----

@@ -24,6 +24,7 @@
 #include "platform/text.h"
 #include "shell/battle_net_client.h"
 #include "shell/game_doc.h"
+#include "shell/game_view.h"
 #include "shell/main_frame.h"
 #include "shell/screens.h"
 #include "units/roster.h"
@@ -656,6 +657,8 @@ void CGameApp::InstallLoopHandlers()
 {
     if (g_testMode && !m_menuBar)
         m_menuBar = std::make_unique<plat::MenuBar>(TestMenus());
+    if (!m_view)
+        m_view = std::make_unique<CGameView>();
     plat::SetEventHook([this](const SDL_Event& event) { OnEvent(event); });
     plat::SetCloseHandler([this] { CloseMainWindow(); });
 }
@@ -678,14 +681,67 @@ void CGameApp::OnEvent(const SDL_Event& event)
     }
     switch (event.type) {
     case SDL_KEYDOWN:
+        m_keyMods = event.key.keysym.mod;
+        m_keyModsKnown = true;
         OnKeyDown(plat::VirtualKeyFromSdl(event.key.keysym.sym));
         break;
+    case SDL_KEYUP:
+        m_keyMods = event.key.keysym.mod;
+        m_keyModsKnown = true;
+        break;
     case SDL_MOUSEMOTION:
-        OnMouseMove(event.motion.x, event.motion.y, (event.motion.state & SDL_BUTTON_LMASK) != 0);
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        OnMouseEvent(event);
         break;
     default:
         break;
     }
+}
+
+unsigned CGameApp::MouseFlags(uint32_t buttons) const
+{
+    const uint16_t mods = m_keyModsKnown ? m_keyMods : static_cast<uint16_t>(SDL_GetModState());
+    unsigned flags = 0;
+    if (buttons & SDL_BUTTON_LMASK) flags |= kMouseLeft;
+    if (buttons & SDL_BUTTON_RMASK) flags |= kMouseRight;
+    if (mods & KMOD_SHIFT) flags |= kMouseShift;
+    if (mods & KMOD_CTRL) flags |= kMouseCtrl;
+    return flags;
+}
+
+void CGameApp::OnMouseEvent(const SDL_Event& event)
+{
+    if (!m_view)
+        return;
+    // The renderer's logical size has already put the points into the
+    // 640 x 480 screen, whatever the window's scale.
+    if (event.type == SDL_MOUSEMOTION) {
+        m_view->OnMouseMove(MouseFlags(event.motion.state), event.motion.x, event.motion.y);
+        return;
+    }
+    const SDL_MouseButtonEvent& b = event.button;
+    const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+    uint32_t held = SDL_GetMouseState(nullptr, nullptr);
+    const uint32_t mask = SDL_BUTTON(b.button);
+    held = down ? (held | mask) : (held & ~mask);
+    const unsigned flags = MouseFlags(held);
+    if (b.button == SDL_BUTTON_LEFT) {
+        if (!down)
+            m_view->OnLButtonUp(flags, b.x, b.y);
+        else if (b.clicks >= 2 && b.clicks % 2 == 0)
+            m_view->OnLButtonDblClk(flags, b.x, b.y);
+        else
+            m_view->OnLButtonDown(flags, b.x, b.y);
+    } else if (b.button == SDL_BUTTON_RIGHT) {
+        if (down)
+            m_view->OnRButtonDown(flags, b.x, b.y);
+        else
+            m_view->OnRButtonUp(flags, b.x, b.y);
+    }
+    // A press holds the mouse until its release, even outside the window.
+    if (SDL_WasInit(SDL_INIT_VIDEO))
+        SDL_CaptureMouse(held & (SDL_BUTTON_LMASK | SDL_BUTTON_RMASK) ? SDL_TRUE : SDL_FALSE);
 }
 
 void CGameApp::OnKeyDown(int virtualKey)
@@ -693,14 +749,6 @@ void CGameApp::OnKeyDown(int virtualKey)
     // Paused, the map stands still.
     if (g_appState != kStatePaused)
         ScrollMapForKey(virtualKey);
-}
-
-void CGameApp::OnMouseMove(int x, int y, bool leftDrag)
-{
-    // Paused or on the result screen the pointer moves nothing.
-    if (g_appState == kStatePaused || g_appState == kStateResult)
-        return;
-    MapPointerMoved(x, y, leftDrag, !g_mainFrame || g_mainFrame->MapScrollAllowed());
 }
 
 void CGameApp::ApplySystemCommands()

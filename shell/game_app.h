@@ -25,6 +25,7 @@ union SDL_Event;
 namespace plat {
 class Font;
 }
+class CGameView;
 
 // Application state and game mode, read and set all over the program.
 extern int g_appState;   // 0..17, starts 1
@@ -227,7 +228,10 @@ private:
     void OnEvent(const SDL_Event& event);
     // The battlefield view's input: arrow keys and edge scrolling.
     void OnKeyDown(int virtualKey);
-    void OnMouseMove(int x, int y, bool leftDrag);
+    // Mouse buttons and moves go to the view with the buttons held and the
+    // Shift and Ctrl keys as they were when the event happened.
+    void OnMouseEvent(const SDL_Event& event);
+    unsigned MouseFlags(uint32_t buttons) const;
     // The host's screen saver and monitor power-down follow the frame's
     // answer to those system commands.
     void ApplySystemCommands();
@@ -253,6 +257,9 @@ private:
     bool m_retryPending = false;
     bool m_menuFailed = false;   // the main menu did not open on the last pass
     bool m_ownsFrame = false;
+    std::unique_ptr<CGameView> m_view;
+    uint16_t m_keyMods = 0;        // SDL modifier state as of the last key event
+    bool m_keyModsKnown = false;
 };
 
 // The running application (null outside main and tests).

@@ -3,6 +3,7 @@
 #include "shell/game_app.h"
 #include "shell/game_doc.h"
 #include "units/player.h"
+#include "units/unit_orders.h"
 
 namespace {
 UnitHooks g_defaultHooks;
@@ -20,7 +21,12 @@ void UnitHooks::EndBattleAfter(int now, int ms)
     g_gameDoc.startTime = now;
     g_gameDoc.timeLimit = ms;
 }
-bool UnitHooks::IsNetworkGame() const { return g_gameMode == kModeJoin || g_gameMode == kModeHost; }
+// The battlefield editor runs every order at once, whatever the mode.
+bool UnitHooks::IsNetworkGame() const
+{
+    return (g_gameMode == kModeJoin || g_gameMode == kModeHost) && g_appState != kStateEditor;
+}
+bool UnitHooks::SendSelect(int unitId, int on) { return SendSelectMessage(unitId, on); }
 int UnitHooks::LocalPlayer() const { return g_localPlayer; }
 int UnitHooks::Controller(int player) const { return GetPlayer(player).controller; }
 

@@ -5,9 +5,9 @@
 //
 // The default reads and changes the player table (units/player.h) and the
 // battle document, and asks the game mode whether a battle is networked.
-// What belongs to subsystems not built yet does nothing: the selection
-// message, the panel refresh and the buildings.  None of them reports that
-// it did work.
+// What belongs to subsystems not built yet does nothing: the panel refresh
+// and the buildings.  None of them reports that it did work.  The selection
+// message goes out through the orders (units/unit_orders.h).
 #pragma once
 
 #include <cstdint>
@@ -54,7 +54,7 @@ public:
 
     // ---- Orders in a network battle ----
     // Sends the selection order of one unit; true when sent.
-    virtual bool SendSelect(int /*unitId*/, int /*on*/) { return false; }
+    virtual bool SendSelect(int unitId, int on);
 
     // ---- Control panel ----
     // Refreshes the panel unless the main frame holds its refreshes.

@@ -285,7 +285,8 @@ int UnitTable::FindPlayerHQ(int player)
         found = u;
     }
     if (!found) return 0;
-    hooks.MoveBase(player, found->pos, found->clan_id);
+    // The tribe byte comes from a file or a peer: a faction is 0..6.
+    hooks.MoveBase(player, found->pos, std::clamp<int>(found->clan_id, 0, kMaxClan));
     hooks.RefreshPanel();
     return 1;
 }

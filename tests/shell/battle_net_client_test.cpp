@@ -16,6 +16,7 @@
 #include "support/ascii_map.h"
 #include "support/headless.h"
 #include "units/player.h"
+#include "units/unit_orders.h"
 #include "units/unit_table.h"
 
 namespace {
@@ -191,6 +192,57 @@ TEST_F(BattleClientTest, AGameStateSeatsTheJoinerByItsCallsign)
             EXPECT_EQ(m[2], 2);
         }
     EXPECT_TRUE(endOfTurn);
+}
+
+}  // namespace
+
+namespace {
+
+CUnit* PlaceOrderUnit(int id, int player, MapPoint at)
+{
+    auto* u = new CUnit;
+    u->health_max = u->health_curr = 50;
+    u->footprint = 4;
+    u->move_mode = MOVE_FOOT;
+    u->player_id = static_cast<uint8_t>(player);
+    u->pos = at;
+    g_unitTable.PutUnitAt(id, u);
+    return u;
+}
+
+TEST_F(BattleClientTest, OrdersAndUnitsOfATurnReachTheUnitsOfTheirSender)
+{
+    CUnit* own = PlaceOrderUnit(1, 1, {16, 16});
+    CUnit* theirs = PlaceOrderUnit(129, 2, {80, 48});
+    own->SetSelected(1);
+    theirs->SetSelected(1);
+
+    const auto move = Stamped(MakeGameMessage(kGmMove, 0, 200, 48), 1);
+    g_battleNetClient.Execute(move.data(), move.size());
+    EXPECT_EQ(own->dest.x, 200);
+    EXPECT_EQ(theirs->dest.x, -1);
+    const auto deselect = Stamped(MakeGameMessage(kGmSelect, 129, 0), 1);
+    g_battleNetClient.Execute(deselect.data(), deselect.size());
+    EXPECT_TRUE(theirs->IsSelected());   // not the sender's unit
+
+    auto unit = Stamped(BuildUnitMessage(1), 1);
+    unit[4] = 5;   // stored at id 5 on every machine
+    g_battleNetClient.Execute(unit.data(), unit.size());
+    ASSERT_NE(g_unitTable.GetSlot(5), nullptr);
+    EXPECT_EQ(g_unitTable.GetSlot(5)->player_id, 1);
+    g_unitTable.ClearAll();
+}
+
+TEST_F(BattleClientTest, SelectionsPastATurnsCapWaitInsteadOfEndingTheBattle)
+{
+    g_appState = kStateBattle;
+    for (int id = 1; id <= 70; ++id) PlaceOrderUnit(id, 1, {-1, 0})->SetSelected(1);
+    g_unitTable.SelectAllOfPlayer(0, 1);   // 70 deselections in one turn
+    EXPECT_GE(g_netSession.HeldCount(), 70u - NetSession::kMaxOrdersPerTurn);
+    EXPECT_EQ(g_appState, kStateBattle);
+    EXPECT_TRUE(g_unitTable.GetSlot(70)->IsSelected());   // until its turn runs
+    g_unitTable.ClearAll();
+    g_appState = kStateDisplay;
 }
 
 }  // namespace
