@@ -122,6 +122,12 @@ void SetEventHook(EventHook hook)
     Loop().hook = std::move(hook);
 }
 
+EventHook GetEventHook()
+{
+    std::lock_guard<std::mutex> lock(Loop().mutex);
+    return Loop().hook;
+}
+
 void SetCloseHandler(std::function<void()> handler)
 {
     std::lock_guard<std::mutex> lock(Loop().mutex);

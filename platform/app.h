@@ -19,6 +19,8 @@ using EventHook = std::function<void(const SDL_Event&)>;
 using IdleHandler = std::function<bool(long idleCount)>;
 
 void SetEventHook(EventHook hook);
+// The hook installed now (a nested loop saves it and puts it back).
+EventHook GetEventHook();
 void SetCloseHandler(std::function<void()> handler);
 
 // Queues a close request, processed by the loop like the window being closed.

@@ -165,6 +165,16 @@ void UseHeadlessMessageBoxes(bool headless)
     Boxes().mode = headless ? Mode::Headless : Mode::Real;
 }
 
+bool MessageBoxesHeadless()
+{
+    Mode mode;
+    {
+        std::lock_guard<std::mutex> lock(Boxes().mutex);
+        mode = Boxes().mode;
+    }
+    return mode == Mode::Headless || (mode == Mode::Automatic && AutomaticHeadless());
+}
+
 void SetMessageBoxParent(SDL_Window* window)
 {
     std::lock_guard<std::mutex> lock(Boxes().mutex);

@@ -32,6 +32,9 @@ bool LastMessageBoxWentToConsole();
 
 // Headless control, for tests and for runs without a display.
 void UseHeadlessMessageBoxes(bool headless);
+// True when boxes are answered without being shown (explicit choice, or
+// GRIMVAST_HEADLESS=1, or no display).
+bool MessageBoxesHeadless();
 void PushMessageBoxAnswer(int button);        // answers are used first in, first out
 const std::vector<std::string>& MessageBoxLog(); // every text shown, in order
 void ClearMessageBoxLog();                    // also resets the beep count

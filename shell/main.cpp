@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/front_end.h"
 #include "shell/game_app.h"
 
 int main(int argc, char** argv)
@@ -12,6 +13,9 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         args.emplace_back(argv[i]);
 
+    // The screens and button classes of the front end, before start-up
+    // opens the display.
+    RegisterFrontEnd();
     CGameApp app;
     int code = 1;
     if (app.InitInstance(args)) {

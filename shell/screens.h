@@ -26,6 +26,13 @@ inline constexpr std::string_view kStartBattleDialog = "CStartBattleDialog";
 inline constexpr std::string_view kHostBattleDialog = "CHostBattleDialog";
 inline constexpr std::string_view kJoinBattleDialog = "CJoinBattleDialog";
 inline constexpr std::string_view kSoundTestDialog = "CSoundTestDlg";
+// Screens the main menu runs on top of itself.
+inline constexpr std::string_view kSinglePlayerDialog = "CSinglePlayerDialog";
+inline constexpr std::string_view kCampaignSetupDialog = "CCampaignSetupDialog";
+inline constexpr std::string_view kCallsignDialog = "CCallsignDialog";
+inline constexpr std::string_view kRankingsDialog = "CRankingsDialog";
+inline constexpr std::string_view kOptionsDialog = "COptionsDialog";
+inline constexpr std::string_view kBoosterDialog = "CBoosterDialog";
 // Entry and exit calls of the editor and the campaign map screen, which run
 // inside the main frame rather than as dialogs.
 inline constexpr std::string_view kMapEditorInit = "MapEditor::Init";

@@ -13,6 +13,7 @@
 #include "tools/sound_bank.h"
 #include "tools/terrain_gen.h"
 #include "tools/ui_art.h"
+#include "tools/ui_screens.h"
 #include "tools/warrior_art.h"
 
 namespace {
@@ -57,6 +58,7 @@ int main(int argc, char** argv)
     ok = datagen::WriteSoundBank(out, datagen::BuildSounds(speech)) && ok;
     ok = datagen::WriteMusic(out) && ok;
     ok = datagen::GenerateTerrainSets(out, sheets) && ok;
+    ok = datagen::WriteScreenMedia(out, sheets, datagen::CatalogueMovies()) && ok;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("gvdatagen: data written to %s in %.1f s\n", out.c_str(), seconds);
     return ok ? 0 : 1;

@@ -1,0 +1,66 @@
+// Opened clips for the movie pane: the pictures (24-bit, decoded when
+// opened) and the sound of one AVI file.
+//
+// The real opener reads AVI files through FFmpeg's libraries: the first
+// video stream is decoded frame by frame and converted to 24-bit pixels of
+// its source size, the first audio stream (if any) is resampled to 16-bit
+// stereo at 22050 Hz.  Tests install an opener of fake clips instead,
+// which open, fail or refuse to play by name and whose frames are plain
+// colours, so that a screen runs on virtual time without files.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ui {
+
+class MovieClip {
+public:
+    virtual ~MovieClip() = default;
+    virtual int Length() const = 0;        // frames
+    virtual int Width() const = 0;         // source size
+    virtual int Height() const = 0;
+    virtual int FrameMs() const = 0;       // display time of one frame
+    // Frame `index` (0 .. Length-1) as width x height x 3 bytes (r, g, b);
+    // null when the index is out of range.
+    virtual const uint8_t* Frame(int index) const = 0;
+    // Interleaved 16-bit stereo samples at 22050 Hz (may be empty).
+    virtual const std::vector<int16_t>& Sound() const = 0;
+    // False when the clip opened but cannot be played.
+    virtual bool Playable() const { return true; }
+};
+
+// Opens the clip at a host path; null with a reason in *error.
+using MovieOpener = std::function<std::unique_ptr<MovieClip>(const std::string& hostPath, std::string* error)>;
+
+// The opener the movie panes use (null restores FFmpeg's).
+void SetMovieOpener(MovieOpener opener);
+std::unique_ptr<MovieClip> OpenMovie(const std::string& hostPath, std::string* error);
+// FFmpeg's opener itself.
+std::unique_ptr<MovieClip> OpenAviClip(const std::string& hostPath, std::string* error);
+
+// A clip of plain-colour frames, for tests: frame i is the colour
+// colours[i % colours.size()] (0xRRGGBB), black when none are given.
+class FakeClip : public MovieClip {
+public:
+    FakeClip(int frames, int width, int height, int frameMs, std::vector<uint32_t> colours = {},
+             bool playable = true);
+    int Length() const override { return m_frames; }
+    int Width() const override { return m_width; }
+    int Height() const override { return m_height; }
+    int FrameMs() const override { return m_frameMs; }
+    const uint8_t* Frame(int index) const override;
+    const std::vector<int16_t>& Sound() const override { return m_sound; }
+    bool Playable() const override { return m_playable; }
+
+private:
+    int m_frames, m_width, m_height, m_frameMs;
+    std::vector<std::vector<uint8_t>> m_pictures;   // one per colour
+    std::vector<int16_t> m_sound;
+    bool m_playable;
+};
+
+}  // namespace ui

@@ -1,0 +1,664 @@
+#include "frontend/ui_controls.h"
+
+#include <algorithm>
+
+#include "platform/keys.h"
+#include "platform/text.h"
+
+namespace ui {
+
+namespace {
+
+template <class T>
+WindowFactory Factory()
+{
+    return [](Dialog* d, const ControlTemplate& t) -> std::unique_ptr<Window> { return std::make_unique<T>(d, t); };
+}
+
+bool Inside(const plat::Rect& r, int x, int y)
+{
+    return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+}
+
+// Text with '\t' moved to the next tab stop (pixels from `x`); without tab
+// stops a tab is a few spaces wide.
+void TabbedText(Painter& painter, int x, int y, std::string_view text, uint32_t colour,
+                const std::vector<int>& stops)
+{
+    int column = 0;
+    size_t start = 0;
+    int pen = x;
+    while (start <= text.size()) {
+        const size_t tab = text.find('\t', start);
+        const std::string_view part = text.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start);
+        pen += painter.Text(pen, y, part, colour);
+        if (tab == std::string_view::npos) break;
+        int next = pen - x + 24;
+        while (column < int(stops.size())) {
+            if (stops[size_t(column)] > pen - x) {
+                next = stops[size_t(column)];
+                ++column;
+                break;
+            }
+            ++column;
+        }
+        pen = x + next;
+        start = tab + 1;
+    }
+}
+
+}  // namespace
+
+void RegisterStandardClasses()
+{
+    RegisterWindowClass("Static", Factory<StaticControl>());
+    RegisterWindowClass("Button", Factory<ButtonControl>());
+    RegisterWindowClass("Edit", Factory<EditControl>());
+    RegisterWindowClass("ListBox", Factory<ListBoxControl>());
+    RegisterWindowClass("ComboBox", Factory<ComboBoxControl>());
+    RegisterWindowClass("Slider", Factory<SliderControl>());
+}
+
+// ---- static -----------------------------------------------------------------
+
+void StaticControl::Paint(Painter& painter)
+{
+    const plat::Rect r = WindowRect();
+    if (m_style & kFrame) {
+        painter.Frame(r, kMidGreen);
+        return;
+    }
+    if (m_text.empty()) return;
+    // Lines split at '\n', top-aligned.
+    int y = r.top;
+    size_t start = 0;
+    while (start <= m_text.size()) {
+        const size_t nl = m_text.find('\n', start);
+        const std::string_view line =
+            std::string_view(m_text).substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+        if (m_style & kCentre)
+            painter.Text((r.left + r.right) / 2, y, line, kGreen, plat::TA_CENTER);
+        else if (m_style & kRight)
+            painter.Text(r.right, y, line, kGreen, plat::TA_RIGHT);
+        else
+            painter.Text(r.left, y, line, kGreen);
+        y += 16;
+        if (nl == std::string::npos) break;
+        start = nl + 1;
+    }
+}
+
+// ---- button -------------------------------------------------------------------
+
+void ButtonControl::SetCheck(bool checked)
+{
+    if (m_checked == checked) return;
+    m_checked = checked;
+    Invalidate();
+}
+
+void ButtonControl::Click()
+{
+    if (m_style & kCheckBox) {
+        SetCheck(!m_checked);
+    } else if (m_style & kRadio) {
+        // Radio buttons between group boxes form one group.
+        const auto& children = m_dialog->Children();
+        auto self = std::find_if(children.begin(), children.end(), [this](const auto& w) { return w.get() == this; });
+        auto begin = self, end = self;
+        auto isRadio = [](const std::unique_ptr<Window>& w) {
+            return w->ClassName() == "Button" && (w->Style() & kRadio);
+        };
+        while (begin != children.begin() && isRadio(*(begin - 1))) --begin;
+        while (end != children.end() && isRadio(*end)) ++end;
+        for (auto it = begin; it != end; ++it)
+            static_cast<ButtonControl*>(it->get())->SetCheck(it->get() == this);
+    }
+    Notify(kBnClicked);
+}
+
+void ButtonControl::OnLButtonDown(int, int, bool)
+{
+    m_pressed = true;
+    m_dialog->SetCapture(this);
+    Invalidate();
+}
+
+void ButtonControl::OnMouseMove(int x, int y)
+{
+    if (!m_pressed) return;
+    const bool inside = Inside(WindowRect(), x, y);
+    if (!inside) Invalidate();
+}
+
+void ButtonControl::OnLButtonUp(int x, int y)
+{
+    const bool wasPressed = m_pressed;
+    m_pressed = false;
+    if (m_dialog->Capture() == this) m_dialog->ReleaseCapture();
+    Invalidate();
+    if (wasPressed && Inside(WindowRect(), x, y)) Click();
+}
+
+bool ButtonControl::OnKeyDown(int virtualKey, bool)
+{
+    if (virtualKey != plat::VK_SPACE) return false;
+    Click();
+    return true;
+}
+
+void ButtonControl::Paint(Painter& painter)
+{
+    const plat::Rect r = WindowRect();
+    const bool focused = m_dialog->Focus() == this;
+    const uint32_t text = m_enabled ? kGreen : kMidGreen;
+    if (m_style & kGroupBox) {
+        painter.Frame({r.left, r.top + 7, r.right, r.bottom}, kMidGreen);
+        if (!m_text.empty()) {
+            const int w = painter.TextWidth(m_text);
+            painter.Fill({r.left + 6, r.top, r.left + 10 + w, r.top + 16}, 0);
+            painter.Text(r.left + 8, r.top, m_text, text);
+        }
+        return;
+    }
+    if (IsCheckBox()) {
+        const int box = std::min(12, r.Height());
+        const int top = r.top + (r.Height() - box) / 2;
+        painter.Rectangle(r.left, top, r.left + box, top + box, focused ? kGreen : kMidGreen, 0);
+        if (m_checked) painter.Fill({r.left + 3, top + 3, r.left + box - 3, top + box - 3}, kGreen);
+        painter.Text(r.left + box + 4, r.top + (r.Height() - 16) / 2, m_text, text);
+        return;
+    }
+    painter.Rectangle(r.left, r.top, r.right, r.bottom, focused || (m_style & kDefPush) ? kGreen : kMidGreen,
+                      m_pressed ? kMidGreen : 0);
+    painter.Text((r.left + r.right) / 2, r.top + (r.Height() - 16) / 2, m_text, m_pressed ? Rgb(255, 255, 0) : text,
+                 plat::TA_CENTER);
+}
+
+// ---- edit -----------------------------------------------------------------------
+
+EditControl::EditControl(Dialog* dialog, const ControlTemplate& tpl) : Window(dialog, tpl)
+{
+    m_caret = m_text.size();
+}
+
+void EditControl::SetText(std::string_view text)
+{
+    Window::SetText(m_limit ? text.substr(0, m_limit) : text);
+    m_caret = m_text.size();
+}
+
+void EditControl::Insert(std::string_view text)
+{
+    std::string add;
+    for (char c : text) {
+        if (c == '\n' && !MultiLine()) continue;
+        if (c == '\r') continue;
+        if (m_limit && m_text.size() + add.size() >= m_limit) break;
+        add += c;
+    }
+    if (add.empty()) return;
+    m_text.insert(m_caret, add);
+    m_caret += add.size();
+    Invalidate();
+    Notify(kEnChange);
+}
+
+void EditControl::OnChar(std::string_view text) { Insert(text); }
+
+void EditControl::OnLButtonDown(int, int, bool)
+{
+    m_caret = m_text.size();
+    Invalidate();
+}
+
+bool EditControl::OnKeyDown(int vk, bool)
+{
+    switch (vk) {
+    case plat::VK_LEFT:
+        if (m_caret > 0) --m_caret;
+        break;
+    case plat::VK_RIGHT:
+        if (m_caret < m_text.size()) ++m_caret;
+        break;
+    case plat::VK_HOME:
+        m_caret = MultiLine() ? m_text.rfind('\n', m_caret ? m_caret - 1 : 0) + 1 : 0;
+        if (MultiLine() && m_caret > 0 && m_text.rfind('\n', m_caret - 1) == std::string::npos) m_caret = 0;
+        break;
+    case plat::VK_END: {
+        const size_t nl = MultiLine() ? m_text.find('\n', m_caret) : std::string::npos;
+        m_caret = nl == std::string::npos ? m_text.size() : nl;
+        break;
+    }
+    case plat::VK_BACK:
+        if (m_caret == 0) return true;
+        m_text.erase(--m_caret, 1);
+        Notify(kEnChange);
+        break;
+    case plat::VK_DELETE:
+        if (m_caret >= m_text.size()) return true;
+        m_text.erase(m_caret, 1);
+        Notify(kEnChange);
+        break;
+    case plat::VK_RETURN:
+        if (!MultiLine()) return false;
+        Insert("\n");
+        return true;
+    default:
+        return false;
+    }
+    Invalidate();
+    return true;
+}
+
+void EditControl::Paint(Painter& painter)
+{
+    const plat::Rect r = WindowRect();
+    const bool focused = m_dialog->Focus() == this;
+    painter.Rectangle(r.left, r.top, r.right, r.bottom, focused ? kGreen : kMidGreen, 0);
+    const uint32_t colour = m_enabled ? kGreen : kMidGreen;
+    int y = r.top + 2;
+    size_t start = 0;
+    while (start <= m_text.size()) {
+        const size_t nl = MultiLine() ? m_text.find('\n', start) : std::string::npos;
+        const size_t end = nl == std::string::npos ? m_text.size() : nl;
+        const std::string_view line = std::string_view(m_text).substr(start, end - start);
+        painter.Text(r.left + 3, y, line, colour);
+        if (focused && m_caret >= start && m_caret <= end) {
+            const int cx = r.left + 3 + painter.TextWidth(line.substr(0, m_caret - start));
+            painter.Fill({cx, y + 1, cx + 1, y + 15}, kGreen);
+        }
+        if (nl == std::string::npos) break;
+        start = nl + 1;
+        y += 16;
+    }
+}
+
+// ---- list box -----------------------------------------------------------------
+
+ListBoxControl::ListBoxControl(Dialog* dialog, const ControlTemplate& tpl) : Window(dialog, tpl)
+{
+    m_text.clear();
+}
+
+int ListBoxControl::CompareItem(const Item& a, const Item& b) const
+{
+    const int c = a.text.compare(b.text);
+    return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+int ListBoxControl::AddString(std::string_view text, uint32_t data)
+{
+    Item item{std::string(text), data};
+    size_t at = m_items.size();
+    if (m_style & kSorted) {
+        // A single pass from the top: the first item the new one sorts
+        // before.  Nothing here needs the comparison to be a strict weak
+        // ordering.
+        for (size_t i = 0; i < m_items.size(); ++i)
+            if (CompareItem(item, m_items[i]) < 0) {
+                at = i;
+                break;
+            }
+    }
+    m_items.insert(m_items.begin() + long(at), std::move(item));
+    if (m_selection >= int(at)) ++m_selection;
+    Invalidate();
+    return int(at);
+}
+
+int ListBoxControl::InsertString(int index, std::string_view text, uint32_t data)
+{
+    if (index < 0 || index > Count()) index = Count();
+    m_items.insert(m_items.begin() + index, Item{std::string(text), data});
+    if (m_selection >= index) ++m_selection;
+    Invalidate();
+    return index;
+}
+
+bool ListBoxControl::DeleteString(int index)
+{
+    if (index < 0 || index >= Count()) return false;
+    m_items.erase(m_items.begin() + index);
+    if (m_selection == index) m_selection = -1;
+    else if (m_selection > index) --m_selection;
+    m_top = std::clamp(m_top, 0, std::max(0, Count() - 1));
+    Invalidate();
+    return true;
+}
+
+void ListBoxControl::ResetContent()
+{
+    m_items.clear();
+    m_selection = -1;
+    m_top = 0;
+    Invalidate();
+}
+
+std::string ListBoxControl::GetText(int index) const
+{
+    return index >= 0 && index < Count() ? m_items[size_t(index)].text : std::string();
+}
+
+uint32_t ListBoxControl::GetItemData(int index) const
+{
+    return index >= 0 && index < Count() ? m_items[size_t(index)].data : 0;
+}
+
+bool ListBoxControl::SetItemData(int index, uint32_t data)
+{
+    if (index < 0 || index >= Count()) return false;
+    m_items[size_t(index)].data = data;
+    return true;
+}
+
+bool ListBoxControl::SetCurSel(int index)
+{
+    if (index < -1 || index >= Count()) return false;
+    m_selection = index;
+    if (index >= 0) EnsureVisible(index);
+    Invalidate();
+    return true;
+}
+
+int ListBoxControl::FindStringExact(std::string_view text) const
+{
+    for (int i = 0; i < Count(); ++i)
+        if (m_items[size_t(i)].text == text) return i;
+    return -1;
+}
+
+int ListBoxControl::VisibleRows() const { return std::max(1, m_rect.Height() / m_itemHeight); }
+
+void ListBoxControl::EnsureVisible(int index)
+{
+    if (index < m_top) m_top = index;
+    else if (index >= m_top + VisibleRows()) m_top = index - VisibleRows() + 1;
+}
+
+int ListBoxControl::ItemAtPoint(int x, int y) const
+{
+    const plat::Rect r = WindowRect();
+    if (!Inside(r, x, y)) return -1;
+    const int index = m_top + (y - r.top) / m_itemHeight;
+    return index < Count() ? index : -1;
+}
+
+void ListBoxControl::OnLButtonDown(int x, int y, bool doubleClick)
+{
+    const int index = ItemAtPoint(x, y);
+    if (index < 0) return;
+    const bool changed = index != m_selection;
+    SetCurSel(index);
+    if (changed) Notify(kLbnSelChange);
+    if (doubleClick) Notify(kLbnDblClk);
+}
+
+void ListBoxControl::OnMouseWheel(int delta)
+{
+    m_top = std::clamp(m_top - delta, 0, std::max(0, Count() - VisibleRows()));
+    Invalidate();
+}
+
+bool ListBoxControl::OnKeyDown(int vk, bool)
+{
+    int index = m_selection;
+    switch (vk) {
+    case plat::VK_UP: index = std::max(0, index - 1); break;
+    case plat::VK_DOWN: index = std::min(Count() - 1, index + 1); break;
+    case plat::VK_HOME: index = 0; break;
+    case plat::VK_END: index = Count() - 1; break;
+    default: return false;
+    }
+    if (Count() == 0) return true;
+    if (index != m_selection) {
+        SetCurSel(index);
+        Notify(kLbnSelChange);
+    }
+    return true;
+}
+
+void ListBoxControl::DrawItem(Painter& painter, const plat::Rect& rect, const Item& item, bool selected, unsigned)
+{
+    if (selected) painter.Fill(rect, kDarkGreen);
+    if (m_style & kUseTabStops)
+        TabbedText(painter, rect.left + 2, rect.top, item.text, kGreen, m_tabStops);
+    else
+        painter.Text(rect.left + 2, rect.top, item.text, kGreen);
+}
+
+void ListBoxControl::Paint(Painter& painter)
+{
+    const plat::Rect r = WindowRect();
+    painter.Rectangle(r.left, r.top, r.right, r.bottom, m_dialog->Focus() == this ? kGreen : kMidGreen, 0);
+    const plat::Rect old = painter.Narrow({r.left + 1, r.top + 1, r.right - 1, r.bottom - 1});
+    for (int i = m_top; i < Count() && i < m_top + VisibleRows(); ++i) {
+        const int y = r.top + (i - m_top) * m_itemHeight;
+        DrawItem(painter, {r.left + 1, y + 1, r.right - 1, y + 1 + m_itemHeight}, m_items[size_t(i)],
+                 i == m_selection, kDrawEntire | (i == m_selection ? unsigned(kDrawSelect) : 0u));
+    }
+    painter.SetClip(old);
+}
+
+// ---- combo box ----------------------------------------------------------------
+
+ComboBoxControl::ComboBoxControl(Dialog* dialog, const ControlTemplate& tpl) : Window(dialog, tpl)
+{
+    m_text.clear();
+}
+
+int ComboBoxControl::AddString(std::string_view text, uint32_t data)
+{
+    ListBoxControl::Item item{std::string(text), data};
+    size_t at = m_items.size();
+    if (m_style & kSorted)
+        for (size_t i = 0; i < m_items.size(); ++i)
+            if (item.text < m_items[i].text) {
+                at = i;
+                break;
+            }
+    m_items.insert(m_items.begin() + long(at), std::move(item));
+    if (m_selection >= int(at)) ++m_selection;
+    Invalidate();
+    return int(at);
+}
+
+void ComboBoxControl::ResetContent()
+{
+    m_items.clear();
+    m_selection = -1;
+    Close();
+    Invalidate();
+}
+
+std::string ComboBoxControl::GetText(int index) const
+{
+    return index >= 0 && index < Count() ? m_items[size_t(index)].text : std::string();
+}
+
+uint32_t ComboBoxControl::GetItemData(int index) const
+{
+    return index >= 0 && index < Count() ? m_items[size_t(index)].data : 0;
+}
+
+bool ComboBoxControl::SetCurSel(int index)
+{
+    if (index < -1 || index >= Count()) return false;
+    m_selection = index;
+    Invalidate();
+    return true;
+}
+
+plat::Rect ComboBoxControl::DropRect() const
+{
+    const plat::Rect r = WindowRect();
+    const int rows = std::min(Count(), kVisibleItems);
+    return {r.left, r.bottom, r.right, r.bottom + rows * kRowHeight + 2};
+}
+
+void ComboBoxControl::Close()
+{
+    if (!m_dropped) return;
+    m_dropped = false;
+    if (m_dialog->Capture() == this) m_dialog->ReleaseCapture();
+    m_dialog->Invalidate();
+}
+
+void ComboBoxControl::OnCaptureLost()
+{
+    m_dropped = false;
+    m_dialog->Invalidate();
+}
+
+void ComboBoxControl::OnLButtonDown(int x, int y, bool)
+{
+    if (!m_dropped) {
+        if (Count() == 0) return;
+        m_dropped = true;
+        m_top = std::clamp(m_selection - kVisibleItems / 2, 0, std::max(0, Count() - kVisibleItems));
+        m_dialog->SetCapture(this);
+        m_dialog->Invalidate();
+        return;
+    }
+    const plat::Rect d = DropRect();
+    if (Inside(d, x, y)) {
+        const int index = m_top + (y - d.top - 1) / kRowHeight;
+        if (index >= 0 && index < Count()) {
+            const bool changed = index != m_selection;
+            m_selection = index;
+            Close();
+            if (changed) Notify(kCbnSelChange);
+            return;
+        }
+    }
+    Close();
+}
+
+bool ComboBoxControl::OnKeyDown(int vk, bool)
+{
+    int index = m_selection;
+    if (vk == plat::VK_UP) index = std::max(0, index - 1);
+    else if (vk == plat::VK_DOWN) index = std::min(Count() - 1, index + 1);
+    else return false;
+    if (index != m_selection && index >= 0) {
+        m_selection = index;
+        Invalidate();
+        Notify(kCbnSelChange);
+    }
+    return true;
+}
+
+void ComboBoxControl::Paint(Painter& painter)
+{
+    const plat::Rect r = WindowRect();
+    painter.Rectangle(r.left, r.top, r.right, r.bottom, m_dialog->Focus() == this ? kGreen : kMidGreen, 0);
+    painter.Polygon({r.right - 14, r.top + 6, r.right - 4, r.top + 6, r.right - 9, r.top + 12}, kGreen, kGreen);
+    painter.Text(r.left + 3, r.top + (r.Height() - 16) / 2, GetText(m_selection), m_enabled ? kGreen : kMidGreen);
+    if (!m_dropped) return;
+    // The open list lies outside the control's rectangle.
+    const plat::Rect d = DropRect();
+    const plat::Rect old = painter.Clip();
+    painter.SetClip(d);
+    painter.Rectangle(d.left, d.top, d.right, d.bottom, kGreen, 0);
+    for (int i = m_top; i < Count() && i < m_top + kVisibleItems; ++i) {
+        const int y = d.top + 1 + (i - m_top) * kRowHeight;
+        if (i == m_selection) painter.Fill({d.left + 1, y, d.right - 1, y + kRowHeight}, kDarkGreen);
+        painter.Text(d.left + 3, y, m_items[size_t(i)].text, kGreen);
+    }
+    painter.SetClip(old);
+}
+
+// ---- slider ---------------------------------------------------------------------
+
+SliderControl::SliderControl(Dialog* dialog, const ControlTemplate& tpl) : Window(dialog, tpl) {}
+
+void SliderControl::SetRange(int low, int high)
+{
+    m_low = std::min(low, high);
+    m_high = std::max(low, high);
+    m_pos = std::clamp(m_pos, m_low, m_high);
+    Invalidate();
+}
+
+void SliderControl::SetPos(int pos)
+{
+    m_pos = std::clamp(pos, m_low, m_high);
+    Invalidate();
+}
+
+int SliderControl::ThumbX(int pos) const
+{
+    const plat::Rect r = WindowRect();
+    const int span = std::max(1, m_high - m_low);
+    const int left = r.left + 5, width = std::max(1, r.Width() - 11);
+    return left + (std::clamp(pos, m_low, m_high) - m_low) * width / span;
+}
+
+int SliderControl::PosAt(int x) const
+{
+    const plat::Rect r = WindowRect();
+    const int left = r.left + 5, width = std::max(1, r.Width() - 11);
+    const int span = m_high - m_low;
+    const int offset = std::clamp(x - left, 0, width);
+    return m_low + (offset * span + width / 2) / width;
+}
+
+void SliderControl::Track(int x)
+{
+    const int pos = PosAt(x);
+    if (pos == m_pos) return;
+    m_pos = pos;
+    Invalidate();
+    Notify(kSliderChanged);
+}
+
+void SliderControl::OnLButtonDown(int x, int, bool)
+{
+    m_dragging = true;
+    m_dialog->SetCapture(this);
+    Track(x);
+}
+
+void SliderControl::OnMouseMove(int x, int)
+{
+    if (m_dragging) Track(x);
+}
+
+void SliderControl::OnLButtonUp(int x, int)
+{
+    if (!m_dragging) return;
+    Track(x);
+    m_dragging = false;
+    if (m_dialog->Capture() == this) m_dialog->ReleaseCapture();
+}
+
+bool SliderControl::OnKeyDown(int vk, bool)
+{
+    int pos = m_pos;
+    if (vk == plat::VK_LEFT || vk == plat::VK_DOWN) --pos;
+    else if (vk == plat::VK_RIGHT || vk == plat::VK_UP) ++pos;
+    else if (vk == plat::VK_HOME) pos = m_low;
+    else if (vk == plat::VK_END) pos = m_high;
+    else if (vk == plat::VK_PRIOR) pos += (m_high - m_low) / 5;
+    else if (vk == plat::VK_NEXT) pos -= (m_high - m_low) / 5;
+    else return false;
+    pos = std::clamp(pos, m_low, m_high);
+    if (pos != m_pos) {
+        m_pos = pos;
+        Invalidate();
+        Notify(kSliderChanged);
+    }
+    return true;
+}
+
+void SliderControl::Paint(Painter& painter)
+{
+    const plat::Rect r = WindowRect();
+    const int mid = (r.top + r.bottom) / 2;
+    painter.Fill({r.left + 5, mid - 1, r.right - 5, mid + 1}, kMidGreen);
+    const int x = ThumbX(m_pos);
+    painter.Rectangle(x - 4, r.top + 1, x + 5, r.bottom - 1, m_dialog->Focus() == this ? kGreen : kMidGreen,
+                      m_enabled ? kDarkGreen : 0);
+}
+
+}  // namespace ui

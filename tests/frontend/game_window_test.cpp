@@ -1,0 +1,111 @@
+// The game as a player starts it (no test switch) under a real X server on
+// the generated data set: the start-up movies play one after another (each
+// skipped by a click once it shows), the main menu opens panel by panel,
+// and the picture on the screen shows it drawn.  Skipped when the build
+// made no data set or no X server can be started.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <dlfcn.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "frontend/front_end.h"
+#include "frontend/main_menu.h"
+#include "platform/app.h"
+#include "platform/display.h"
+#include "platform/msgbox.h"
+#include "shell/game_app.h"
+#include "shell/screens.h"
+#include "support/temp_dir.h"
+#include "support/xserver.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void PushClick(int x, int y)
+{
+    for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+        SDL_Event e{};
+        e.type = type;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.button.clicks = 1;
+        e.button.x = x;
+        e.button.y = y;
+        SDL_PushEvent(&e);
+    }
+}
+
+TEST(GameWindow, StartUpPlaysTheLogosAndOpensTheMainMenu)
+{
+    if (!fs::exists(std::string(GRIMVAST_DATA_DIR) + "/.generated"))
+        GTEST_SKIP() << "the data set was not generated in this build";
+    XServer xserver;
+    std::string why;
+    if (!xserver.Start(&why))
+        GTEST_SKIP() << "no X server: " << why;
+    for (const char* lib : {"libGL.so.1", "libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
+        ::dlopen(lib, RTLD_LAZY);
+    TempDir config;
+    ::unsetenv("GRIMVAST_DISPLAY");
+    ::setenv("SDL_AUDIODRIVER", "dummy", 0);
+    plat::UseHeadlessApp(false);
+    plat::UseHeadlessMessageBoxes(true);
+    plat::ClearMessageBoxLog();
+    Screens().Clear();
+    RegisterFrontEnd();
+
+    std::vector<std::string> movies;
+    int greenPixels = 0, pixelCount = 0;
+    {
+        CGameApp app;
+        app.SetProgramDir(GRIMVAST_BINARY_DIR);
+        ASSERT_TRUE(app.InitInstance({}));
+        const auto start = std::chrono::steady_clock::now();
+        int clickedDevice = -1;   // the clip already skipped
+        ui::SetIdleHook([&] {
+            if (std::chrono::steady_clock::now() - start > std::chrono::seconds(60)) {
+                ADD_FAILURE() << "the main menu did not open in time";
+                app.CloseMainWindow();
+                return;
+            }
+            ui::Dialog* top = ui::Dialog::Active();
+            if (auto* movie = dynamic_cast<CMovieDialog*>(top)) {
+                if (movie->Pane().IsOpen() && movie->Pane().Device() != clickedDevice &&
+                    movie->Pane().CurrentFrame() >= 3) {
+                    movies.push_back(movie->m_name);
+                    clickedDevice = movie->Pane().Device();
+                    PushClick(320, 240);
+                }
+                return;
+            }
+            auto* menu = dynamic_cast<CMainMenuDialog*>(top);
+            if (menu && menu->Skin().m_finished) {
+                std::vector<uint32_t> pixels;
+                int w = 0, h = 0;
+                if (plat::Display::Current() && plat::Display::Current()->CaptureFrame(&pixels, &w, &h)) {
+                    pixelCount = w * h;
+                    for (uint32_t p : pixels) greenPixels += (p >> 8 & 0xFF) > 150 && (p >> 16 & 0xFF) < 100;
+                }
+                app.CloseMainWindow();
+            }
+        });
+        while (app.PumpOnce()) {
+        }
+        ui::SetIdleHook(nullptr);
+        app.ExitWork();
+    }
+    EXPECT_EQ(movies, (std::vector<std::string>{"Logo1.avi", "Logo2.avi", "Title.avi"}));
+    EXPECT_GT(pixelCount, 0);
+    EXPECT_GT(greenPixels, 2000) << "the menu's panels and buttons are on the screen";
+    EXPECT_TRUE(plat::MessageBoxLog().empty()) << plat::MessageBoxLog()[0];
+    Screens().Clear();
+    plat::UseHeadlessApp(true);
+}
+
+}  // namespace

@@ -1,0 +1,231 @@
+// The dialog toolkit driven by real events on virtual time: nested modal
+// loops, timers, focus and Tab, Enter and Escape, text typed in UTF-8, the
+// list, combo and slider controls, mouse capture and the skin's message box.
+#include "skin_fixture.h"
+
+#include <SDL.h>
+
+#include "engine/messages.h"
+#include "frontend/ui_controls.h"
+
+namespace {
+
+using ui::ControlTemplate;
+
+class RecordingDialog : public ui::Dialog {
+public:
+    explicit RecordingDialog(std::vector<ControlTemplate> controls, ui::Dialog* owner = nullptr)
+        : ui::Dialog(Make(std::move(controls)), owner)
+    {
+    }
+    static ui::DialogTemplate Make(std::vector<ControlTemplate> controls)
+    {
+        ui::DialogTemplate t;
+        t.controls = std::move(controls);
+        return t;
+    }
+    void OnCommand(int id, int code) override
+    {
+        commands.push_back({id, code});
+        if (onCommand) onCommand(id, code);
+        ui::Dialog::OnCommand(id, code);
+    }
+    void OnTimer(int id) override { timers.push_back(id); }
+    std::vector<std::pair<int, int>> commands;
+    std::vector<int> timers;
+    std::function<void(int, int)> onCommand;
+
+    template <class T>
+    T* Get(int id) { return dynamic_cast<T*>(Item(id)); }
+};
+
+using ToolkitTest = SkinFixture;
+
+TEST_F(ToolkitTest, NestedModalLoopsDisableOnlyTheOwnerAndEndAfterTheHandler)
+{
+    RecordingDialog outer({{31, "Button", "open", 10, 10, 40, 12, 0}, {33, "Button", "other", 60, 10, 40, 12, 0}});
+    int childResult = 0;
+    bool afterEnd = false;
+    bool outerEnabledInside = true;
+    outer.onCommand = [&](int id, int) {
+        if (id != 31) return;
+        RecordingDialog child({{32, "Button", "done", 100, 100, 40, 12, 0}}, &outer);
+        child.onCommand = [&](int cid, int) {
+            if (cid != 32) return;
+            outerEnabledInside = outer.IsEnabled();
+            child.EndDialog(42);
+            afterEnd = child.IsRunning();   // still inside the loop until we return
+        };
+        childResult = child.RunModal();
+    };
+    UiDriver d;
+    d.Click(31)
+        .Until([&] { return ui::Dialog::Stack().size() == 2; }, 500, "the child")
+        .ClickAt(160, 30)   // the owner's button, outside the child: nobody answers
+        .Click(32)
+        .Until([&] { return ui::Dialog::Stack().size() == 1; }, 500, "the child's end")
+        .Do([&] {
+            EXPECT_TRUE(outer.IsEnabled());
+            outer.EndDialog(7);
+        });
+    EXPECT_EQ(outer.RunModal(), 7);
+    EXPECT_EQ(childResult, 42);
+    EXPECT_TRUE(afterEnd);
+    EXPECT_FALSE(outerEnabledInside);
+    EXPECT_EQ(outer.commands, (std::vector<std::pair<int, int>>{{31, 0}})) << "the disabled owner took no click";
+}
+
+TEST_F(ToolkitTest, TimersRunOnTheClock)
+{
+    RecordingDialog dialog({});
+    UiDriver d;
+    d.Do([&] { dialog.SetTimer(5, 100); })
+        .Wait(1000)
+        .Do([&] {
+            EXPECT_GE(dialog.timers.size(), 9u);
+            EXPECT_LE(dialog.timers.size(), 11u);
+            dialog.KillTimer(5);
+            dialog.timers.clear();
+        })
+        .Wait(500)
+        .Do([&] {
+            EXPECT_TRUE(dialog.timers.empty());
+            dialog.EndDialog(0);
+        });
+    dialog.RunModal();
+}
+
+TEST_F(ToolkitTest, TabMovesAmongTabStopsAndEnterEscapeEnd)
+{
+    RecordingDialog dialog({{10, "Edit", "", 10, 10, 60, 12, ui::kTabStop},
+                            {11, "Static", "note", 10, 30, 60, 12, 0},
+                            {12, "Button", "check", 10, 50, 60, 12, ui::kCheckBox | ui::kTabStop},
+                            {13, "ListBox", "", 10, 70, 60, 40, ui::kTabStop},
+                            {14, "Button", "off", 10, 120, 60, 12, ui::kTabStop | ui::kDisabled}});
+    std::vector<int> focus;
+    auto record = [&] { focus.push_back(dialog.Focus() ? dialog.Focus()->Id() : 0); };
+    UiDriver d;
+    d.Key(SDLK_TAB).Do(record).Key(SDLK_TAB).Do(record).Key(SDLK_TAB).Do(record).Key(SDLK_TAB).Do(record)
+        .Key(SDLK_TAB, KMOD_LSHIFT).Do(record)
+        .Key(SDLK_SPACE)   // on the list: nothing
+        .Key(SDLK_TAB, KMOD_LSHIFT).Key(SDLK_SPACE)
+        .Do([&] { EXPECT_TRUE(dialog.Get<ui::ButtonControl>(12)->Checked()); })
+        .Key(SDLK_ESCAPE);
+    EXPECT_EQ(dialog.RunModal(), ui::IDCANCEL);
+    EXPECT_EQ(focus, (std::vector<int>{10, 12, 13, 10, 13}));
+
+    RecordingDialog again({{10, "Edit", "", 10, 10, 60, 12, ui::kTabStop}});
+    d.Key(SDLK_RETURN);
+    EXPECT_EQ(again.RunModal(), ui::IDOK);
+}
+
+TEST_F(ToolkitTest, TypedTextArrivesInTheGamesCodePage)
+{
+    RecordingDialog dialog({{10, "Edit", "", 10, 10, 100, 12, ui::kTabStop},
+                            {11, "Edit", "", 10, 30, 100, 40, ui::kTabStop | ui::kMultiLine}});
+    UiDriver d;
+    d.Click(10)
+        .Type("Zo\xC3\xAB \xE2\x82\xAC")   // "Zoë €"
+        .Type("\xE4\xB8\xAD")             // no code in the code page
+        .Key(SDLK_BACKSPACE)
+        .Type("!")
+        .Click(11)
+        .Type("a")
+        .Key(SDLK_RETURN)   // a multi-line edit takes Enter
+        .Type("b")
+        .Do([&] {
+            EXPECT_EQ(dialog.Item(10)->Text(), "Zo\xEB \x80!");
+            EXPECT_EQ(dialog.Item(11)->Text(), "a\nb");
+            EXPECT_TRUE(dialog.IsRunning());
+            dialog.EndDialog(0);
+        });
+    dialog.RunModal();
+    int changes = 0;
+    for (const auto& c : dialog.commands) changes += c.first == 10 && c.second == ui::kEnChange;
+    EXPECT_EQ(changes, 4);
+}
+
+TEST_F(ToolkitTest, ListComboAndSliderTakeClicksAndKeys)
+{
+    RecordingDialog dialog({{20, "ListBox", "", 10, 10, 80, 64, ui::kTabStop | ui::kSorted},
+                            {21, "ComboBox", "", 120, 10, 80, 12, ui::kTabStop},
+                            {22, "Slider", "", 10, 120, 111, 12, ui::kTabStop}});
+    UiDriver d;
+    auto list = [&] { return dialog.Get<ui::ListBoxControl>(20); };
+    auto combo = [&] { return dialog.Get<ui::ComboBoxControl>(21); };
+    auto slider = [&] { return dialog.Get<ui::SliderControl>(22); };
+    d.Do([&] {
+         for (const char* name : {"pear", "apple", "fig"}) list()->AddString(name, uint32_t(name[0]));
+         EXPECT_EQ(list()->GetText(0), "apple");
+         EXPECT_EQ(list()->GetItemData(2), uint32_t('p'));
+         for (const char* name : {"one", "two", "three"}) combo()->AddString(name);
+         slider()->SetRange(0, 100);
+     })
+        // Rows are 16 pixels from the list's top (20) plus its frame.
+        .ClickAt(60, 21 + 16 + 8)
+        .Do([&] { EXPECT_EQ(list()->GetCurSel(), 1); })
+        .ClickAt(60, 21 + 16 + 8)   // again at once: a double click
+        .Key(SDLK_DOWN)
+        .Do([&] { EXPECT_EQ(list()->GetCurSel(), 2); })
+        .Click(21)
+        .Do([&] { EXPECT_TRUE(combo()->Dropped()); })
+        .ClickAt(260, 44 + 1 + 16 + 8)   // the open list starts under the box (20..44)
+        .Do([&] {
+            EXPECT_FALSE(combo()->Dropped());
+            EXPECT_EQ(combo()->GetText(combo()->GetCurSel()), "two");
+        })
+        // Slider: 222 pixels wide at x 20; the track runs 211 pixels from 25.
+        .Press(25, 250)
+        .Move(109, 250)
+        .Do([&] { EXPECT_EQ(slider()->GetPos(), 40); })
+        .Move(151, 400)   // captured: tracks outside too
+        .Do([&] { EXPECT_EQ(slider()->GetPos(), 60); })
+        .Release(600, 400)
+        .Do([&] { EXPECT_EQ(slider()->GetPos(), 100); })
+        .Key(SDLK_LEFT)
+        .Do([&] {
+            EXPECT_EQ(slider()->GetPos(), 99);
+            dialog.EndDialog(0);
+        });
+    dialog.RunModal();
+    auto has = [&](int id, int code) {
+        return std::find(dialog.commands.begin(), dialog.commands.end(), std::make_pair(id, code)) != dialog.commands.end();
+    };
+    EXPECT_TRUE(has(20, ui::kLbnSelChange));
+    EXPECT_TRUE(has(20, ui::kLbnDblClk));
+    EXPECT_TRUE(has(21, ui::kCbnSelChange));
+    EXPECT_TRUE(has(22, ui::kSliderChanged));
+}
+
+TEST_F(ToolkitTest, ADialogWithAnUnknownClassDoesNotOpen)
+{
+    RecordingDialog dialog({{1, "NoSuchClass", "", 0, 0, 10, 10, 0}});
+    EXPECT_EQ(dialog.RunModal(), -1);
+    ui::SetScreenSurface(nullptr);
+    RecordingDialog noScreen({});
+    EXPECT_EQ(noScreen.RunModal(), -1) << "nothing to draw on";
+}
+
+TEST_F(ToolkitTest, SkinMessageBoxFormatsItsArgument)
+{
+    plat::UseHeadlessMessageBoxes(false);
+    RegisterString(59990, "Cannot read %1 today.");
+    std::string shown;
+    UiDriver d;
+    d.Until([&] { return ui::Dialog::Active() != nullptr; }, 500, "the box")
+        .Do([&] {
+            // Drawn in the skin: green text on black inside the box.
+            int green = 0;
+            for (int y = 0; y < 480; ++y)
+                for (int x = 0; x < 640; ++x) green += (screen.Pixel(x, y) >> 8 & 0xFF) > 200;
+            EXPECT_GT(green, 50);
+        })
+        .Click(ui::IDOK);
+    EXPECT_EQ(ui::SkinMessageBoxId(59990, "maps\\one.bfd"), ui::IDOK);
+    plat::UseHeadlessMessageBoxes(true);
+    // Headless boxes take the formatted text into the log instead.
+    ui::SkinMessageBoxId(59990, "x.pcx");
+    EXPECT_TRUE(LogHas("Cannot read x.pcx today."));
+}
+
+}  // namespace
