@@ -225,13 +225,38 @@ public:
     // ---- Terrain items and painting ----
     void SetItem(int x, int y, int item, int withCompanions);
     void FixTilesAround(int x, int y, int itemCode, int redraw);
-    void PaintBrush(int x, int y, int brushType, int flag);
-    void StampShape1000(int x, int y);
-    void StampShape1001(int x, int y);
-    void StampShape1002(int x, int y);
-    void StampShape1003(int x, int y);
-    void StampShape1004(int x, int y);
-    void StampShapeSet(int x, int y, int set);
+
+    // ---- Terrain painting and stamps (battlefield/terrain_paint.h) ----
+    // Paints group 14..19 at the corner point (x rounded down to even, y) and
+    // rewrites the four pairs around it; variant 0 = random full variants.
+    void PaintBrush(int x, int y, int group, int variant);
+    // Writes one tile pair (x unchanged, cells outside the battlefield skipped).
+    void SetTilePair(int x, int y, int variant, int group);
+    void FillCircleRandomVariant(int x, int y, int radius, int group);
+    void StampShape1000(int x, int y);  // ramp into the lower edge of a mesa
+    void StampShape1001(int x, int y);  // ramp into the upper edge of a mesa
+    void StampShape1002(int x, int y);  // second look of the lower-edge ramp
+    void StampShape1003(int x, int y);  // river crossing, falling diagonal
+    void StampShape1004(int x, int y);  // river crossing, rising diagonal
+    void StampShapeSet(int x, int y, int variant);  // road piece 11..14
+
+    // ---- Random terrain features (battlefield/terrain_features.cpp) ----
+    void ScatterPickups(int count);
+    void ScatterCraters(int count);
+    void ScatterHazards(int count);
+    void ScatterOre(int count);
+    void PlantPatch(int x, int y, int size);
+    void PlantShores();
+    void PaintRiver(int x, int y, int dx, int dy, int plantStart, int plantEnd);
+    void PaintRoadCell(int x, int y, int direction);
+    void DecorateRoadEnd(int x, int y, int size);
+    void PaintRoad(int x, int y, int dx, int dy, int decorateFirst, int decorateAtStop);
+    void PaintMesaShape(int x, int y, int shape);
+    int FindNearestRoadPiece(int x, int y, int* variant) const;
+    void FindOpenGround(int* x, int* y) const;
+    int CheckRoadStart(int x, int y, int dx, int dy, int length) const;
+
+    // ---- Random battlefield (battlefield/map_generator.cpp) ----
     void GenerateRandom(int rivers, int mesas, int roads, int goodies, int craters, int hazards,
                         int ore, int plants, int rocks);
 
