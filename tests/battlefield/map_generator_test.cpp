@@ -95,6 +95,53 @@ TEST_F(MapGeneratorTest, OnlyTheWholeNameUrbnInAnyCaseSelectsTheUrbanBody)
     EXPECT_EQ(GenerateField("TMPR", 4242), open);
 }
 
+// With every feature off, a battlefield is base ground, the large and medium
+// patches and the draws of the river, road and ramp steps, in this order.
+// Rebuilt here step by step from the painting operations, it must match.
+TEST_F(MapGeneratorTest, DrawsOfTheBareBattlefieldComeInOrder)
+{
+    constexpr int W = 71, H = 66;
+    auto patches = [](int times, int divisor, int extra, int group) {
+        for (int i = 0; i < times; ++i) {
+            const int x = RandomInt(W);
+            const int y = RandomInt(H);
+            RandomNext();
+            const int64_t r = RandomNext();
+            const int radius = static_cast<int>((r * (H / divisor)) >> 20) + static_cast<int>((r * (W / divisor)) >> 20) + extra;
+            g_map.FillCircleRandomVariant(x, y, radius, group);
+        }
+    };
+    for (const bool urban : {false, true})
+        for (uint32_t seed : {3u, 500u, 99999u}) {
+            Generate(urban ? "URBN" : "SAND", W, H, seed, {0, 0, 0, 0, 0, 0, 0, 0, 0});
+            const Planes generated = Field();
+            const uint32_t seedAfter = g_randomSeed;
+
+            g_map.ClearPlanes();
+            g_randomSeed = seed;
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; x += 2) {
+                    const int r1 = static_cast<int>(RandomNext());
+                    const int v = ((static_cast<int64_t>(r1) * 5) >> 20) < 4 ? 1 + RandomInt(7) : 8 + RandomInt(7);
+                    g_map.m_tiles[MapIndex(x, y)] = static_cast<uint16_t>(419 + 2 * v);
+                    g_map.m_tiles[MapIndex(x + 1, y)] = static_cast<uint16_t>(420 + 2 * v);
+                    g_map.m_cellFlags[MapIndex(x, y)] |= 0x18;
+                    g_map.m_cellFlags[MapIndex(x + 1, y)] |= 0x18;
+                }
+            patches(12, 12, 1, 16);
+            if (urban)
+                patches(14, 18, 0, 17);
+            else
+                patches(16, 20, 0, 17);
+            RandomNext();  // river crossings: rand(4), or rand(1) in the urban body
+            RandomNext();  // roads: rand(3)
+            for (int y = 1; y < H; ++y)
+                for (int x = 0; x < W; x += 2) RandomNext();  // the ramp pass: rand(3) a pair
+            EXPECT_EQ(Field(), generated) << (urban ? "urban " : "open ") << seed;
+            EXPECT_EQ(g_randomSeed, seedAfter);
+        }
+}
+
 // Over many seeds, sizes and parameters in both bodies: every pair is a
 // proper pair of a group painting leaves, no transition has lost all or
 // gained all its corners, and the terrain agrees at every corner point.
