@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <vector>
@@ -85,6 +86,77 @@ TEST_F(TerrainFeaturesTest, PickupDrawsComeInOrder)
         EXPECT_EQ(ItemCount(), 1) << seed;
         EXPECT_EQ(g_randomSeed, d.seed) << seed;
     }
+}
+
+// The cluster scatterers on plain ground: each try draws its cell, then the
+// cluster's own values in their order, then every step a coin for x, a coin
+// for y and, for craters, the crater's draw.  Rebuilt here from those rules,
+// the items must land where the scatterer put them.
+TEST_F(TerrainFeaturesTest, ClusterDrawsComeInOrder)
+{
+    struct Placed {
+        int x, y, item;
+    };
+    using Walk = std::function<void(TestDraws&, int x, int y, std::vector<Placed>&)>;
+    auto walk = [](TestDraws& d, int x, int y, int n, int s, const std::function<int()>& item,
+                   std::vector<Placed>& out) {
+        for (int i = 0; i < n; ++i) {
+            x = std::clamp(d.Coin() ? x + s : x - s, 0, 39);
+            y = std::clamp(d.Coin() ? y + s : y - s, 0, 29);
+            out.push_back({x, y, item()});
+        }
+    };
+    const struct {
+        const char* name;
+        void (CMap::*scatter)(int);
+        Walk tryAt;
+    } cases[] = {
+        {"craters", &CMap::ScatterCraters,
+         [&](TestDraws& d, int x, int y, std::vector<Placed>& out) {
+             const int bases[4] = {97, 102, 109, 114};
+             const int base = bases[d.Rand(4)];
+             const int n = d.Rand(5);
+             const int s = 1 + d.Rand(2);
+             walk(d, x, y, n, s, [&] { return base + d.Rand(3); }, out);
+         }},
+        {"hazards", &CMap::ScatterHazards,
+         [&](TestDraws& d, int x, int y, std::vector<Placed>& out) {
+             if (d.Coin()) {
+                 out.push_back({x, y, d.Coin() ? 56 : 57});
+                 return;
+             }
+             const int n = d.Rand(5);
+             const int k = d.Rand(10);
+             const int item = k < 4 ? 38 + k : 37;
+             const int s = 1 + d.Rand(3);
+             walk(d, x, y, n, s, [&] { return item; }, out);
+         }},
+        {"ore", &CMap::ScatterOre,
+         [&](TestDraws& d, int x, int y, std::vector<Placed>& out) {
+             const int n = d.Rand(3);
+             const int item = 130 + d.Rand(3);
+             const int s = 1 + d.Rand(5);
+             walk(d, x, y, n, s, [&] { return item; }, out);
+         }},
+    };
+    for (const auto& c : cases)
+        for (uint32_t seed : {11u, 4096u, 654321u}) {
+            SetUp();
+            g_randomSeed = seed;
+            (g_map.*c.scatter)(4);
+            TestDraws d{seed};
+            std::vector<Placed> placed;
+            while (placed.size() < 4) {
+                const int x = d.Rand(40);
+                const int y = d.Rand(30);
+                c.tryAt(d, x, y, placed);
+            }
+            std::vector<uint8_t> expected(kMapPlaneSize);
+            for (const Placed& p : placed) expected[MapIndex(p.x, p.y)] = static_cast<uint8_t>(p.item);
+            EXPECT_EQ(std::vector<uint8_t>(g_map.m_items, g_map.m_items + kMapPlaneSize), expected)
+                << c.name << " seed " << seed;
+            EXPECT_EQ(g_randomSeed, d.seed) << c.name << " seed " << seed;
+        }
 }
 
 // Items land only on the ground they belong on: the right half is water.
