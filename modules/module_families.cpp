@@ -1,5 +1,6 @@
 #include "modules/chassis.h"
 #include "modules/module.h"
+#include "modules/warrior/kinds_cyborg_amazon_cult_civilian.h"
 #include "modules/warrior/kinds_enforcer_biker_trash.h"
 
 // Each family of module classes binds its behaviour here, one call per
@@ -9,4 +10,6 @@ void RegisterModuleFamilies()
 {
     RegisterChassisModules();
     RegisterEnforcerBikerTrashKinds();
+    RegisterCyborgAmazonCultKinds();
+    RegisterCivilianKinds();
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "engine/palette.h"
+#include "modules/warrior/kind_table.h"
 #include "modules/warrior/warrior_kind.h"
 #include "units/unit_table.h"
 #include "units/warrior.h"
@@ -14,33 +15,12 @@
 namespace {
 
 // How a kind's weapon differs from the plain fire routine.
-enum class Special { None, Energy, Stun, Trooper, Boss, Missile, Flamer, Pig };
+enum Special : int { None, Energy, Stun, Trooper, Boss, Missile, Flamer, Pig };
 
 // Placeholders in the effect lists for what each shot fills in: the
 // warrior's id, the range limit, the hit's id, the colours and the values
 // drawn or chosen per shot.
 constexpr int U = 0, R = 0, H = 0, C = 0, S = 0, T = 0, V = 0, F = 0;
-
-// One kind.  hit: the hit effect's arguments kind .. toxin damage (18);
-// shot: the shot's arguments launch offset .. heading (22); head and trail:
-// the shot's colours as red, green, blue.
-struct KindRow {
-    const char* className;
-    int id;
-    const char* art;
-    int clan;
-    bool hero, female;
-    int moveMode;
-    int maxHealth, capacity, weight, powerCapacity, speed, viewRange, range, fireInterval;
-    int resist[4];   // impact, explosive, energy, toxin
-    int price, magazine, reloadCost;
-    bool ranged;
-    Special special;
-    int powerPerShot;   // energy kinds
-    int hit[18];
-    int shot[22];
-    int head[3], trail[3];
-};
 
 // clang-format off
 constexpr KindRow kKinds[] = {
@@ -141,7 +121,6 @@ constexpr KindRow kKinds[] = {
      {0, 0, 0}, {0, 0, 0}},
 };
 // clang-format on
-constexpr int kKindCount = static_cast<int>(sizeof kKinds / sizeof kKinds[0]);
 
 // The stun cannon's hit colour, red, green, blue.
 constexpr int kStunHitRgb[3] = {0, 160, 100};
@@ -152,13 +131,8 @@ constexpr int kStunToxinOther = 16;
 // at any other unit.
 constexpr int kMissileAccuracyWarrior = 4;
 constexpr int kMissileAccuracyOther = 10;
-// The flame's start delay: base + Random(spread) ms.
-constexpr int kFlameDelayBase = 200;
-constexpr int kFlameDelaySpread = 100;
 // The Boss's second barrel starts this much later than the first.
 constexpr int kSecondBarrelDelay = 150;
-// Kinds that blow up or spill fire lie dying this long.
-constexpr int kShortDeathHoldMs = 2500;
 // The trooper's explosion on death (owner 0, explosive 5).
 constexpr EffectLaunch kTrooperBlast = [] {
     EffectLaunch e;
@@ -166,78 +140,6 @@ constexpr EffectLaunch kTrooperBlast = [] {
     e.damage[1] = 5;
     return e;
 }();
-// A spilled fire: one chance in kSpillOdds per shot left, within
-// kSpillSpread / 2 pixels of the body; its life and delay follow one raw
-// draw v as base + (v x spread) >> 20.
-constexpr int kSpillOdds = 10;
-constexpr int kSpillSpread = 48;
-constexpr int kRawDraw = 1 << 20;   // Random of this returns the generator's raw value
-constexpr int kSpillLifeBase = 1300, kSpillLifeSpread = 1000;
-constexpr int kSpillDelayBase = 250, kSpillDelaySpread = 500;
-constexpr EffectLaunch kSpilledFire = [] {
-    EffectLaunch e;
-    e.kind = 5, e.art = 14, e.flags = 2064, e.drawMode = 8, e.sound = -1, e.radius = 15;
-    e.damage[2] = 2;
-    return e;
-}();
-
-EffectLaunch HitFromList(const int (&v)[18])
-{
-    EffectLaunch e;
-    e.kind = v[0], e.art = v[1], e.followId = v[2], e.owner = v[3], e.flags = v[4], e.drawMode = v[5];
-    e.sound = v[6], e.colour = v[7], e.trailColour = v[8], e.length = v[9], e.radius = v[10];
-    e.speed = v[11], e.life = v[12], e.delay = v[13];
-    for (int i = 0; i < 4; ++i) e.damage[i] = v[14 + i];
-    return e;
-}
-
-EffectLaunchEx ShotFromList(const int (&v)[22])
-{
-    EffectLaunchEx e;
-    e.offset = v[0], e.range = v[1], e.kind = v[2], e.art = v[3], e.followId = v[4], e.owner = v[5];
-    e.flags = v[6], e.drawMode = v[7], e.sound = v[8], e.colour = v[9], e.trailColour = v[10];
-    e.length = v[11], e.radius = v[12], e.speed = v[13], e.life = v[14], e.delay = v[15], e.accuracy = v[16];
-    for (int i = 0; i < 4; ++i) e.damage[i] = v[17 + i];
-    e.heading = v[21];
-    return e;
-}
-
-WarriorKindSpec SpecFromRow(const KindRow& r)
-{
-    WarriorKindSpec s;
-    s.className = r.className;
-    s.artName = r.art;
-    s.clan = r.clan;
-    s.female = r.female;
-    s.hero = r.hero;
-    s.moveMode = r.moveMode;
-    s.maxHealth = r.maxHealth;
-    s.capacity = r.capacity;
-    s.weight = r.weight;
-    s.powerCapacity = r.powerCapacity;
-    s.speed = r.speed;
-    s.viewRange = r.viewRange;
-    s.range = r.range;
-    s.fireInterval = r.fireInterval;
-    for (int i = 0; i < 4; ++i) s.resist[i] = r.resist[i];
-    s.magazine = r.magazine;
-    s.reloadCost = r.reloadCost;
-    s.price = r.price;
-    s.ranged = r.ranged;
-    s.energy = r.powerPerShot > 0;
-    s.powerPerShot = r.powerPerShot;
-    s.hit = HitFromList(r.hit);
-    s.shot = ShotFromList(r.shot);
-    for (int i = 0; i < 3; ++i) {
-        s.headRgb[i] = r.head[i];
-        s.trailRgb[i] = r.trail[i];
-    }
-    return s;
-}
-
-CWarrior* AsWarrior(CUnit& unit) { return IsUnitOfClass(&unit, "CWarrior") ? static_cast<CWarrior*>(&unit) : nullptr; }
-
-MapPoint WarriorPlace(const CWarrior& w) { return w.ResolvePoint(w.pos.x, w.pos.y); }
 
 // ---------------------------------------------------------------- energy kinds
 
@@ -336,47 +238,7 @@ protected:
     int LaunchShot(CWarrior& w, int hitId) const override
     {
         EffectLaunchEx e = ShotArgs(w, hitId);
-        const MapPoint t = w.GetTarget();
-        e.accuracy = kMissileAccuracyWarrior;
-        if (t.x == -2 && !IsUnitOfClass(g_unitTable.GetUnit(t.y), "CWarrior")) e.accuracy = kMissileAccuracyOther;
-        return GetModuleServices().LaunchEffectEx(e);
-    }
-};
-
-class FlamerKind : public WarriorKindBehaviour {
-public:
-    using WarriorKindBehaviour::WarriorKindBehaviour;
-
-    // Spills the fuel left: each shot left may become a fire near the body.
-    void OnDestroyed(CModule& m, CUnit& unit) const override
-    {
-        CWarrior* w = AsWarrior(unit);
-        if (!w) return;
-        ModuleServices& services = GetModuleServices();
-        StartDying(m, *w, kShortDeathHoldMs);
-        const MapPoint at = WarriorPlace(*w);
-        for (int i = 0; i < m.count; ++i) {
-            if (services.Random(kSpillOdds) != 1) continue;
-            EffectLaunch e = kSpilledFire;
-            const int x = at.x + services.Random(kSpillSpread) - kSpillSpread / 2;
-            const int y = at.y + services.Random(kSpillSpread) - kSpillSpread / 2;
-            services.Random(kRawDraw);   // a draw the fire's order of draws keeps
-            const int64_t v = services.Random(kRawDraw);
-            e.sourceX = e.targetX = x;
-            e.sourceY = e.targetY = y;
-            e.life = kSpillLifeBase + static_cast<int>((v * kSpillLifeSpread) >> 20);
-            e.delay = kSpillDelayBase + static_cast<int>((v * kSpillDelaySpread) >> 20);
-            services.LaunchEffect(e);
-        }
-        DeathCry(*w);
-    }
-
-protected:
-    // Each flame starts after a random moment (drawn after the hit).
-    int LaunchShot(CWarrior& w, int hitId) const override
-    {
-        EffectLaunchEx e = ShotArgs(w, hitId);
-        e.delay = kFlameDelayBase + GetModuleServices().Random(kFlameDelaySpread);
+        e.accuracy = AimsAtNonWarriorUnit(w) ? kMissileAccuracyOther : kMissileAccuracyWarrior;
         return GetModuleServices().LaunchEffectEx(e);
     }
 };
@@ -424,15 +286,9 @@ private:
 
 // ---------------------------------------------------------------- binding
 
-struct KindSlot {
-    WarriorKindSpec spec;
-    CAnimPix art;
-    std::unique_ptr<WarriorKindBehaviour> behaviour;
-};
-
-std::unique_ptr<WarriorKindBehaviour> MakeBehaviour(Special special, const WarriorKindSpec& spec, CAnimPix& art)
+std::unique_ptr<WarriorKindBehaviour> MakeBehaviour(const KindRow& row, const WarriorKindSpec& spec, CAnimPix& art)
 {
-    switch (special) {
+    switch (static_cast<Special>(row.special)) {
     case Special::Energy: return std::make_unique<EnergyKind>(spec, art);
     case Special::Stun: return std::make_unique<StunKind>(spec, art);
     case Special::Trooper: return std::make_unique<TrooperKind>(spec, art);
@@ -445,29 +301,8 @@ std::unique_ptr<WarriorKindBehaviour> MakeBehaviour(Special special, const Warri
     return std::make_unique<WarriorKindBehaviour>(spec, art);
 }
 
-// Built in place once: each behaviour refers to its slot's spec and art.
-std::array<KindSlot, kKindCount>& Kinds()
-{
-    static std::array<KindSlot, kKindCount> kinds;
-    static const bool built = [] {
-        for (int i = 0; i < kKindCount; ++i) {
-            kinds[i].spec = SpecFromRow(kKinds[i]);
-            kinds[i].behaviour = MakeBehaviour(kKinds[i].special, kinds[i].spec, kinds[i].art);
-        }
-        return true;
-    }();
-    (void)built;
-    return kinds;
-}
+std::unique_ptr<KindSlot[]> g_kinds;
 
 }  // namespace
 
-void RegisterEnforcerBikerTrashKinds()
-{
-    for (int i = 0; i < kKindCount; ++i) {
-        // A row whose name and id disagree with the module list is not bound.
-        const ModuleClass* mc = ModuleClassOfType(kKinds[i].id);
-        if (!mc || std::string_view(mc->name) != kKinds[i].className) continue;
-        RegisterWarriorKind(*Kinds()[i].behaviour);
-    }
-}
+void RegisterEnforcerBikerTrashKinds() { BindKindTable(kKinds, g_kinds, MakeBehaviour); }

@@ -142,19 +142,22 @@ int WarriorKindBehaviour::Deactivate(CModule& m, CUnit& unit) const
 
 // ---------------------------------------------------------------- animation clock
 
+void WarriorKindBehaviour::SettlePower(CModule& m, CWarrior& w) const
+{
+    // Shots left follow the power pack; an empty pack disarms.
+    if (w.power > 0) {
+        m.count = -1;
+    } else if (m.active) {
+        Deactivate(m, w);
+        m.count = 0;
+    }
+}
+
 int WarriorKindBehaviour::Update(CModule& m, CUnit& unit, int now, float dt) const
 {
     if (!IsUnitOfClass(&unit, "CWarrior")) return 1;
     CWarrior& w = static_cast<CWarrior&>(unit);
-    if (m_spec.energy) {
-        // Shots left follow the power pack; an empty pack disarms.
-        if (w.power > 0) {
-            m.count = -1;
-        } else if (m.active) {
-            Deactivate(m, w);
-            m.count = 0;
-        }
-    }
+    if (m_spec.energy) SettlePower(m, w);
     if (m.time < now) {
         if (w.IsMoving()) {
             if (w.speed < 1.0f) w.speed = static_cast<float>(m_spec.speed + RankSpeedBonus(w.flags)) * kSpeedScale;

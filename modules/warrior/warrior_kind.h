@@ -140,6 +140,9 @@ protected:
     EffectLaunchEx ShotArgs(const CWarrior& w, int hitId) const;
     // Shots or power taken, the firing pose, the next ready time.
     void AfterShot(CModule& m, CWarrior& w, int now) const;
+    // An energy kind's shots left and armed state from the warrior's power,
+    // settled on every clock step: -1 with power; without, disarmed with 0.
+    virtual void SettlePower(CModule& m, CWarrior& w) const;
     // OnDestroyed's steps: the dying animation with the kind's time held
     // for holdMs, and the death cry from the warrior's place on the screen.
     static void StartDying(CModule& m, CWarrior& w, int holdMs);
