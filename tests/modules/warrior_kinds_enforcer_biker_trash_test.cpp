@@ -13,21 +13,9 @@
 
 #include <gtest/gtest.h>
 
-#include "support/test_vehicle.h"
-#include "support/warrior_fixture.h"
+#include "support/kind_fire.h"
 
 namespace {
-
-// What a kind gives its warrior and the catalogue.
-struct KindValues {
-    int id;
-    const char* className;
-    const char* art;
-    int clan, hero, female, moveMode;
-    int maxHealth, capacity, weight, powerCapacity, speed, viewRange, range, fireInterval;
-    int impact, explosive, energy, toxin;
-    int price, magazine, reloadCost, ranged;
-};
 
 const KindValues kKindValues[] = {
     {316, "CModEnforcerLasPistol", "EWFLASER.FLC", 1, 0, 1, 0, 32, 95, 70, 1500, 28, 5, 320, 1000, 20, 20, 20, 15, 2000, -1, 0, 1},
@@ -48,29 +36,6 @@ const KindValues kKindValues[] = {
     {325, "CModWhiteTrashBazooka", "WWFBAZOK.FLC", 6, 0, 1, 0, 37, 105, 75, 1000, 20, 6, 448, 4000, 10, 5, 5, 0, 2100, 6, 100, 1},
     {326, "CModWhiteTrashPrumo", "WWMPRUMO.flc", 6, 0, 0, 0, 75, 130, 90, 1000, 24, 7, 320, 1000, 45, 50, 40, 40, -10000, 50, 2, 1},
     {344, "CModExplodaPig", "seekrpig.flc", 6, 0, 0, 0, 40, 100, 100, 1000, 34, 5, 32, 1000, 10, 10, 5, 0, 750, 1, 750, 0},
-};
-
-// Placeholders in the effect lists below, filled per shot.
-constexpr int U = -1001;    // the warrior's id
-constexpr int R = -1002;    // the range limit
-constexpr int H = -1003;    // the hit effect's id
-constexpr int C1 = -1004;   // head colour
-constexpr int C2 = -1005;   // trail colour
-constexpr int S = -1006;    // the stun hit's colour (0, 160, 100)
-constexpr int T = -1007;    // stun toxin by target class
-constexpr int V = -1008;    // missile accuracy by target class
-constexpr int F = -1009;    // flame delay 200 + Random(100)
-
-struct Rgb {
-    int r, g, b;
-};
-
-// The hit (launch arguments 6..23) and the shot (6..27) of one trigger.
-struct FireValues {
-    int id;
-    std::vector<int> hit;
-    std::vector<int> shot;
-    Rgb head, trail;
 };
 
 const FireValues kFireValues[] = {
@@ -110,146 +75,20 @@ const FireValues kFireValues[] = {
      {24, R, 1, 0, H, U, 0, 0, 66, C1, C2, 3, 1, 450, 6000, 250, 12, 7, 0, 0, 0, -1}, {255, 255, 0}, {255, 0, 0}},
 };
 
-// The shared generator, typed: x' = (x x 3877 + 29573) & 0xFFFFF,
-// Random(n) = (x' x n) >> 20.
-struct Generator {
-    uint32_t x;
-    uint32_t Next() { return x = (x * 3877u + 29573u) & 0xFFFFFu; }
-    int Random(int n) { return static_cast<int>((static_cast<int64_t>(Next()) * n) >> 20); }
-};
+const KindValues& ValuesOf(int id) { return FindKind(kKindValues, id); }
 
-// 5-6-5 pixels, the display the fixture sets up.
-int Pack565(Rgb c) { return ((c.r >> 3) << 11) | ((c.g >> 2) << 5) | (c.b >> 3); }
-
-std::vector<int> HitList(const EffectLaunch& e)
-{
-    return {e.kind, e.art, e.followId, e.owner, e.flags, e.drawMode, e.sound, e.colour, e.trailColour,
-            e.length, e.radius, e.speed, e.life, e.delay, e.damage[0], e.damage[1], e.damage[2], e.damage[3]};
-}
-
-std::vector<int> ShotList(const EffectLaunchEx& e)
-{
-    return {e.offset, e.range, e.kind, e.art, e.followId, e.owner, e.flags, e.drawMode, e.sound, e.colour,
-            e.trailColour, e.length, e.radius, e.speed, e.life, e.delay, e.accuracy, e.damage[0], e.damage[1],
-            e.damage[2], e.damage[3], e.heading};
-}
-
-struct PerShot {
-    int unit, range, hit;
-    Rgb head, trail;
-    int toxin, accuracy, flameDelay;
-};
-
-std::vector<int> Fill(std::vector<int> list, const PerShot& p)
-{
-    for (int& v : list) {
-        switch (v) {
-        case U: v = p.unit; break;
-        case R: v = p.range; break;
-        case H: v = p.hit; break;
-        case C1: v = Pack565(p.head); break;
-        case C2: v = Pack565(p.trail); break;
-        case S: v = Pack565({0, 160, 100}); break;
-        case T: v = p.toxin; break;
-        case V: v = p.accuracy; break;
-        case F: v = p.flameDelay; break;
-        default: break;
-        }
-    }
-    return list;
-}
-
-const KindValues& ValuesOf(int id)
-{
-    for (const KindValues& k : kKindValues)
-        if (k.id == id) return k;
-    ADD_FAILURE() << "no kind " << id;
-    return kKindValues[0];
-}
-
-class TribeKindsTest : public WarriorFixture {
+class TribeKindsTest : public KindsFixture {
 protected:
     void SetUp() override
     {
-        WarriorFixture::SetUp();
+        KindsFixture::SetUp();
         RegisterEnforcerBikerTrashKinds();   // over the fixture's own test kinds
-        services->dataDir = "/data";
-    }
-    // A warrior of player 1 wearing `kind`, armed, aiming at `target`.
-    CWarrior* Shooter(int kind, MapPoint target)
-    {
-        CWarrior* w = PutWarrior(5, 1, kind, 10, 10);
-        EXPECT_EQ(w->modules[0].id, kind);
-        w->target = target;   // as the attack order leaves it
-        return w;
-    }
-    // An enemy warrior of player 2 (a Biker shotgun) at cell (14, 10).
-    CWarrior* EnemyWarrior() { return PutWarrior(9, 2, 311, 14, 10); }
-    // An enemy vehicle at cell (14, 12), footprint 16.
-    void EnemyVehicle(int id)
-    {
-        auto* v = new TestVehicle;
-        v->player_id = 2;
-        v->health_max = v->health_curr = 50;
-        g_unitTable.PutUnitAt(id, v);
-        v->SetPos(14 * kCellPixels + 16, 12 * kCellPixels + 16);
-    }
-    static const WarriorKindBehaviour& Behaviour(int id)
-    {
-        return *static_cast<const WarriorKindBehaviour*>(ModuleClassOfType(id)->behaviour);
     }
 };
 
 TEST_F(TribeKindsTest, EachKindIsRegisteredAndGivesItsWarriorItsNumbers)
 {
-    for (const KindValues& k : kKindValues) {
-        SCOPED_TRACE(k.className);
-        const ModuleClass* mc = ModuleClassOfType(k.id);
-        ASSERT_NE(mc, nullptr);
-        EXPECT_STREQ(mc->name, k.className);
-        EXPECT_EQ(mc->prototype.count, k.magazine);
-        const CModule& proto = g_moduleCatalog.Prototype(k.id);
-        EXPECT_EQ(proto.GetPrice(), k.price);
-        EXPECT_EQ(proto.GetClan(), k.clan);
-        EXPECT_EQ(proto.GetMaxCount(), k.magazine);
-        EXPECT_EQ(proto.GetReloadCost(), k.reloadCost);
-        EXPECT_EQ(proto.IsRanged(), k.ranged);
-        EXPECT_EQ(proto.IsWeapon(), 1);
-
-        g_unitTable.ClearAll();
-        services->animationLoads.clear();
-        CWarrior* w = PutWarrior(5, 1, k.id, 10, 10);
-        ASSERT_EQ(w->modules[0].id, k.id);
-        // No art in the test data: the kind asked for its file and works without.
-        ASSERT_FALSE(services->animationLoads.empty());
-        EXPECT_EQ(services->animationLoads[0].path, std::string("/data\\Units\\Art\\") + k.art);
-        EXPECT_EQ(w->clan_id, k.clan);
-        EXPECT_EQ(w->IsHero(), k.hero != 0);
-        EXPECT_EQ(w->IsFemale(), k.female != 0);
-        EXPECT_EQ(w->move_mode, k.moveMode);
-        EXPECT_EQ(w->health_max, k.maxHealth);
-        EXPECT_EQ(w->capacity_kg, k.capacity);
-        EXPECT_EQ(w->load_kg, k.weight);
-        EXPECT_EQ(w->power_max, k.powerCapacity);
-        EXPECT_EQ(w->view_range, k.viewRange);
-        EXPECT_EQ(w->GetWeaponRange(), k.range);
-        EXPECT_EQ(w->resist[0], k.impact);
-        EXPECT_EQ(w->resist[1], k.explosive);
-        EXPECT_EQ(w->resist[2], k.energy);
-        EXPECT_EQ(w->resist[3], k.toxin);
-        EXPECT_EQ(w->GetCost() < 0, k.price < 0);
-        // Walking at no rank: speed x 0.02.
-        w->dest = MapPoint{500, 500};
-        w->speed = 0.0f;
-        w->modules[0].Update(*w, 5000, 0.1f);
-        EXPECT_FLOAT_EQ(w->speed, k.speed * 0.02f);
-        // Taking the kind off gives back what it brought.
-        ASSERT_EQ(w->RemoveModule(0), 1);
-        EXPECT_EQ(w->health_max, 0);
-        EXPECT_EQ(w->capacity_kg, 0);
-        EXPECT_EQ(w->load_kg, 0);
-        EXPECT_EQ(w->resist[0] + w->resist[1] + w->resist[2] + w->resist[3], 0);
-    }
+    for (const KindValues& k : kKindValues) ExpectKindNumbers(k);
 }
 
 TEST_F(TribeKindsTest, EachKindFiresItsHitAndShot)
@@ -257,19 +96,12 @@ TEST_F(TribeKindsTest, EachKindFiresItsHitAndShot)
     for (const FireValues& f : kFireValues) {
         const KindValues& k = ValuesOf(f.id);
         SCOPED_TRACE(k.className);
-        g_unitTable.ClearAll();
-        services->launches.clear();
-        services->launchesEx.clear();
-        services->draws.clear();
-        services->nextEffectId = 1;
-        CWarrior* enemy = EnemyWarrior();
-        CWarrior* w = Shooter(f.id, MapPoint{-2, 9});
-        ASSERT_TRUE(w->modules[0].active);
-        const int powerBefore = w->power;
-        const int countBefore = w->modules[0].count;
-        SetClock(20000);
-        g_randomSeed = 4321;
-        ASSERT_EQ(w->modules[0].Fire(*w, 0, 20000), 1);
+        const Fired fired = FireAtEnemy(f.id, 4321, 20000);
+        ASSERT_NE(fired.w, nullptr);
+        CWarrior* enemy = fired.enemy;
+        CWarrior* w = fired.w;
+        const int powerBefore = fired.powerBefore;
+        const int countBefore = fired.countBefore;
 
         ASSERT_EQ(services->launches.size(), 1u);
         EXPECT_EQ(services->launches[0].sourceX, enemy->pos.x);
@@ -293,19 +125,7 @@ TEST_F(TribeKindsTest, EachKindFiresItsHitAndShot)
         // Only the flamers draw while firing.
         const bool flamer = f.id == 313 || f.id == 324;
         EXPECT_EQ(services->draws, flamer ? std::vector<int>{100} : std::vector<int>{});
-        // Ammunition or power, the pose and the next ready time.
-        if (k.magazine == -1) {
-            EXPECT_LT(w->power, powerBefore);
-            EXPECT_EQ(w->modules[0].count, -1);
-        } else {
-            EXPECT_EQ(w->power, powerBefore);
-            EXPECT_EQ(w->modules[0].count, countBefore - 1);
-        }
-        EXPECT_EQ(w->animation_counter, 1);
-        EXPECT_EQ(w->animation_state, WARRIOR_ANIM_FIRE);
-        EXPECT_EQ(w->modules[0].time, 20000 + k.fireInterval);
-        // Not again before the interval has passed.
-        EXPECT_EQ(w->modules[0].Fire(*w, 0, 20000 + k.fireInterval), 0);
+        ExpectTriggerSpent(*w, k, powerBefore, countBefore, 0, 20000);
     }
 }
 
@@ -383,7 +203,6 @@ TEST_F(TribeKindsTest, MagazinesLastTheirRoundsAndTheBossFiresTwoShotsARound)
 
 TEST_F(TribeKindsTest, StunAndMissilesChooseByTargetClass)
 {
-    enum Target { kWarrior, kVehicle, kPoint };
     const struct {
         int id;
         Target target;
@@ -396,14 +215,7 @@ TEST_F(TribeKindsTest, StunAndMissilesChooseByTargetClass)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.id << " at " << c.target);
-        g_unitTable.ClearAll();
-        services->launchesEx.clear();
-        EnemyWarrior();
-        EnemyVehicle(12);
-        const MapPoint aim = c.target == kWarrior   ? MapPoint{-2, 9}
-                             : c.target == kVehicle ? MapPoint{-2, 12}
-                                                    : MapPoint{14 * kCellPixels + 16, 8 * kCellPixels + 16};
-        CWarrior* w = Shooter(c.id, aim);
+        CWarrior* w = ShooterAmongTargets(c.id, c.target);
         ASSERT_EQ(w->modules[0].Fire(*w, 0, 20000), 1);
         ASSERT_EQ(services->launchesEx.size(), 1u);
         EXPECT_EQ(services->launchesEx[0].damage[3], c.toxin);
