@@ -37,8 +37,12 @@ void RegisterCyborgAmazonCultKinds();
 void RegisterCivilianKinds();
 
 // The Lobbyist's Fire: the bribe of the bribe kit, run with the Lobbyist's
-// module and warrior and the game time; it returns what Fire returns and
-// sets the module's time itself.  Until the kits bind one the Lobbyist does
-// not act (Fire returns 0).
+// module and warrior and the game time (mode is not passed: the Lobbyist
+// ignores it).  It returns what Fire returns and sets the module's time
+// itself: now + 1000 after a bribe or a dropped bribe item, written after
+// the hold-back the bribe gives the kind in slot 0 (which the Lobbyist is).
+// An impassable empty target cell returns 1 with no charge spent and no
+// time set, so the fire pass counts the Lobbyist as having acted.  Until
+// the kits bind one the Lobbyist does not act (Fire returns 0).
 using LobbyistBribe = int (*)(CModule& m, CWarrior& w, int now);
 void SetLobbyistBribe(LobbyistBribe bribe);
