@@ -806,6 +806,10 @@ int CGameApp::Run()
 
 void CGameApp::OnMenuCommand(int id)
 {
+    // The chosen item's menu has closed: put back what it covered before a
+    // screen is drawn over the rest of the picture.
+    if (m_menuBar && g_mainFrame && g_mainFrame->PrimarySurface())
+        m_menuBar->Draw(g_mainFrame->PrimarySurface());
     switch (id) {
     case kCmdGameStart:
         Screens().Run(screen::kMainMenuDialog);

@@ -7,6 +7,7 @@
 #include <SDL.h>
 
 #include "engine/messages.h"
+#include "shell/options.h"
 
 namespace {
 
@@ -127,6 +128,25 @@ TEST_F(ScreenSkinTest, AClipThatCannotBeShownGivesWayToItsStill)
     EXPECT_TRUE(LogHas("Cannot load necessary file: data\\UI\\panela.avi"));
     EXPECT_TRUE(LogHas("cannot be played"));
     for (const std::string& line : plat::MessageBoxLog()) EXPECT_EQ(line.find("CDROM"), std::string::npos);
+}
+
+TEST_F(ScreenSkinTest, FastUIShowsEveryPanelAtOnceWithoutSounds)
+{
+    clips["panela.avi"] = {500, 40, 30, 20};
+    clips["panelb.avi"] = {500, 40, 30, 20};
+    const int saved = g_options.m_fastUI;
+    g_options.m_fastUI = 1;
+    TwoPanelScreen s;
+    UiDriver d;
+    d.Until([&] { return s.Skin().m_finished == 1; }, 100, "the opening in one pass")
+        .Do([&] {
+            for (int id : {10, 11, 13}) EXPECT_TRUE(Shown(s, id)) << id;
+            EXPECT_TRUE(opened.empty()) << "no clip was opened";
+            s.EndDialog(0);
+        });
+    s.RunModal();
+    g_options.m_fastUI = saved;
+    EXPECT_TRUE(sounds.empty());
 }
 
 TEST_F(ScreenSkinTest, ButtonsAnswerClicksAndEnterEscapeNeverClose)
