@@ -152,16 +152,21 @@ public:
     // The unit catalogue, the battle document and the network session are
     // not part of the program yet; until they are, these do nothing and the
     // lobby check answers from the command line's lobby switches.
+    // The lobby switches host a session or join one; a failed connection
+    // closes the main window, as a failed lobby launch does.
     int StartFromLobby() override
     {
         CGameApp* app = GameApp();
-        return app && app->CommandLine().lobby.Requested() ? 1 : 0;
+        if (!app || !app->CommandLine().lobby.Requested()) return 0;
+        const LobbyRequest& lobby = app->CommandLine().lobby;
+        if (!g_netSession.StartFromLobby(lobby.host, lobby.address, g_callsign)) {
+            app->CloseMainWindow();
+            return 0;
+        }
+        g_gameMode = lobby.host ? kModeHost : kModeJoin;
+        return 1;
     }
-    bool IsLobbyHost() override
-    {
-        CGameApp* app = GameApp();
-        return app && app->CommandLine().lobby.host;
-    }
+    bool IsLobbyHost() override { return g_netSession.IsHost(); }
     void BuildUnitCatalog() override {}
     // An empty battle; the module classes' pictures are loaded again by the next one.
     void ResetDocumentForNewGame() override { g_gameDoc.ResetForNewGame(); }

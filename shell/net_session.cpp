@@ -12,6 +12,7 @@ namespace {
 
 enum : unsigned {
     kStrDestroyFailed = 62022,
+    kStrLobbyConnect = 62027,
     kStrPlayer = 62030,
     kStrHasLeft = 62032,
     kStrHostMigrated = 62033,
@@ -30,6 +31,7 @@ enum : unsigned {
 
 const StringTableEntries kStrings{
     {kStrDestroyFailed, "Network: Failed to destroy player %1."},
+    {kStrLobbyConnect, "Network: Failed to connect to lobby. %1"},
     {kStrPlayer, "Player"},
     {kStrHasLeft, "has left game"},
     {kStrHostMigrated, "Host has migrated to this machine."},
@@ -163,6 +165,33 @@ uint32_t NetSession::CreatePlayer(uint32_t* id, const std::string& name)
     }
     m_deadline[0] = Now() + 90u * static_cast<uint32_t>(m_interval);
     return r;
+}
+
+int NetSession::StartFromLobby(bool host, const std::string& address, const std::string& name,
+                               plat::NetProvider provider)
+{
+    std::string why;
+    if (Create(provider) != plat::kNetOk) {
+        why = "The network cannot be used.";
+    } else if (host) {
+        if (HostSession(name.empty() ? std::string("Grimvast") : name, plat::kNetMaxPlayers) != plat::kNetOk)
+            why = "No session could be opened here (is the port in use?).";
+    } else {
+        std::vector<plat::NetSessionDesc> found;
+        EnumSessions(address, 2000, &found);
+        const auto open = std::find_if(found.begin(), found.end(),
+                                       [](const plat::NetSessionDesc& d) { return d.IsOpen(); });
+        if (found.empty())
+            why = "No session answers at " + (address.empty() ? std::string("this network") : address) + ".";
+        else if (open == found.end())
+            why = "The session at " + address + " is full or closed to newcomers.";
+        else if (JoinSession(*open) != plat::kNetOk)
+            why = "The session at " + address + " could not be joined.";
+    }
+    if (why.empty()) return 1;
+    Close();
+    MessageBoxFormat1(kStrLobbyConnect, why.c_str());
+    return 0;
 }
 
 int NetSession::GetMessageCount(uint32_t player)

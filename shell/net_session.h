@@ -138,6 +138,12 @@ public:
     // Creates the local player (the name is cut to 16 characters); the state
     // request deadline becomes now + 90 intervals.
     uint32_t CreatePlayer(uint32_t* id, const std::string& name);
+    // A launch by the command line's lobby switches, standing in for a
+    // lobby: a session of `provider` is hosted under `name` (8 players) or
+    // the first open session at `address` is joined.  1 with a session, 0
+    // with a message saying why (nothing is left open).
+    int StartFromLobby(bool host, const std::string& address, const std::string& name,
+                       plat::NetProvider provider = plat::NetProvider::Internet);
     // Waiting messages, -1 on error or without a session.
     int GetMessageCount(uint32_t player = 0);
     // Drains the receive queue: system messages here, game messages to

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/msgbox.h"
 #include "platform/net_loopback.h"
 #include "support/headless.h"
 
@@ -489,6 +490,35 @@ TEST_F(Lockstep, MessagesThatLieAboutTheirSenderOrTurnAreDropped)
     send(move(1, 2, 5));
     send(move(1, 2, 5));     // the duplicate is dropped
     EXPECT_EQ(host.session.StoredCount(2), theirs + 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LobbyLaunch, HostsOrJoinsAndSaysWhyWhenItCannot)
+{
+    HeadlessPlatform headless;
+    plat::ClearMessageBoxLog();
+    // Nobody hosts yet: joining fails with the reason and leaves nothing open.
+    NetSession joiner;
+    EXPECT_EQ(joiner.StartFromLobby(false, "", "Bravo", plat::NetProvider::Loopback), 0);
+    EXPECT_FALSE(joiner.HasSession());
+    ASSERT_EQ(plat::MessageBoxLog().size(), 1u);
+    EXPECT_EQ(plat::MessageBoxLog()[0], "Network: Failed to connect to lobby. No session answers at this network.");
+
+    NetSession host;
+    ASSERT_EQ(host.StartFromLobby(true, "", "Alpha", plat::NetProvider::Loopback), 1);
+    EXPECT_TRUE(host.IsHost());
+    EXPECT_EQ(host.SessionDesc().name, "Alpha");
+    EXPECT_EQ(host.SessionDesc().maxPlayers, 8u);
+    EXPECT_EQ(host.SessionDesc().flags, 0xc4u);
+    EXPECT_EQ(host.SessionDesc().user1, 10u);
+    ASSERT_EQ(joiner.StartFromLobby(false, "", "Bravo", plat::NetProvider::Loopback), 1);
+    EXPECT_FALSE(joiner.IsHost());
+    EXPECT_EQ(joiner.SessionDesc().name, "Alpha");
+    host.Close();
+    joiner.Close();
 }
 
 }  // namespace
