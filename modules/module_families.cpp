@@ -1,5 +1,6 @@
 #include "modules/chassis.h"
 #include "modules/module.h"
+#include "modules/turrets.h"
 #include "modules/warrior/kinds_cyborg_amazon_cult_civilian.h"
 #include "modules/warrior/kinds_enforcer_biker_trash.h"
 
@@ -9,6 +10,7 @@
 void RegisterModuleFamilies()
 {
     RegisterChassisModules();
+    RegisterGunModules();
     RegisterEnforcerBikerTrashKinds();
     RegisterCyborgAmazonCultKinds();
     RegisterCivilianKinds();

@@ -75,7 +75,7 @@ constexpr ModuleListRow kModuleList[] = {
     {133, "CModEnfLaserTurret", "CModuleTurret", "ETLASER.AVI", 62454, 62455},
     {134, "CModEnfLaserTurretHvy", "CModuleTurret", "ETLASERH.AVI", 62456, 62457},
     {138, "CModFlamethrowerTurret", "CModuleTurret", "WTFLAME.AVI", 62212, 62213},
-    {139, "CMod55Drum", "CModuleTurret", "WE55DRUM.AVI", 62382, 62383},
+    {139, "CMod55Drum", "CModuleWeapon", "WE55DRUM.AVI", 62382, 62383},
     {140, "CModCrossbowTurret", "CModuleTurret", "ATCROSS.AVI", 62448, 62449},
     {141, "CModCatapult", "CModuleTurret", "AECAT.AVI", 62446, 62447},
     {143, "CModToxicGasDropper", "CModuleWeapon", "DETOXIC.AVI", 62444, 62445},
