@@ -15,62 +15,11 @@
 #include <filesystem>
 
 #include "tools/canvas.h"
+#include "tools/vehicle_model.h"
 
 namespace datagen {
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
-constexpr int kDirections = 13;
-constexpr int kOutline = pal::kGrey + 1;
-
-enum class Shape { Box, Oval, Seg };
-enum class Anim { None, Roll, Swing, Spin, Flap, Flash };
-
-struct Part {
-    Shape shape;
-    double a, b, c, d, r;   // Box: centre u, v, half length, half width, corner; Oval: centre, radii;
-                            // Seg: from (u, v) to (u, v), half width
-    int ramp, level;
-    Anim anim = Anim::None;
-    double amp = 0, phase = 0;
-
-    Part Roll(double period) const { Part p = *this; p.anim = Anim::Roll; p.amp = period; return p; }
-    Part Swing(double amount, double ph) const
-    {
-        Part p = *this;
-        p.anim = Anim::Swing;
-        p.amp = amount;
-        p.phase = ph;
-        return p;
-    }
-    Part Spin() const { Part p = *this; p.anim = Anim::Spin; return p; }
-    Part Flap() const { Part p = *this; p.anim = Anim::Flap; return p; }
-    Part Flash() const { Part p = *this; p.anim = Anim::Flash; return p; }
-};
-
-Part Box(double cu, double cv, double hu, double hv, double r, int ramp, int level)
-{
-    return Part{Shape::Box, cu, cv, hu, hv, r, ramp, level};
-}
-Part Oval(double cu, double cv, double ru, double rv, int ramp, int level)
-{
-    return Part{Shape::Oval, cu, cv, ru, rv, 0, ramp, level};
-}
-Part Seg(double u0, double v0, double u1, double v1, double w, int ramp, int level)
-{
-    return Part{Shape::Seg, u0, v0, u1, v1, w, ramp, level};
-}
-
-struct Model {
-    ChassisArtFile file;
-    std::vector<Part> parts;
-    Model& operator<<(const Part& p)
-    {
-        parts.push_back(p);
-        return *this;
-    }
-};
 
 // ---------------------------------------------------------------- shapes --
 
@@ -198,6 +147,8 @@ int ColourAt(const Model& m, double u, double v, int k, double fu[2], double fv[
     return 0;
 }
 
+}  // namespace
+
 Canvas RenderFrame(const Model& m, int direction, int k)
 {
     const int size = m.file.size;
@@ -236,6 +187,8 @@ Canvas RenderFrame(const Model& m, int direction, int k)
                 out.Put(x, y, kOutline);
     return out;
 }
+
+namespace {
 
 // ------------------------------------------------------------ assemblies --
 
@@ -293,7 +246,9 @@ void Leg(Model& m, double hu, double hv, double fu, double fv, double width, int
 
 // ------------------------------------------------------------------ models --
 
-std::vector<Model> Models()
+}  // namespace
+
+std::vector<Model> ChassisModels()
 {
     std::vector<Model> models;
     auto add = [&](const char* file, int size, int frames, int delay) -> Model& {
@@ -677,20 +632,17 @@ std::vector<Model> Models()
     return models;
 }
 
-// The palette with the owner's ramp replaced by another, for the sheets.
-Palette Owned(int ramp)
+Palette OwnerPalette(int ramp)
 {
     Palette p = GamePalette();
     for (int i = 0; i < kRamp; ++i) p.Set(kMagenta + i, GamePalette().Get(ramp + i));
     return p;
 }
 
-}  // namespace
-
 std::vector<ChassisArtFile> ChassisArtFiles()
 {
     std::vector<ChassisArtFile> files;
-    for (const Model& m : Models()) files.push_back(m.file);
+    for (const Model& m : ChassisModels()) files.push_back(m.file);
     return files;
 }
 
@@ -701,7 +653,7 @@ bool WriteChassisArt(const std::string& dataDir, const std::string& sheetDir)
     bool ok = true;
     std::vector<Canvas> sheet;
     constexpr int kColumns = kDirections + 3;
-    for (const Model& m : Models()) {
+    for (const Model& m : ChassisModels()) {
         std::vector<Canvas> frames;
         for (int d = 0; d < kDirections; ++d)
             for (int k = 0; k < m.file.framesPerDirection; ++k) frames.push_back(RenderFrame(m, d, k));
@@ -711,7 +663,7 @@ bool WriteChassisArt(const std::string& dataDir, const std::string& sheetDir)
     if (!sheetDir.empty()) {
         std::error_code ec;
         std::filesystem::create_directories(sheetDir, ec);
-        const Palette owners[] = {GamePalette(), Owned(kBlue), Owned(kOrange)};
+        const Palette owners[] = {GamePalette(), OwnerPalette(kBlue), OwnerPalette(kOrange)};
         const char* names[] = {"chassis.png", "chassis-blue.png", "chassis-orange.png"};
         for (int i = 0; i < 3; ++i) {
             std::vector<SheetItem> items;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tools/chassis_art.h"
+#include "tools/turret_art.h"
 #include "tools/effect_art.h"
 #include "tools/music_gen.h"
 #include "tools/sound_bank.h"
@@ -54,6 +55,7 @@ int main(int argc, char** argv)
     bool ok = datagen::WriteShellArt(out, sheets);
     ok = datagen::WriteEffectArt(out, sheets) && ok;
     ok = datagen::WriteChassisArt(out, sheets) && ok;
+    ok = datagen::WriteTurretArt(out, sheets) && ok;
     ok = datagen::WriteWarriorArt(out, sheets) && ok;
     ok = datagen::WriteSoundBank(out, datagen::BuildSounds(speech)) && ok;
     ok = datagen::WriteMusic(out) && ok;
