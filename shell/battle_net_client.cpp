@@ -13,6 +13,7 @@
 #include "shell/game_doc.h"
 #include "shell/game_message.h"
 #include "shell/main_frame.h"
+#include "units/headquarters.h"
 #include "units/player.h"
 #include "units/roster.h"
 #include "units/unit.h"
@@ -97,8 +98,7 @@ void BattleNetClient::ExecutePlayerRecord(const uint8_t* msg, size_t size)
     if (n == g_localPlayer) {
         if (record->base_x < 0) {
             record->base_x = -record->base_x;
-            // The headquarters are placed by the buildings, which this
-            // program does not have yet; the base position is kept.
+            PlacePlayerHQ(n, 0);
         }
     } else {
         record->flags &= ~kPlayerProtected;

@@ -2,8 +2,10 @@
 
 #include "shell/game_app.h"
 #include "shell/game_doc.h"
+#include "units/building.h"
 #include "units/player.h"
 #include "units/unit_orders.h"
+#include "units/unit_table.h"
 
 namespace {
 UnitHooks g_defaultHooks;
@@ -27,6 +29,7 @@ bool UnitHooks::IsNetworkGame() const
     return (g_gameMode == kModeJoin || g_gameMode == kModeHost) && g_appState != kStateEditor;
 }
 bool UnitHooks::SendSelect(int unitId, int on) { return SendSelectMessage(unitId, on); }
+bool UnitHooks::SendUnit(int unitId) { return ::SendUnit(unitId, 0) != 0; }
 int UnitHooks::LocalPlayer() const { return g_localPlayer; }
 int UnitHooks::Controller(int player) const { return GetPlayer(player).controller; }
 
@@ -70,6 +73,24 @@ bool UnitHooks::MoveBase(int player, MapPoint base, int faction)
     const bool sent = record.SendToPeers(0) != 0;
     record = kept;
     return sent;
+}
+
+int UnitHooks::BuildingIncome(int unitId) const
+{
+    const CBuilding* b = AsBuilding(g_unitTable.GetSlot(unitId));
+    return b ? b->GetIncome() : 0;
+}
+
+int UnitHooks::WarriorCapacity(int unitId) const
+{
+    const CBuilding* b = AsBuilding(g_unitTable.GetSlot(unitId));
+    return b ? b->GetWarriorCapacity() : 0;
+}
+
+int UnitHooks::OccupantCount(int unitId) const
+{
+    const CBuilding* b = AsBuilding(g_unitTable.GetSlot(unitId));
+    return b ? b->CountOccupants() : 0;
 }
 
 void SetUnitHooks(UnitHooks* hooks) { g_hooks = hooks ? hooks : &g_defaultHooks; }

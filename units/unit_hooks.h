@@ -5,9 +5,9 @@
 //
 // The default reads and changes the player table (units/player.h) and the
 // battle document, and asks the game mode whether a battle is networked.
-// What belongs to subsystems not built yet does nothing: the panel refresh
-// and the buildings.  None of them reports that it did work.  The selection
-// message goes out through the orders (units/unit_orders.h).
+// What belongs to subsystems not built yet does nothing: the panel
+// refresh.  It does not report that it did work.  The selection and unit
+// messages go out through the orders (units/unit_orders.h).
 #pragma once
 
 #include <cstdint>
@@ -56,16 +56,19 @@ public:
     // Sends the selection order of one unit; true when sent.
     virtual bool SendSelect(int unitId, int on);
 
+    // Sends the whole unit to every peer as a unit message; true when sent.
+    virtual bool SendUnit(int unitId);
+
     // ---- Control panel ----
     // Refreshes the panel unless the main frame holds its refreshes.
     virtual void RefreshPanel() {}
 
     // ---- Buildings (0 for any other unit) ----
     // Income of a building per pass.
-    virtual int BuildingIncome(int /*unitId*/) const { return 0; }
+    virtual int BuildingIncome(int unitId) const;
     // Warriors a building holds at most, and holds now.
-    virtual int WarriorCapacity(int /*unitId*/) const { return 0; }
-    virtual int OccupantCount(int /*unitId*/) const { return 0; }
+    virtual int WarriorCapacity(int unitId) const;
+    virtual int OccupantCount(int unitId) const;
 };
 
 // nullptr restores the default.  The hooks are not owned.

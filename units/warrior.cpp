@@ -18,7 +18,6 @@ IMPLEMENT_SERIAL(CWarrior, CUnit, 0)
 
 namespace {
 
-constexpr int kMagentaTolerance = 40;
 
 uint8_t AddCapped(uint8_t field, int delta) { return static_cast<uint8_t>(std::min(field + delta, 255)); }
 
@@ -158,17 +157,7 @@ void CWarrior::SetArt(CAnimPix* anim)
     m_colours.reset();
     art = anim;
     if (!anim || !anim->Palette()) return;
-    CPal pal;
-    std::copy(std::begin(anim->Palette()->m_entries), std::end(anim->Palette()->m_entries), std::begin(pal.m_entries));
-    std::copy(std::begin(anim->Palette()->m_pixels), std::end(anim->Palette()->m_pixels), std::begin(pal.m_pixels));
-    const uint16_t c = OwnerColour(player_id);
-    const PixelFormat& f = g_pixelFormat;
-    const auto expand = [c](const PixelChannel& ch) {
-        return static_cast<int>(((c & ch.mask) >> ch.shift) << ch.precision);
-    };
-    pal.ShiftMatchingColours(expand(f.red), expand(f.green), expand(f.blue), 255, 0, 255, kMagentaTolerance);
-    m_colours = std::make_unique<std::array<uint16_t, 256>>();
-    std::copy(std::begin(pal.m_pixels), std::end(pal.m_pixels), m_colours->begin());
+    m_colours = OwnerColourTable(*anim->Palette(), player_id);
 }
 
 int CWarrior::ArmRangedEquipment()

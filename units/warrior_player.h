@@ -4,7 +4,11 @@
 // battle statistics.  Players outside 0..8 act as player 0.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
+
+class CPal;
 
 // The player's colour in the screen's format.
 uint16_t OwnerColour(int player);
@@ -17,3 +21,6 @@ int OwnerRankIndex(int player);
 void AddPlayerPoints(int player, int points);
 // Adds 1 to statistic `index` (0..5) of the player.
 void CountPlayerStatistic(int player, int index);
+// The 16-bit colour table of `palette` with every entry within 40 of
+// magenta in hue moved to the player's colour.
+std::unique_ptr<std::array<uint16_t, 256>> OwnerColourTable(const CPal& palette, int player);

@@ -12,6 +12,7 @@
 #include "engine/gamemath.h"
 #include "engine/sound_manager.h"
 #include "modules/module_services.h"
+#include "units/building.h"
 #include "units/player.h"
 #include "units/unit_at_pixel.h"
 #include "units/unit_hooks.h"
@@ -202,8 +203,10 @@ bool CWarrior::MoveSlice(float dt, bool* changed)
         }
         CUnit* other = Slot(blocker);
         if (other && UnitAtPixel(g.x, std::abs(g.y)) == blocker && !IsAttacking()) {
-            // Walking into a building or vehicle: the carriers are not built,
-            // so nobody takes the warrior in and it stops here.
+            // Walking into a building: it takes the warrior in when it can.
+            // Vehicles carry nobody yet, so the warrior stops in front of one.
+            CBuilding* building = AsBuilding(other);
+            if (building && CanEnter(blocker) && building->Enter(id)) return true;
             StopHere();
             return true;
         }

@@ -16,6 +16,7 @@
 #include "support/ascii_map.h"
 #include "support/headless.h"
 #include "units/player.h"
+#include "units/unit_hooks.h"
 #include "units/unit_orders.h"
 #include "units/unit_table.h"
 
@@ -163,6 +164,50 @@ TEST_F(BattleClientTest, RemovalsAndResetsNameTheirTargetWithinRange)
     }
     EXPECT_EQ(g_unitTable.GetSlot(7), nullptr);
     EXPECT_EQ(GetPlayer(2).credits, 0);
+}
+
+// The local player's record arriving with its base still to be set places
+// its headquarters there: at once in single play, sent to the peers as a
+// unit message in a network battle.
+TEST_F(BattleClientTest, TheLocalRecordWithAnOpenBasePlacesTheHeadquarters)
+{
+    struct SendingHooks : UnitHooks {
+        bool network = false;
+        std::vector<std::string> sent;   // class names
+        bool IsNetworkGame() const override { return network; }
+        bool SendUnit(int id) override
+        {
+            sent.push_back(g_unitTable.GetSlot(id)->GetRuntimeClass()->m_lpszClassName);
+            return true;
+        }
+    } hooks;
+    SetUnitHooks(&hooks);
+    for (bool network : {false, true}) {
+        SCOPED_TRACE(network);
+        hooks.network = network;
+        g_unitTable.ClearAll();
+        std::string field;
+        for (int y = 0; y < 16; ++y) field += std::string(16, '.') + "\n";
+        LoadAsciiMap(field);
+        CPlayer record = GetPlayer(1);
+        record.base_x = -320;
+        record.base_y = 320;
+        record.SetFaction(1);
+        std::swap(record, GetPlayer(1));
+        std::vector<uint8_t> m = GetPlayer(1).BuildRecordMessage(1);
+        std::swap(record, GetPlayer(1));
+        g_battleNetClient.Execute(m.data(), m.size());
+        // The free cell search starts one cell up and to the left.
+        EXPECT_EQ(GetPlayer(1).base_x, 288);
+        EXPECT_EQ(GetPlayer(1).base_y, 288);
+        if (network) {
+            EXPECT_EQ(hooks.sent, (std::vector<std::string>{"CEnforcerHQ"}));
+            EXPECT_EQ(g_unitTable.GetHighestId(), 0);
+        } else {
+            EXPECT_NE(g_unitTable.FindPlayerHQ(1), 0);
+        }
+    }
+    SetUnitHooks(nullptr);
 }
 
 // A joining machine receives the battle: it finds itself by its callsign,

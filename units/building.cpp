@@ -1,0 +1,491 @@
+#include "units/building.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "battlefield/effect.h"
+#include "engine/anim_pix.h"
+#include "engine/palette.h"
+#include "modules/module_services.h"
+#include "units/player.h"
+#include "units/unit_hooks.h"
+#include "units/unit_table.h"
+#include "units/warrior_player.h"
+
+IMPLEMENT_SERIAL(CBuilding, CUnit, 0)
+
+namespace {
+constexpr int kMessageVolume = -1000;
+constexpr int kDefaultSound = -32000;
+constexpr int kCaptureStep = 250;           // points per rank index on a capture
+constexpr int kMaxCredits = 999999;
+constexpr int kComputerController = 2;
+constexpr int kBattleEndDelayMs = 2000;
+constexpr int kMaxCatchUpMs = 1000;
+constexpr int kSmokeRise = 32;              // the damage effect sits this far above the building
+constexpr int kStatBuildingsDestroyed = 2;
+constexpr int kStatBuildingsLost = 5;
+
+void Say(const char* text) { GetModuleServices().AddMessageLine(std::string("[") + text + "]"); }
+void Sound(int id) { GetModuleServices().PlaySound(id, kDefaultSound, kMessageVolume, kDefaultSound, kDefaultSound); }
+bool IsLocal(int player) { return player != 0 && player == GetUnitHooks().LocalPlayer(); }
+
+CUnit* Slot(int id) { return g_unitTable.GetSlot(id); }
+
+// A player left without a live unit has lost: the local player's battle
+// ends 2 s later, a computer player is switched off.
+void DefeatIfNothingLeft(int player)
+{
+    if (player == 0 || g_unitTable.CountLiveUnits(player) != 0) return;
+    UnitHooks& hooks = GetUnitHooks();
+    if (player == hooks.LocalPlayer())
+        hooks.EndBattleAfter(EffectGameTime(), kBattleEndDelayMs);
+    else if (hooks.Controller(player) >= kComputerController)
+        hooks.SetController(player, 0);
+}
+}  // namespace
+
+void AddPlayerCredits(int player, int amount)
+{
+    CPlayer& p = GetPlayer(player);
+    const int64_t c = static_cast<int64_t>(p.credits) + amount;
+    p.credits = static_cast<int32_t>(std::clamp<int64_t>(c, 0, kMaxCredits));
+}
+
+CBuilding* AsBuilding(CUnit* unit) { return dynamic_cast<CBuilding*>(unit); }
+
+CBuilding::CBuilding()
+{
+    draw_flags = 0;
+    health_max = health_curr = 1;
+    footprint = kBuildingFootprintLarge;
+    move_mode = MOVE_NONE;
+    view_range = 4;
+}
+
+CBuilding::~CBuilding() = default;
+
+// ---------------------------------------------------------------- storage and copies
+
+void CBuilding::Serialize(CArchive& ar)
+{
+    CUnit::Serialize(ar);
+    if (ar.IsStoring()) {
+        ar << reserve;
+        for (int16_t o : occupants) ar << o;
+        for (uint8_t a : armour) ar << a;
+        return;
+    }
+    if (g_archiveVersion != 1) return;
+    ar >> reserve;
+    for (int16_t& o : occupants) {
+        ar >> o;
+        if (o < 1 || o >= UnitTable::kSlots) o = 0;
+    }
+    for (uint8_t& a : armour) ar >> a;
+    LoadArt();
+}
+
+void CBuilding::CopyFrom(const CBuilding& src)
+{
+    if (&src == this) return;
+    CUnit::Assign(src);
+    art = src.art;
+    std::copy(std::begin(src.armour), std::end(src.armour), std::begin(armour));
+    std::copy(std::begin(src.occupants), std::end(src.occupants), std::begin(occupants));
+    last_frame = src.last_frame;
+    reserve = src.reserve;
+    m_colours = src.m_colours ? std::make_unique<std::array<uint16_t, 256>>(*src.m_colours) : nullptr;
+}
+
+void CBuilding::Assign(const CUnit& src)
+{
+    if (const auto* b = dynamic_cast<const CBuilding*>(&src)) CopyFrom(*b);
+}
+
+void CBuilding::SetUnderConstruction(int on)
+{
+    SetBit(BUILDING_UNDER_CONSTRUCTION, on);
+    if (on) health_curr = 1;
+}
+
+// ---------------------------------------------------------------- art
+
+int CBuilding::LoadArt()
+{
+    m_colours.reset();
+    if (!art) return 0;
+    if (art->GetFrameAt(0, 0) == nullptr) {
+        ModuleServices& s = GetModuleServices();
+        s.LoadAnimation(*art, "Units/Art/" + GetArtName(), 0, 0, 40);
+        if (art->GetFrameAt(0, 0) == nullptr) return 0;
+    }
+    if (!art->Palette()) return 0;
+    m_colours = OwnerColourTable(*art->Palette(), player_id);
+    return 1;
+}
+
+void CBuilding::SetPlayer(int p)
+{
+    CUnit::SetPlayer(p);
+    LoadArt();
+}
+
+// ---------------------------------------------------------------- occupants
+
+CUnit* CBuilding::Occupant(int i)
+{
+    if (occupants[i] == 0) return nullptr;
+    CUnit* u = Slot(occupants[i]);
+    // A stale id (the unit has left the table) is no occupant: a new unit
+    // given the same id must not find itself inside.
+    if (!u || !u->IsAboard()) {
+        occupants[i] = 0;
+        return nullptr;
+    }
+    return u;
+}
+
+int CBuilding::CountOccupants() const
+{
+    int n = 0;
+    for (int i = 0; i < kBuildingPlaces; ++i)
+        if (const_cast<CBuilding*>(this)->Occupant(i)) ++n;
+    return n;
+}
+
+int CBuilding::CountVehicles() const
+{
+    int n = 0;
+    for (int i = 0; i < kBuildingPlaces; ++i)
+        if (const CUnit* u = const_cast<CBuilding*>(this)->Occupant(i); u && IsUnitOfClass(u, "CVehicle")) ++n;
+    return n;
+}
+
+int CBuilding::CountWarriors() const
+{
+    int n = 0;
+    for (int i = 0; i < kBuildingPlaces; ++i)
+        if (const CUnit* u = const_cast<CBuilding*>(this)->Occupant(i); u && IsUnitOfClass(u, "CWarrior")) ++n;
+    return n;
+}
+
+int CBuilding::Enter(int unitId)
+{
+    CUnit* u = g_unitTable.GetUnit(unitId);
+    const bool local = IsLocal(u->player_id);
+    if (health_curr < health_max / 2) {
+        if (local) {
+            Say("Warrior cannot enter damaged building.");
+            Sound(kSoundEnterDamaged);
+        }
+        return 0;
+    }
+    if (CountOccupants() > 0 && u->player_id != player_id) {
+        if (local) {
+            Say("Warrior cannot enter occupied building.");
+            Sound(kSoundEnterOccupied);
+        }
+        return 0;
+    }
+    int place = -1;
+    for (int i = 0; i < kBuildingPlaces && place < 0; ++i)
+        if (occupants[i] == 0) place = i;
+    if (place < 0 || u->id == 0 || u == this) return 0;
+    occupants[place] = static_cast<int16_t>(u->id);
+
+    u->SetAboard(1);
+    u->Select(0);
+    u->ClearTarget();
+    u->SetReaction(REACT_HOLD);
+    g_map.RemoveUnitRect(u->FootprintRect(), u->id);
+    u->pos.x = pos.x + ((u->pos.x - pos.x) >> 2);
+    u->pos.y = pos.y + ((u->pos.y - pos.y) >> 2);
+    u->fpos = MapPointF{static_cast<float>(u->pos.x), static_cast<float>(u->pos.y)};
+    u->cell = u->PixelToCell(u->pos.x, u->pos.y);
+    u->dest.x = -1;
+    UnitHooks& hooks = GetUnitHooks();
+    if (u->player_id == hooks.LocalPlayer() && hooks.CurrentUnit(u->player_id) == u->id)
+        hooks.SetCurrentUnit(u->player_id, 0);
+
+    if (u->player_id != player_id) Capture(u->player_id);
+    Invalidate();
+    return 1;
+}
+
+void CBuilding::Capture(int newOwner)
+{
+    const int oldOwner = player_id;
+    const int rounds = IsHQ() ? 2 : 1;
+    for (int r = 0; r < rounds; ++r) {
+        AddPlayerPoints(oldOwner, -OwnerRankIndex(oldOwner) * kCaptureStep);
+        AddPlayerPoints(newOwner, OwnerRankIndex(newOwner) * kCaptureStep + kCaptureStep);
+    }
+    CountPlayerStatistic(oldOwner, kStatBuildingsLost);
+    if (IsHQ() || IsBusiness()) {
+        const int cost = std::abs(GetCost());
+        const int amount = std::min(GetPlayer(oldOwner).credits / 2, IsHQ() ? cost : cost / 4);
+        AddPlayerCredits(newOwner, amount);
+        AddPlayerCredits(oldOwner, -amount);
+        if (IsLocal(newOwner) && amount != 0)
+            GetModuleServices().AddMessageLine("[" + std::to_string(amount / 10) + " credits acquired.]");
+    }
+    if (IsLocal(oldOwner)) {
+        Say("Building lost!");
+        Sound(kSoundBuildingLost);
+    } else if (IsLocal(newOwner)) {
+        Say("Building captured.");
+        Sound(kSoundBuildingCaptured);
+    }
+    SetPlayer(newOwner);
+
+    UnitHooks& hooks = GetUnitHooks();
+    const uint32_t goals = hooks.GoalFlags(newOwner);
+    if (goals & (kPlayerGoalUnits | kPlayerGoalBuildings | kPlayerGoalHeroes)) {
+        int buildings = 0, heroes = 0;
+        const int enemies = g_unitTable.CountEnemyUnits(newOwner, &buildings, &heroes);
+        if (((goals & kPlayerGoalUnits) && enemies == 0) || ((goals & kPlayerGoalBuildings) && buildings == 0) ||
+            ((goals & kPlayerGoalHeroes) && heroes == 0 && IsHero()))
+            hooks.SetGoalFlags(newOwner, goals | kPlayerGoalReached);
+    }
+    DefeatIfNothingLeft(oldOwner);
+}
+
+int CBuilding::Eject(int unitId)
+{
+    for (int i = 0; i < kBuildingPlaces; ++i) {
+        CUnit* u = Occupant(i);
+        if (!u || (unitId != 0 && u->id != unitId)) continue;
+        const MapPoint offset{4 * (u->pos.x - pos.x), 4 * (u->pos.y - pos.y)};
+        u->SetReaction(REACT_NORMAL);
+        MapPoint exit{u->pos.x + offset.x, u->pos.y + offset.y};
+        if (!u->CanOccupy(exit.x, exit.y) && !FindFreeCellNear(*u, pos.x, pos.y, &exit)) continue;
+        u->SetAboard(0);
+        u->RevealTo(u->player_id);
+        u->ClearTarget();
+        u->ClearDest();
+        u->pos.x = -1;   // not registered on the grid while aboard
+        u->SetPos(exit.x, exit.y);
+        u->Invalidate();
+        occupants[i] = 0;
+        SetPos(pos.x, pos.y);
+        return u->id;
+    }
+    if (IsLocal(player_id)) Sound(kSoundCannotEject);
+    return 0;
+}
+
+void CBuilding::EjectAll()
+{
+    // Stops when nobody is left or nobody can be placed outside.
+    while (CountOccupants() > 0 && Eject(0) != 0) {}
+}
+
+// ---------------------------------------------------------------- position and orders
+
+MapPoint CBuilding::SnapPoint(int x, int y) const
+{
+    const int d = footprint == kBuildingFootprintLarge ? 0 : 16;
+    return MapPoint{(x & ~31) + d, (y & ~31) + d};
+}
+
+int CBuilding::SetPos(int x, int y)
+{
+    const MapPoint r = ResolvePoint(x, y);
+    const MapPoint s = r.x >= 0 ? SnapPoint(r.x, r.y) : r;
+    return CUnit::SetPos(s.x, s.y);
+}
+
+int CBuilding::SetDest(int x, int y, int /*flag*/)
+{
+    dest = MapPoint{x, y};
+    return 1;
+}
+
+int CBuilding::SetTarget(int x, int y)
+{
+    target = MapPoint{x, y};
+    return 1;
+}
+
+void CBuilding::GetResistances(uint32_t* out) const
+{
+    *out = static_cast<uint32_t>(armour[0]) | static_cast<uint32_t>(armour[1]) << 8 |
+           static_cast<uint32_t>(armour[2]) << 16 | static_cast<uint32_t>(armour[3]) << 24;
+}
+
+// ---------------------------------------------------------------- damage
+
+void CBuilding::TakeDamage(uint32_t damage, int attacker)
+{
+    if (health_curr == 0) return;
+    ModuleServices& s = GetModuleServices();
+    uint32_t reduced = 0;
+    for (int i = 0; i < 4; ++i) {
+        const int d = static_cast<int>(damage >> (8 * i) & 0xFF);
+        const int left = d - armour[i] * d / 100;
+        reduced |= static_cast<uint32_t>(left > 0 ? left : 0) << (8 * i);
+    }
+    const int place = s.Random(GetWarriorCapacity());
+    if (place >= 0 && place < kBuildingPlaces) {
+        if (CUnit* u = Occupant(place)) {
+            u->TakeDamage(reduced, attacker);
+            if (u->health_curr < 1) Eject(u->id);
+        }
+    }
+    uint32_t own = 0;
+    for (int i = 0; i < 3; ++i) {
+        const int d = static_cast<int>(reduced >> (8 * i) & 0xFF);
+        own |= static_cast<uint32_t>(d > 1 ? d / 2 : d) << (8 * i);
+    }
+    const int owner = player_id;
+    CUnit::TakeDamage(own, attacker);
+    flags &= ~UNIT_DELAYED;
+
+    if (health_curr > 0) {
+        const int draw = s.Random(100);
+        if (IsLocal(owner) && draw < 2) {
+            Say("Structure under attack!");
+            Sound(kSoundUnderAttack);
+        }
+        if (health_curr < health_max / 2) EjectAll();
+        return;
+    }
+
+    const int points = IsHQ() ? 300 : 50;
+    if (owner != 0) {
+        AddPlayerPoints(owner, -points);
+        CountPlayerStatistic(owner, kStatBuildingsLost);
+        if (IsLocal(owner)) {
+            Say(IsHQ() ? "HQ lost!" : "Building lost!");
+            Sound(kSoundBuildingLost);
+        }
+    }
+    const CUnit* by = attacker > 0 ? Slot(attacker) : nullptr;
+    if (by && by->player_id != 0 && by->player_id != owner) {
+        AddPlayerPoints(by->player_id, points);
+        CountPlayerStatistic(by->player_id, kStatBuildingsDestroyed);
+        if (IsLocal(by->player_id)) {
+            Say(IsHQ() ? "HQ destroyed." : "Building destroyed.");
+            Sound(kSoundBuildingDestroyed);
+        }
+    }
+    OnDestroyed();
+
+    // The occupants die with the building and leave the table, so that they
+    // count as live units no longer.
+    bool removed = false;
+    for (int i = 0; i < kBuildingPlaces; ++i) {
+        CUnit* u = Occupant(i);
+        occupants[i] = 0;
+        if (!u) continue;
+        u->health_curr = 0;
+        g_unitTable.KillUnit(u->id);
+        removed = true;
+    }
+    if (removed) DefeatIfNothingLeft(owner);
+}
+
+void CBuilding::OnDestroyed()
+{
+    for (int i = 0; i < kBuildingPlaces; ++i)
+        if (CUnit* u = Occupant(i)) u->OnDestroyed();
+}
+
+// ---------------------------------------------------------------- update
+
+float CBuilding::ElapsedSeconds(int now) const
+{
+    return static_cast<float>(now - last_time) * EffectSpeedFactor();
+}
+
+bool CBuilding::BeginUpdate(int* now, int* result)
+{
+    if (health_curr == 0) {
+        *result = 0;
+        return false;
+    }
+    if (pos.x == -2) {
+        *result = IsLiveUnit(pos.x, pos.y) ? 1 : 0;
+        return false;
+    }
+    *now = std::min(*now, last_time + kMaxCatchUpMs);
+    // A pending order with nobody inside is dropped and changes nothing.
+    if (dest.x != -1) {
+        const MapPoint d = dest;
+        dest = MapPoint{-1, 0};
+        if (CUnit* u = Slot(Eject(0))) {
+            u->ClearWaypoints();
+            u->SetDest(d.x, d.y, 0);
+            if (IsLocal(u->player_id)) Sound(u->VoiceSound(142));
+        }
+    } else if (target.x != -1 && IsAttacking()) {
+        const MapPoint t = target;
+        target = MapPoint{-1, 0};
+        SetAttacking(0);
+        if (CUnit* u = Slot(Eject(0))) {
+            u->ClearWaypoints();
+            u->SetDest(t.x, t.y, 0);
+            if (IsLocal(u->player_id)) Sound(u->VoiceSound(144));
+        }
+    }
+    return true;
+}
+
+void CBuilding::LaunchDamageEffect(int heavyLife)
+{
+    if (health_max == 0 || EffectAtPixel(pos.x, pos.y - kSmokeRise) != 0) return;
+    const int q = health_curr * 4 / health_max;
+    EffectLaunch e;
+    e.sourceX = e.targetX = pos.x;
+    e.sourceY = e.targetY = pos.y - kSmokeRise;
+    e.kind = 5;
+    e.owner = id;
+    e.sound = -1;
+    if (q >= 1) {
+        e.art = 20 - q;
+        e.drawMode = 12;
+        e.radius = 31;
+        e.life = 5000;
+    } else {
+        e.art = 16;
+        e.drawMode = 8;
+        e.radius = 63;
+        e.life = heavyLife;
+    }
+    GetModuleServices().LaunchEffect(e);
+}
+
+int CBuilding::Update(int now)
+{
+    int result = 1;
+    if (!BeginUpdate(&now, &result)) return result;
+    if (ElapsedSeconds(now) >= 0.1f) {
+        last_time = now;
+        if (IsUnderConstruction() && pos.x > 0) {
+            const int h = health_curr + 2;
+            if (h >= health_max) {
+                health_curr = health_max;
+                SetUnderConstruction(0);
+            } else {
+                health_curr = static_cast<uint8_t>(h);
+            }
+        } else if (health_curr < health_max) {
+            LaunchDamageEffect(20000);
+        }
+    }
+    Invalidate();
+    return 1;
+}
+
+// ---------------------------------------------------------------- drawing marks
+
+void CBuilding::Invalidate()
+{
+    if (screen_rect.right > screen_rect.left) g_map.InvalidateRect(screen_rect, 0x18);
+    screen_rect = MapRect{pos.x, pos.y, pos.x, pos.y};
+    if (pos.x < 0) return;
+    if (!IsAboard()) g_map.PlaceUnitRect(FootprintRect(), id);
+    screen_rect = MapRect{pos.x - footprint, pos.y - footprint - 8, pos.x + footprint, pos.y + footprint};
+    g_map.InvalidateRect(screen_rect, 0x18);
+}
