@@ -10,6 +10,7 @@
 #include "engine/sound_manager.h"
 #include "platform/display.h"
 #include "shell/game_app.h"
+#include "shell/game_clock.h"
 #include "shell/game_doc.h"
 #include "shell/game_view.h"
 #include "shell/main_frame.h"
@@ -91,6 +92,12 @@ std::string FrameServices::DataDir()
 }
 
 bool FrameServices::LoadCursors() { return g_options.LoadCursors(); }
+
+void FrameServices::TickGameClock(int gameClock)
+{
+    GameClockServices services;
+    EvaluateGameClock(g_gameDoc, gameClock, services);
+}
 
 void FrameServices::LoadRoster() { g_playerRoster.Load(DataDir(), g_callsign); }
 

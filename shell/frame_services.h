@@ -27,7 +27,7 @@ public:
     // The unit table's periodic pass (visibility, target scans).
     virtual void UnitsTurnPass();
     // Time limit, warnings and victory conditions.
-    virtual void TickGameClock(int /*gameClock*/) {}
+    virtual void TickGameClock(int gameClock);
     virtual void RunComputerPlayers(int /*gameClock*/) {}
 
     // ---- Network session and the document's turn counter ----

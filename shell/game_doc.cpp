@@ -65,6 +65,7 @@ void CGameDoc::DeleteContents()
     name.clear();
     briefing.clear();
     postText.clear();
+    endText.clear();
     startTime = 0;
     timeLimit = 1800000;
     lastEvaluation = 0;
@@ -349,6 +350,7 @@ void CGameDoc::ResetBattleTimes()
 {
     startTime = 0;
     winner = 0;
+    endText.clear();
     const int clock = DocumentGameClock();
     for (int p = 1; p <= 8; ++p) {
         CPlayer& player = GetPlayer(p);

@@ -61,6 +61,8 @@ public:
     int32_t reserved2 = 0;
     int32_t players = 2;       // 1..8
     int32_t winner = 0;
+    // The winner's end-of-battle text, shown by the result screen (not stored).
+    std::string endText;
     bool modified = false;
 
     // Empties name, briefing and post-game text; every other field (but the

@@ -609,6 +609,23 @@ void CMainFrame::AddMessageLine(const std::string& text)
     m_messageChanged = now;
 }
 
+void CMainFrame::AddMessageId(unsigned id)
+{
+    AddMessageLine("[" + ResourceString(id) + "]");
+}
+
+void CMainFrame::ShowBattleResult(int victory)
+{
+    ClearMessageText();
+    m_resultVictory = victory;
+    const int now = Now();
+    m_lastPanel = now;
+    g_gameDoc.startTime = now;
+    g_gameDoc.lastEvaluation = now;
+    g_gameDoc.timeLimit = 1800000;
+    g_appState = kStateResult;
+}
+
 void CMainFrame::ClearMessageText()
 {
     m_messageText.clear();

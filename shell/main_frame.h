@@ -128,6 +128,12 @@ public:
     // drops the oldest line once 5 s have passed since the last change.  At
     // most kMaxMessageLines lines are kept (the oldest go first).
     void AddMessageLine(const std::string& text);
+    // The string-table text `id` as the line "[text]".
+    void AddMessageId(unsigned id);
+    // Opens the result screen (victory 1, defeat 0): message lines cleared,
+    // the document's clock restarted at now with a 30-minute limit, state 9.
+    void ShowBattleResult(int victory);
+    int BattleResultVictory() const { return m_resultVictory; }
     static constexpr int kMaxMessageLines = 20;
 
     // A battle's set-up: game clock = now, no pause, no steps left.
@@ -176,6 +182,7 @@ public:
     // ---- Panel and message lines ----
     std::string m_messageText;
     int m_messageChanged = 0;   // tick count of the last change of the lines
+    int m_resultVictory = 0;    // what the result screen shows
     std::string m_tooltip;
     int m_panelShown = 0;
     int m_minimapOverlay = 0;
