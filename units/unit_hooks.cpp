@@ -93,5 +93,17 @@ int UnitHooks::OccupantCount(int unitId) const
     return b ? b->CountOccupants() : 0;
 }
 
+int UnitHooks::VehicleCapacity(int unitId) const
+{
+    const CBuilding* b = AsBuilding(g_unitTable.GetSlot(unitId));
+    return b ? b->GetVehicleCapacity() : 0;
+}
+
+int UnitHooks::VehicleCount(int unitId) const
+{
+    const CBuilding* b = AsBuilding(g_unitTable.GetSlot(unitId));
+    return b ? b->CountVehicles() : 0;
+}
+
 void SetUnitHooks(UnitHooks* hooks) { g_hooks = hooks ? hooks : &g_defaultHooks; }
 UnitHooks& GetUnitHooks() { return *g_hooks; }

@@ -69,6 +69,9 @@ public:
     // Warriors a building holds at most, and holds now.
     virtual int WarriorCapacity(int unitId) const;
     virtual int OccupantCount(int unitId) const;
+    // Vehicles a building holds at most, and holds now.
+    virtual int VehicleCapacity(int unitId) const;
+    virtual int VehicleCount(int unitId) const;
 };
 
 // nullptr restores the default.  The hooks are not owned.

@@ -13,32 +13,11 @@
 #include "units/player.h"
 #include "units/unit_table.h"
 #include "units/warrior_player.h"
+#include "units/modular_unit.h"
 
 IMPLEMENT_SERIAL(CWarrior, CUnit, 0)
 
 namespace {
-
-
-uint8_t AddCapped(uint8_t field, int delta) { return static_cast<uint8_t>(std::min(field + delta, 255)); }
-
-// ---- The packed waypoint entries ----
-int EntryX(uint16_t w) { return w & 0xFF; }
-int EntryY(uint16_t w) { return w >> 8; }
-bool IsEmptyEntry(uint16_t w) { return EntryX(w) == 0xFF; }
-bool IsReferenceEntry(uint16_t w) { return (EntryX(w) & 0x80) != 0; }
-// A soft cell point; a unit reference is never soft, whatever its id.
-bool IsSoftEntry(uint16_t w) { return !IsReferenceEntry(w) && (EntryY(w) & 0x80) != 0; }
-bool IsOrdinaryEntry(uint16_t w) { return !IsEmptyEntry(w) && !IsSoftEntry(w); }
-
-// An entry as a point: a reference (or the empty entry) raw, a cell point
-// as its cell's centre, soft points with a negative y (row 0 too).
-MapPoint EntryPoint(uint16_t w)
-{
-    if (IsReferenceEntry(w)) return MapPoint{static_cast<int8_t>(EntryX(w)), EntryY(w)};
-    const int x = EntryX(w) * kCellPixels + kCellPixels / 2;
-    const int y = (EntryY(w) & 0x7F) * kCellPixels + kCellPixels / 2;
-    return MapPoint{x, IsSoftEntry(w) ? -y : y};
-}
 
 }  // namespace
 
@@ -76,7 +55,7 @@ void CWarrior::Serialize(CArchive& ar)
         ar << animation_counter << power << power_max << weapon_range;
         ar << speed;
         for (uint8_t r : resist) ar << r;
-        for (uint16_t w : waypoints) ar << static_cast<uint8_t>(EntryX(w)) << static_cast<uint8_t>(EntryY(w));
+        SerializeWaypoints(ar, waypoints);
         return;
     }
     if (g_archiveVersion != 1) return;
@@ -85,11 +64,7 @@ void CWarrior::Serialize(CArchive& ar)
     ar >> animation_counter >> power >> power_max >> weapon_range;
     ar >> speed;
     for (uint8_t& r : resist) ar >> r;
-    for (uint16_t& w : waypoints) {
-        uint8_t x = 0, y = 0;
-        ar >> x >> y;
-        w = static_cast<uint16_t>(x | y << 8);
-    }
+    SerializeWaypoints(ar, waypoints);
     if (!(speed >= 0.0f && speed < 1.0e6f)) speed = 0.0f;   // not finite or absurd in a stored record
     Recalculate();
 }
@@ -139,25 +114,15 @@ void CWarrior::Recalculate()
 
     ReinstallModules(*this, modules);
 
-    static constexpr int kHealthBonus[4] = {0, 5, 10, 15};
-    static constexpr int kResistBonus[4] = {0, 5, 10, 15};
-    static constexpr int kViewBonus[4] = {0, 0, 1, 2};
-    const int rank = static_cast<int>((flags & UNIT_RANK_MASK) >> 11);
-    health_max = AddCapped(health_max, kHealthBonus[rank]);
-    for (uint8_t& r : resist) r = AddCapped(r, kResistBonus[rank]);
-    view_range = AddCapped(view_range, kViewBonus[rank]);
-
-    if (health_curr == 0) health_curr = health_max;
+    static constexpr RankBonus kBonus = {{0, 5, 10, 15}, {0, 5, 10, 15}, {0, 0, 1, 2}};
+    AddRankBonus(*this, kBonus, resist);
     if (power == 0) power = power_max;
 }
 
 void CWarrior::SetArt(CAnimPix* anim)
 {
-    art = nullptr;
-    m_colours.reset();
     art = anim;
-    if (!anim || !anim->Palette()) return;
-    m_colours = OwnerColourTable(*anim->Palette(), player_id);
+    m_colours = OwnerColourTable(anim, player_id);
 }
 
 int CWarrior::ArmRangedEquipment()
@@ -197,68 +162,19 @@ void CWarrior::UsePanelItem(int n, int on)
 
 // ---------------------------------------------------------------- waypoints
 
-void CWarrior::ClearWaypoints()
-{
-    for (uint16_t& w : waypoints) w = kWaypointEmpty;
-}
+void CWarrior::ClearWaypoints() { ClearWaypointList(waypoints); }
 
-int CWarrior::QueueMove(int x, int y)
-{
-    if (move_mode == MOVE_NONE || x == -1) return 0;
-    if (dest.x == -1) return SetDest(x, y, 0);
-    const uint16_t packed = PackCellPoint(x, y);
-    int ordinary = 0;
-    for (uint16_t& w : waypoints) {
-        if (w == packed) return 0;
-        if (IsEmptyEntry(w)) {
-            w = packed;
-            return 1;
-        }
-        if (!IsSoftEntry(w) && ++ordinary >= kMaxQueuedPoints) return 0;
-    }
-    return 0;
-}
+int CWarrior::QueueMove(int x, int y) { return QueueUnitMove(*this, waypoints, x, y); }
 
-int CWarrior::AddWaypoint(int x, int y)
-{
-    if (move_mode == MOVE_NONE) return 0;
-    if (x == dest.x && std::abs(y) == std::abs(dest.y)) return 1;
-    for (int i = kWarriorWaypoints - 1; i >= 1; --i) {
-        if (IsEmptyEntry(waypoints[i]) || IsSoftEntry(waypoints[i])) {
-            waypoints[i] = waypoints[i - 1];
-            waypoints[i - 1] = kWaypointEmpty;
-        }
-    }
-    if (IsOrdinaryEntry(waypoints[0])) return 0;
-    waypoints[0] = PackCellPoint(dest.x, dest.y);
-    dest = MapPoint{x, y};
-    return 1;
-}
+int CWarrior::AddWaypoint(int x, int y) { return PushUnitWaypoint(*this, waypoints, x, y); }
 
-MapPoint CWarrior::PeekWaypoint() const
-{
-    if (move_mode == MOVE_NONE) return MapPoint{-1, 0};
-    return EntryPoint(waypoints[0]);
-}
+MapPoint CWarrior::PeekWaypoint() const { return PeekUnitWaypoint(*this, waypoints); }
 
-MapPoint CWarrior::NextWaypoint()
-{
-    if (move_mode == MOVE_NONE) return MapPoint{-1, 0};
-    const MapPoint p = EntryPoint(waypoints[0]);
-    std::copy(std::begin(waypoints) + 1, std::end(waypoints), std::begin(waypoints));
-    waypoints[kWarriorWaypoints - 1] = kWaypointEmpty;
-    return p;
-}
+MapPoint CWarrior::NextWaypoint() { return PopUnitWaypoint(*this, waypoints); }
 
 void CWarrior::SetWaypointPattern(const int8_t* pattern, int x, int y)
 {
-    if (!pattern) return;
-    const int maxX = std::max(g_map.GetWidth() - 1, 0), maxY = std::max(g_map.GetHeight() - 1, 0);
-    for (int i = 0; i < kWarriorWaypoints; ++i) {
-        const int cx = std::clamp(x / kCellPixels + pattern[2 * i], 0, std::min(maxX, 127));
-        const int cy = std::clamp(y / kCellPixels + pattern[2 * i + 1], 0, std::min(maxY, 127));
-        waypoints[i] = static_cast<uint16_t>(cx | cy << 8);
-    }
+    FillWaypointPattern(waypoints, pattern, x, y);
 }
 
 MapPoint CWarrior::SnapPoint(int x, int y) const
@@ -270,43 +186,15 @@ MapPoint CWarrior::SnapPoint(int x, int y) const
 
 // ---------------------------------------------------------------- values
 
-int CWarrior::IsBuildable() const
-{
-    if (health_max == 0 || load_kg > capacity_kg) return 0;
-    for (const CModule& m : modules)
-        if (m.id != 0 && !OwnerHasTechnology(player_id, m.id)) return 0;
-    return 1;
-}
+int CWarrior::IsBuildable() const { return SlotsBuildable(modules, player_id, health_max, load_kg, capacity_kg); }
 
-int CWarrior::GetViewRange() const
-{
-    const int tile = g_map.GetTile(cell.x, cell.y);
-    if (cell.x < 0 || tile < 0 || tile >= kTerrainTileCount) return view_range;
-    int info = g_terrainSet.m_tiles[tile].m_info;
-    if (info >= kTerrainInfoCount) info = 0;
-    if (g_terrainSet.m_infos[info].m_flags & TERRAIN_HIGH_GROUND)
-        return static_cast<uint8_t>(view_range + view_range / 2);
-    return view_range;
-}
+int CWarrior::GetViewRange() const { return ViewRangeOnCell(view_range, cell); }
 
-void CWarrior::GetResistances(uint32_t* out) const
-{
-    *out = static_cast<uint32_t>(resist[0]) | static_cast<uint32_t>(resist[1]) << 8 |
-           static_cast<uint32_t>(resist[2]) << 16 | static_cast<uint32_t>(resist[3]) << 24;
-}
+void CWarrior::GetResistances(uint32_t* out) const { *out = PackResistances(resist); }
 
 int CWarrior::GetCost() const { return ModulesCost(modules); }
 
-std::string CWarrior::GetDescription() const
-{
-    std::string out;
-    for (const CModule& m : modules) {
-        if (m.id == 0) continue;
-        out += g_moduleCatalog.Entry(m.id).GetName();
-        out += "\r\n";
-    }
-    return out;
-}
+std::string CWarrior::GetDescription() const { return SlotsDescription(modules); }
 
 void CWarrior::Invalidate()
 {

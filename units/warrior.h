@@ -30,14 +30,13 @@
 
 #include "modules/module.h"
 #include "units/unit.h"
+#include "units/modular_unit.h"
 
 class CAnimPix;
 
 // The empty waypoint entry (x byte 255).
 constexpr uint16_t kWaypointEmpty = 0x00FF;
-constexpr int kWarriorWaypoints = 10;
-// Ordinary (not soft) points QueueMove keeps behind the destination.
-constexpr int kMaxQueuedPoints = 4;
+constexpr int kWarriorWaypoints = kWaypointCount;
 // Reach of a melee weapon in pixels.
 constexpr int kMeleeRange = 32;
 // Animation states (animation_state), written by the kind module.

@@ -17,6 +17,7 @@
 #include "units/unit_at_pixel.h"
 #include "units/unit_hooks.h"
 #include "units/unit_table.h"
+#include "units/vehicle.h"
 #include "units/warrior.h"
 #include "units/warrior_player.h"
 
@@ -203,10 +204,12 @@ bool CWarrior::MoveSlice(float dt, bool* changed)
         }
         CUnit* other = Slot(blocker);
         if (other && UnitAtPixel(g.x, std::abs(g.y)) == blocker && !IsAttacking()) {
-            // Walking into a building: it takes the warrior in when it can.
-            // Vehicles carry nobody yet, so the warrior stops in front of one.
+            // Walking into a building or a vehicle: it takes the warrior in
+            // when it can; otherwise the warrior stops in front of it.
             CBuilding* building = AsBuilding(other);
             if (building && CanEnter(blocker) && building->Enter(id)) return true;
+            auto* vehicle = dynamic_cast<CVehicle*>(other);
+            if (vehicle && CanEnter(blocker) && vehicle->LoadPassenger(id)) return false;
             StopHere();
             return true;
         }
@@ -447,7 +450,10 @@ int CWarrior::CanEnter(int unitId) const
         const int occupants = hooks.OccupantCount(unitId);
         return occupants < hooks.WarriorCapacity(unitId) && (occupants == 0 || u->player_id == player_id) ? 1 : 0;
     }
-    // Vehicles carry passengers once they are built; until then none does.
+    if (IsUnitOfClass(u, "CVehicle")) {
+        const CVehicle& v = static_cast<const CVehicle&>(*u);
+        return IsAlly(v.player_id, player_id) && v.carry_counter < v.PassengerRoom() ? 1 : 0;
+    }
     return 0;
 }
 

@@ -1,0 +1,313 @@
+// The vehicle record: Recalculate with the rank bonus and the owner's voice,
+// snapping and cells by footprint, carrying warriors (loading, a full
+// vehicle, takeover, unloading), the unload order, the stored layout.
+#include "units/vehicle.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "modules/module_catalog.h"
+#include "support/archive_bytes.h"
+#include "support/warrior_fixture.h"
+#include "units/unit_orders.h"
+
+namespace {
+
+constexpr int kSedan = 1;       // 3 passengers, health 180, resistances 25/25/20/10, view 6
+constexpr int kGunPlace = 5;    // no passengers, immobile
+
+class FactionHooks : public UnitHooks {
+public:
+    int faction[kPlayerCount] = {};
+    int Faction(int player) const override { return player >= 0 && player < kPlayerCount ? faction[player] : 0; }
+};
+
+class VehicleTest : public WarriorFixture {
+protected:
+    FactionHooks hooks;
+    void SetUp() override
+    {
+        WarriorFixture::SetUp();
+        g_skipModuleArt = 1;
+        SetUnitHooks(&hooks);
+    }
+    void TearDown() override
+    {
+        g_skipModuleArt = 0;
+        WarriorFixture::TearDown();
+    }
+    // A vehicle with `chassis` owned by `player`, its position the corner
+    // at the top left of cell (cx, cy).
+    static CVehicle* PutVehicle(int id, int player, int chassis, int cx, int cy)
+    {
+        auto* v = new CVehicle;
+        v->player_id = static_cast<uint8_t>(player);
+        EXPECT_EQ(v->AddModule(chassis), 1);
+        v->Recalculate();
+        g_unitTable.PutUnitAt(id, v);
+        v->SetPos(cx * kCellPixels, cy * kCellPixels);
+        v->last_time = s_clock;
+        return v;
+    }
+};
+
+TEST_F(VehicleTest, RecalculateRebuildsFromTheChassisWithTheVehicleRankBonus)
+{
+    const struct {
+        uint32_t rank;
+        int health, view;
+        int resist[4];
+    } cases[] = {
+        {0, 180, 6, {25, 25, 20, 10}},
+        {0x800, 190, 6, {30, 30, 25, 15}},
+        {0x1000, 200, 7, {35, 35, 30, 20}},
+        {0x1800, 210, 8, {45, 45, 40, 30}},
+    };
+    for (const auto& c : cases) {
+        CVehicle v;
+        v.player_id = 1;
+        ASSERT_EQ(v.AddModule(kSedan), 1);
+        v.flags = c.rank;
+        v.health_max = 99;
+        v.turn_rate = 99;
+        v.Recalculate();
+        EXPECT_EQ(v.health_max, c.health) << "rank " << c.rank;
+        EXPECT_EQ(v.health_curr, c.health);
+        EXPECT_EQ(v.view_range, c.view);
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(v.resist[i], c.resist[i]) << "kind " << i;
+        EXPECT_EQ(v.move_mode, MOVE_TWO_WHEEL);
+        EXPECT_EQ(v.turn_rate, 160);
+        EXPECT_EQ(v.capacity, 120);
+        EXPECT_EQ(v.power, 8000);
+        EXPECT_EQ(v.PassengerRoom(), 3);
+    }
+    // Without a chassis it keeps the default footprint and cannot move.
+    CVehicle bare;
+    bare.footprint = 0;
+    bare.move_mode = MOVE_TWO_WHEEL;
+    bare.Recalculate();
+    EXPECT_EQ(bare.footprint, 16);
+    EXPECT_EQ(bare.move_mode, MOVE_NONE);
+    EXPECT_EQ(bare.GetHeight(), 16);
+}
+
+TEST_F(VehicleTest, AnAmazonOwnerGivesTheFemaleVoice)
+{
+    for (int faction = 0; faction <= kMaxClan; ++faction) {
+        hooks.faction[3] = faction;
+        CVehicle v;
+        v.player_id = 3;
+        ASSERT_EQ(v.AddModule(kSedan), 1);
+        v.Recalculate();
+        EXPECT_EQ(v.IsFemale() != 0, faction == 5) << "faction " << faction;
+    }
+}
+
+TEST_F(VehicleTest, SnapsToCellCornersWithAFootprintAndToCentresWithout)
+{
+    const struct {
+        int footprint, x, y, sx, sy;
+    } cases[] = {
+        {16, 0, 0, 0, 0},      {16, 16, 16, 0, 0},     {16, 17, 17, 32, 32},   {16, 40, -40, 32, -32},
+        {16, 47, 49, 32, 64},  {16, -1, 77, -1, 77},   {16, -2, 3, -2, 3},     {0, 40, -40, 48, -48},
+        {0, 5, 5, 16, 16},     {0, 63, 64, 48, 80},    {0, -1, 9, -1, 9},
+    };
+    for (const auto& c : cases) {
+        CVehicle v;
+        v.footprint = static_cast<uint8_t>(c.footprint);
+        const MapPoint s = v.SnapPoint(c.x, c.y);
+        EXPECT_EQ(s.x, c.sx) << c.footprint << ": " << c.x << "," << c.y;
+        EXPECT_EQ(s.y, c.sy) << c.footprint << ": " << c.x << "," << c.y;
+    }
+    // Cells count from the footprint's corner, kept on the 24 x 24 field.
+    const struct {
+        int x, y, cx, cy;
+    } cells[] = {{0, 0, 0, 0}, {16, 16, 1, 1}, {15, 47, 0, 1}, {-40, -40, 0, 0}, {5000, 760, 23, 23}};
+    CVehicle v;
+    for (const auto& c : cells) {
+        const MapPoint p = v.PixelToCell(c.x, c.y);
+        EXPECT_EQ(p.x, c.cx) << c.x;
+        EXPECT_EQ(p.y, c.cy) << c.y;
+    }
+}
+
+TEST_F(VehicleTest, PassengersBoardUntilTheChassisIsFullAndLeaveOnFreeCells)
+{
+    CVehicle* v = PutVehicle(20, 1, kSedan, 10, 10);
+    CWarrior* w[4];
+    for (int i = 0; i < 4; ++i) w[i] = PutWarrior(1 + i, 1, kTestShotgun, 2 + 2 * i, 3);
+    w[0]->target = MapPoint{100, 100};
+    w[0]->dest = MapPoint{200, 200};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(w[i]->CanEnter(20), 1);
+        ASSERT_EQ(v->LoadPassenger(w[i]->id), 1) << i;
+        EXPECT_EQ(w[i]->pos.x, -2);
+        EXPECT_EQ(w[i]->pos.y, 20);
+        EXPECT_TRUE(w[i]->IsAboard());
+        EXPECT_EQ(w[i]->reaction_mode, REACT_HOLD);
+        EXPECT_EQ(g_map.GetGroundUnit(2 + 2 * i, 3), 0) << "left the map";
+    }
+    EXPECT_EQ(w[0]->target.x, -1);
+    EXPECT_EQ(w[0]->dest.x, -1);
+    EXPECT_EQ(v->carry_counter, 3);
+    // Full: the fourth is refused and stays where it is.
+    EXPECT_EQ(w[3]->CanEnter(20), 0);
+    EXPECT_EQ(v->LoadPassenger(w[3]->id), 0);
+    EXPECT_EQ(v->carry_counter, 3);
+    EXPECT_EQ(g_map.GetGroundUnit(8, 3), w[3]->id);
+
+    // A counter above the passengers really aboard: 12 attempts place the
+    // three, then find nobody and reset the counter.
+    v->carry_counter = 5;
+    EXPECT_EQ(v->UnloadPassengers(12), 3);
+    EXPECT_EQ(v->carry_counter, 0);
+    std::set<int> cellsUsed;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(w[i]->IsAboard());
+        EXPECT_EQ(w[i]->reaction_mode, REACT_NORMAL);
+        ASSERT_GE(w[i]->pos.x, 0);
+        EXPECT_EQ(w[i]->pos.x % kCellPixels, 16) << "a cell centre";
+        EXPECT_LE(std::abs(w[i]->cell.x - 10), 2);
+        EXPECT_LE(std::abs(w[i]->cell.y - 10), 2);
+        EXPECT_EQ(g_map.GetGroundUnit(w[i]->cell.x, w[i]->cell.y), w[i]->id);
+        cellsUsed.insert(w[i]->cell.x * 100 + w[i]->cell.y);
+    }
+    EXPECT_EQ(cellsUsed.size(), 3u);
+    EXPECT_EQ(v->UnloadPassengers(12), 0);
+}
+
+TEST_F(VehicleTest, UnloadingStopsAfterNAttempts)
+{
+    CVehicle* v = PutVehicle(20, 1, kSedan, 10, 10);
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(v->LoadPassenger(PutWarrior(1 + i, 1, kTestShotgun, 2 + i, 3)->id), 1);
+    EXPECT_EQ(v->UnloadPassengers(2), 2);
+    EXPECT_EQ(v->carry_counter, 1);
+    EXPECT_TRUE(g_unitTable.GetSlot(3)->IsAboard()) << "the last one found stays";
+    EXPECT_FALSE(g_unitTable.GetSlot(1)->IsAboard()) << "lowest ids leave first";
+}
+
+TEST_F(VehicleTest, TheUnloadOrderReachesThePassengers)
+{
+    CVehicle* v = PutVehicle(20, 1, kSedan, 10, 10);
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(v->LoadPassenger(PutWarrior(1 + i, 1, kTestShotgun, 2 + i, 3)->id), 1);
+    ExecUnload(20, 12, 2);   // not the owner: refused
+    EXPECT_EQ(v->carry_counter, 2);
+    ExecUnload(20, 12, 1);
+    EXPECT_EQ(v->carry_counter, 0);
+    EXPECT_FALSE(g_unitTable.GetSlot(2)->IsAboard());
+}
+
+TEST_F(VehicleTest, WhoMayBoardAndWhoTakesTheVehicleOver)
+{
+    const struct {
+        const char* name;
+        int vehicleOwner;
+        bool ownerAlliesWarrior;
+        int mayEnter, ownerAfter;
+    } cases[] = {
+        {"own vehicle", 1, false, 1, 1},
+        {"ally's vehicle: taken over", 2, true, 1, 1},
+        {"vehicle of a player who is no ally", 2, false, 0, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int p = 1; p < kPlayerCount; ++p) ResetPlayer(p);
+        if (c.ownerAlliesWarrior) GetPlayer(2).alliance_mask |= 1u << 1;
+        CVehicle* v = PutVehicle(20, c.vehicleOwner, kSedan, 10, 10);
+        CWarrior* w = PutWarrior(1, 1, kTestShotgun, 3, 3);
+        EXPECT_EQ(w->CanEnter(20), c.mayEnter);
+        if (c.mayEnter) {
+            ASSERT_EQ(v->LoadPassenger(1), 1);
+        }
+        EXPECT_EQ(v->player_id, c.ownerAfter);
+        EXPECT_EQ(v->health_max, 180) << "Recalculated for the new owner";
+        g_unitTable.ClearAll();
+    }
+    // A chassis without places takes nobody.
+    CVehicle* gun = PutVehicle(21, 1, kGunPlace, 10, 10);
+    EXPECT_EQ(PutWarrior(1, 1, kTestShotgun, 3, 3)->CanEnter(21), 0);
+    EXPECT_EQ(gun->LoadPassenger(1), 0);
+}
+
+TEST_F(VehicleTest, AWarriorSentIntoItsVehicleBoardsIt)
+{
+    CVehicle* v = PutVehicle(20, 1, kSedan, 10, 10);
+    CWarrior* w = PutWarrior(1, 1, kTestShotgun, 5, 9);
+    ASSERT_EQ(w->SetDest(v->pos.x, v->pos.y, 1), 1);
+    for (int t = 0; t < 300 && !w->IsAboard(); ++t) {
+        SetClock(s_clock + 1000);
+        w->Update(s_clock);
+    }
+    EXPECT_TRUE(w->IsAboard());
+    EXPECT_EQ(w->pos.x, -2);
+    EXPECT_EQ(v->carry_counter, 1);
+}
+
+TEST_F(VehicleTest, StoredLayoutAndRoundTrip)
+{
+    CVehicle v;
+    v.player_id = 2;
+    ASSERT_EQ(v.AddModule(kSedan), 1);
+    v.Recalculate();
+    v.chassis_counter = 0x01020304;
+    v.turret_counter = 5;
+    v.heading = 0x11;
+    v.turret_heading = 0x33;
+    v.power = 7000;
+    v.speed = 1.5f;
+    v.thrust = -2.0f;
+    v.ClearWaypoints();
+    v.waypoints[0] = 0x0605;
+    const std::vector<uint8_t> bytes = StoreBytes(v);
+    // The vehicle's own tail: counters, hull, turn rate, turret, arc,
+    // capacity, load, power, power capacity, weapon range, speed, thrust,
+    // resistances, waypoints.
+    const std::vector<uint8_t> tail = {
+        0x04, 0x03, 0x02, 0x01, 0x05, 0x00, 0x00, 0x00,                    // counters
+        0x11, 160, 0x33, 0, 120, 50,                                        // six bytes (no armed turret)
+        0x58, 0x1B, 0x00, 0x00, 0x40, 0x1F, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // 7000, 8000, 0
+        0x00, 0x00, 0xC0, 0x3F, 0x00, 0x00, 0x00, 0xC0,                    // 1.5f, -2.0f
+        25, 25, 20, 10,                                                     // resistances
+        0x05, 0x06, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00,
+        0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00,
+    };
+    ASSERT_GE(bytes.size(), tail.size());
+    EXPECT_EQ(std::vector<uint8_t>(bytes.end() - static_cast<long>(tail.size()), bytes.end()), tail);
+
+    CVehicle back;
+    ASSERT_TRUE(LoadBytes(bytes, back));
+    EXPECT_EQ(back.modules[0].id, kSedan);
+    EXPECT_EQ(back.chassis_counter, 0x01020304);
+    EXPECT_EQ(back.turret_heading, 0x33);
+    EXPECT_EQ(back.power, 7000);
+    EXPECT_EQ(back.speed, 1.5f);
+    EXPECT_EQ(back.thrust, -2.0f);
+    EXPECT_EQ(back.turn_rate, 160) << "rebuilt by Recalculate";
+    EXPECT_EQ(back.health_max, 180);
+    EXPECT_EQ(back.waypoints[0], 0x0605);
+    EXPECT_EQ(StoreBytes(back), bytes);
+}
+
+TEST_F(VehicleTest, CopiesAreWholeAndOwnTheirColourTables)
+{
+    CVehicle v;
+    v.player_id = 1;
+    ASSERT_EQ(v.AddModule(kSedan), 1);
+    v.Recalculate();
+    v.heading = 40;
+    v.speed = 3.0f;
+    v.carry_counter = 2;
+    CVehicle copy;
+    copy.Assign(v);
+    EXPECT_EQ(copy.modules[0].id, kSedan);
+    EXPECT_EQ(copy.heading, 40);
+    EXPECT_EQ(copy.speed, 3.0f);
+    EXPECT_EQ(copy.turn_rate, 160);
+    EXPECT_EQ(copy.carry_counter, 2);
+    CWarrior w;
+    copy.Assign(w);   // not a vehicle: nothing
+    EXPECT_EQ(copy.modules[0].id, kSedan);
+}
+
+}  // namespace

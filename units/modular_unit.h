@@ -1,0 +1,66 @@
+// What the two unit classes built from modules (warriors and vehicles)
+// share: the route list of ten packed 16-bit entries (see units/warrior.h
+// for the entry form), the owner-coloured copy of a picture's colour table,
+// the view from high ground and the design checks over the six slots.  The
+// units' own operations check their move mode and call these.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "battlefield/map.h"
+#include "engine/archive.h"
+
+class CUnit;
+struct CModule;
+
+class CAnimPix;
+
+constexpr int kWaypointCount = 10;
+
+// Every entry empty.
+void ClearWaypointList(uint16_t* list);
+// The unit's QueueMove: nothing for an immobile unit or x = -1; a unit
+// without a destination starts moving (SetDest without a plan); otherwise
+// the packed point is appended behind the route: 0 when it is already
+// there, the list holds four ordinary points or is full, else 1.
+int QueueUnitMove(CUnit& unit, uint16_t* list, int x, int y);
+// The unit's AddWaypoint: puts (x, y) in front, the current destination
+// moving into the first entry (soft and empty entries shift back); 0 for an
+// immobile unit or when an ordinary point occupies the first entry.  A
+// point equal to the destination is 1 and changes nothing.
+int PushUnitWaypoint(CUnit& unit, uint16_t* list, int x, int y);
+// The first entry as a point (cell centres; soft points with a negative y;
+// references raw), (-1, 0) for an immobile unit; Pop also removes it.
+MapPoint PeekUnitWaypoint(const CUnit& unit, const uint16_t* list);
+MapPoint PopUnitWaypoint(const CUnit& unit, uint16_t* list);
+// Entry i = (x / 32 + pattern[2i], y / 32 + pattern[2i + 1]), kept on the
+// battlefield.
+void FillWaypointPattern(uint16_t* list, const int8_t* pattern, int x, int y);
+// The 20 stored bytes: x byte then y byte of each entry.
+void SerializeWaypoints(CArchive& ar, uint16_t* list);
+
+// The picture's colour table with its magenta range moved to the player's
+// colour; null without a picture or palette.
+std::unique_ptr<std::array<uint16_t, 256>> OwnerColourTable(const CAnimPix* anim, int player);
+// The view range on the cell, half as far again (8-bit sum) on high ground.
+int ViewRangeOnCell(int viewRange, MapPoint cell);
+// Four resistance bytes as one value, the first in the low byte.
+uint32_t PackResistances(const uint8_t* resist);
+// What each veteran rank (0, 0x800, 0x1000, 0x1800) adds.
+struct RankBonus {
+    int health[4];
+    int resist[4];   // to each of the four
+    int view[4];
+};
+// Adds the bonus of the unit's rank to its health maximum, the four
+// resistances and its view, each capped at 255; a health of 0 becomes the
+// maximum.
+void AddRankBonus(CUnit& unit, const RankBonus& bonus, uint8_t* resist);
+// A design the player may build: health from its modules, load within
+// capacity and the technology of every module.
+int SlotsBuildable(const CModule* slots, int player, int healthMax, int load, int capacity);
+// The slots' module names, each followed by "\r\n".
+std::string SlotsDescription(const CModule* slots);
