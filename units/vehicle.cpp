@@ -30,7 +30,7 @@ const bool kTransportRegistered = (RegisterVehicleTransport(), true);
 void RegisterVehicleTransport()
 {
     SetUnloadPassengersHandler([](CUnit& unit, int count) {
-        if (IsUnitOfClass(&unit, "CVehicle")) static_cast<CVehicle&>(unit).UnloadPassengers(count);
+        if (auto* vehicle = dynamic_cast<CVehicle*>(&unit)) vehicle->UnloadPassengers(count);
     });
 }
 

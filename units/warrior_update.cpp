@@ -450,10 +450,8 @@ int CWarrior::CanEnter(int unitId) const
         const int occupants = hooks.OccupantCount(unitId);
         return occupants < hooks.WarriorCapacity(unitId) && (occupants == 0 || u->player_id == player_id) ? 1 : 0;
     }
-    if (IsUnitOfClass(u, "CVehicle")) {
-        const CVehicle& v = static_cast<const CVehicle&>(*u);
-        return IsAlly(v.player_id, player_id) && v.carry_counter < v.PassengerRoom() ? 1 : 0;
-    }
+    if (const auto* v = dynamic_cast<const CVehicle*>(u))
+        return IsAlly(v->player_id, player_id) && v->carry_counter < v->PassengerRoom() ? 1 : 0;
     return 0;
 }
 
