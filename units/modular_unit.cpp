@@ -131,6 +131,17 @@ int ViewRangeOnCell(int viewRange, MapPoint cell)
     return viewRange;
 }
 
+uint32_t ReduceByResistances(uint32_t damage, const uint8_t* resist)
+{
+    uint32_t reduced = 0;
+    for (int i = 0; i < 4; ++i) {
+        const int d = static_cast<int>(damage >> (8 * i) & 0xFF);
+        const int cut = resist[i] * d / 100;
+        reduced |= static_cast<uint32_t>(cut < d ? d - cut : 0) << (8 * i);
+    }
+    return reduced;
+}
+
 uint32_t PackResistances(const uint8_t* resist)
 {
     return static_cast<uint32_t>(resist[0]) | static_cast<uint32_t>(resist[1]) << 8 |

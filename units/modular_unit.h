@@ -47,6 +47,8 @@ void SerializeWaypoints(CArchive& ar, uint16_t* list);
 std::unique_ptr<std::array<uint16_t, 256>> OwnerColourTable(const CAnimPix* anim, int player);
 // The view range on the cell, half as far again (8-bit sum) on high ground.
 int ViewRangeOnCell(int viewRange, MapPoint cell);
+// The four damage bytes (low byte first), each less its resistance percent.
+uint32_t ReduceByResistances(uint32_t damage, const uint8_t* resist);
 // Four resistance bytes as one value, the first in the low byte.
 uint32_t PackResistances(const uint8_t* resist);
 // What each veteran rank (0, 0x800, 0x1000, 0x1800) adds.

@@ -153,10 +153,46 @@ public:
     std::string GetDescription() const override;
     void Invalidate() override;
 
+    // ---- Behaviour steps ----
+    // Turns the hull towards `aim` for one slice and gives the heading error
+    // it started from (0 when under 3 steps).  Ground vehicles take errors
+    // under 17 steps at once; larger ones turn by the turn rate (at least 1)
+    // and slow to 10 x that rate.  Flyers ignore an error of 1; below the
+    // flight level they turn 1 step, above it they lose error / 16 of their
+    // speed (not below the level); a circling flyer aims a quarter turn off.
+    int TurnTowards(int aim);
+    // Pixels the slice covers: a flyer's speed above the flight level, a
+    // ground vehicle's speed when it has no heading error, x dt x move rate
+    // percent, at most 32.
+    float SliceDistance(float dt, int headingError) const;
+    // Thrust above 0 adds thrust x dt; otherwise the brakes take
+    // (250 - load) x dt from a flyer, (350 - load) x dt from a ground
+    // vehicle (never less than nothing), not below 0.
+    void RunEngine(float dt);
+    // Arc 0 or 255: the turret points along the hull; arc n: at most n steps
+    // off the hull towards `aim`.
+    void AimTurret(int aim);
+    // The firing gate: a melee weapon, or the turret within 4 steps of aim.
+    bool TurretOnTarget(int aim) const;
+    // Impact damage to a warrior this vehicle drives over (RamDamage).
+    void RunOver(CUnit& warrior);
+    // Resistances, then the unit's damage; a hit below a quarter of the
+    // health drops one passenger (a computer player's vehicle up to 10 on
+    // any hit); the reactions; death scores, drops up to 12 passengers and
+    // runs the modules' OnDestroyed.
+    void TakeDamage(uint32_t damage, int attacker) override;
+
 private:
     std::unique_ptr<std::array<uint16_t, 256>> m_chassisColours;
     std::unique_ptr<std::array<uint16_t, 256>> m_turretColours;
 };
+
+// Arc 0 and 255 keep the turret along the hull.
+bool IsFreeTurret(int arc);
+// Damage of running over a warrior: vehicle load x speed / (warrior load x
+// 8), truncated; a warrior load of 0 counts as 1 and the result is at most
+// 255 (one damage byte).
+int RamDamage(int vehicleLoad, float speed, int warriorLoad);
 
 // Installs the vehicles' unload order handler (the orders' unload message
 // reaches UnloadPassengers through it).  Idempotent.

@@ -460,13 +460,7 @@ int CWarrior::CanEnter(int unitId) const
 void CWarrior::TakeDamage(uint32_t damage, int attacker)
 {
     if (health_curr == 0) return;
-    uint32_t reduced = 0;
-    for (int i = 0; i < 4; ++i) {
-        const int d = static_cast<int>(damage >> (8 * i) & 0xFF);
-        const int cut = resist[i] * d / 100;
-        reduced |= static_cast<uint32_t>(cut < d ? d - cut : 0) << (8 * i);
-    }
-    CUnit::TakeDamage(reduced, attacker);
+    CUnit::TakeDamage(ReduceByResistances(damage, resist), attacker);
     if (health_curr == 0) {
         ScoreKill(*this, attacker, kWarriorKillScoring);
         OnDestroyed();

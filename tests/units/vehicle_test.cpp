@@ -9,12 +9,12 @@
 
 #include "modules/module_catalog.h"
 #include "support/archive_bytes.h"
-#include "support/warrior_fixture.h"
+#include "support/vehicle_fixture.h"
 #include "units/unit_orders.h"
 
 namespace {
 
-constexpr int kSedan = 1;       // 3 passengers, health 180, resistances 25/25/20/10, view 6
+constexpr int kSedan = kTestSedan;
 constexpr int kGunPlace = 5;    // no passengers, immobile
 
 class FactionHooks : public UnitHooks {
@@ -23,34 +23,7 @@ public:
     int Faction(int player) const override { return player >= 0 && player < kPlayerCount ? faction[player] : 0; }
 };
 
-class VehicleTest : public WarriorFixture {
-protected:
-    FactionHooks hooks;
-    void SetUp() override
-    {
-        WarriorFixture::SetUp();
-        g_skipModuleArt = 1;
-        SetUnitHooks(&hooks);
-    }
-    void TearDown() override
-    {
-        g_skipModuleArt = 0;
-        WarriorFixture::TearDown();
-    }
-    // A vehicle with `chassis` owned by `player`, its position the corner
-    // at the top left of cell (cx, cy).
-    static CVehicle* PutVehicle(int id, int player, int chassis, int cx, int cy)
-    {
-        auto* v = new CVehicle;
-        v->player_id = static_cast<uint8_t>(player);
-        EXPECT_EQ(v->AddModule(chassis), 1);
-        v->Recalculate();
-        g_unitTable.PutUnitAt(id, v);
-        v->SetPos(cx * kCellPixels, cy * kCellPixels);
-        v->last_time = s_clock;
-        return v;
-    }
-};
+using VehicleTest = VehicleFixture<FactionHooks>;
 
 TEST_F(VehicleTest, RecalculateRebuildsFromTheChassisWithTheVehicleRankBonus)
 {
