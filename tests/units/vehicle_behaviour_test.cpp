@@ -206,4 +206,33 @@ TEST_F(VehicleBehaviourTest, AirborneOnlyForFlyersAtTheFlightLevel)
     }
 }
 
+TEST_F(VehicleBehaviourTest, OnlyWeaponsReachingTheFlightLevelHitFlyers)
+{
+    const struct {
+        const char* name;
+        int range;
+        float flyerSpeed;
+        bool keepsTarget;
+    } cases[] = {
+        {"range 287 at an airborne flyer", 287, 100, false},
+        {"range 288 at an airborne flyer", 288, 100, true},
+        {"a short range at a flyer below the flight level", 96, 90, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CVehicle* flyer = PutVehicle(20, 2, 10, 10);
+        flyer->move_mode = MOVE_FLIGHT;
+        flyer->speed = c.flyerSpeed;
+        flyer->RevealTo(1);
+        CWarrior* w = PutWarrior(1, 1, kTestShotgun, 10, 7);
+        w->weapon_range = c.range;
+        w->SetAttacking(1);
+        w->target = MapPoint{-2, 20};
+        SetClock(s_clock + 100);
+        w->Update(s_clock);
+        EXPECT_EQ(w->target.x == -2 && w->target.y == 20, c.keepsTarget);
+        g_unitTable.ClearAll();
+    }
+}
+
 }  // namespace
