@@ -2,6 +2,7 @@
 #include "modules/module.h"
 #include "modules/turrets.h"
 #include "modules/warrior/kinds_cyborg_amazon_cult_civilian.h"
+#include "modules/warrior/equipment.h"
 #include "modules/warrior/kinds_enforcer_biker_trash.h"
 
 // Each family of module classes binds its behaviour here, one call per
@@ -14,4 +15,5 @@ void RegisterModuleFamilies()
     RegisterEnforcerBikerTrashKinds();
     RegisterCyborgAmazonCultKinds();
     RegisterCivilianKinds();
+    RegisterConsumableEquipment();
 }

@@ -509,7 +509,7 @@ const StringTableEntries kModuleTexts{
     {62295, "Medical Kit"},
     {62620, "Heals the warrior's wounds."},
     {62523, "Auto heal"},
-    {62524, "Heals the warrior slowly all the time."},
+    {62524, "Restores the warrior's full health once, when it is close to death."},
     {62527, "Personal shield"},
     {62528, "A personal force field that absorbs damage while power lasts."},
     {62348, "Stealth Field"},

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "battlefield/effect.h"
+#include "battlefield/terrain_set.h"
 #include "engine/anim_pix.h"
 #include "engine/gamemath.h"
 #include "engine/sound_manager.h"
@@ -48,6 +49,26 @@ int ModuleServices::UnitAtPixel(int x, int y) { return ::UnitAtPixel(x, y); }
 int ModuleServices::MoveCost(int cellX, int cellY, int moveMode, int unitId)
 {
     return g_map.GetMoveCost(cellX, cellY, moveMode, unitId);
+}
+
+int ModuleServices::GroundUnitAtPixel(int x, int y)
+{
+    if (x < 0 || y < 0) return 0;
+    return g_map.GetGroundUnit(x / kCellPixels, y / kCellPixels);
+}
+
+bool ModuleServices::IsCellPassable(int cellX, int cellY)
+{
+    if (!g_map.IsInside(cellX, cellY)) return false;
+    const auto footCost = [](int info) {
+        if (info < 0 || info >= kTerrainInfoCount) info = 0;
+        return g_terrainSet.m_infos[info].m_cost[0];
+    };
+    const int item = g_map.GetItem(cellX, cellY);
+    if (item != 0 && footCost(g_terrainSet.m_items[item].m_info) == 0) return false;
+    int tile = g_map.GetTile(cellX, cellY);
+    if (tile < 0 || tile >= kTerrainTileCount) tile = 0;
+    return footCost(g_terrainSet.m_tiles[tile].m_info) != 0;
 }
 
 void ModuleServices::PlaceUnitRect(const MapRect& rect, int unitId) { g_map.PlaceUnitRect(rect, unitId); }

@@ -93,6 +93,13 @@ public:
     // Cost of entering a cell for a movement mode (0 impassable, negative: minus
     // the id of a unit in the way).
     virtual int MoveCost(int cellX, int cellY, int moveMode, int unitId);
+    // The ground unit on the cell of the pixel (the occupancy grid's ground
+    // plane; air units do not count), 0 when none.
+    virtual int GroundUnitAtPixel(int x, int y);
+    // Something can be set down on the cell: a cell of the battlefield whose
+    // terrain item (when it has one) and tile both cost something to enter
+    // on foot.  Units and effects on the cell do not matter.
+    virtual bool IsCellPassable(int cellX, int cellY);
 
     // Writes or clears the unit's id in the occupancy plane over a pixel
     // rectangle (the air plane for flying units).
