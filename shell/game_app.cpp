@@ -27,6 +27,7 @@
 #include "shell/game_view.h"
 #include "shell/main_frame.h"
 #include "shell/screens.h"
+#include "units/player.h"
 #include "units/roster.h"
 
 int g_appState = kStateDisplay;
@@ -196,9 +197,19 @@ bool IniWrite(const std::string& ini, const char* section, const char* key, cons
     return plat::WritePrivateProfileString(section, key, value.c_str(), ini);
 }
 
+// The faction name of player p (0: the local player) from the player
+// records and the faction names; "" for nobody.
+std::string PlayerFactionName(int p)
+{
+    const int who = p == 0 ? g_localPlayer : p;
+    if (who < 1 || who > 8) return std::string();
+    const int faction = GetPlayer(who).faction;
+    return faction >= 0 && faction < kFactionCount ? g_factionNames[faction] : std::string();
+}
+
 std::function<std::string(int)>& FactionNameSource()
 {
-    static std::function<std::string(int)> source = [](int) { return std::string(); };
+    static std::function<std::string(int)> source = PlayerFactionName;
     return source;
 }
 
@@ -216,7 +227,7 @@ CGameApp* GameApp()
 
 void SetFactionNameSource(std::function<std::string(int player)> source)
 {
-    FactionNameSource() = source ? std::move(source) : [](int) { return std::string(); };
+    FactionNameSource() = source ? std::move(source) : PlayerFactionName;
 }
 
 // ---- the application object ---------------------------------------------

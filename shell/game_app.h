@@ -123,8 +123,7 @@ public:
 
 // Where the music chooser takes faction names from: the faction of player
 // 1..8, or of the local player for 0; "" for a player without one.  The
-// player table holds no factions yet, so the default source knows none and
-// the chooser's faction themes give way to the ambient track and pauses.
+// default reads the player records and the faction names; null restores it.
 void SetFactionNameSource(std::function<std::string(int player)> source);
 
 // The services of the real program.
