@@ -34,8 +34,8 @@ int g_clock = 0;
 
 void BindKind()
 {
-    static WarriorKindSpec spec = [] {
-        WarriorKindSpec s;
+    static WarriorKindTraits traits = [] {
+        WarriorKindTraits s;
         s.className = "CModBikerShotgun";
         s.clan = 2;
         s.maxHealth = 40;
@@ -48,7 +48,7 @@ void BindKind()
         return s;
     }();
     static CAnimPix art;
-    static const WarriorKindBehaviour behaviour(spec, art);
+    static const WarriorKindBehaviour behaviour(traits, art);
     static const bool bound = [] {
         g_skipModuleArt = 1;
         RegisterWarriorKind(behaviour);

@@ -22,9 +22,9 @@ namespace {
 
 constexpr int kLoadedId = 5;
 
-WarriorKindSpec FuzzKind()
+WarriorKindTraits FuzzKind()
 {
-    WarriorKindSpec s;
+    WarriorKindTraits s;
     s.className = "CModBikerShotgun";
     s.clan = 2;
     s.maxHealth = 40;
@@ -40,9 +40,9 @@ WarriorKindSpec FuzzKind()
 
 void BindKind()
 {
-    static const WarriorKindSpec spec = FuzzKind();
+    static const WarriorKindTraits traits = FuzzKind();
     static CAnimPix art;
-    static const WarriorKindBehaviour behaviour(spec, art);
+    static const WarriorKindBehaviour behaviour(traits, art);
     static const bool bound = [] {
         g_skipModuleArt = 1;
         RegisterWarriorKind(behaviour);

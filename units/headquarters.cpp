@@ -24,7 +24,7 @@ constexpr int kCyborgTribe = 4;
 constexpr int kMaxCredits = 999999;
 
 // clang-format off
-constexpr HQSpec kHQSpecs[kFactionCount] = {
+constexpr HQTraits kHQTraits[kFactionCount] = {
     {"CGeneralHQ", 0, "GB0HQ.flc", "Civilian HQ\r\nThis HQ has room for up to four warriors.", 12,
      {60, 60, 60, 60}, 4, 0, 50, 100, 50, 25, 50, 25, kHQServiceNone, 0, 20000, -1},
     {"CEnforcerHQ", 1, "EB0HQ.flc", "Enforcer HQ\r\nThis armored HQ has room for up to four warriors.", 12,
@@ -73,7 +73,7 @@ CModule* ModulesOf(CUnit& u)
     class cls : public CHeadquarters {                         \
         DECLARE_SERIAL(cls)                                    \
     public:                                                    \
-        cls() : CHeadquarters(kHQSpecs[tribe]) {}              \
+        cls() : CHeadquarters(kHQTraits[tribe]) {}              \
         void Serialize(CArchive& ar) override { CBuilding::Serialize(ar); } \
     };                                                         \
     IMPLEMENT_SERIAL(cls, CBuilding, 0)
@@ -100,22 +100,22 @@ std::unique_ptr<CBuilding> CreateHQForTribe(int tribe)
     }
 }
 
-CHeadquarters::CHeadquarters(const HQSpec& spec) : m_spec(&spec)
+CHeadquarters::CHeadquarters(const HQTraits& traits) : m_traits(&traits)
 {
     footprint = kBuildingFootprintLarge;
-    clan_id = static_cast<uint8_t>(spec.tribe);
-    view_range = static_cast<uint8_t>(spec.viewRange);
+    clan_id = static_cast<uint8_t>(traits.tribe);
+    view_range = static_cast<uint8_t>(traits.viewRange);
     health_max = health_curr = 250;
-    std::copy(std::begin(spec.armour), std::end(spec.armour), std::begin(armour));
-    art = &ClassArt(spec.tribe);
+    std::copy(std::begin(traits.armour), std::end(traits.armour), std::begin(armour));
+    art = &ClassArt(traits.tribe);
 }
 
-int CHeadquarters::GetWarriorCapacity() const { return health_curr >= health_max / 2 ? m_spec->warriors : 0; }
-int CHeadquarters::GetVehicleCapacity() const { return health_curr >= health_max / 2 ? m_spec->vehicles : 0; }
+int CHeadquarters::GetWarriorCapacity() const { return health_curr >= health_max / 2 ? m_traits->warriors : 0; }
+int CHeadquarters::GetVehicleCapacity() const { return health_curr >= health_max / 2 ? m_traits->vehicles : 0; }
 
 int CHeadquarters::Enter(int unitId)
 {
-    if (m_spec->vehicles > 0) {
+    if (m_traits->vehicles > 0) {
         if (CountVehicles() < GetVehicleCapacity() && CountWarriors() < GetWarriorCapacity())
             return CBuilding::Enter(unitId);
         return 0;
@@ -140,7 +140,7 @@ int CHeadquarters::Service()
         const bool vehicle = IsUnitOfClass(u, "CVehicle");
         const bool warrior = IsUnitOfClass(u, "CWarrior");
         bool serviceable = false;
-        switch (m_spec->service) {
+        switch (m_traits->service) {
         case kHQServiceNone: break;
         case kHQServiceVehicles: serviceable = vehicle && u->clan_id != kAmazonTribe; break;
         case kHQServiceVehiclesCyborgs:
@@ -151,15 +151,15 @@ int CHeadquarters::Service()
         if (serviceable && u->health_curr < u->health_max && OwnerHasMore(owner, kServiceThreshold)) {
             u->health_curr = static_cast<uint8_t>(std::min(255, u->health_curr + kServiceHealth));
             Spend(owner, kServicePrice);
-            if (warrior) u->last_time += m_spec->healDelayMs;
+            if (warrior) u->last_time += m_traits->healDelayMs;
             repaired = true;
         }
         if (int32_t* power = PowerOf(*u); power && (vehicle || warrior) && u->GetPower() < u->GetPowerMax()) {
-            const int threshold = vehicle ? m_spec->vehicleThreshold : m_spec->warriorThreshold;
+            const int threshold = vehicle ? m_traits->vehicleThreshold : m_traits->warriorThreshold;
             if (OwnerHasMore(owner, threshold)) {
-                const int64_t p = static_cast<int64_t>(*power) + (vehicle ? m_spec->vehicleGain : m_spec->warriorGain);
+                const int64_t p = static_cast<int64_t>(*power) + (vehicle ? m_traits->vehicleGain : m_traits->warriorGain);
                 *power = static_cast<int32_t>(std::clamp<int64_t>(p, 0, kMaxPower));
-                Spend(owner, vehicle ? m_spec->vehiclePrice : m_spec->warriorPrice);
+                Spend(owner, vehicle ? m_traits->vehiclePrice : m_traits->warriorPrice);
                 recharged = true;
             }
         }
@@ -175,13 +175,13 @@ int CHeadquarters::Service()
                 }
             }
         }
-        if (m_spec->vehicles > 0 && vehicle && !repaired && !recharged && !rearmed) {
+        if (m_traits->vehicles > 0 && vehicle && !repaired && !recharged && !rearmed) {
             Invalidate();
             Eject(u->id);
         }
     }
     GetPlayer(owner).credits = std::clamp(GetPlayer(owner).credits, 0, kMaxCredits);
-    if (repaired && m_spec->serviceSound >= 0) return m_spec->serviceSound;
+    if (repaired && m_traits->serviceSound >= 0) return m_traits->serviceSound;
     if (rearmed) return kSoundHQRearm;
     if (recharged) return kSoundHQRecharge;
     return -1;
@@ -210,7 +210,7 @@ int CHeadquarters::Update(int now)
         last_time = now;
         sound = Service();
     } else if (health_curr < health_max) {
-        LaunchDamageEffect(m_spec->heavySmokeLife);
+        LaunchDamageEffect(m_traits->heavySmokeLife);
     }
     if (sound >= 0 && player_id != 0 && player_id == GetUnitHooks().LocalPlayer()) {
         ModuleServices& s = GetModuleServices();

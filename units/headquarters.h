@@ -22,7 +22,7 @@ enum HQService : int {
     kHQServiceWarriors = 3,          // warriors not of the Cyborg tribe
 };
 
-struct HQSpec {
+struct HQTraits {
     const char* className;
     int tribe;
     const char* artName;
@@ -41,14 +41,14 @@ struct HQSpec {
 
 class CHeadquarters : public CBuilding {
 public:
-    explicit CHeadquarters(const HQSpec& spec);
+    explicit CHeadquarters(const HQTraits& traits);
 
-    const HQSpec& Spec() const { return *m_spec; }
+    const HQTraits& Traits() const { return *m_traits; }
 
     int IsHQ() const override { return 1; }
     int GetCost() const override { return 50000; }
-    std::string GetArtName() const override { return m_spec->artName; }
-    std::string GetDescription() const override { return m_spec->description; }
+    std::string GetArtName() const override { return m_traits->artName; }
+    std::string GetDescription() const override { return m_traits->description; }
     // The table's capacities while health is at least half the maximum.
     int GetWarriorCapacity() const override;
     int GetVehicleCapacity() const override;
@@ -65,7 +65,7 @@ private:
     // earns for the local owner, -1 for none.
     int Service();
 
-    const HQSpec* m_spec;
+    const HQTraits* m_traits;
 };
 
 // The HQ of tribe 0..6 (owned by the caller); null for any other number.

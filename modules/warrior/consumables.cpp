@@ -38,7 +38,7 @@ struct VehicleValues {
 };
 
 struct GrenadeRow {
-    EquipSpec item;
+    EquipTraits item;
     int burst[18];             // Launch: kind .. toxin damage
     int toss[22];              // LaunchEx: launch offset .. heading
     bool frostColour;          // the burst's two colours are kFrostRgb
@@ -80,10 +80,10 @@ const GrenadeRow kGrenades[] = {
 };
 #undef LOBBED
 
-const EquipSpec kAmmo = {"CModAmmo", 403, 0, 200, 10, 32, 1000, 200, 200, false, false, true, false};
-const EquipSpec kPowerCell = {"CModPowerCell", 404, 0, 200, 5, 32, 1000, 1, 1, false, false, true, false};
-const EquipSpec kMedKit = {"CModMedKit", 434, 0, 120, 5, 32, 3000, 6, 6, false, false, true, false};
-const EquipSpec kAutoHeal = {"CModAutoHeal", 435, 1, 500, 10, 0, 0, 1, 1, true, false, false, false};
+const EquipTraits kAmmo = {"CModAmmo", 403, 0, 200, 10, 32, 1000, 200, 200, false, false, true, false};
+const EquipTraits kPowerCell = {"CModPowerCell", 404, 0, 200, 5, 32, 1000, 1, 1, false, false, true, false};
+const EquipTraits kMedKit = {"CModMedKit", 434, 0, 120, 5, 32, 3000, 6, 6, false, false, true, false};
+const EquipTraits kAutoHeal = {"CModAutoHeal", 435, 1, 500, 10, 0, 0, 1, 1, true, false, false, false};
 // clang-format on
 
 constexpr SupplyDrop kAmmoDrop = {55, 5};
@@ -198,7 +198,7 @@ public:
         services.LaunchEffectEx(toss);
 
         StartAction(*w, WARRIOR_ANIM_THROW, now, kThrowHoldMs);
-        m.time = now + Spec().delay;
+        m.time = now + Traits().delay;
         SpendOne(m, *w);
         return 1;
     }
@@ -213,7 +213,7 @@ private:
 // on the target cell or dropped there; what can be neither is disarmed.
 class SupplyBehaviour : public EquipBehaviour {
 public:
-    SupplyBehaviour(const EquipSpec& spec, SupplyDrop drop) : EquipBehaviour(spec), m_drop(drop) {}
+    SupplyBehaviour(const EquipTraits& traits, SupplyDrop drop) : EquipBehaviour(traits), m_drop(drop) {}
 
     int Fire(CModule& m, CUnit& unit, int mode, int now) const override
     {
@@ -223,7 +223,7 @@ public:
         if (point.x == -1) return 0;
         DropTarget(*w);
         ModuleServices& services = GetModuleServices();
-        const bool full = m.count == Spec().pack;
+        const bool full = m.count == Traits().pack;
         if (full) {
             if (const int id = services.GroundUnitAtPixel(point.x, point.y)) {
                 CUnit* other = g_unitTable.GetUnit(id);
@@ -235,7 +235,7 @@ public:
                 m.count = 0;
                 Deactivate(m, *w);
                 StartAction(*w, WARRIOR_ANIM_KNEEL, now, kKneelHoldMs);
-                m.time = now + Spec().delay;
+                m.time = now + Traits().delay;
                 return 1;
             }
         }
@@ -248,7 +248,7 @@ public:
     std::string StatusText(const CModule& m) const override
     {
         char text[160];
-        const int pack = Spec().pack > 0 ? Spec().pack : 1;
+        const int pack = Traits().pack > 0 ? Traits().pack : 1;
         std::snprintf(text, sizeof text, "%s [%d%%]", g_moduleCatalog.Entry(m.id).GetName().c_str(),
                       m.count * 100 / pack);
         return text;
@@ -293,7 +293,7 @@ protected:
         int remaining = m.count;
         for (int i = 0; i < kModuleSlots; ++i)
             while (remaining >= slots[i].GetReloadCost() && slots[i].AddCount()) remaining -= slots[i].GetReloadCost();
-        if (remaining >= Spec().pack) return;
+        if (remaining >= Traits().pack) return;
         PlayPositionalSound(kGivenSound, at.x, at.y);
         m.count = 0;
         Deactivate(m, w);
@@ -359,7 +359,7 @@ public:
         }
         SpendOne(m, *w);
         StartAction(*w, WARRIOR_ANIM_KNEEL, now, kKneelHoldMs);
-        m.time = now + Spec().delay;
+        m.time = now + Traits().delay;
         return 1;
     }
 };
@@ -374,14 +374,14 @@ public:
     {
         CWarrior* w = EquipWarrior(unit);
         if (!w) return 0;
-        const int weight = Spec().weight;
+        const int weight = Traits().weight;
         if (on) {
             if (weight + w->load_kg > w->capacity_kg) return 0;
             if (m.time <= 0 || w->last_time <= 0) {
                 m.time = GetModuleServices().GameClock();
                 Activate(m, unit);
             }
-            if (Spec().pack < m.count) m.count = Spec().pack;
+            if (Traits().pack < m.count) m.count = Traits().pack;
         }
         w->load_kg = static_cast<uint8_t>(std::clamp(w->load_kg + (on ? weight : -weight), 0, 255));
         return 1;
@@ -432,7 +432,7 @@ const Behaviours& TheBehaviours()
 // Binds a class whose name and id agree with the module list.
 void Bind(const EquipBehaviour& b)
 {
-    const EquipSpec& s = b.Spec();
+    const EquipTraits& s = b.Traits();
     const ModuleClass* mc = ModuleClassOfType(s.id);
     if (!mc || std::string_view(mc->name) != s.className) return;
     BindModuleBehaviour(s.className, &b, s.start, s.armed ? 1 : 0);

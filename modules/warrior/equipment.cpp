@@ -11,7 +11,7 @@
 
 namespace {
 
-const EquipSpec kPlainEquip{};
+const EquipTraits kPlainEquip{};
 
 constexpr int kPlacedItemFlags = 1024;
 constexpr int kDropLifeMs = 250;
@@ -24,7 +24,7 @@ uint8_t AddClamped(uint8_t field, int delta)
 
 }  // namespace
 
-EquipBehaviour::EquipBehaviour() : m_spec(&kPlainEquip) {}
+EquipBehaviour::EquipBehaviour() : m_traits(&kPlainEquip) {}
 
 CWarrior* EquipWarrior(CUnit& unit)
 {
@@ -37,7 +37,7 @@ int EquipBehaviour::Install(CModule& m, CUnit& unit, int on) const
 {
     CWarrior* w = EquipWarrior(unit);
     if (!w) return 0;
-    const EquipSpec& s = *m_spec;
+    const EquipTraits& s = *m_traits;
     if (on) {
         if (w->clan_id == 0) w->clan_id = static_cast<uint8_t>(std::clamp(s.clan, 0, kMaxClan));
         if (s.weight + w->load_kg > w->capacity_kg) return 0;
@@ -55,7 +55,7 @@ int EquipBehaviour::Activate(CModule& m, CUnit& unit) const
     CWarrior* w = EquipWarrior(unit);
     if (!w || m.count == 0 || m.active) return 0;
     if (m.time > GetModuleServices().GameClock()) return 0;
-    const EquipSpec& s = *m_spec;
+    const EquipTraits& s = *m_traits;
     if (s.range != 0 && (s.weapon || s.usable)) {
         DeactivateWeaponModules(*w, w->modules);
         w->SetWeaponRange(s.range);
@@ -68,7 +68,7 @@ int EquipBehaviour::Deactivate(CModule& m, CUnit& unit) const
 {
     CWarrior* w = EquipWarrior(unit);
     if (!w || !m.active) return 0;
-    if (m_spec->range != 0) w->SetWeaponRange(0);
+    if (m_traits->range != 0) w->SetWeaponRange(0);
     m.active = 0;
     return 1;
 }
@@ -77,7 +77,7 @@ int EquipBehaviour::Update(CModule& m, CUnit&, int now, float) const { return m.
 
 int EquipBehaviour::GetReloadCost(const CModule&) const
 {
-    return m_spec->pack > 0 ? m_spec->price / m_spec->pack : 0;
+    return m_traits->pack > 0 ? m_traits->price / m_traits->pack : 0;
 }
 
 // ---------------------------------------------------------------- status line

@@ -6,7 +6,7 @@
 // (the drop of a supply item on the ground, the passable-cell test, the
 // kneel and throw actions of the kind module, the count spent per use).
 //
-// Items differ by numbers (EquipSpec, one row per class) and by what their
+// Items differ by numbers (EquipTraits, one row per class) and by what their
 // Fire and Update do; each such behaviour derives from EquipBehaviour.
 //
 // Module fields as items read them: active = armed; count = items, shots
@@ -26,7 +26,7 @@
 class CWarrior;
 
 // The numbers of one item class.
-struct EquipSpec {
+struct EquipTraits {
     const char* className = nullptr;   // as archives store it
     int id = 0;                        // catalogue id
     int clan = 0;                      // tribe 0..6 (0 any)
@@ -57,10 +57,10 @@ class EquipBehaviour : public ModuleBehaviour {
 public:
     // The plain base ("CModuleWarriorEquip"): every number 0.
     EquipBehaviour();
-    // The spec must outlive the behaviour.
-    explicit EquipBehaviour(const EquipSpec& spec) : m_spec(&spec) {}
+    // The traits must outlive the behaviour.
+    explicit EquipBehaviour(const EquipTraits& traits) : m_traits(&traits) {}
 
-    const EquipSpec& Spec() const { return *m_spec; }
+    const EquipTraits& Traits() const { return *m_traits; }
 
     // on = 1: a warrior without a tribe takes the item's; refused (0) when
     // the weight does not fit the free capacity; an armed item with a count
@@ -78,14 +78,14 @@ public:
     // Draws only: the catalogue name with the count ("%s  [%d]"), the name
     // alone for a count below 0.
     int DrawStatus(const CModule& m, CUnit& unit, const plat::Rect& box) const override;
-    int GetMaxCount(const CModule&) const override { return m_spec->pack; }
+    int GetMaxCount(const CModule&) const override { return m_traits->pack; }
     // The price of one item when a pack is refilled: price / pack.
     int GetReloadCost(const CModule&) const override;
-    int GetPrice(const CModule&) const override { return m_spec->price; }
-    int GetClan(const CModule&) const override { return m_spec->clan; }
-    int IsWeapon(const CModule&) const override { return m_spec->weapon ? 1 : 0; }
-    int IsUsableItem(const CModule&) const override { return m_spec->usable ? 1 : 0; }
-    int IsRanged(const CModule&) const override { return m_spec->ranged ? 1 : 0; }
+    int GetPrice(const CModule&) const override { return m_traits->price; }
+    int GetClan(const CModule&) const override { return m_traits->clan; }
+    int IsWeapon(const CModule&) const override { return m_traits->weapon ? 1 : 0; }
+    int IsUsableItem(const CModule&) const override { return m_traits->usable ? 1 : 0; }
+    int IsRanged(const CModule&) const override { return m_traits->ranged ? 1 : 0; }
 
     // The status line's text.
     virtual std::string StatusText(const CModule& m) const;
@@ -105,7 +105,7 @@ protected:
     static void DropTarget(CWarrior& w);
 
 private:
-    const EquipSpec* m_spec;
+    const EquipTraits* m_traits;
 };
 
 // The warrior a module acts on, null for any other unit.

@@ -50,9 +50,9 @@ EffectLaunchEx ShotFromList(const int (&v)[22])
     return e;
 }
 
-WarriorKindSpec SpecFromRow(const KindRow& r)
+WarriorKindTraits TraitsFromRow(const KindRow& r)
 {
-    WarriorKindSpec s;
+    WarriorKindTraits s;
     s.className = r.className;
     s.artName = r.art;
     s.clan = r.clan;
@@ -88,8 +88,8 @@ void BindKindTable(std::span<const KindRow> rows, std::unique_ptr<KindSlot[]>& s
     if (!slots) {
         slots = std::make_unique<KindSlot[]>(rows.size());
         for (size_t i = 0; i < rows.size(); ++i) {
-            slots[i].spec = SpecFromRow(rows[i]);
-            slots[i].behaviour = make(rows[i], slots[i].spec, slots[i].art);
+            slots[i].traits = TraitsFromRow(rows[i]);
+            slots[i].behaviour = make(rows[i], slots[i].traits, slots[i].art);
         }
     }
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -117,8 +117,8 @@ int RandomDelayKind::LaunchShot(CWarrior& w, int hitId) const
     return GetModuleServices().LaunchEffectEx(e);
 }
 
-FlamerKind::FlamerKind(const WarriorKindSpec& spec, CAnimPix& art)
-    : RandomDelayKind(spec, art, kFlameDelayBase, kFlameDelaySpread)
+FlamerKind::FlamerKind(const WarriorKindTraits& traits, CAnimPix& art)
+    : RandomDelayKind(traits, art, kFlameDelayBase, kFlameDelaySpread)
 {
 }
 

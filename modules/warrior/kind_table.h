@@ -37,16 +37,16 @@ struct KindRow {
 
 EffectLaunch HitFromList(const int (&v)[18]);
 EffectLaunchEx ShotFromList(const int (&v)[22]);
-WarriorKindSpec SpecFromRow(const KindRow& r);
+WarriorKindTraits TraitsFromRow(const KindRow& r);
 
-// One bound kind; the behaviour refers to the spec and art beside it.
+// One bound kind; the behaviour refers to the traits and art beside it.
 struct KindSlot {
-    WarriorKindSpec spec;
+    WarriorKindTraits traits;
     CAnimPix art;
     std::unique_ptr<WarriorKindBehaviour> behaviour;
 };
 
-using KindFactory = std::unique_ptr<WarriorKindBehaviour> (*)(const KindRow& row, const WarriorKindSpec& spec,
+using KindFactory = std::unique_ptr<WarriorKindBehaviour> (*)(const KindRow& row, const WarriorKindTraits& traits,
                                                               CAnimPix& art);
 
 // Builds `slots` from `rows` on the first call (slots must then stay where
@@ -71,8 +71,8 @@ bool AimsAtNonWarriorUnit(const CWarrior& w);
 // after the hit is launched.
 class RandomDelayKind : public WarriorKindBehaviour {
 public:
-    RandomDelayKind(const WarriorKindSpec& spec, CAnimPix& art, int delayBase, int delaySpread)
-        : WarriorKindBehaviour(spec, art), m_delayBase(delayBase), m_delaySpread(delaySpread)
+    RandomDelayKind(const WarriorKindTraits& traits, CAnimPix& art, int delayBase, int delaySpread)
+        : WarriorKindBehaviour(traits, art), m_delayBase(delayBase), m_delaySpread(delaySpread)
     {
     }
 
@@ -89,6 +89,6 @@ private:
 // unused, one raw draw for the fire's life and delay).
 class FlamerKind : public RandomDelayKind {
 public:
-    FlamerKind(const WarriorKindSpec& spec, CAnimPix& art);
+    FlamerKind(const WarriorKindTraits& traits, CAnimPix& art);
     void OnDestroyed(CModule& m, CUnit& unit) const override;
 };

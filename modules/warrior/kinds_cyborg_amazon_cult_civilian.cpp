@@ -228,12 +228,12 @@ public:
     using WarriorKindBehaviour::WarriorKindBehaviour;
     int AddCount(CModule& m) const override
     {
-        if (Spec().energy) m.count = Spec().magazine;
+        if (Traits().energy) m.count = Traits().magazine;
         return 0;
     }
 
 protected:
-    void SettlePower(CModule& m, CWarrior& w) const override { m.count = w.power > 0 ? Spec().magazine : 0; }
+    void SettlePower(CModule& m, CWarrior& w) const override { m.count = w.power > 0 ? Traits().magazine : 0; }
     // An energy kind's readiness: armed, power left, time passed; nothing
     // is disarmed when it is not.
     static bool Charged(const CModule& m, const CWarrior& w, int now)
@@ -246,27 +246,27 @@ protected:
 // never spent; the Cyborg sword pays its stroke from the power pack.
 class MeleeKind : public NoAmmoKind {
 public:
-    MeleeKind(const WarriorKindSpec& spec, CAnimPix& art, int soundSpread, bool needsShots)
-        : NoAmmoKind(spec, art), m_soundSpread(soundSpread), m_needsShots(needsShots)
+    MeleeKind(const WarriorKindTraits& traits, CAnimPix& art, int soundSpread, bool needsShots)
+        : NoAmmoKind(traits, art), m_soundSpread(soundSpread), m_needsShots(needsShots)
     {
     }
     int Fire(CModule& m, CUnit& unit, int /*mode*/, int now) const override
     {
         CWarrior* w = AsWarrior(unit);
         if (!w) return 0;
-        const bool ready = Spec().energy ? Charged(m, *w, now) : m.active && m.time < now;
+        const bool ready = Traits().energy ? Charged(m, *w, now) : m.active && m.time < now;
         if (!ready || (m_needsShots && m.count == 0)) return 0;
         const MapPoint target = w->ResolvePoint(w->GetTarget().x, w->GetTarget().y);
         if (target.x == -1) return 0;
         EffectLaunch e = HitArgs(*w, target);
         if (m_soundSpread > 0) e.sound += GetModuleServices().Random(m_soundSpread);
         GetModuleServices().LaunchEffect(e);
-        if (Spec().energy) {
+        if (Traits().energy) {
             AfterShot(m, *w, now);
         } else {
             w->animation_counter = 1;
             SetAnimState8(*w);
-            m.time = now + Spec().fireInterval;
+            m.time = now + Traits().fireInterval;
         }
         return 1;
     }
@@ -317,8 +317,8 @@ int AccuracyFor(const CWarrior& w, int atWarrior, int atOther)
 
 class VolleyKind : public WarriorKindBehaviour {
 public:
-    VolleyKind(const WarriorKindSpec& spec, CAnimPix& art, const Volley& volley)
-        : WarriorKindBehaviour(spec, art), m_volley(volley)
+    VolleyKind(const WarriorKindTraits& traits, CAnimPix& art, const Volley& volley)
+        : WarriorKindBehaviour(traits, art), m_volley(volley)
     {
     }
     // Both shots from the firing point, each with its own hit; one round.
@@ -385,8 +385,8 @@ protected:
 
 class GasserKind : public RandomDelayKind {
 public:
-    GasserKind(const WarriorKindSpec& spec, CAnimPix& art)
-        : RandomDelayKind(spec, art, kSprayDelayBase, kSprayDelaySpread)
+    GasserKind(const WarriorKindTraits& traits, CAnimPix& art)
+        : RandomDelayKind(traits, art, kSprayDelayBase, kSprayDelaySpread)
     {
     }
     // Leaves a cloud of its gas where it dies.
@@ -413,7 +413,7 @@ public:
         CWarrior* w = AsWarrior(unit);
         return w && g_lobbyistBribe ? g_lobbyistBribe(m, *w, now) : 0;
     }
-    int GetReloadCost(const CModule&) const override { return kBribeMagazineCost / Spec().magazine; }
+    int GetReloadCost(const CModule&) const override { return kBribeMagazineCost / Traits().magazine; }
 };
 
 // Every Cyborg body explodes where it stands when it dies.
@@ -442,29 +442,29 @@ private:
 
 // ---------------------------------------------------------------- binding
 
-std::unique_ptr<WarriorKindBehaviour> MakeBehaviour(const KindRow& row, const WarriorKindSpec& spec, CAnimPix& art)
+std::unique_ptr<WarriorKindBehaviour> MakeBehaviour(const KindRow& row, const WarriorKindTraits& traits, CAnimPix& art)
 {
     switch (static_cast<Special>(row.special)) {
-    case CyborgSword: return std::make_unique<CyborgBody<MeleeKind>>(kCyborgBlast, spec, art, 0, false);
-    case CyborgCannon: return std::make_unique<CyborgBody<EnergyGunKind>>(kCyborgBlast, spec, art);
-    case CyborgGun: return std::make_unique<CyborgBody<WarriorKindBehaviour>>(kCyborgBlast, spec, art);
-    case Lieutenant: return std::make_unique<CyborgBody<VolleyKind>>(kLieutenantBlast, spec, art, kLieutenantVolley);
-    case AmazonSword: return std::make_unique<MeleeKind>(spec, art, kSwordSoundSpread, false);
-    case Melee: return std::make_unique<MeleeKind>(spec, art, 0, false);
-    case Chainsaw: return std::make_unique<MeleeKind>(spec, art, 0, true);
-    case Queen: return std::make_unique<QueenKind>(spec, art);
-    case Bow: return std::make_unique<RandomDelayKind>(spec, art, kArrowDelayBase, kArrowDelaySpread);
-    case CultFlamer: return std::make_unique<FlamerKind>(spec, art);
-    case Gasser: return std::make_unique<GasserKind>(spec, art);
-    case HellSender: return std::make_unique<VolleyKind>(spec, art, kHellSenderVolley);
-    case Luther: return std::make_unique<VolleyKind>(spec, art, kLutherVolley);
-    case Valeria: return std::make_unique<VolleyKind>(spec, art, kValeriaVolley);
-    case Curtis: return std::make_unique<VolleyKind>(spec, art, kCurtisVolley);
-    case Umma: return std::make_unique<UmmaKind>(spec, art);
-    case Lobbyist: return std::make_unique<LobbyistKind>(spec, art);
+    case CyborgSword: return std::make_unique<CyborgBody<MeleeKind>>(kCyborgBlast, traits, art, 0, false);
+    case CyborgCannon: return std::make_unique<CyborgBody<EnergyGunKind>>(kCyborgBlast, traits, art);
+    case CyborgGun: return std::make_unique<CyborgBody<WarriorKindBehaviour>>(kCyborgBlast, traits, art);
+    case Lieutenant: return std::make_unique<CyborgBody<VolleyKind>>(kLieutenantBlast, traits, art, kLieutenantVolley);
+    case AmazonSword: return std::make_unique<MeleeKind>(traits, art, kSwordSoundSpread, false);
+    case Melee: return std::make_unique<MeleeKind>(traits, art, 0, false);
+    case Chainsaw: return std::make_unique<MeleeKind>(traits, art, 0, true);
+    case Queen: return std::make_unique<QueenKind>(traits, art);
+    case Bow: return std::make_unique<RandomDelayKind>(traits, art, kArrowDelayBase, kArrowDelaySpread);
+    case CultFlamer: return std::make_unique<FlamerKind>(traits, art);
+    case Gasser: return std::make_unique<GasserKind>(traits, art);
+    case HellSender: return std::make_unique<VolleyKind>(traits, art, kHellSenderVolley);
+    case Luther: return std::make_unique<VolleyKind>(traits, art, kLutherVolley);
+    case Valeria: return std::make_unique<VolleyKind>(traits, art, kValeriaVolley);
+    case Curtis: return std::make_unique<VolleyKind>(traits, art, kCurtisVolley);
+    case Umma: return std::make_unique<UmmaKind>(traits, art);
+    case Lobbyist: return std::make_unique<LobbyistKind>(traits, art);
     case Plain: break;
     }
-    return std::make_unique<WarriorKindBehaviour>(spec, art);
+    return std::make_unique<WarriorKindBehaviour>(traits, art);
 }
 
 std::unique_ptr<KindSlot[]> g_tribeKinds;

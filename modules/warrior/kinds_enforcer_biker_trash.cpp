@@ -149,7 +149,7 @@ public:
     // No ammunition: shots left stay "from the power pack".
     int AddCount(CModule& m) const override
     {
-        m.count = Spec().magazine;
+        m.count = Traits().magazine;
         return 0;
     }
 };
@@ -276,7 +276,7 @@ private:
     void Explode(const CWarrior& w) const { GetModuleServices().LaunchEffect(HitArgsAtPig(w)); }
     EffectLaunch HitArgsAtPig(const CWarrior& w) const
     {
-        EffectLaunch e = Spec().hit;   // owner 0: the blast is nobody's shot
+        EffectLaunch e = Traits().hit;   // owner 0: the blast is nobody's shot
         const MapPoint at = WarriorPlace(w);
         e.sourceX = e.targetX = at.x;
         e.sourceY = e.targetY = at.y;
@@ -286,19 +286,19 @@ private:
 
 // ---------------------------------------------------------------- binding
 
-std::unique_ptr<WarriorKindBehaviour> MakeBehaviour(const KindRow& row, const WarriorKindSpec& spec, CAnimPix& art)
+std::unique_ptr<WarriorKindBehaviour> MakeBehaviour(const KindRow& row, const WarriorKindTraits& traits, CAnimPix& art)
 {
     switch (static_cast<Special>(row.special)) {
-    case Special::Energy: return std::make_unique<EnergyKind>(spec, art);
-    case Special::Stun: return std::make_unique<StunKind>(spec, art);
-    case Special::Trooper: return std::make_unique<TrooperKind>(spec, art);
-    case Special::Boss: return std::make_unique<BossKind>(spec, art);
-    case Special::Missile: return std::make_unique<MissileKind>(spec, art);
-    case Special::Flamer: return std::make_unique<FlamerKind>(spec, art);
-    case Special::Pig: return std::make_unique<PigKind>(spec, art);
+    case Special::Energy: return std::make_unique<EnergyKind>(traits, art);
+    case Special::Stun: return std::make_unique<StunKind>(traits, art);
+    case Special::Trooper: return std::make_unique<TrooperKind>(traits, art);
+    case Special::Boss: return std::make_unique<BossKind>(traits, art);
+    case Special::Missile: return std::make_unique<MissileKind>(traits, art);
+    case Special::Flamer: return std::make_unique<FlamerKind>(traits, art);
+    case Special::Pig: return std::make_unique<PigKind>(traits, art);
     case Special::None: break;
     }
-    return std::make_unique<WarriorKindBehaviour>(spec, art);
+    return std::make_unique<WarriorKindBehaviour>(traits, art);
 }
 
 std::unique_ptr<KindSlot[]> g_kinds;

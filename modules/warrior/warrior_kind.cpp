@@ -47,11 +47,11 @@ bool WearsAnotherKind(const CWarrior& w, const CModule& m)
 void WarriorKindBehaviour::Common(CWarrior& w, int sign) const
 {
     SetAnimState8(w);
-    w.health_max = AddClamped(w.health_max, sign * m_spec.maxHealth);
-    w.capacity_kg = AddClamped(w.capacity_kg, sign * m_spec.capacity);
-    w.load_kg = AddClamped(w.load_kg, sign * m_spec.weight);
-    w.view_range = AddClamped(w.view_range, sign * m_spec.viewRange);
-    for (int i = 0; i < 4; ++i) w.resist[i] = AddClamped(w.resist[i], sign * m_spec.resist[i]);
+    w.health_max = AddClamped(w.health_max, sign * m_traits.maxHealth);
+    w.capacity_kg = AddClamped(w.capacity_kg, sign * m_traits.capacity);
+    w.load_kg = AddClamped(w.load_kg, sign * m_traits.weight);
+    w.view_range = AddClamped(w.view_range, sign * m_traits.viewRange);
+    for (int i = 0; i < 4; ++i) w.resist[i] = AddClamped(w.resist[i], sign * m_traits.resist[i]);
 }
 
 int WarriorKindBehaviour::Install(CModule& m, CUnit& unit, int on) const
@@ -63,7 +63,7 @@ int WarriorKindBehaviour::Install(CModule& m, CUnit& unit, int on) const
         // A second kind the warrior never wore (refused when its slots were
         // installed again) leaves without taking anything of the first.
         if (WearsAnotherKind(w, m)) return 1;
-        if (m_spec.clan != 0 && m_spec.clan == w.clan_id) w.clan_id = 0;
+        if (m_traits.clan != 0 && m_traits.clan == w.clan_id) w.clan_id = 0;
         w.SetArt(nullptr);
         w.move_mode = MOVE_NONE;
         w.animation_counter = 0;
@@ -75,18 +75,18 @@ int WarriorKindBehaviour::Install(CModule& m, CUnit& unit, int on) const
     // One kind a warrior: the art says so once it is loaded, the slots
     // always (art may be skipped or missing).
     if (w.art || WearsAnotherKind(w, m)) return 0;
-    if (w.clan_id == 0) w.clan_id = static_cast<uint8_t>(std::clamp(m_spec.clan, 0, kMaxClan));
-    w.SetFemale(m_spec.female);
-    w.SetHero(m_spec.hero);
+    if (w.clan_id == 0) w.clan_id = static_cast<uint8_t>(std::clamp(m_traits.clan, 0, kMaxClan));
+    w.SetFemale(m_traits.female);
+    w.SetHero(m_traits.hero);
     if (m_art.FrameCount() == 0 && !g_skipModuleArt)
-        services.LoadAnimation(m_art, services.DataDir() + kArtFolder + m_spec.artName, kWarriorArtDirections, 0,
+        services.LoadAnimation(m_art, services.DataDir() + kArtFolder + m_traits.artName, kWarriorArtDirections, 0,
                                kWarriorArtFlags);
     if (m_art.FrameCount() > 0) w.SetArt(&m_art);
     if (m.time <= 0 || w.last_time <= 0) m.time = services.GameClock();
-    w.move_mode = static_cast<uint8_t>(m_spec.moveMode);
-    w.power_max = m_spec.powerCapacity;
-    if (m.count != 0 && m.active) w.SetWeaponRange(m_spec.range);
-    if (m_spec.magazine < m.count) m.count = m_spec.magazine;
+    w.move_mode = static_cast<uint8_t>(m_traits.moveMode);
+    w.power_max = m_traits.powerCapacity;
+    if (m.count != 0 && m.active) w.SetWeaponRange(m_traits.range);
+    if (m_traits.magazine < m.count) m.count = m_traits.magazine;
     if (w.power > w.power_max) w.power = w.power_max;
     Common(w, +1);
     return 1;
@@ -99,14 +99,14 @@ int WarriorKindBehaviour::Activate(CModule& m, CUnit& unit) const
     if (!IsUnitOfClass(&unit, "CWarrior")) return 0;
     CWarrior& w = static_cast<CWarrior&>(unit);
     const int now = GetModuleServices().GameClock();
-    if (m_spec.energy) {
+    if (m_traits.energy) {
         if (m.active && m.count != 0 && w.power > 0) return 1;
         if (m.time <= now) {
             if (w.power > 0) {
                 DeactivateWeaponModules(w, w.modules);
-                w.SetWeaponRange(m_spec.range);
+                w.SetWeaponRange(m_traits.range);
                 m.active = 1;
-                m.count = m_spec.magazine;
+                m.count = m_traits.magazine;
             } else {
                 w.animation_counter = 0;
                 SetAnimState8(w);
@@ -119,7 +119,7 @@ int WarriorKindBehaviour::Activate(CModule& m, CUnit& unit) const
     if (now < m.time) return 0;
     if (m.count != 0) {
         DeactivateWeaponModules(w, w.modules);
-        w.SetWeaponRange(m_spec.range);
+        w.SetWeaponRange(m_traits.range);
         m.active = 1;
     } else {
         w.animation_counter = 0;
@@ -157,10 +157,10 @@ int WarriorKindBehaviour::Update(CModule& m, CUnit& unit, int now, float dt) con
 {
     if (!IsUnitOfClass(&unit, "CWarrior")) return 1;
     CWarrior& w = static_cast<CWarrior&>(unit);
-    if (m_spec.energy) SettlePower(m, w);
+    if (m_traits.energy) SettlePower(m, w);
     if (m.time < now) {
         if (w.IsMoving()) {
-            if (w.speed < 1.0f) w.speed = static_cast<float>(m_spec.speed + RankSpeedBonus(w.flags)) * kSpeedScale;
+            if (w.speed < 1.0f) w.speed = static_cast<float>(m_traits.speed + RankSpeedBonus(w.flags)) * kSpeedScale;
             if (w.animation_counter == 0) {
                 w.animation_counter = 1;
             } else {
@@ -248,7 +248,7 @@ std::string WarriorKindBehaviour::StatusText(const CModule& m, const CWarrior& w
     const size_t br = name.find("\r\n");
     if (br != std::string::npos) name = name.substr(br + 2);
     char text[160];
-    if (m_spec.energy)
+    if (m_traits.energy)
         std::snprintf(text, sizeof text, "%s %01.1fkW", name.c_str(), static_cast<double>(w.power) / 1000.0);
     else if (m.count >= 1)
         std::snprintf(text, sizeof text, "%s  [%d]", name.c_str(), m.count);
@@ -268,18 +268,18 @@ int WarriorKindBehaviour::DrawStatus(const CModule& m, CUnit& unit, const plat::
 
 bool WarriorKindBehaviour::ReadyToFire(CModule& m, CWarrior& w, int now) const
 {
-    if (m_spec.energy && m.active && w.power < 1) {
+    if (m_traits.energy && m.active && w.power < 1) {
         Deactivate(m, w);
         m.count = 0;
         return false;
     }
-    const bool loaded = m_spec.energy ? w.power > 0 : m.count != 0;
+    const bool loaded = m_traits.energy ? w.power > 0 : m.count != 0;
     return m.active && loaded && m.time < now;
 }
 
 EffectLaunch WarriorKindBehaviour::HitArgs(const CWarrior& w, MapPoint target) const
 {
-    EffectLaunch e = m_spec.hit;
+    EffectLaunch e = m_traits.hit;
     e.sourceX = e.targetX = target.x;
     e.sourceY = e.targetY = target.y;
     e.owner = w.id;
@@ -301,7 +301,7 @@ int WarriorKindBehaviour::RangeLimit(const CWarrior& w)
 
 EffectLaunchEx WarriorKindBehaviour::ShotArgs(const CWarrior& w, int hitId) const
 {
-    EffectLaunchEx e = m_spec.shot;
+    EffectLaunchEx e = m_traits.shot;
     const MapPoint muzzle = w.ResolvePoint(w.pos.x, w.pos.y);
     const MapPoint target = w.GetTarget();
     e.sourceX = muzzle.x;
@@ -311,8 +311,8 @@ EffectLaunchEx WarriorKindBehaviour::ShotArgs(const CWarrior& w, int hitId) cons
     e.range = RangeLimit(w);
     e.followId = hitId;
     e.owner = w.id;
-    e.colour = MakePixel16(m_spec.headRgb[0], m_spec.headRgb[1], m_spec.headRgb[2]);
-    e.trailColour = MakePixel16(m_spec.trailRgb[0], m_spec.trailRgb[1], m_spec.trailRgb[2]);
+    e.colour = MakePixel16(m_traits.headRgb[0], m_traits.headRgb[1], m_traits.headRgb[2]);
+    e.trailColour = MakePixel16(m_traits.trailRgb[0], m_traits.trailRgb[1], m_traits.trailRgb[2]);
     return e;
 }
 
@@ -323,8 +323,8 @@ int WarriorKindBehaviour::LaunchShot(CWarrior& w, int hitId) const
 
 void WarriorKindBehaviour::AfterShot(CModule& m, CWarrior& w, int now) const
 {
-    if (m_spec.energy) {
-        w.power = std::clamp(w.power - m_spec.powerPerShot, 0, 999999999);
+    if (m_traits.energy) {
+        w.power = std::clamp(w.power - m_traits.powerPerShot, 0, 999999999);
         if (w.power < 1) {
             Deactivate(m, w);
             m.count = 0;
@@ -335,7 +335,7 @@ void WarriorKindBehaviour::AfterShot(CModule& m, CWarrior& w, int now) const
     }
     w.animation_counter = 1;
     SetAnimState8(w);
-    m.time = now + m_spec.fireInterval;
+    m.time = now + m_traits.fireInterval;
 }
 
 int WarriorKindBehaviour::Fire(CModule& m, CUnit& unit, int /*mode*/, int now) const
@@ -353,6 +353,6 @@ int WarriorKindBehaviour::Fire(CModule& m, CUnit& unit, int /*mode*/, int now) c
 
 bool RegisterWarriorKind(const WarriorKindBehaviour& behaviour)
 {
-    const WarriorKindSpec& spec = behaviour.Spec();
-    return spec.className && BindModuleBehaviour(spec.className, &behaviour, spec.magazine);
+    const WarriorKindTraits& traits = behaviour.Traits();
+    return traits.className && BindModuleBehaviour(traits.className, &behaviour, traits.magazine);
 }

@@ -4,7 +4,7 @@
 // pack, view range, resistances and weapon, and it runs the warrior's
 // animation clock.
 //
-// Every kind is one row of constants (WarriorKindSpec) under the shared
+// Every kind is one row of constants (WarriorKindTraits) under the shared
 // behaviour WarriorKindBehaviour ("CModuleWarriorGeneric"): install and
 // removal, arming, the animation clock, death and its cry, the status line
 // and the fire routine, which launches the hit effect first and then the
@@ -32,7 +32,7 @@
 class CWarrior;
 
 // The constants of one kind.
-struct WarriorKindSpec {
+struct WarriorKindTraits {
     const char* className = nullptr;   // as archives store it
     const char* artName = "";          // animation file under "\Units\Art\"
     int clan = 0;                      // tribe 0..6
@@ -86,10 +86,10 @@ constexpr int kDeathCryQuieter = 1000;
 
 class WarriorKindBehaviour : public ModuleBehaviour {
 public:
-    // The spec and the class's animation object must outlive the behaviour.
-    WarriorKindBehaviour(const WarriorKindSpec& spec, CAnimPix& art) : m_spec(spec), m_art(art) {}
+    // The traits and the class's animation object must outlive the behaviour.
+    WarriorKindBehaviour(const WarriorKindTraits& traits, CAnimPix& art) : m_traits(traits), m_art(art) {}
 
-    const WarriorKindSpec& Spec() const { return m_spec; }
+    const WarriorKindTraits& Traits() const { return m_traits; }
     CAnimPix& ArtObject() const { return m_art; }
 
     int Install(CModule& m, CUnit& unit, int on) const override;
@@ -102,17 +102,17 @@ public:
     int Fire(CModule& m, CUnit& unit, int mode, int now) const override;
     // Draws only: the weapon's name and shots left, or its power in kW.
     int DrawStatus(const CModule& m, CUnit& unit, const plat::Rect& box) const override;
-    int GetMaxCount(const CModule&) const override { return m_spec.magazine; }
-    int GetReloadCost(const CModule&) const override { return m_spec.reloadCost; }
-    int GetPrice(const CModule&) const override { return m_spec.price; }
+    int GetMaxCount(const CModule&) const override { return m_traits.magazine; }
+    int GetReloadCost(const CModule&) const override { return m_traits.reloadCost; }
+    int GetPrice(const CModule&) const override { return m_traits.price; }
     // Starts the dying animation and plays the death cry from the
     // warrior's place on the screen.
     void OnDestroyed(CModule& m, CUnit& unit) const override;
-    int GetClan(const CModule&) const override { return m_spec.clan; }
+    int GetClan(const CModule&) const override { return m_traits.clan; }
     void ReleaseArt(const CModule&) const override { m_art.Empty(); }
     int IsWeapon(const CModule&) const override { return 1; }
-    int IsRanged(const CModule&) const override { return m_spec.ranged ? 1 : 0; }
-    int IsFemale(const CModule&) const override { return m_spec.female ? 1 : 0; }
+    int IsRanged(const CModule&) const override { return m_traits.ranged ? 1 : 0; }
+    int IsFemale(const CModule&) const override { return m_traits.female ? 1 : 0; }
 
     // The status line's text: the weapon part of the catalogue name with
     // "  [n]" for n >= 1 shots, or "%s %01.1fkW" of the power for energy kinds.
@@ -151,7 +151,7 @@ protected:
 private:
     void Common(CWarrior& w, int sign) const;
 
-    const WarriorKindSpec& m_spec;
+    const WarriorKindTraits& m_traits;
     CAnimPix& m_art;
 };
 

@@ -17,7 +17,7 @@
 #include "support/headless.h"
 #include "support/ui_driver.h"
 
-struct FakeClipSpec {
+struct FakeClipTraits {
     int frames = 10;
     int width = 40, height = 30;
     int frameMs = 20;
@@ -46,7 +46,7 @@ protected:
                 if (error) *error = "no such file";
                 return nullptr;
             }
-            const FakeClipSpec& s = it->second;
+            const FakeClipTraits& s = it->second;
             return std::make_unique<ui::FakeClip>(s.frames, s.width, s.height, s.frameMs,
                                                   std::vector<uint32_t>{s.colour}, s.playable);
         });
@@ -72,7 +72,7 @@ protected:
 
     HeadlessPlatform platform;
     UiScreen screen;
-    std::map<std::string, FakeClipSpec> clips;   // by lower-case file name
+    std::map<std::string, FakeClipTraits> clips;   // by lower-case file name
     std::vector<std::string> opened;
     std::vector<PlayedSound> sounds;
 };

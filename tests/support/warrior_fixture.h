@@ -41,9 +41,9 @@ enum : int {
     kTestCivHero4 = 308,
 };
 
-inline WarriorKindSpec ShotgunSpec()
+inline WarriorKindTraits ShotgunTraits()
 {
-    WarriorKindSpec s;
+    WarriorKindTraits s;
     s.className = "CModBikerShotgun";
     s.artName = "BWMSGUN.FLC";
     s.clan = 2;
@@ -87,9 +87,9 @@ inline WarriorKindSpec ShotgunSpec()
     return s;
 }
 
-inline WarriorKindSpec LaserSpec()
+inline WarriorKindTraits LaserTraits()
 {
-    WarriorKindSpec s = ShotgunSpec();
+    WarriorKindTraits s = ShotgunTraits();
     s.className = "CModEnforcerLasRifle";
     s.artName = "EWMLASER.FLC";
     s.clan = 1;
@@ -101,18 +101,18 @@ inline WarriorKindSpec LaserSpec()
     return s;
 }
 
-inline WarriorKindSpec HandgunSpec()
+inline WarriorKindTraits HandgunTraits()
 {
-    WarriorKindSpec s = ShotgunSpec();
+    WarriorKindTraits s = ShotgunTraits();
     s.className = "CModBikerHandgun";
     s.female = true;
     s.maxHealth = 30;
     return s;
 }
 
-inline WarriorKindSpec HeroSpec(const char* className, int clan, bool female)
+inline WarriorKindTraits HeroTraits(const char* className, int clan, bool female)
 {
-    WarriorKindSpec s = ShotgunSpec();
+    WarriorKindTraits s = ShotgunTraits();
     s.className = className;
     s.clan = clan;
     s.female = female;
@@ -123,19 +123,19 @@ inline WarriorKindSpec HeroSpec(const char* className, int clan, bool female)
 }
 
 struct TestKind {
-    WarriorKindSpec spec;
+    WarriorKindTraits traits;
     CAnimPix art;
-    WarriorKindBehaviour behaviour{spec, art};
-    explicit TestKind(const WarriorKindSpec& s) : spec(s) {}
+    WarriorKindBehaviour behaviour{traits, art};
+    explicit TestKind(const WarriorKindTraits& s) : traits(s) {}
 };
 
 // The test kinds, bound once per test program; the catalogue filled after.
 inline TestKind& Kind(int type)
 {
-    static TestKind shotgun(ShotgunSpec()), laser(LaserSpec()), handgun(HandgunSpec()),
-        bikerHero(HeroSpec("CModBiker2Shotguns", 2, false)), civ1(HeroSpec("CModCivilianHero1", 0, false)),
-        civ2(HeroSpec("CModCivilianHero2", 0, true)), civ3(HeroSpec("CModCivilianHero3", 0, false)),
-        civ4(HeroSpec("CModCivilianHero4", 0, true));
+    static TestKind shotgun(ShotgunTraits()), laser(LaserTraits()), handgun(HandgunTraits()),
+        bikerHero(HeroTraits("CModBiker2Shotguns", 2, false)), civ1(HeroTraits("CModCivilianHero1", 0, false)),
+        civ2(HeroTraits("CModCivilianHero2", 0, true)), civ3(HeroTraits("CModCivilianHero3", 0, false)),
+        civ4(HeroTraits("CModCivilianHero4", 0, true));
     static bool bound = [] {
         for (TestKind* k : {&shotgun, &laser, &handgun, &bikerHero, &civ1, &civ2, &civ3, &civ4})
             RegisterWarriorKind(k->behaviour);

@@ -54,8 +54,8 @@ TEST_F(WarriorTest, RecalculateSumsTheModulesAndTheRankBonus)
 
 TEST_F(WarriorTest, RankBonusIsCappedAt255)
 {
-    Kind(kTestCivHero1).spec.maxHealth = 250;
-    Kind(kTestCivHero1).spec.resist[2] = 245;
+    Kind(kTestCivHero1).traits.maxHealth = 250;
+    Kind(kTestCivHero1).traits.resist[2] = 245;
     CWarrior hero;
     hero.player_id = 1;
     hero.flags = 0x1800;
@@ -63,7 +63,7 @@ TEST_F(WarriorTest, RankBonusIsCappedAt255)
     hero.Recalculate();
     EXPECT_EQ(hero.health_max, 255);
     EXPECT_EQ(hero.resist[2], 255);
-    Kind(kTestCivHero1).spec = HeroSpec("CModCivilianHero1", 0, false);
+    Kind(kTestCivHero1).traits = HeroTraits("CModCivilianHero1", 0, false);
 }
 
 // ---------------------------------------------------------------- waypoints
