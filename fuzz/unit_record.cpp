@@ -12,6 +12,7 @@
 #include "battlefield/terrain_set.h"
 #include "engine/archive.h"
 #include "engine/gamemath.h"
+#include "fuzz/unit_fuzz.h"
 #include "units/unit.h"
 #include "units/unit_table.h"
 
@@ -44,32 +45,6 @@ void SetUpField()
     AddUnit(2, 400, 300, 2);
 }
 
-std::vector<uint8_t> Store(CUnit& unit)
-{
-    CMemFile file;
-    CArchive ar(&file, CArchive::store);
-    unit.Serialize(ar);
-    return std::vector<uint8_t>(file.GetBuffer(), file.GetBuffer() + file.GetLength());
-}
-
-bool Load(CUnit& unit, std::vector<uint8_t> bytes)
-{
-    CMemFile file;
-    file.Attach(bytes.data(), bytes.size());
-    CArchive ar(&file, CArchive::load);
-    unit.Serialize(ar);
-    const bool ok = !ar.Failed();
-    file.Detach();
-    return ok;
-}
-
-void CheckGrid()
-{
-    for (int i = 0; i < kMapPlaneSize; ++i)
-        for (int id : {int(g_map.m_groundUnits[i]), int(g_map.m_airUnits[i])})
-            if (id != 0 && !g_unitTable.GetSlot(id)) __builtin_trap();
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -78,17 +53,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     g_archiveVersion = 1;
     g_randomSeed = 21;
     auto* unit = new CUnit;
-    if (!Load(*unit, std::vector<uint8_t>(data, data + size))) {
+    if (!LoadFields(*unit, std::vector<uint8_t>(data, data + size))) {
         delete unit;
         return 0;
     }
     if (unit->player_id > 8 || unit->clan_id > 6 || unit->footprint > 63) __builtin_trap();
-    const std::vector<uint8_t> stored = Store(*unit);
+    const std::vector<uint8_t> stored = StoreFields(*unit);
     CUnit again;
-    if (!Load(again, stored) || Store(again) != stored) __builtin_trap();
+    if (!LoadFields(again, stored) || StoreFields(again) != stored) __builtin_trap();
 
     g_unitTable.PutUnitAt(kLoadedId, unit);
-    CheckGrid();
+    CheckGridNamesOnlyTableUnits();
     unit->ResolvePoint(unit->pos.x, unit->pos.y);
     unit->SetDest(unit->dest.x, unit->dest.y, 0);
     unit->SetTarget(unit->target.x, unit->target.y);
@@ -100,12 +75,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     MapPoint item{};
     unit->FindInRange(&item, 43, 8);
     unit->SetPos(300, 100);
-    CheckGrid();
+    CheckGridNamesOnlyTableUnits();
     uint16_t crc = 0;
     unit->SyncChecksum(&crc);
     unit->TakeDamage(0xFFFFFFFFu, 1);
     g_unitTable.GetUnit(1)->TakeDamage(0x01010101u, kLoadedId);
     g_unitTable.ClearAll();
-    CheckGrid();
+    CheckGridNamesOnlyTableUnits();
     return 0;
 }

@@ -13,6 +13,7 @@
 #include "battlefield/terrain_set.h"
 #include "engine/archive.h"
 #include "engine/gamemath.h"
+#include "fuzz/unit_fuzz.h"
 #include "modules/module_catalog.h"
 #include "modules/warrior/warrior_kind.h"
 #include "units/unit_table.h"
@@ -68,32 +69,6 @@ void SetUpField()
     other->SetPos(400, 300);
 }
 
-std::vector<uint8_t> Store(CWarrior& unit)
-{
-    CMemFile file;
-    CArchive ar(&file, CArchive::store);
-    unit.Serialize(ar);
-    return std::vector<uint8_t>(file.GetBuffer(), file.GetBuffer() + file.GetLength());
-}
-
-bool Load(CWarrior& unit, std::vector<uint8_t> bytes)
-{
-    CMemFile file;
-    file.Attach(bytes.data(), bytes.size());
-    CArchive ar(&file, CArchive::load);
-    unit.Serialize(ar);
-    const bool ok = !ar.Failed();
-    file.Detach();
-    return ok;
-}
-
-void CheckGrid()
-{
-    for (int i = 0; i < kMapPlaneSize; ++i)
-        for (int id : {int(g_map.m_groundUnits[i]), int(g_map.m_airUnits[i])})
-            if (id != 0 && !g_unitTable.GetSlot(id)) __builtin_trap();
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -103,18 +78,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     g_archiveVersion = 1;
     g_randomSeed = 21;
     auto* unit = new CWarrior;
-    if (!Load(*unit, std::vector<uint8_t>(data, data + size))) {
+    if (!LoadFields(*unit, std::vector<uint8_t>(data, data + size))) {
         delete unit;
         g_unitTable.ClearAll();
         return 0;
     }
     if (unit->player_id > 8 || unit->clan_id > 6) __builtin_trap();
-    const std::vector<uint8_t> stored = Store(*unit);
+    const std::vector<uint8_t> stored = StoreFields(*unit);
     CWarrior again;
-    if (!Load(again, stored) || Store(again) != stored) __builtin_trap();
+    if (!LoadFields(again, stored) || StoreFields(again) != stored) __builtin_trap();
 
     g_unitTable.PutUnitAt(kLoadedId, unit);
-    CheckGrid();
+    CheckGridNamesOnlyTableUnits();
     for (int i = 0; i < 12; ++i) unit->NextWaypoint();
     unit->QueueMove(100, 100);
     unit->SetDest(300, 200, 1);
@@ -122,10 +97,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     unit->SetTarget(-2, 1);
     for (int now = 20; now <= 4000; now += 20) {
         g_unitTable.UpdateAll(now);
-        CheckGrid();
+        CheckGridNamesOnlyTableUnits();
     }
     if (CUnit* u = g_unitTable.GetSlot(kLoadedId)) u->TakeDamage(0xFFFFFFFFu, 1);
     g_unitTable.ClearAll();
-    CheckGrid();
+    CheckGridNamesOnlyTableUnits();
     return 0;
 }

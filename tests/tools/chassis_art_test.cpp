@@ -17,6 +17,7 @@
 #include "engine/flic.h"
 #include "engine/palette.h"
 #include "tools/chassis_art.h"
+#include "support/written_art.h"
 
 namespace {
 
@@ -45,20 +46,7 @@ const Wanted kWanted[] = {
     {"CC6WALK.FLC", 9},  {"GCCTRUCK.FLC", 9}, {"GCDTRUCK.FLC", 9},
 };
 
-class ChassisArt : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        s_base = fs::temp_directory_path() / ("gv-chassis-art-" + std::to_string(::getpid()));
-        s_written = datagen::WriteChassisArt((s_base / "a").string(), (s_base / "sheets").string());
-    }
-    static void TearDownTestSuite() { fs::remove_all(s_base); }
-    static fs::path Path(const std::string& file) { return s_base / "a" / "Units" / "Art" / file; }
-    static fs::path s_base;
-    static bool s_written;
-};
-fs::path ChassisArt::s_base;
-bool ChassisArt::s_written = false;
+using ChassisArt = WrittenArt<datagen::WriteChassisArt>;
 
 TEST_F(ChassisArt, EveryPictureLoadsAsItsModuleLoadsIt)
 {

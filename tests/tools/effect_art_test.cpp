@@ -16,6 +16,7 @@
 #include "engine/flic.h"
 #include "engine/pix.h"
 #include "tools/effect_art.h"
+#include "support/written_art.h"
 
 namespace {
 
@@ -27,19 +28,7 @@ std::vector<uint8_t> ReadAll(const fs::path& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-class EffectArt : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        s_base = fs::temp_directory_path() / ("gv-effect-art-" + std::to_string(::getpid()));
-        s_written = datagen::WriteEffectArt((s_base / "a").string(), (s_base / "sheets").string());
-    }
-    static void TearDownTestSuite() { fs::remove_all(s_base); }
-    static fs::path s_base;
-    static bool s_written;
-};
-fs::path EffectArt::s_base;
-bool EffectArt::s_written = false;
+using EffectArt = WrittenArt<datagen::WriteEffectArt>;
 
 TEST_F(EffectArt, EveryCachedNameIsWrittenWithTheCacheLayout)
 {

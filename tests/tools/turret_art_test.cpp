@@ -15,6 +15,7 @@
 #include "engine/anim_pix.h"
 #include "engine/flic.h"
 #include "tools/turret_art.h"
+#include "support/written_art.h"
 
 namespace {
 
@@ -33,20 +34,7 @@ const char* const kWanted[] = {
     "ETLASERH.FLC", "CTLASER.FLC", "CTHLASER.FLC",  "ATCROSS.FLC",  "AECAT.FLC",    "ETSMISS.FLC", "DTTOXIC.flc",
 };
 
-class TurretArt : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        s_base = fs::temp_directory_path() / ("gv-turret-art-" + std::to_string(::getpid()));
-        s_written = datagen::WriteTurretArt((s_base / "a").string(), (s_base / "sheets").string());
-    }
-    static void TearDownTestSuite() { fs::remove_all(s_base); }
-    static fs::path Path(const std::string& file) { return s_base / "a" / "Units" / "Art" / file; }
-    static fs::path s_base;
-    static bool s_written;
-};
-fs::path TurretArt::s_base;
-bool TurretArt::s_written = false;
+using TurretArt = WrittenArt<datagen::WriteTurretArt>;
 
 TEST_F(TurretArt, EveryPictureLoadsAsItsTurretLoadsIt)
 {

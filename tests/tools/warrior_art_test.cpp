@@ -16,6 +16,7 @@
 #include "engine/pix.h"
 #include "tools/canvas.h"
 #include "tools/warrior_art.h"
+#include "support/written_art.h"
 
 namespace {
 
@@ -40,19 +41,7 @@ const char* const kKindArt[] = {
     "GWMHERO4.FLC", "genman.flc",
 };
 
-class WarriorArt : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        s_base = fs::temp_directory_path() / ("gv-warrior-art-" + std::to_string(::getpid()));
-        s_written = datagen::WriteWarriorArt((s_base / "a").string(), (s_base / "sheets").string());
-    }
-    static void TearDownTestSuite() { fs::remove_all(s_base); }
-    static fs::path s_base;
-    static bool s_written;
-};
-fs::path WarriorArt::s_base;
-bool WarriorArt::s_written = false;
+using WarriorArt = WrittenArt<datagen::WriteWarriorArt>;
 
 TEST_F(WarriorArt, EveryKindsFileLoadsWithTheKindLayout)
 {
