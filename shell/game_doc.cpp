@@ -43,6 +43,17 @@ std::string BattleFilePath(const std::string& path)
     return Upper(path).find(".BFD") == std::string::npos ? path + ".BFD" : path;
 }
 
+// The entry a battle file keeps its battle under: the file name without
+// directory and extension.
+std::string EntryNameOf(const std::string& path)
+{
+    std::string base = path;
+    const size_t slash = base.find_last_of("/\\");
+    if (slash != std::string::npos) base = base.substr(slash + 1);
+    const size_t dot = base.rfind('.');
+    return dot == std::string::npos ? base : base.substr(0, dot);
+}
+
 int StepsLeft() { return g_mainFrame ? g_mainFrame->m_stepsLeft : 0; }
 
 }  // namespace
@@ -324,26 +335,16 @@ int CGameDoc::SaveBattlefield(const std::string& path, const std::string& entry)
 int CGameDoc::OnOpenDocument(const std::string& path)
 {
     DeleteContents();
-    std::string base = path;
-    const size_t slash = base.find_last_of("/\\");
-    if (slash != std::string::npos) base = base.substr(slash + 1);
-    const size_t dot = base.rfind('.');
-    if (dot != std::string::npos) base = base.substr(0, dot);
-    const int r = LoadBattlefield(path, base);
+    const int r = LoadBattlefield(path, EntryNameOf(path));
     modified = false;
     return r;
 }
 
 int CGameDoc::OnSaveDocument(const std::string& path)
 {
-    std::string base = path;
-    const size_t slash = base.find_last_of("/\\");
-    if (slash != std::string::npos) base = base.substr(slash + 1);
-    const size_t dot = base.rfind('.');
-    if (dot != std::string::npos) base = base.substr(0, dot);
     flags |= kDocSettingsStored;
     modified = false;
-    return SaveBattlefield(path, base);
+    return SaveBattlefield(path, EntryNameOf(path));
 }
 
 void CGameDoc::ResetBattleTimes()

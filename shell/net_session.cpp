@@ -212,7 +212,6 @@ uint32_t NetSession::ReceiveAll()
         const uint32_t r = m_transport->Receive(&m);
         if (r != plat::kNetOk) return r;
         if (m.data.size() < 4) return 0;
-        if (m.data.size() > m_receiveBuffer.size()) m_receiveBuffer.resize(m.data.size());
         if (m.from == 0)
             HandleSystemMessage(m.data);
         else
@@ -313,8 +312,6 @@ void NetSession::Reset()
 
 void NetSession::Close()
 {
-    m_receiveBuffer.clear();
-    m_receiveBuffer.shrink_to_fit();
     if (m_transport && m_localId != 0) {
         if (m_transport->DestroyPlayer(m_localId) != plat::kNetOk)
             MessageBoxFormat1(kStrDestroyFailed, std::to_string(m_localId).c_str());

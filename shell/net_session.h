@@ -195,7 +195,6 @@ private:
     std::unique_ptr<plat::NetTransport> m_transport;
     bool m_host = false;
     plat::NetSessionDesc m_sessionDesc;
-    std::vector<uint8_t> m_receiveBuffer;   // the largest message so far
     bool m_received[8][kSlots] = {};
     int m_endCount[8] = {};
     std::vector<uint8_t> m_slots[kRows][kSlots];
