@@ -29,6 +29,7 @@
 #include "shell/screens.h"
 #include "units/player.h"
 #include "units/roster.h"
+#include "units/unit_catalog.h"
 
 int g_appState = kStateDisplay;
 int g_gameMode = kModeSingle;
@@ -150,9 +151,6 @@ public:
 
     void SetLocalPlayer(int player) override { g_localPlayer = player; }
     bool SaveRoster() override { return g_playerRoster.Save(); }
-    // The unit catalogue, the battle document and the network session are
-    // not part of the program yet; until they are, these do nothing and the
-    // lobby check answers from the command line's lobby switches.
     // The lobby switches host a session or join one; a failed connection
     // closes the main window, as a failed lobby launch does.
     int StartFromLobby() override
@@ -168,7 +166,7 @@ public:
         return 1;
     }
     bool IsLobbyHost() override { return g_netSession.IsHost(); }
-    void BuildUnitCatalog() override {}
+    void BuildUnitCatalog() override { g_unitCatalog.Build(); }
     // An empty battle; the module classes' pictures are loaded again by the next one.
     void ResetDocumentForNewGame() override { g_gameDoc.ResetForNewGame(); }
     // Faction names and rank titles, then the module catalogue: prototypes,

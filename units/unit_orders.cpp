@@ -12,6 +12,7 @@
 #include "shell/game_message.h"
 #include "shell/net_session.h"
 #include "units/unit.h"
+#include "units/unit_catalog.h"
 #include "units/unit_hooks.h"
 #include "units/unit_table.h"
 
@@ -388,5 +389,9 @@ bool ReceiveUnit(int unitId, const uint8_t* msg, size_t size)
 int ReceiveUnitMessage(const uint8_t* msg, size_t size)
 {
     if (!msg || size < kPackedMessageHeader) return 0;
-    return ReceiveUnit(PackedMessageArgument(msg, size), msg, size) ? 1 : 0;
+    const int id = PackedMessageArgument(msg, size);
+    if (!ReceiveUnit(id, msg, size)) return 0;
+    // A unit of the local player coming back ends his purchase in flight.
+    if (g_unitTable.GetSlot(id)->player_id == GetUnitHooks().LocalPlayer()) g_unitCatalog.SetPurchaseReady(1);
+    return 1;
 }

@@ -96,6 +96,8 @@ int SendUnit(int unitId, uint32_t to);
 bool ReceiveUnit(int unitId, const uint8_t* msg, size_t size);
 // The executor's entry for a type-5 message: ReceiveUnit at the message's
 // own unit id.  1 when the unit was stored, 0 when the message was refused.
+// A stored unit of the local player sets the catalogue's purchase-ready
+// flag again (units/unit_catalog.h).
 int ReceiveUnitMessage(const uint8_t* msg, size_t size);
 
 // ---- Outside services ----
