@@ -7,6 +7,7 @@
 
 #include <chrono>
 
+#include "bench/bench_field.h"
 #include "battlefield/effect.h"
 #include "battlefield/map.h"
 #include "battlefield/terrain_set.h"
@@ -24,15 +25,7 @@ int g_clock = 1000;
 void Setup()
 {
     SetEffectClockProvider([] { return EffectClock{g_clock, 0.001f}; });
-    g_terrainSet.Reset();
-    g_terrainSet.m_infos[1].Reset();
-    g_terrainSet.m_tiles[1].m_info = 1;
-    g_unitTable.ClearAll();
-    g_map.ClearPlanes();
-    g_map.m_width = kSize;
-    g_map.m_height = kSize;
-    for (int x = 0; x < kSize; ++x)
-        for (int y = 0; y < kSize; ++y) g_map.m_tiles[MapIndex(x, y)] = 1;
+    bench::OpenField(kSize, kSize);
     for (int p = 1; p < kPlayerCount; ++p) {
         ResetPlayer(p);
         GetPlayer(p).credits = 999999;

@@ -13,30 +13,18 @@
 #include "fuzz/fuzz_files.h"
 #include "modules/module.h"
 #include "modules/module_catalog.h"
-#include "modules/module_services.h"
 #include "units/unit.h"
 #include "units/unit_catalog.h"
 #include "units/unit_design.h"
 
 namespace {
 
-class ScratchServices : public ModuleServices {
-public:
-    explicit ScratchServices(std::string dir) : m_dir(std::move(dir)) {}
-    std::string DataDir() override { return m_dir; }
-    // No art is read while fuzzing.
-    bool LoadAnimation(CAnimPix&, const std::string&, int, int, int) override { return false; }
-
-private:
-    std::string m_dir;
-};
-
 const fuzz::ScratchDir& Scratch()
 {
     static const fuzz::ScratchDir dir("unit_design");
     static const bool ready = [] {
         fuzz::UseScreenFormat565();
-        SetModuleServices(std::make_unique<ScratchServices>(dir.Path()));
+        static const DesignFolderScope folder(dir.Path());
         g_moduleCatalog.Fill();
         g_skipModuleArt = 1;
         return true;

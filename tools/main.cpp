@@ -12,6 +12,7 @@
 #include "tools/effect_art.h"
 #include "tools/music_gen.h"
 #include "tools/sound_bank.h"
+#include "tools/stock_designs.h"
 #include "tools/terrain_gen.h"
 #include "tools/ui_art.h"
 #include "tools/ui_screens.h"
@@ -61,6 +62,7 @@ int main(int argc, char** argv)
     ok = datagen::WriteMusic(out) && ok;
     ok = datagen::GenerateTerrainSets(out, sheets) && ok;
     ok = datagen::WriteScreenMedia(out, sheets, datagen::CatalogueMovies()) && ok;
+    ok = datagen::WriteStockDesigns(out) && ok;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("gvdatagen: data written to %s in %.1f s\n", out.c_str(), seconds);
     return ok ? 0 : 1;

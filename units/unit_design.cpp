@@ -33,7 +33,24 @@ void PrepareLoadedUnit(CUnit& unit)
     if (slots && !unit.HasWeapon()) AutoActivateWeaponModule(unit, slots);
 }
 
+class FolderServices : public ModuleServices {
+public:
+    explicit FolderServices(std::string dir) : m_dir(std::move(dir)) {}
+    std::string DataDir() override { return m_dir; }
+    bool LoadAnimation(CAnimPix&, const std::string&, int, int, int) override { return false; }
+
+private:
+    std::string m_dir;
+};
+
 }  // namespace
+
+DesignFolderScope::DesignFolderScope(const std::string& dataDir)
+{
+    SetModuleServices(std::make_unique<FolderServices>(dataDir));
+}
+
+DesignFolderScope::~DesignFolderScope() { SetModuleServices(nullptr); }
 
 std::string UnitDesignFolder() { return GetModuleServices().DataDir() + "\\Units\\"; }
 

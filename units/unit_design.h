@@ -58,3 +58,15 @@ std::vector<uint8_t> StoreUnitDesign(const CUnit& unit);
 // does not read whole as one unit (the global archive version is then left
 // as it was).
 CUnit* ReadUnitDesign(const uint8_t* data, size_t size);
+
+// For programs that handle designs outside the game (the data generator,
+// fuzz targets, benchmarks): while it lives, the module services are ones
+// whose data directory is `dataDir` and that load no art; the default
+// services come back when it ends.
+class DesignFolderScope {
+public:
+    explicit DesignFolderScope(const std::string& dataDir);
+    ~DesignFolderScope();
+    DesignFolderScope(const DesignFolderScope&) = delete;
+    DesignFolderScope& operator=(const DesignFolderScope&) = delete;
+};

@@ -1,0 +1,301 @@
+#include "tools/stock_designs.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <system_error>
+
+#include "engine/archive.h"
+#include "modules/module.h"
+#include "modules/module_catalog.h"
+#include "units/roster.h"
+#include "units/unit.h"
+#include "units/unit_design.h"
+#include "units/vehicle.h"
+#include "units/warrior.h"
+
+namespace datagen {
+namespace {
+
+// Module types by name, for the tables below.
+enum : int {
+    // Chassis.
+    Sedan = 1, Van = 2, Pickup = 3, Hardpoint = 4, Tripod = 5,
+    WolfBike = 6, Sidecar = 7, Gyro = 8, Trike = 9,
+    Cycle = 11, SquadCar = 12, AssaultVan = 13, AntiMine = 14,
+    Pacer = 16, Motorhome = 17, Dozer = 18,
+    Raptor = 21, Trikos = 22, Dactyl = 23,
+    BugCar = 25, SemiCab = 26, LuxuryCar = 27,
+    Walker = 29, ArmoredCar = 30, Tank = 31,
+    // Turrets.
+    MgTurret = 100, DualMgTurret = 101, MinigunTurret = 105, HdMinigunTurret = 106, GrenadeTurret = 108,
+    ShotgunTurret = 109, MissileTurret = 111, Gun50 = 118, Gun75 = 119, Howitzer = 120,
+    SeekerTurret = 131, LaserTurret = 133, HeavyLaserTurret = 134, FlameTurret = 138, FlameDrum = 139,
+    CrossbowTurret = 140, Catapult = 141, GasTurret = 144, CyborgLaser = 147, CyborgHeavyLaser = 148,
+    // Fixed weapons.
+    Mg = 102, DualMg = 104,
+    // Warrior kinds.
+    CivShotgun = 300, CivHandgun = 301, CivSmg = 302, CivChainsaw = 303,
+    BikerHandgun = 310, BikerShotgun = 311, BikerSmg = 312, BikerFlamer = 313, BikerBazooka = 314,
+    EnfLaserPistol = 316, EnfLaserRifle = 317, EnfStunCannon = 318, EnfMissile = 319, EnfGravPistol = 320,
+    TrashBubba = 322, TrashRifle = 323, TrashFlamer = 324, TrashBazooka = 325,
+    AmaCrossbow = 327, AmaSword = 328, AmaArrow = 329, AmaStaff = 330,
+    CultSaw = 332, CultMg = 333, CultFlamer = 334, CultAutoGun = 335, CultMissile = 336, CultGasser = 337,
+    CybSword = 339, CybArmGun = 340, CybAutoGun = 341, CybCannon = 342,
+    ExplodaPig = 344,
+    // Carried equipment.
+    FragGrenade = 400, HeGrenade = 401, PowerCell = 404, StunGrenade = 417, ToxicGrenade = 419,
+    FlameGrenade = 420, MedKit = 434, AutoHeal = 435, NetGrenade = 440,
+};
+
+using Modules = std::vector<int>;
+
+// A tribe's three series for the computer players; each is sorted by
+// price when written, so the order here does not matter.
+struct TribeSeries {
+    int tribe;
+    std::vector<Modules> attack;   // 12, armed and mobile
+    std::vector<Modules> defend;   // 10, sturdy warriors and gun places
+    std::vector<Modules> scout;    // 6, quick and cheap
+    std::vector<Modules> humans;   // the tribe's part of the human build list
+};
+
+const std::vector<TribeSeries>& Series()
+{
+    static const std::vector<TribeSeries> series = {
+        {0,
+         {{CivHandgun}, {CivShotgun}, {CivSmg}, {CivChainsaw, MedKit}, {CivSmg, FragGrenade}, {CivShotgun, HeGrenade},
+          {Sedan, MgTurret}, {Pickup, MinigunTurret}, {Sedan, ShotgunTurret, Mg}, {Van, Gun50}, {Pickup, GrenadeTurret, Mg},
+          {Van, Gun75}},
+         {{CivHandgun, MedKit}, {CivShotgun, FragGrenade}, {CivSmg, MedKit}, {Tripod, MgTurret}, {Tripod, MinigunTurret},
+          {Hardpoint, ShotgunTurret}, {Hardpoint, Gun50}, {Hardpoint, Gun75}, {Van, HdMinigunTurret, Mg}, {Hardpoint, Howitzer}},
+         {{CivHandgun}, {CivSmg}, {Sedan}, {Sedan, Mg}, {Pickup}, {Pickup, MgTurret}},
+         {{Sedan, MgTurret}, {Van, MinigunTurret}, {Pickup, ShotgunTurret, Mg}, {Van, MissileTurret}, {Tripod, MgTurret},
+          {Hardpoint, Gun50}}},
+        {1,
+         {{EnfLaserPistol}, {EnfLaserRifle}, {EnfGravPistol}, {EnfStunCannon}, {EnfLaserRifle, PowerCell}, {EnfMissile},
+          {EnfLaserPistol, StunGrenade, AutoHeal}, {Cycle, Mg}, {SquadCar, LaserTurret}, {SquadCar, MgTurret, Mg},
+          {AssaultVan, HeavyLaserTurret}, {AssaultVan, SeekerTurret}},
+         {{EnfLaserPistol, PowerCell}, {EnfLaserRifle, AutoHeal}, {EnfStunCannon, StunGrenade}, {EnfMissile, PowerCell},
+          {Tripod, LaserTurret}, {Hardpoint, HeavyLaserTurret}, {Hardpoint, SeekerTurret}, {AssaultVan, LaserTurret, Mg},
+          {AntiMine, DualMg}, {Hardpoint, Howitzer}},
+         {{EnfLaserPistol}, {EnfGravPistol}, {Cycle}, {Cycle, Mg}, {SquadCar}, {SquadCar, LaserTurret}},
+         {{EnfLaserPistol}, {EnfLaserRifle, PowerCell}, {EnfStunCannon}, {EnfMissile}, {EnfGravPistol}, {Cycle, Mg},
+          {SquadCar, LaserTurret}, {AssaultVan, HeavyLaserTurret}, {AntiMine, DualMg}}},
+        {2,
+         {{BikerHandgun}, {BikerShotgun}, {BikerSmg}, {BikerFlamer}, {BikerShotgun, FragGrenade}, {BikerBazooka}, {WolfBike},
+          {Sidecar}, {Trike, MgTurret}, {Trike, MinigunTurret}, {Pickup, MinigunTurret}, {Pickup, Gun50}},
+         {{BikerHandgun, MedKit}, {BikerShotgun, MedKit}, {BikerSmg, FragGrenade}, {BikerFlamer, MedKit},
+          {BikerBazooka, HeGrenade}, {Tripod, MgTurret}, {Tripod, ShotgunTurret}, {Hardpoint, MinigunTurret},
+          {Hardpoint, Gun50}, {Hardpoint, Gun75}},
+         {{BikerHandgun}, {WolfBike}, {BikerSmg}, {Sidecar}, {Trike}, {Gyro}},
+         {{BikerHandgun}, {BikerShotgun}, {BikerSmg}, {BikerFlamer}, {BikerBazooka, FragGrenade}, {WolfBike}, {Sidecar},
+          {Gyro}, {Trike, MinigunTurret}}},
+        {3,
+         {{CultSaw}, {CultMg}, {CultFlamer}, {CultAutoGun}, {CultGasser}, {CultMg, ToxicGrenade}, {CultMissile},
+          {BugCar, MgTurret}, {LuxuryCar, GasTurret}, {LuxuryCar, MinigunTurret}, {SemiCab, Gun50}, {SemiCab, Gun75}},
+         {{CultMg, MedKit}, {CultAutoGun, MedKit}, {CultFlamer, ToxicGrenade}, {CultMissile, MedKit}, {Tripod, GasTurret},
+          {Tripod, MgTurret}, {Hardpoint, HdMinigunTurret}, {Hardpoint, Gun50}, {SemiCab, ShotgunTurret, Mg},
+          {Hardpoint, Howitzer}},
+         {{CultSaw}, {CultMg}, {BugCar}, {BugCar, Mg}, {LuxuryCar}, {LuxuryCar, MgTurret}},
+         {{CultSaw}, {CultMg}, {CultFlamer}, {CultAutoGun}, {CultMissile}, {CultGasser, ToxicGrenade}, {LuxuryCar, GasTurret},
+          {LuxuryCar, MinigunTurret}, {SemiCab, Gun75}}},
+        {4,
+         {{CybSword}, {CybArmGun}, {CybAutoGun}, {CybCannon}, {CybArmGun, FragGrenade}, {CybAutoGun, PowerCell},
+          {Walker, MgTurret}, {Walker, CyborgLaser}, {ArmoredCar, MinigunTurret, Mg}, {ArmoredCar, CyborgHeavyLaser},
+          {Tank, CyborgLaser}, {Tank, CyborgHeavyLaser, DualMg}},
+         {{CybSword, MedKit}, {CybArmGun, MedKit}, {CybAutoGun, FragGrenade}, {CybCannon, MedKit}, {Tripod, CyborgLaser},
+          {Hardpoint, CyborgHeavyLaser}, {Hardpoint, Gun75}, {ArmoredCar, Gun50}, {Tank, Gun75}, {Hardpoint, Howitzer}},
+         {{CybSword}, {CybArmGun}, {Walker}, {Walker, Mg}, {ArmoredCar}, {ArmoredCar, MgTurret}},
+         {{CybSword}, {CybArmGun}, {CybAutoGun}, {CybCannon, FragGrenade}, {Walker, CyborgLaser},
+          {ArmoredCar, CyborgHeavyLaser}, {Tank, Gun75}}},
+        {5,
+         {{AmaSword}, {AmaCrossbow}, {AmaArrow}, {AmaStaff}, {AmaCrossbow, NetGrenade}, {AmaArrow, NetGrenade}, {Raptor},
+          {Trikos, CrossbowTurret}, {Trikos, MgTurret}, {Trikos, MinigunTurret}, {Trikos, Catapult}, {Trikos, Gun50}},
+         {{AmaCrossbow, MedKit}, {AmaSword, MedKit}, {AmaArrow, NetGrenade}, {AmaStaff, MedKit}, {Tripod, CrossbowTurret},
+          {Tripod, Catapult}, {Hardpoint, CrossbowTurret}, {Hardpoint, Gun50}, {Trikos, MinigunTurret}, {Hardpoint, Gun75}},
+         {{AmaSword}, {AmaArrow}, {Raptor}, {Dactyl}, {Trikos}, {Trikos, CrossbowTurret}},
+         {{AmaSword}, {AmaCrossbow}, {AmaArrow, NetGrenade}, {AmaStaff}, {Raptor}, {Dactyl}, {Trikos, CrossbowTurret},
+          {Trikos, Catapult}}},
+        {6,
+         {{TrashBubba}, {TrashRifle}, {TrashFlamer}, {ExplodaPig}, {TrashRifle, FlameGrenade}, {TrashBazooka}, {TrashBazooka, FlameGrenade},
+          {Pacer, MgTurret}, {Motorhome, FlameTurret}, {Motorhome, DualMgTurret}, {Motorhome, FlameDrum}, {Motorhome, Gun75}},
+         {{TrashBubba, MedKit}, {TrashRifle, FlameGrenade}, {TrashFlamer, FlameGrenade}, {TrashBazooka, MedKit},
+          {Tripod, DualMgTurret}, {Tripod, FlameTurret}, {Hardpoint, FlameDrum}, {Hardpoint, Gun50},
+          {Dozer, DualMg}, {Hardpoint, Gun75}},
+         {{TrashRifle}, {TrashBubba}, {Pacer}, {Pacer, Mg}, {Motorhome}, {Motorhome, DualMgTurret}},
+         {{TrashBubba}, {TrashRifle}, {TrashFlamer, FlameGrenade}, {TrashBazooka}, {ExplodaPig},
+          {Pacer, MgTurret}, {Motorhome, DualMgTurret}, {Motorhome, FlameDrum}}},
+    };
+    return series;
+}
+
+// A unit of the modules, or null (with a line on stderr) when one of them
+// does not install.  The first module decides the class: a warrior kind
+// makes a warrior, a chassis a vehicle.
+std::unique_ptr<CUnit> MakeUnit(const Modules& modules, const std::string& name)
+{
+    const bool warrior = !modules.empty() && modules[0] >= 300;
+    std::unique_ptr<CUnit> unit;
+    CModule* slots = nullptr;
+    if (warrior) {
+        auto* w = new CWarrior;
+        unit.reset(w);
+        slots = w->modules;
+    } else {
+        auto* v = new CVehicle;
+        unit.reset(v);
+        slots = v->modules;
+    }
+    for (int type : modules) {
+        if (AddModuleToSlots(*unit, slots, type) == 0) {
+            std::fprintf(stderr, "gvdatagen: stock design %s: module %d does not fit\n", name.c_str(), type);
+            return nullptr;
+        }
+    }
+    unit->Recalculate();
+    if (!unit->IsBuildable()) {
+        std::fprintf(stderr, "gvdatagen: stock design %s is not buildable\n", name.c_str());
+        return nullptr;
+    }
+    return unit;
+}
+
+// The first line of a module's display name ("Grease Monkey" of
+// "Grease Monkey\r\nShotgun").
+std::string ShortName(int type)
+{
+    std::string n = g_moduleCatalog.Entry(type).GetName();
+    const size_t cut = n.find_first_of("\r\n");
+    return cut == std::string::npos ? n : n.substr(0, cut);
+}
+
+// "<tribe> <first module>" and, for a vehicle, " <its weapon>".
+std::string HumanName(int tribe, const Modules& modules)
+{
+    std::string name = (tribe == 0 ? std::string() : g_factionNames[tribe] + " ") + ShortName(modules[0]);
+    if (modules[0] < 300 && modules.size() > 1) name += " " + ShortName(modules[1]);
+    return name;
+}
+
+bool IsDesignFile(const std::filesystem::path& p)
+{
+    std::string ext = p.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return ext == ".UNV" || ext == ".UNW" || ext == ".UNB";
+}
+
+// Removes the design files of an earlier run (the art folder is left alone).
+void RemoveOldDesigns(const std::filesystem::path& units)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_directory(units, ec)) return;
+    std::vector<std::filesystem::path> old;
+    for (auto it = std::filesystem::recursive_directory_iterator(units, ec);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        if (ec) break;
+        if (it->is_regular_file(ec) && IsDesignFile(it->path())) old.push_back(it->path());
+    }
+    for (const auto& p : old) std::filesystem::remove(p, ec);
+}
+
+void PrepareTables()
+{
+    static const bool ready = [] {
+        LoadFactionNames();
+        g_moduleCatalog.Fill();
+        return true;
+    }();
+    (void)ready;
+}
+
+}  // namespace
+
+const std::vector<StockBuilding>& StockBuildings()
+{
+    static const std::vector<StockBuilding> buildings = {
+        {"Mine", "CNanoMine"},         {"Supply Building", "CSupply"},   {"Field Hospital", "CHospital"},
+        {"Bunker", "CBunker"},         {"Hunting Cabin", "CCabin"},      {"Sensor Array", "CSensorArray"},
+        {"Spy Satellite Uplink", "CSpySatUplink"},
+        {"Casino", "CCasino"},         {"Tourist Trap", "CTourist"},     {"Diner", "CDiner"},
+        {"Tavern", "CTavern"},         {"Motel", "CMotel"},              {"Junkyard", "CJunkyard"},
+    };
+    return buildings;
+}
+
+std::vector<StockDesign> BuildStockDesigns(int* failures)
+{
+    int failed = 0;
+    PrepareTables();
+    const int savedSkip = g_skipModuleArt;
+    g_skipModuleArt = 1;
+    std::vector<StockDesign> out;
+    auto series = [&out, &failed](const std::string& folder, const char* stem, const std::vector<Modules>& list) {
+        std::vector<StockDesign> made;
+        for (const Modules& m : list) {
+            std::unique_ptr<CUnit> unit = MakeUnit(m, folder + "\\" + stem);
+            if (unit) made.push_back({std::string(), std::move(unit)});
+            else ++failed;
+        }
+        std::stable_sort(made.begin(), made.end(), [](const StockDesign& a, const StockDesign& b) {
+            return std::abs(a.unit->GetCost()) < std::abs(b.unit->GetCost());
+        });
+        char number[8];
+        for (size_t i = 0; i < made.size(); ++i) {
+            std::snprintf(number, sizeof number, "%02d", static_cast<int>(i));
+            made[i].name = folder + "\\" + stem + number;
+            out.push_back(std::move(made[i]));
+        }
+    };
+    std::set<std::string> humanNames;
+    for (const TribeSeries& t : Series()) {
+        const std::string folder = g_factionNames[t.tribe];
+        series(folder, "Attack", t.attack);
+        series(folder, "Defend", t.defend);
+        series(folder, "Scout", t.scout);
+        for (const Modules& m : t.humans) {
+            const std::string name = HumanName(t.tribe, m);
+            std::unique_ptr<CUnit> unit = MakeUnit(m, name);
+            if (!humanNames.insert(name).second) {
+                std::fprintf(stderr, "gvdatagen: stock design %s named twice\n", name.c_str());
+                unit.reset();
+            }
+            if (unit) out.push_back({name, std::move(unit)});
+            else ++failed;
+        }
+    }
+    for (const StockBuilding& b : StockBuildings()) {
+        const CRuntimeClass* cls = CRuntimeClass::FromName(b.className);
+        if (!cls) continue;   // a building class this program does not have yet
+        std::unique_ptr<CObject> obj(cls->CreateObject());
+        if (auto* unit = dynamic_cast<CUnit*>(obj.get())) {
+            obj.release();
+            out.push_back({b.name, std::unique_ptr<CUnit>(unit)});
+        }
+    }
+    g_skipModuleArt = savedSkip;
+    if (failures) *failures = failed;
+    return out;
+}
+
+bool WriteStockDesigns(const std::string& dataDir)
+{
+    RemoveOldDesigns(std::filesystem::path(dataDir) / "Units");
+    DesignFolderScope folder(dataDir);
+    int failed = 0;
+    std::vector<StockDesign> designs = BuildStockDesigns(&failed);
+    bool ok = failed == 0;
+    for (const StockDesign& d : designs) {
+        const size_t slash = d.name.rfind('\\');
+        const std::string entry = slash == std::string::npos ? d.name : d.name.substr(slash + 1);
+        if (!SaveUnitFile(d.name, entry, *d.unit)) {
+            std::fprintf(stderr, "gvdatagen: cannot store the design %s\n", d.name.c_str());
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+}  // namespace datagen
