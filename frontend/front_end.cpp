@@ -9,6 +9,7 @@
 void RegisterFrontEnd()
 {
     ui::SetClipTicker(CMoviePane::TickAll);
+    ui::InstallSkinMessageBoxes();
     g_catalogClips.artFor = [](int id, std::string* path) {
         CModuleInfo& entry = g_moduleCatalog.Entry(id);
         if (!entry.artFound) return false;

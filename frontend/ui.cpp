@@ -709,9 +709,18 @@ namespace {
 
 class MessageDialog : public Dialog {
 public:
-    MessageDialog(DialogTemplate tpl, std::vector<std::string> lines, Dialog* owner)
-        : Dialog(std::move(tpl), owner), m_lines(std::move(lines))
+    MessageDialog(DialogTemplate tpl, std::vector<std::string> lines, std::vector<int> buttons, int escape)
+        : Dialog(std::move(tpl), Dialog::Active()), m_lines(std::move(lines)), m_buttons(std::move(buttons)),
+          m_escape(escape)
     {
+    }
+    int left = 0, top = 0;
+    bool OnInitDialog() override
+    {
+        // The template's pixels are relative to the box; it centres itself.
+        const plat::Rect r = WindowRect();
+        MoveWindow({left, top, left + r.Width(), top + r.Height()});
+        return true;
     }
     void PaintBackground(Painter& painter) override
     {
@@ -727,63 +736,97 @@ public:
     }
     void OnCommand(int id, int) override
     {
-        if (id == IDOK || id == IDCANCEL) EndDialog(IDOK);
+        // Enter gives the first button, Escape the box's escape button.
+        if (std::find(m_buttons.begin(), m_buttons.end(), id) != m_buttons.end())
+            EndDialog(id);
+        else if (id == IDOK)
+            EndDialog(m_buttons.front());
+        else if (id == IDCANCEL)
+            EndDialog(m_escape);
     }
 
 private:
     std::vector<std::string> m_lines;
+    std::vector<int> m_buttons;
+    int m_escape;
 };
 
 }  // namespace
 
-int SkinMessageBox(std::string text, std::string_view arg)
+int SkinQuestionBox(const std::string& text, unsigned type)
 {
-    if (size_t at = text.find("%1"); at != std::string::npos)
-        text.replace(at, 2, arg);
-    if (!ScreenSurface() || plat::MessageBoxesHeadless() || !IsWindowClassRegistered("FancyButton")) {
-        plat::MessageBox(text, kMessageCaption, plat::MB_OK | plat::MB_ICONEXCLAMATION);
-        return IDOK;
-    }
+    if (!ScreenSurface() || !IsWindowClassRegistered("FancyButton")) return 0;
+    // Lines wider than the widest box are broken at spaces (or anywhere when
+    // a word alone is too wide).
+    constexpr int kMaxTextWidth = 620 - 32;
     std::vector<std::string> lines;
-    size_t start = 0;
-    while (true) {
-        const size_t nl = text.find('\n', start);
-        lines.push_back(text.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
-        if (nl == std::string::npos) break;
-        start = nl + 1;
-    }
     int widest = 0;
     {
         Painter measure(ScreenSurface(), {0, 0, 0, 0});
+        size_t start = 0;
+        while (true) {
+            const size_t nl = text.find('\n', start);
+            std::string rest = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+            while (measure.TextWidth(rest) > kMaxTextWidth) {
+                size_t fit = 1;
+                while (fit < rest.size() && measure.TextWidth(rest.substr(0, fit + 1)) <= kMaxTextWidth) ++fit;
+                size_t cut = rest.rfind(' ', fit);
+                if (cut == std::string::npos || cut == 0) cut = fit;
+                lines.push_back(rest.substr(0, cut));
+                rest.erase(0, cut < rest.size() && rest[cut] == ' ' ? cut + 1 : cut);
+            }
+            lines.push_back(rest);
+            if (nl == std::string::npos) break;
+            start = nl + 1;
+        }
         for (const std::string& l : lines) widest = std::max(widest, measure.TextWidth(l));
     }
-    const int w = std::clamp(widest + 32, 200, 620) / kUnitPixels;
-    const int h = (int(lines.size()) * 18 + 60) / kUnitPixels;
+    const std::vector<int> buttons = plat::MessageBoxButtons(type);
+    const int n = int(buttons.size());
+    // Buttons are 36 units wide, 4 apart, right-aligned 8 from the edge.
+    const int minWidth = (n * 40 + 16) * kUnitPixels;
+    const int w = std::clamp(std::max(widest + 32, minWidth), 200, 620) / kUnitPixels;
+    const int h = std::min(int(lines.size()) * 18 + 60, 480) / kUnitPixels;
     DialogTemplate tpl;
     tpl.id = 0;
     tpl.caption = kMessageCaption;
     tpl.width = w;
     tpl.height = h;
-    tpl.controls.push_back({IDOK, "FancyButton", "@OK", w - 44, h - 16, 36, 10, 0});
-    // The template's pixels are relative to the box; it centres itself.
+    for (int i = 0; i < n; ++i)
+        tpl.controls.push_back({buttons[size_t(i)], "FancyButton", std::string("@") + plat::MessageBoxButtonLabel(buttons[size_t(i)]),
+                                w - 44 - (n - 1 - i) * 40, h - 16, 36, 10, 0});
     const int pw = w * kUnitPixels, ph = h * kUnitPixels;
-    const int left = (640 - pw) / 2, top = (480 - ph) / 2;
-    class Placed : public MessageDialog {
-    public:
-        using MessageDialog::MessageDialog;
-        int left = 0, top = 0;
-        bool OnInitDialog() override
-        {
-            const plat::Rect r = WindowRect();
-            MoveWindow({left, top, left + r.Width(), top + r.Height()});
-            return true;
-        }
-    };
-    Placed placed(tpl, lines, Dialog::Active());
-    placed.left = left;
-    placed.top = top;
-    const int result = placed.RunModal();
-    return result < 0 ? IDOK : result;
+    MessageDialog box(tpl, lines, buttons, plat::MessageBoxEscapeButton(type));
+    box.left = (640 - pw) / 2;
+    box.top = std::max(0, (480 - ph) / 2);
+    // Over a screen that no dialog repaints (the battle, an idle window) the
+    // picture under the box is put back when it closes.
+    plat::Surface* surface = ScreenSurface();
+    std::vector<uint8_t> under;
+    if (Dialog::Stack().empty())
+        under.assign(surface->Memory(), surface->Memory() + size_t(surface->PitchBytes()) * size_t(surface->Height()));
+    const int result = box.RunModal();
+    if (!under.empty() && ScreenSurface() == surface) {
+        std::copy(under.begin(), under.end(), surface->Memory());
+        if (plat::Display* display = plat::Display::Current()) display->Present();
+    }
+    return result < 0 ? 0 : result;
+}
+
+void InstallSkinMessageBoxes()
+{
+    plat::SetMessageBoxPresenter([](const std::string& text, const std::string&, unsigned type) {
+        return SkinQuestionBox(text, type);
+    });
+}
+
+int SkinMessageBox(std::string text, std::string_view arg)
+{
+    if (size_t at = text.find("%1"); at != std::string::npos)
+        text.replace(at, 2, arg);
+    if (plat::MessageBoxesHeadless() || SkinQuestionBox(text, plat::MB_OK) == 0)
+        plat::MessageBox(text, kMessageCaption, plat::MB_OK | plat::MB_ICONEXCLAMATION);
+    return IDOK;
 }
 
 int SkinMessageBoxId(unsigned stringId, std::string_view arg)

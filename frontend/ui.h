@@ -381,5 +381,13 @@ void RunModalPass();
 int SkinMessageBox(std::string text, std::string_view arg = {});
 // The same with a string-table text.
 int SkinMessageBoxId(unsigned stringId, std::string_view arg = {});
+// A box in the game's skin with the buttons of a message box type
+// (plat::MB_YESNO and so on), drawn over the screen by a modal loop that
+// keeps the window painted.  Enter gives the first button, Escape the
+// type's escape button.  Returns the button, or 0 when it cannot be shown
+// (no screen, the skin's button class not registered).
+int SkinQuestionBox(const std::string& text, unsigned type);
+// Makes every plat::MessageBox that is not headless show as SkinQuestionBox.
+void InstallSkinMessageBoxes();
 
 }  // namespace ui

@@ -24,6 +24,7 @@ struct State {
     std::vector<std::string> log;
     int beeps = 0;
     SDL_Window* parent = nullptr;
+    MessageBoxPresenter presenter;
     std::atomic<bool> lastOnConsole{false};   // the last box was written to stderr
 };
 
@@ -49,50 +50,24 @@ bool AutomaticHeadless()
 // The button a box gives when nobody chooses: its first one.
 int FirstButton(unsigned type)
 {
-    switch (type & 0xF) {
-    case MB_OKCANCEL: return IDOK;
-    case MB_ABORTRETRYIGNORE: return IDABORT;
-    case MB_YESNOCANCEL:
-    case MB_YESNO: return IDYES;
-    case MB_RETRYCANCEL: return IDRETRY;
-    default: return IDOK;
-    }
+    return MessageBoxButtons(type).front();
 }
 
-// The button Escape gives: Cancel, or No, or the only one.
-int EscapeButton(unsigned type)
-{
-    switch (type & 0xF) {
-    case MB_OKCANCEL:
-    case MB_YESNOCANCEL:
-    case MB_RETRYCANCEL: return IDCANCEL;
-    case MB_YESNO: return IDNO;
-    case MB_ABORTRETRYIGNORE: return IDABORT;
-    default: return IDOK;
-    }
-}
+// Set while the presenter shows a box: a box it asks for itself goes to SDL.
+thread_local bool t_presenting = false;
 
 int ShowSdlBox(const std::string& text, const std::string& caption, unsigned type, SDL_Window* parent)
 {
-    struct Button { int id; const char* label; };
-    std::vector<Button> buttons;
-    switch (type & 0xF) {
-    case MB_OKCANCEL: buttons = {{IDOK, "OK"}, {IDCANCEL, "Cancel"}}; break;
-    case MB_ABORTRETRYIGNORE: buttons = {{IDABORT, "Abort"}, {IDRETRY, "Retry"}, {IDIGNORE, "Ignore"}}; break;
-    case MB_YESNOCANCEL: buttons = {{IDYES, "Yes"}, {IDNO, "No"}, {IDCANCEL, "Cancel"}}; break;
-    case MB_YESNO: buttons = {{IDYES, "Yes"}, {IDNO, "No"}}; break;
-    case MB_RETRYCANCEL: buttons = {{IDRETRY, "Retry"}, {IDCANCEL, "Cancel"}}; break;
-    default: buttons = {{IDOK, "OK"}}; break;
-    }
-    const int escape = EscapeButton(type);
+    const std::vector<int> buttons = MessageBoxButtons(type);
+    const int escape = MessageBoxEscapeButton(type);
     std::vector<SDL_MessageBoxButtonData> data;
     for (size_t i = 0; i < buttons.size(); ++i) {
         Uint32 flags = 0;
         if (i == 0)
             flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
-        if (buttons[i].id == escape)
+        if (buttons[i] == escape)
             flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
-        data.push_back({flags, buttons[i].id, buttons[i].label});
+        data.push_back({flags, buttons[i], MessageBoxButtonLabel(buttons[i])});
     }
     Uint32 flags = SDL_MESSAGEBOX_INFORMATION;
     switch (type & 0xF0) {
@@ -117,11 +92,57 @@ int ShowSdlBox(const std::string& text, const std::string& caption, unsigned typ
 
 }  // namespace
 
+std::vector<int> MessageBoxButtons(unsigned type)
+{
+    switch (type & 0xF) {
+    case MB_OKCANCEL: return {IDOK, IDCANCEL};
+    case MB_ABORTRETRYIGNORE: return {IDABORT, IDRETRY, IDIGNORE};
+    case MB_YESNOCANCEL: return {IDYES, IDNO, IDCANCEL};
+    case MB_YESNO: return {IDYES, IDNO};
+    case MB_RETRYCANCEL: return {IDRETRY, IDCANCEL};
+    default: return {IDOK};
+    }
+}
+
+// Cancel, or No, or the only one.
+int MessageBoxEscapeButton(unsigned type)
+{
+    switch (type & 0xF) {
+    case MB_OKCANCEL:
+    case MB_YESNOCANCEL:
+    case MB_RETRYCANCEL: return IDCANCEL;
+    case MB_YESNO: return IDNO;
+    case MB_ABORTRETRYIGNORE: return IDABORT;
+    default: return IDOK;
+    }
+}
+
+const char* MessageBoxButtonLabel(int button)
+{
+    switch (button) {
+    case IDOK: return "OK";
+    case IDCANCEL: return "Cancel";
+    case IDABORT: return "Abort";
+    case IDRETRY: return "Retry";
+    case IDIGNORE: return "Ignore";
+    case IDYES: return "Yes";
+    case IDNO: return "No";
+    default: return "";
+    }
+}
+
+void SetMessageBoxPresenter(MessageBoxPresenter presenter)
+{
+    std::lock_guard<std::mutex> lock(Boxes().mutex);
+    Boxes().presenter = std::move(presenter);
+}
+
 int MessageBox(const std::string& text, const std::string& caption, unsigned type)
 {
     State& s = Boxes();
     Mode mode;
     SDL_Window* parent;
+    MessageBoxPresenter presenter;
     s.lastOnConsole = false;
     {
         std::lock_guard<std::mutex> lock(s.mutex);
@@ -133,8 +154,16 @@ int MessageBox(const std::string& text, const std::string& caption, unsigned typ
         }
         mode = s.mode;
         parent = s.parent;
+        presenter = s.presenter;
     }
     bool headless = mode == Mode::Headless || (mode == Mode::Automatic && AutomaticHeadless());
+    if (!headless && presenter && !t_presenting) {
+        t_presenting = true;
+        const int pressed = presenter(text, caption, type);
+        t_presenting = false;
+        if (pressed != 0)
+            return pressed;
+    }
     if (!headless) {
         const int pressed = ShowSdlBox(text, caption, type, parent);
         if (pressed != 0)

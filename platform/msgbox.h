@@ -1,11 +1,14 @@
-// Message boxes and the warning beep.  The real backend shows SDL's message
-// box; the headless one logs the text and answers from a script (default:
-// the box's first button).  Without an explicit choice the boxes are headless
+// Message boxes and the warning beep.  The real backend shows the box inside
+// the game's window through the presenter the front end installs (its loop
+// keeps the window painted while the box waits), else SDL's message box; the
+// headless one logs the text and answers from a script (default: the box's
+// first button).  Without an explicit choice the boxes are headless
 // when GRIMVAST_HEADLESS=1 or when there is no display; a box that cannot be
 // shown is written to stderr and answered with its first button.  Scripted
 // answers are used first whatever the backend.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,6 +32,18 @@ void MessageBeep(unsigned type);
 // True when the last box could not be shown and was written to standard
 // error instead (so that a caller need not write it there again).
 bool LastMessageBoxWentToConsole();
+
+// The buttons of a box type, left to right; the one Escape (or closing the
+// box) gives; a button's label.
+std::vector<int> MessageBoxButtons(unsigned type);
+int MessageBoxEscapeButton(unsigned type);
+const char* MessageBoxButtonLabel(int button);
+
+// Shows a box inside the game's own window and returns the button pressed,
+// or 0 when it cannot show one now (no screen yet); SDL's box is used then.
+// A box asked for while the presenter runs goes to SDL's box.
+using MessageBoxPresenter = std::function<int(const std::string& text, const std::string& caption, unsigned type)>;
+void SetMessageBoxPresenter(MessageBoxPresenter presenter);
 
 // Headless control, for tests and for runs without a display.
 void UseHeadlessMessageBoxes(bool headless);

@@ -7,6 +7,7 @@
 
 #include "engine/messages.h"
 #include "frontend/ui_controls.h"
+#include "platform/app.h"
 
 namespace {
 
@@ -226,6 +227,79 @@ TEST_F(ToolkitTest, SkinMessageBoxFormatsItsArgument)
     // Headless boxes take the formatted text into the log instead.
     ui::SkinMessageBoxId(59990, "x.pcx");
     EXPECT_TRUE(LogHas("Cannot read x.pcx today."));
+}
+
+// The game's question boxes show inside its window: the buttons of the box
+// type, Enter for the first, Escape for the type's escape button; while the
+// box waits, an uncovered window is shown again.
+TEST_F(ToolkitTest, MessageBoxesShowInTheWindowWithTheirButtons)
+{
+    plat::UseHeadlessMessageBoxes(false);
+    ui::InstallSkinMessageBoxes();
+    // What was on the screen comes back when a box closes.
+    plat::Rect whole{0, 0, 640, 480};
+    screen.Surface()->ColorFill(&whole, 0x001F);
+    const struct {
+        unsigned type;
+        std::function<void(UiDriver&)> answer;
+        int expected;
+    } cases[] = {
+        {plat::MB_YESNO, [](UiDriver& d) { d.Click(plat::IDNO); }, plat::IDNO},
+        {plat::MB_YESNO, [](UiDriver& d) { d.Click(plat::IDYES); }, plat::IDYES},
+        {plat::MB_YESNO, [](UiDriver& d) { d.Key(SDLK_RETURN); }, plat::IDYES},
+        {plat::MB_YESNO, [](UiDriver& d) { d.Key(SDLK_ESCAPE); }, plat::IDNO},
+        {plat::MB_OKCANCEL, [](UiDriver& d) { d.Key(SDLK_ESCAPE); }, plat::IDCANCEL},
+        {plat::MB_ABORTRETRYIGNORE, [](UiDriver& d) { d.Click(plat::IDIGNORE); }, plat::IDIGNORE},
+        {plat::MB_YESNOCANCEL, [](UiDriver& d) { d.Click(plat::IDCANCEL); }, plat::IDCANCEL},
+    };
+    for (const auto& c : cases) {
+        UiDriver d;
+        d.Until([&] { return ui::Dialog::Active() != nullptr; }, 500, "the box");
+        c.answer(d);
+        EXPECT_EQ(plat::MessageBox("Leave the battle?", "Grimvast", c.type), c.expected) << c.type;
+        EXPECT_EQ(ui::Dialog::Active(), nullptr);
+        EXPECT_EQ(screen.Pixel(320, 240), 0x0000FFu) << "the picture under the box";
+    }
+
+    int presentsBefore = 0, presentsAfterExpose = -1;
+    {
+        UiDriver d;
+        d.Until([&] { return ui::Dialog::Active() != nullptr; }, 500, "the box")
+            .Wait(100)
+            .Do([&] {
+                SDL_Event e{};
+                e.type = SDL_WINDOWEVENT;
+                e.window.event = SDL_WINDOWEVENT_EXPOSED;
+                presentsBefore = plat::Display::Current()->PresentCount();
+                plat::PostAppEvent(e);
+            })
+            .Do([&] { presentsAfterExpose = plat::Display::Current()->PresentCount() - presentsBefore; })
+            .Click(plat::IDOK);
+        EXPECT_EQ(plat::MessageBox("Saved.", "Grimvast", plat::MB_OK), plat::IDOK);
+    }
+    EXPECT_GE(presentsAfterExpose, 1) << "the waiting box's loop shows an uncovered window again";
+    EXPECT_TRUE(LogHas("Leave the battle?"));
+
+    // A line wider than the screen is broken into several inside the box.
+    std::string longText;
+    for (int i = 0; i < 40; ++i) longText += "unreadable ";
+    plat::Rect longBox{};
+    {
+        UiDriver d;
+        d.Until([&] { return ui::Dialog::Active() != nullptr; }, 500, "the box")
+            .Do([&] { longBox = ui::Dialog::Active()->WindowRect(); })
+            .Click(plat::IDOK);
+        plat::MessageBox(longText, "Grimvast", plat::MB_OK);
+    }
+    EXPECT_GE(longBox.left, 0);
+    EXPECT_LE(longBox.right, 640);
+    EXPECT_GE(longBox.Height(), 3 * 18 + 60) << "three lines or more";
+
+    // Headless boxes never reach the window.
+    plat::UseHeadlessMessageBoxes(true);
+    EXPECT_EQ(plat::MessageBox("Quit?", "Grimvast", plat::MB_YESNO), plat::IDYES);
+    EXPECT_EQ(ui::Dialog::Active(), nullptr);
+    plat::SetMessageBoxPresenter(nullptr);
 }
 
 }  // namespace
