@@ -40,6 +40,8 @@ void Flash(Model& m, double v, double tip, double size, int ramp)
     m << Oval(tip + size * 0.6, v, size * 0.7, size * 0.5, ramp, 15).Flash();
 }
 
+}  // namespace
+
 std::vector<Model> TurretModels()
 {
     std::vector<Model> models;
@@ -209,6 +211,8 @@ std::vector<Model> TurretModels()
     }
     return models;
 }
+
+namespace {
 
 // The chassis each turret is shown on in the mounted sheet, in turn.
 const char* const kMountChassis[] = {"GCSEDAN.FLC", "GCPICKUP.FLC", "CCARMCAR.FLC", "CCTANK.FLC", "GCVANT.FLC"};

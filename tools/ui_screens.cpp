@@ -1,6 +1,7 @@
 #include "tools/ui_screens.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -12,12 +13,13 @@
 #include "tools/canvas.h"
 #include "tools/movies.h"
 #include "tools/synth.h"
+#include "tools/vehicle_model.h"
+#include "tools/warrior_art.h"
 
 namespace datagen {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr int kFps = 15;
 
 using Frames = std::vector<Canvas>;
@@ -215,8 +217,34 @@ Frames Credits()
     return out;
 }
 
-// A turntable: a box turning once, with the entry's label under it.
-Frames Turntable(const std::string& label, uint32_t seed)
+// The module's own picture turning once, when the clip is named after a
+// chassis, turret or warrior picture; empty otherwise.
+std::vector<Canvas> ModuleViews(const std::string& movie, int count)
+{
+    auto stem = [](const std::string& file) {
+        std::string l = file.substr(0, file.find('.'));
+        for (char& ch : l) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+        return l;
+    };
+    static const std::vector<Model> chassis = ChassisModels();
+    static const std::vector<Model> turrets = TurretModels();
+    const std::string name = stem(movie);
+    std::vector<Canvas> views;
+    for (const Model& m : chassis)
+        if (stem(m.file.file) == name)
+            for (int i = 0; i < count; ++i) views.push_back(RenderFrame(m, i * 24 / count, i % m.file.framesPerDirection));
+    for (const Model& m : turrets)
+        if (stem(m.file.file) == name)
+            // Turning, with a shot every half turn.
+            for (int i = 0; i < count; ++i) views.push_back(RenderFrame(m, i * 24 / count, i % (count / 2) == 0 ? 1 : 0));
+    if (views.empty()) views = WarriorTurnViews(movie, count);
+    return views;
+}
+
+// A turntable: the module's picture (or, for modules drawn on no unit, a
+// box) turning once, with the entry's label under it.  The owner's colour
+// shows in the interface green.
+Frames Turntable(const std::string& label, uint32_t seed, const std::vector<Canvas>& views)
 {
     Frames out;
     const int w = 168, h = 108, n = 24;
@@ -224,19 +252,58 @@ Frames Turntable(const std::string& label, uint32_t seed)
     const double corners[8][3] = {{-sx, -sy, -sz}, {sx, -sy, -sz}, {sx, -sy, sz}, {-sx, -sy, sz},
                                   {-sx, sy, -sz},  {sx, sy, -sz},  {sx, sy, sz},  {-sx, sy, sz}};
     const int edges[12][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6}, {6, 7}, {7, 4}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
+    // The label's size: the largest up to 11 pixels that fits the clip.
+    int labelSize = 11;
+    for (; labelSize > 7; --labelSize) {
+        Canvas scratch(4 * w, 20, 0);
+        scratch.Text(label, 2 * w, 14, labelSize, 1);
+        int from = 4 * w, to = -1;
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 4 * w; ++x)
+                if (scratch.At(x, y)) {
+                    from = std::min(from, x);
+                    to = std::max(to, x);
+                }
+        if (to - from + 1 <= w - 6) break;
+    }
+    // Left, top, right, bottom of what the views draw.
+    int box[4] = {1 << 20, 1 << 20, -1, -1};
+    for (const Canvas& v : views)
+        for (int y = 0; y < v.height(); ++y)
+            for (int x = 0; x < v.width(); ++x)
+                if (v.At(x, y)) {
+                    box[0] = std::min(box[0], x);
+                    box[1] = std::min(box[1], y);
+                    box[2] = std::max(box[2], x);
+                    box[3] = std::max(box[3], y);
+                }
     for (int f = 0; f < n; ++f) {
         Canvas c(w, h, 0);
-        const double a = 2 * kPi * f / n;
-        int px[8], py[8];
-        for (int k = 0; k < 8; ++k) {
-            const double x = corners[k][0] * std::cos(a) - corners[k][2] * std::sin(a);
-            const double z = corners[k][0] * std::sin(a) + corners[k][2] * std::cos(a);
-            px[k] = int(std::lround(w / 2 + x));
-            py[k] = int(std::lround(44 - corners[k][1] * 0.9 + z * 0.35));
-        }
         c.Line(14, 84, w - 15, 84, Green(3));
-        for (const auto& e : edges) c.Line(px[e[0]], py[e[0]], px[e[1]], py[e[1]], Green(12));
-        if (!label.empty()) c.Text(label, w / 2, 100, 11, Green(14));
+        if (box[2] >= 0) {
+            // Every view at one scale, the drawn part centred over the line.
+            const Canvas& v = views[size_t(f) % views.size()];
+            const int scale = std::clamp(76 / std::max(box[2] - box[0] + 1, box[3] - box[1] + 1), 1, 4);
+            const int left = w / 2 - (box[0] + box[2] + 1) * scale / 2, top = 82 - (box[3] + 1) * scale;
+            for (int y = 0; y < v.height() * scale; ++y)
+                for (int x = 0; x < v.width() * scale; ++x) {
+                    uint8_t p = v.At(x / scale, y / scale);
+                    if (!p) continue;
+                    if (p >= pal::kMagenta && p < pal::kMagenta + pal::kRamp) p = uint8_t(p - pal::kMagenta + pal::kGreen);
+                    c.Put(left + x, top + y, p);
+                }
+        } else {
+            const double a = 2 * kPi * f / n;
+            int px[8], py[8];
+            for (int k = 0; k < 8; ++k) {
+                const double x = corners[k][0] * std::cos(a) - corners[k][2] * std::sin(a);
+                const double z = corners[k][0] * std::sin(a) + corners[k][2] * std::cos(a);
+                px[k] = int(std::lround(w / 2 + x));
+                py[k] = int(std::lround(44 - corners[k][1] * 0.9 + z * 0.35));
+            }
+            for (const auto& e : edges) c.Line(px[e[0]], py[e[0]], px[e[1]], py[e[1]], Green(12));
+        }
+        if (!label.empty()) c.Text(label, w / 2, 100, labelSize, Green(14));
         out.push_back(std::move(c));
     }
     return out;
@@ -335,7 +402,7 @@ bool WriteScreenMedia(const std::string& dataDir, const std::string& sheetDir,
     }
 
     for (const CatalogueMovie& m : catalogue) {
-        const Frames frames = Turntable(m.label, NameSeed(m.file));
+        const Frames frames = Turntable(m.label, NameSeed(m.file), ModuleViews(m.file, 24));
         ok = WriteAviClip(art + "/" + m.file, frames, palette, 12) && ok;
         if (&m == &catalogue.back() || &m == &catalogue.front()) {
             sheet.push_back(frames.front());

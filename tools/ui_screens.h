@@ -3,7 +3,9 @@
 // that ends on the panel's still picture) with their ".pcx" stills, the
 // start-up logos, the title and the credits movies under "UI", and under
 // "Units/Art" a short turntable clip for every catalogue movie plus the
-// empty-slot and no-movie clips.
+// empty-slot and no-movie clips.  A turntable shows the module's own
+// picture (chassis, turret, warrior) turning once; modules that no unit
+// draws show a box.
 #pragma once
 
 #include <string>

@@ -73,6 +73,8 @@ struct Model {
 Canvas RenderFrame(const Model& m, int direction, int k);
 // Every chassis model, in the order of ChassisArtFiles.
 std::vector<Model> ChassisModels();
+// Every turret model, in the order of TurretArtFiles.
+std::vector<Model> TurretModels();
 // The game palette with the owner's ramp replaced by `ramp`, for the sheets.
 Palette OwnerPalette(int ramp);
 

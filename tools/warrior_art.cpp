@@ -1,6 +1,7 @@
 #include "tools/warrior_art.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -661,6 +662,38 @@ std::vector<std::string> WarriorArtFileNames()
     std::vector<std::string> names;
     for (const Look& l : Looks()) names.push_back(l.file);
     return names;
+}
+
+std::vector<Canvas> WarriorTurnViews(const std::string& file, int count)
+{
+    auto lower = [](std::string t) {
+        for (char& ch : t) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+        return t;
+    };
+    auto stem = [&](const std::string& t) {
+        const std::string l = lower(t);
+        return l.substr(0, l.find('.'));
+    };
+    std::vector<Canvas> views;
+    for (const Look& look : Looks()) {
+        if (stem(look.file) != stem(file)) continue;
+        for (int i = 0; i < count; ++i) {
+            // Eight headings: the five stored ones, then the west half
+            // mirrored from south-east, east and north-east.
+            const int heading = i * 8 / count;
+            const int dir = heading <= 4 ? heading : 8 - heading;
+            Canvas frame = MakeFrame(look, dir, i % 8);
+            if (heading > 4) {
+                Canvas mirrored(kW, kH);
+                for (int y = 0; y < kH; ++y)
+                    for (int x = 0; x < kW; ++x) mirrored.Put(kW - 1 - x, y, frame.At(x, y));
+                frame = mirrored;
+            }
+            views.push_back(std::move(frame));
+        }
+        break;
+    }
+    return views;
 }
 
 bool WriteWarriorArt(const std::string& dataDir, const std::string& sheetDir)

@@ -14,10 +14,17 @@
 #include <string>
 #include <vector>
 
+#include "tools/canvas.h"
+
 namespace datagen {
 
 // File names of the warrior animations, in the kinds' order.
 std::vector<std::string> WarriorArtFileNames();
+
+// The figure of the warrior picture whose name without extension is that of
+// `file` (any case) walking and turning once, clockwise from north, in
+// `count` frames; empty when no kind has such a picture.
+std::vector<Canvas> WarriorTurnViews(const std::string& file, int count);
 
 // Writes every warrior animation; with a non-empty sheetDir also one
 // contact sheet per tribe.  False (with a line on stderr) when a file

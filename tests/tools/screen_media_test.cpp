@@ -108,6 +108,34 @@ TEST(ScreenMedia, MenuPanelsEndOnTheirStillsThroughTheMoviePane)
     }
     for (const char* art : {"EMPTY.AVI", "NONE.AVI"})
         EXPECT_TRUE(ui::OpenAviClip(dir.path() + "/Units/Art/" + art, nullptr)) << art;
+
+    // A catalogue clip of a chassis, turret or warrior shows its picture
+    // turning (colours besides the green of the skin above the line, a new
+    // picture every few frames); a module drawn on no unit shows a box.
+    const struct {
+        const char* movie;
+        bool picture;
+    } catalogue[] = {{"GCSEDAN.AVI", true}, {"DTTOXIC.AVI", true}, {"GWMSGUN.AVI", true}, {"GEMINEAP.AVI", false}};
+    for (const auto& c : catalogue) {
+        SCOPED_TRACE(c.movie);
+        auto clip = ui::OpenAviClip(dir.path() + "/Units/Art/" + c.movie, nullptr);
+        ASSERT_TRUE(clip);
+        ASSERT_EQ(clip->Length(), 24);
+        auto coloured = [&](int frame) {
+            int n = 0;
+            for (int y = 0; y < 84; ++y)
+                for (int x = 0; x < clip->Width(); ++x) {
+                    const uint8_t* p = clip->Frame(frame) + (y * clip->Width() + x) * 3;
+                    n += std::max(p[0], p[2]) * 2 > p[1] && p[0] + p[1] + p[2] > 60;   // not black, not the skin green
+                }
+            return n;
+        };
+        EXPECT_EQ(coloured(0) > 20, c.picture);
+        const size_t bytes = size_t(clip->Width()) * 84 * 3;
+        EXPECT_NE(std::vector<uint8_t>(clip->Frame(0), clip->Frame(0) + bytes),
+                  std::vector<uint8_t>(clip->Frame(6), clip->Frame(6) + bytes))
+            << "it turns";
+    }
 }
 
 }  // namespace
