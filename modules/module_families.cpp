@@ -4,6 +4,7 @@
 #include "modules/warrior/kinds_cyborg_amazon_cult_civilian.h"
 #include "modules/warrior/equipment.h"
 #include "modules/warrior/kinds_enforcer_biker_trash.h"
+#include "modules/warrior/kits.h"
 
 // Each family of module classes binds its behaviour here, one call per
 // family.  Classes of families not listed keep the plain module's
@@ -16,4 +17,5 @@ void RegisterModuleFamilies()
     RegisterCyborgAmazonCultKinds();
     RegisterCivilianKinds();
     RegisterConsumableEquipment();
+    RegisterKitEquipment();
 }

@@ -57,18 +57,39 @@ int ModuleServices::GroundUnitAtPixel(int x, int y)
     return g_map.GetGroundUnit(x / kCellPixels, y / kCellPixels);
 }
 
+namespace {
+
+int FootCost(int info)
+{
+    if (info < 0 || info >= kTerrainInfoCount) info = 0;
+    return g_terrainSet.m_infos[info].m_cost[0];
+}
+
+}  // namespace
+
 bool ModuleServices::IsCellPassable(int cellX, int cellY)
 {
+    return IsCellItemPassable(cellX, cellY) && IsCellTilePassable(cellX, cellY);
+}
+
+bool ModuleServices::IsCellItemPassable(int cellX, int cellY)
+{
     if (!g_map.IsInside(cellX, cellY)) return false;
-    const auto footCost = [](int info) {
-        if (info < 0 || info >= kTerrainInfoCount) info = 0;
-        return g_terrainSet.m_infos[info].m_cost[0];
-    };
     const int item = g_map.GetItem(cellX, cellY);
-    if (item != 0 && footCost(g_terrainSet.m_items[item].m_info) == 0) return false;
+    return item == 0 || FootCost(g_terrainSet.m_items[item].m_info) != 0;
+}
+
+bool ModuleServices::IsCellTilePassable(int cellX, int cellY)
+{
+    if (!g_map.IsInside(cellX, cellY)) return false;
     int tile = g_map.GetTile(cellX, cellY);
     if (tile < 0 || tile >= kTerrainTileCount) tile = 0;
-    return footCost(g_terrainSet.m_tiles[tile].m_info) != 0;
+    return FootCost(g_terrainSet.m_tiles[tile].m_info) != 0;
+}
+
+int ModuleServices::CellItem(int cellX, int cellY)
+{
+    return g_map.IsInside(cellX, cellY) ? g_map.GetItem(cellX, cellY) : 0;
 }
 
 void ModuleServices::PlaceUnitRect(const MapRect& rect, int unitId) { g_map.PlaceUnitRect(rect, unitId); }

@@ -100,6 +100,13 @@ public:
     // terrain item (when it has one) and tile both cost something to enter
     // on foot.  Units and effects on the cell do not matter.
     virtual bool IsCellPassable(int cellX, int cellY);
+    // Its two halves: the cell's terrain item (passes when there is none)
+    // and its tile cost something to enter on foot.  False off the
+    // battlefield.
+    virtual bool IsCellItemPassable(int cellX, int cellY);
+    virtual bool IsCellTilePassable(int cellX, int cellY);
+    // The terrain item on the cell, 0 when none or off the battlefield.
+    virtual int CellItem(int cellX, int cellY);
 
     // Writes or clears the unit's id in the occupancy plane over a pixel
     // rectangle (the air plane for flying units).

@@ -239,15 +239,7 @@ void CBuilding::Capture(int newOwner)
     }
     SetPlayer(newOwner);
 
-    UnitHooks& hooks = GetUnitHooks();
-    const uint32_t goals = hooks.GoalFlags(newOwner);
-    if (goals & (kPlayerGoalUnits | kPlayerGoalBuildings | kPlayerGoalHeroes)) {
-        int buildings = 0, heroes = 0;
-        const int enemies = g_unitTable.CountEnemyUnits(newOwner, &buildings, &heroes);
-        if (((goals & kPlayerGoalUnits) && enemies == 0) || ((goals & kPlayerGoalBuildings) && buildings == 0) ||
-            ((goals & kPlayerGoalHeroes) && heroes == 0 && IsHero()))
-            hooks.SetGoalFlags(newOwner, goals | kPlayerGoalReached);
-    }
+    TestConversionVictory(newOwner, *this);
     DefeatIfNothingLeft(oldOwner);
 }
 

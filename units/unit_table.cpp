@@ -273,6 +273,19 @@ int UnitTable::CountEnemyUnits(int player, int* buildings, int* heroes) const
     return n;
 }
 
+void TestConversionVictory(int player, const CUnit& converted)
+{
+    UnitHooks& hooks = GetUnitHooks();
+    const uint32_t goals = hooks.GoalFlags(player);
+    if (!(goals & (kPlayerGoalUnits | kPlayerGoalBuildings | kPlayerGoalHeroes))) return;
+    int buildings = 0, heroes = 0;
+    const int enemies = g_unitTable.CountEnemyUnits(player, &buildings, &heroes);
+    if (((goals & kPlayerGoalUnits) && enemies == 0) ||
+        ((goals & kPlayerGoalBuildings) && buildings == 0 && IsUnitOfClass(&converted, "CBuilding")) ||
+        ((goals & kPlayerGoalHeroes) && heroes == 0 && converted.IsHero()))
+        hooks.SetGoalFlags(player, goals | kPlayerGoalReached);
+}
+
 int UnitTable::FindPlayerHQ(int player)
 {
     UnitHooks& hooks = GetUnitHooks();

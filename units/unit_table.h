@@ -112,3 +112,11 @@ private:
 };
 
 extern UnitTable g_unitTable;
+
+// After `converted` changed owner to `player` (a captured building, a bribed
+// or persuaded unit): when the player has an elimination goal it sets the
+// goal-reached bit (0x100) once no enemy unit is left (goal 0x2), no enemy
+// building is left and `converted` is a building (0x4), or no enemy hero
+// is left and `converted` is a hero (0x8).  Players without those goals
+// are not counted.
+void TestConversionVictory(int player, const CUnit& converted);

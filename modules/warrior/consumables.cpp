@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <iterator>
 #include <memory>
-#include <string_view>
 
 #include "engine/palette.h"
 #include "modules/module_catalog.h"
@@ -429,24 +428,15 @@ const Behaviours& TheBehaviours()
     return behaviours;
 }
 
-// Binds a class whose name and id agree with the module list.
-void Bind(const EquipBehaviour& b)
-{
-    const EquipTraits& s = b.Traits();
-    const ModuleClass* mc = ModuleClassOfType(s.id);
-    if (!mc || std::string_view(mc->name) != s.className) return;
-    BindModuleBehaviour(s.className, &b, s.start, s.armed ? 1 : 0);
-}
-
 }  // namespace
 
 void RegisterConsumableEquipment()
 {
     const Behaviours& b = TheBehaviours();
     BindModuleBehaviour("CModuleWarriorEquip", &b.base, 0);
-    for (const auto& g : b.grenades) Bind(*g);
-    Bind(b.ammo);
-    Bind(b.powerCell);
-    Bind(b.medKit);
-    Bind(b.autoHeal);
+    for (const auto& g : b.grenades) BindEquipment(*g);
+    BindEquipment(b.ammo);
+    BindEquipment(b.powerCell);
+    BindEquipment(b.medKit);
+    BindEquipment(b.autoHeal);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string_view>
 
 #include "battlefield/map.h"
 #include "modules/module_catalog.h"
@@ -146,4 +147,12 @@ int LaunchSupplyDrop(const CWarrior& w, MapPoint at, SupplyDrop drop)
     e.life = kDropLifeMs;
     e.delay = kDropDelayMs;
     return GetModuleServices().LaunchEffect(e);
+}
+
+void BindEquipment(const EquipBehaviour& b)
+{
+    const EquipTraits& s = b.Traits();
+    const ModuleClass* mc = ModuleClassOfType(s.id);
+    if (!mc || std::string_view(mc->name) != s.className) return;
+    BindModuleBehaviour(s.className, &b, s.start, s.armed ? 1 : 0);
 }

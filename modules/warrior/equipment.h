@@ -116,6 +116,10 @@ bool IsPassableCell(int x, int y);
 // warrior); the effect's id.
 int LaunchSupplyDrop(const CWarrior& w, MapPoint at, SupplyDrop drop);
 
+// Binds an item's behaviour to its class when the class's name and id
+// agree with the module list (else nothing).
+void BindEquipment(const EquipBehaviour& b);
+
 // Binds the base class and the twelve consumables (grenades, ammunition,
 // power cell, medical kit, auto heal) to their classes.  Safe to call
 // again.

@@ -42,7 +42,8 @@ void RegisterCivilianKinds();
 // itself: now + 1000 after a bribe or a dropped bribe item, written after
 // the hold-back the bribe gives the kind in slot 0 (which the Lobbyist is).
 // An impassable empty target cell returns 1 with no charge spent and no
-// time set, so the fire pass counts the Lobbyist as having acted.  Until
-// the kits bind one the Lobbyist does not act (Fire returns 0).
+// time set, so the fire pass counts the Lobbyist as having acted.  The
+// kits bind the bribe kit's (RegisterKitEquipment, modules/warrior/kits.h);
+// with none bound (null) the Lobbyist does not act (Fire returns 0).
 using LobbyistBribe = int (*)(CModule& m, CWarrior& w, int now);
 void SetLobbyistBribe(LobbyistBribe bribe);

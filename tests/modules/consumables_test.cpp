@@ -11,22 +11,11 @@
 
 #include <gtest/gtest.h>
 
-#include "modules/warrior/kinds_enforcer_biker_trash.h"
-#include "support/kind_fire.h"
-#include "units/unit_at_pixel.h"
+#include "support/equip_fixture.h"
 
 namespace {
 
-struct ItemValues {
-    int id;
-    const char* className;
-    const char* name;
-    int clan, price, weight, range, pack, start, armed;
-    int weapon, usable, ranged;
-    int reloadCost;
-};
-
-const ItemValues kItems[] = {
+const EquipValues kItems[] = {
     {440, "CModNetGrenade", "Net", 5, 250, 5, 160, 5, 5, 0, 1, 0, 1, 50},
     {400, "CModFragGrenade", "Frag Grenade", 0, 120, 6, 128, 6, 6, 0, 1, 0, 1, 20},
     {401, "CModHEGrenade", "HE Grenade", 0, 180, 9, 128, 3, 3, 0, 1, 0, 1, 60},
@@ -81,42 +70,13 @@ std::vector<int> Fill(std::vector<int> list, int unit, int range, int burst)
     return list;
 }
 
-// The fixture's services with the real unit-at-pixel query.
-class EquipServices : public WarriorServices {
-public:
-    int UnitAtPixel(int x, int y) override { return ::UnitAtPixel(x, y); }
-};
-
 constexpr int kThrower = 5;
 constexpr int kEnemy = 9;
 
-class ConsumablesTest : public WarriorFixture {
+class ConsumablesTest : public EquipFixture {
 protected:
-    void SetUp() override
-    {
-        WarriorFixture::SetUp();
-        RegisterEnforcerBikerTrashKinds();   // over the fixture's own test kinds
-        auto fake = std::make_unique<EquipServices>();
-        services = fake.get();
-        services->clock = s_clock;
-        SetModuleServices(std::move(fake));
-        SetClock(5000);
-    }
     // A Biker shotgunner (capacity 130 kg, body 90 kg) of player 1 at cell
-    // (10, 10) carrying `item`, armed when `arm`; the item's slot.
-    int Carry(CWarrior* w, int item, bool arm = true)
-    {
-        if (!w->AddModule(item)) return -1;
-        for (int i = kModuleSlots - 1; i >= 1; --i) {
-            if (w->modules[i].id != item) continue;
-            w->modules[i].time = 0;
-            if (arm) {
-                EXPECT_EQ(w->modules[i].Activate(*w), 1);
-            }
-            return i;
-        }
-        return -1;
-    }
+    // (10, 10).
     CWarrior* Thrower() { return PutWarrior(kThrower, 1, 311, 10, 10); }
     CWarrior* EnemyWarrior() { return PutWarrior(kEnemy, 2, 311, 14, 10); }
     TestVehicle* Vehicle(int id, int player, int footprint, int cx, int cy)
@@ -129,28 +89,13 @@ protected:
         v->SetPos(cx * kCellPixels + 16, cy * kCellPixels + 16);
         return v;
     }
-    static MapPoint CellCentre(int cx, int cy) { return {cx * kCellPixels + 16, cy * kCellPixels + 16}; }
 };
 
 TEST_F(ConsumablesTest, EachItemIsRegisteredWithItsNumbers)
 {
-    for (const ItemValues& k : kItems) {
+    for (const EquipValues& k : kItems) {
         SCOPED_TRACE(k.className);
-        const ModuleClass* mc = ModuleClassOfType(k.id);
-        ASSERT_NE(mc, nullptr);
-        EXPECT_STREQ(mc->name, k.className);
-        EXPECT_TRUE(mc->prototype.IsKindOf("CModuleWarriorEquip"));
-        EXPECT_EQ(mc->prototype.count, k.start);
-        EXPECT_EQ(mc->prototype.active, k.armed);
-        const CModule& proto = g_moduleCatalog.Prototype(k.id);
-        EXPECT_EQ(g_moduleCatalog.Entry(k.id).GetName(), k.name);
-        EXPECT_EQ(proto.GetPrice(), k.price);
-        EXPECT_EQ(proto.GetClan(), k.clan);
-        EXPECT_EQ(proto.GetMaxCount(), k.pack);
-        EXPECT_EQ(proto.GetReloadCost(), k.reloadCost);
-        EXPECT_EQ(proto.IsWeapon(), k.weapon);
-        EXPECT_EQ(proto.IsUsableItem(), k.usable);
-        EXPECT_EQ(proto.IsRanged(), k.ranged);
+        ExpectEquipClass(k);
 
         // Weight on the load, and off again; range while armed.
         g_unitTable.ClearAll();

@@ -4,6 +4,7 @@
 // tables), the melee strikes, the power weapons, the volleys and the
 // deaths that leave something behind.
 #include "modules/warrior/kinds_cyborg_amazon_cult_civilian.h"
+#include "modules/warrior/kits.h"
 
 #include <string>
 #include <vector>
@@ -399,6 +400,7 @@ TEST_F(OtherTribeKindsTest, TheLobbyistBribesThroughTheBoundBribe)
     CModule& m = w->modules[0];
     EXPECT_EQ(m.GetReloadCost(), 500);
     // Without a bribe bound it does not act.
+    SetLobbyistBribe(nullptr);
     EXPECT_EQ(m.Fire(*w, 0, 20000), 0);
     EXPECT_TRUE(services->launches.empty());
     SetLobbyistBribe(CountingBribe);
@@ -406,7 +408,7 @@ TEST_F(OtherTribeKindsTest, TheLobbyistBribesThroughTheBoundBribe)
     EXPECT_EQ(m.Fire(*w, 7, 20000), 1);
     EXPECT_EQ(g_bribes, 1);
     EXPECT_EQ(m.time, 21000);
-    SetLobbyistBribe(nullptr);
+    SetLobbyistBribe(RunLobbyistBribe);
     // Its two charges come back one at a time.
     m.count = 0;
     EXPECT_EQ(m.AddCount(), 1);
