@@ -12,6 +12,7 @@
 #include "tools/effect_art.h"
 #include "tools/music_gen.h"
 #include "tools/sound_bank.h"
+#include "tools/stock_battlefields.h"
 #include "tools/stock_designs.h"
 #include "tools/terrain_gen.h"
 #include "tools/ui_art.h"
@@ -63,6 +64,8 @@ int main(int argc, char** argv)
     ok = datagen::GenerateTerrainSets(out, sheets) && ok;
     ok = datagen::WriteScreenMedia(out, sheets, datagen::CatalogueMovies()) && ok;
     ok = datagen::WriteStockDesigns(out) && ok;
+    // Battlefields stand on the terrain sets and start with stock designs.
+    ok = datagen::WriteStockBattlefields(out, sheets) && ok;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("gvdatagen: data written to %s in %.1f s\n", out.c_str(), seconds);
     return ok ? 0 : 1;

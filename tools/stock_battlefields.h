@@ -1,0 +1,44 @@
+// The stock battlefields of the default data set under <data>/Maps: battle
+// files made with the game's own writers.  Each is a random battlefield of
+// the generator with hand-chosen parameters and seed on one of the four
+// terrain sets; then every player gets a base apart from the others (a
+// civilian headquarters standing at the base, which the battle set-up
+// replaces with the headquarters of the player's tribe), ore close to the
+// base, a few starting units from the stock designs, and the battle its
+// briefing, author, victory conditions, starting credits, income and time
+// limit.  Network battlefields are named "[<places>] <title>", as the host
+// screen lists them; the others are single-player battles.
+//
+// Needs the terrain sets (<data>/Maps/<SET>.TER) and the stock designs
+// (<data>/Units) written first.  The same program writes the same bytes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace datagen {
+
+struct StockBattlefieldSpec {
+    const char* name;        // file and entry name (without ".BFD")
+    const char* set;         // terrain set: SAND, URBN, NUKE or TMPR
+    int width, height;       // cells
+    int players;             // 2..8
+    uint32_t seed;           // of the generator's draws
+    int rivers, mesas, roads, goodies, craters, hazards, ore, plants, rocks;
+    int minutes;             // time limit
+    int credits;             // starting credits
+    int income;              // headquarters income
+    uint32_t goals;          // every player's victory conditions (player flag bits)
+    bool shroud;
+    const char* briefing;
+};
+
+const std::vector<StockBattlefieldSpec>& StockBattlefieldSpecs();
+
+// Writes every stock battlefield to dataDir/Maps.  With a non-empty
+// sheetDir also a contact sheet of their minimaps (battlefields.png).
+// False (with a line on stderr) when one cannot be made or written.
+bool WriteStockBattlefields(const std::string& dataDir, const std::string& sheetDir = "");
+
+}  // namespace datagen
