@@ -1,10 +1,39 @@
 #include "frontend/front_end.h"
 
 #include "frontend/main_menu.h"
+#include "frontend/save_load.h"
+#include "frontend/settings_screens.h"
+#include "frontend/single_player.h"
 #include "frontend/sound_test.h"
 #include "modules/module_catalog.h"
 #include "shell/frame_services.h"
 #include "shell/screens.h"
+#include "units/headquarters.h"
+#include "units/player.h"
+#include "units/roster.h"
+
+namespace {
+
+template <typename Screen>
+void RegisterScreen(std::string_view name)
+{
+    Screens().Register(name, [](const ScreenCall&) {
+        Screen dialog;
+        return dialog.RunModal();
+    });
+}
+
+}  // namespace
+
+void BindSkinToPlayers()
+{
+    g_skinWorld.headquartersExists = [](int faction) { return CreateHQForTribe(faction) != nullptr; };
+    g_skinWorld.factionName = [](int faction) {
+        return faction >= 0 && faction < kFactionCount ? g_factionNames[faction] : std::string();
+    };
+    g_skinWorld.localPlayerTribe = [] { return GetPlayer(g_localPlayer).faction; };
+    g_skinWorld.storePlayerColour = [](int player, uint16_t colour) { GetPlayer(player).color = colour; };
+}
 
 void RegisterFrontEnd()
 {
@@ -28,8 +57,13 @@ void RegisterFrontEnd()
         CMainMenuDialog menu;
         return menu.RunModal();
     });
-    Screens().Register(screen::kSoundTestDialog, [](const ScreenCall&) {
-        CSoundTestDlg dialog;
-        return dialog.RunModal();
-    });
+    RegisterScreen<CSoundTestDlg>(screen::kSoundTestDialog);
+    RegisterScreen<CSinglePlayerDialog>(screen::kSinglePlayerDialog);
+    RegisterScreen<CBriefingDialog>(screen::kBriefingDialog);
+    RegisterScreen<COptionsDialog>(screen::kOptionsDialog);
+    RegisterScreen<CCallsignDialog>(screen::kCallsignDialog);
+    RegisterScreen<CRankingDialog>(screen::kRankingsDialog);
+    RegisterScreen<CSaveGameDialog>(screen::kSaveGameDialog);
+    RegisterScreen<CLoadGameDialog>(screen::kLoadGameDialog);
+    BindSkinToPlayers();
 }

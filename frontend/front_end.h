@@ -1,7 +1,12 @@
 // The front end's entry into the program: registers its screens (movie
-// screen, main menu, sound test) with the shell's registry, hands display
-// set-up the registration of the two custom button classes, and lets the
-// dialog loops advance the movie panes.  Called once at start-up.
+// screen, main menu, sound test, single-player set-up and briefing,
+// options, callsign, rankings) with the shell's registry, hands display
+// set-up the registration of the two custom button classes, lets the
+// dialog loops advance the movie panes, and binds the skin's faction and
+// colour helpers to the player records.  Called once at start-up.
 #pragma once
 
 void RegisterFrontEnd();
+// The skin's helpers answer from the player table, the faction names and
+// the headquarters factory (RegisterFrontEnd does this too).
+void BindSkinToPlayers();

@@ -524,7 +524,12 @@ FancyButton::~FancyButton()
 
 void FancyButton::OnMouseMove(int x, int y)
 {
+    const plat::Rect box = WindowRect();
     if (m_state == kFancyIdle) {
+        // Told of a move that left it (the pointer jumped away after a
+        // click): nothing to light up, and no capture that would take the
+        // next click elsewhere.
+        if (x < box.left || x >= box.right || y < box.top || y >= box.bottom) return;
         m_dialog->SetCapture(this);
         m_state = kFancyHover;
     } else {

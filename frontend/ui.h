@@ -58,6 +58,8 @@ enum Style : unsigned {
     kCentre = 0x1000,     // "Static": centred text
     kRight = 0x2000,      // "Static": right-aligned text
     kFrame = 0x4000,      // "Static": a frame without text
+    kEditable = 0x8000,   // "ComboBox": an edit field above the list
+    kReadOnly = 0x10000,  // "Edit": shows text, takes no typing
 };
 
 // Notification codes sent with OnCommand.
@@ -67,6 +69,7 @@ enum Notify : int {
     kLbnDblClk = 2,
     kEnChange = 0x300,
     kCbnSelChange = 1,
+    kCbnEditChange = 5,
     kSliderChanged = 0x7000,
 };
 

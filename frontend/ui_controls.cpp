@@ -190,6 +190,7 @@ void EditControl::SetText(std::string_view text)
 
 void EditControl::Insert(std::string_view text)
 {
+    if (m_style & kReadOnly) return;
     std::string add;
     for (char c : text) {
         if (c == '\n' && !MultiLine()) continue;
@@ -231,12 +232,12 @@ bool EditControl::OnKeyDown(int vk, bool)
         break;
     }
     case plat::VK_BACK:
-        if (m_caret == 0) return true;
+        if (m_caret == 0 || (m_style & kReadOnly)) return true;
         m_text.erase(--m_caret, 1);
         Notify(kEnChange);
         break;
     case plat::VK_DELETE:
-        if (m_caret >= m_text.size()) return true;
+        if (m_caret >= m_text.size() || (m_style & kReadOnly)) return true;
         m_text.erase(m_caret, 1);
         Notify(kEnChange);
         break;
@@ -513,6 +514,12 @@ void ComboBoxControl::OnCaptureLost()
 void ComboBoxControl::OnLButtonDown(int x, int y, bool)
 {
     if (!m_dropped) {
+        // An editable combo opens its list only from the arrow; elsewhere
+        // the click puts the caret into the edit field.
+        if (Editable() && x < WindowRect().right - kArrowWidth) {
+            m_dialog->SetFocus(this);
+            return;
+        }
         if (Count() == 0) return;
         m_dropped = true;
         m_top = std::clamp(m_selection - kVisibleItems / 2, 0, std::max(0, Count() - kVisibleItems));
@@ -524,8 +531,9 @@ void ComboBoxControl::OnLButtonDown(int x, int y, bool)
     if (Inside(d, x, y)) {
         const int index = m_top + (y - d.top - 1) / kRowHeight;
         if (index >= 0 && index < Count()) {
-            const bool changed = index != m_selection;
+            const bool changed = index != m_selection || (Editable() && m_text != GetText(index));
             m_selection = index;
+            if (Editable()) m_text = GetText(index);
             Close();
             if (changed) Notify(kCbnSelChange);
             return;
@@ -534,14 +542,40 @@ void ComboBoxControl::OnLButtonDown(int x, int y, bool)
     Close();
 }
 
+void ComboBoxControl::SetText(std::string_view text)
+{
+    Window::SetText(text.substr(0, m_limit ? m_limit : text.size()));
+}
+
+void ComboBoxControl::OnChar(std::string_view text)
+{
+    if (!Editable()) return;
+    std::string add;
+    for (char c : text)
+        if (c != '\n' && c != '\r' && (!m_limit || m_text.size() + add.size() < m_limit)) add += c;
+    if (add.empty()) return;
+    m_text += add;
+    Invalidate();
+    Notify(kCbnEditChange);
+}
+
 bool ComboBoxControl::OnKeyDown(int vk, bool)
 {
+    if (Editable() && vk == plat::VK_BACK) {
+        if (!m_text.empty()) {
+            m_text.pop_back();
+            Invalidate();
+            Notify(kCbnEditChange);
+        }
+        return true;
+    }
     int index = m_selection;
     if (vk == plat::VK_UP) index = std::max(0, index - 1);
     else if (vk == plat::VK_DOWN) index = std::min(Count() - 1, index + 1);
     else return false;
     if (index != m_selection && index >= 0) {
         m_selection = index;
+        if (Editable()) m_text = GetText(index);
         Invalidate();
         Notify(kCbnSelChange);
     }
@@ -553,7 +587,12 @@ void ComboBoxControl::Paint(Painter& painter)
     const plat::Rect r = WindowRect();
     painter.Rectangle(r.left, r.top, r.right, r.bottom, m_dialog->Focus() == this ? kGreen : kMidGreen, 0);
     painter.Polygon({r.right - 14, r.top + 6, r.right - 4, r.top + 6, r.right - 9, r.top + 12}, kGreen, kGreen);
-    painter.Text(r.left + 3, r.top + (r.Height() - 16) / 2, GetText(m_selection), m_enabled ? kGreen : kMidGreen);
+    const std::string shown = Editable() ? m_text : GetText(m_selection);
+    painter.Text(r.left + 3, r.top + (r.Height() - 16) / 2, shown, m_enabled ? kGreen : kMidGreen);
+    if (Editable() && m_dialog->Focus() == this && !m_dropped) {
+        const int caret = r.left + 3 + painter.TextWidth(shown);
+        painter.Line(caret, r.top + 3, caret, r.bottom - 4, kGreen);
+    }
     if (!m_dropped) return;
     // The open list lies outside the control's rectangle.
     const plat::Rect d = DropRect();

@@ -133,6 +133,13 @@ public:
     int GetCurSel() const { return m_selection; }
     bool SetCurSel(int index);
     bool Dropped() const { return m_dropped; }
+    // With kEditable: the edit field's text (typed, or the chosen entry's)
+    // is the window text; typing notifies kCbnEditChange.
+    bool Editable() const { return (m_style & kEditable) != 0; }
+    void SetText(std::string_view text) override;
+    // Most characters the edit field keeps (0: no limit).
+    void SetLimit(size_t limit) { m_limit = limit; }
+    static constexpr int kArrowWidth = 18;
     // The rectangle of the open list in screen pixels.
     plat::Rect DropRect() const;
     static constexpr int kVisibleItems = 8;
@@ -141,10 +148,12 @@ public:
     void OnLButtonDown(int x, int y, bool doubleClick) override;
     bool OnKeyDown(int virtualKey, bool shift) override;
     void OnCaptureLost() override;
+    void OnChar(std::string_view text) override;
     void Paint(Painter& painter) override;
 
 private:
     void Close();
+    size_t m_limit = 0;
     std::vector<ListBoxControl::Item> m_items;
     int m_selection = -1;
     bool m_dropped = false;

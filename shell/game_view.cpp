@@ -152,6 +152,8 @@ bool GameViewServices::AskYesNo(const std::string& text)
 }
 
 void GameViewServices::BriefingDialog() { Screens().Run(screen::kBriefingDialog); }
+void GameViewServices::SaveDialog() { Screens().Run(screen::kSaveGameDialog); }
+void GameViewServices::LoadDialog() { Screens().Run(screen::kLoadGameDialog); }
 bool GameViewServices::LoadRestart() { return g_gameDoc.LoadRestartSnapshot() != 0; }
 void GameViewServices::LeaveResultScreen() { g_appState = kStateLeaveBattle; }
 bool GameViewServices::NetworkTrouble() const { return g_netSession.Trouble(); }

@@ -95,8 +95,9 @@ public:
     virtual void RestoreClock(bool running);
     virtual bool FullScreen() const;
     virtual bool AskYesNo(const std::string& text);
-    virtual void SaveDialog() {}
-    virtual void LoadDialog() {}
+    // The save and load pop-ups (the registered screens).
+    virtual void SaveDialog();
+    virtual void LoadDialog();
     virtual void BriefingDialog();
     // Loads the restart snapshot; false when there is none.
     virtual bool LoadRestart();

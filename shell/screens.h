@@ -26,6 +26,9 @@ inline constexpr std::string_view kStartBattleDialog = "CStartBattleDialog";
 inline constexpr std::string_view kHostBattleDialog = "CHostBattleDialog";
 inline constexpr std::string_view kJoinBattleDialog = "CJoinBattleDialog";
 inline constexpr std::string_view kSoundTestDialog = "CSoundTestDlg";
+// Pop-ups over a single-player battle (panel buttons 11 and 12).
+inline constexpr std::string_view kSaveGameDialog = "CSaveGameDialog";
+inline constexpr std::string_view kLoadGameDialog = "CLoadGameDialog";
 // Screens the main menu runs on top of itself.
 inline constexpr std::string_view kSinglePlayerDialog = "CSinglePlayerDialog";
 inline constexpr std::string_view kCampaignSetupDialog = "CCampaignSetupDialog";

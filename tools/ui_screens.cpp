@@ -50,6 +50,26 @@ const Panel kPanels[] = {
     {"pd12bsb", 222, 203, 52, 26, nullptr},
 };
 
+// The panels of the other screens (set-up, options, callsign, rankings,
+// host and join), one size per clip name, in design units.
+struct ScreenPanel {
+    const char* name;
+    int w, h;
+};
+const ScreenPanel kScreenPanels[] = {
+    {"pd25lnb", 136, 104}, {"pd25rnb", 136, 104}, {"pd15lnb", 120, 84},
+    {"pd15rnb", 120, 70},  {"pd12rnb", 100, 36},  {"pd12lnb", 110, 36},
+};
+
+// The frames of the pop-ups over a battle, drawn around the pop-up's
+// window: the briefing and waiting room (362 x 254 at 31, 31 inside the
+// picture) and the load and save pop-ups (284 x 168 at 30, 27).
+struct PopupFrame {
+    const char* name;
+    int w, h;
+};
+const PopupFrame kPopupFrames[] = {{"Pod_SML", 362 + 62, 254 + 62}, {"Pod_VSML", 284 + 60, 168 + 54}};
+
 // The finished panel: black plate, double frame with cut corners, a faint
 // grid and a label tab.
 Canvas PanelStill(int w, int h, const char* label)
@@ -384,6 +404,19 @@ bool WriteScreenMedia(const std::string& dataDir, const std::string& sheetDir,
     }
     sheet.push_back(menuFirst);
     sheet.push_back(menuLast);
+
+    for (const ScreenPanel& p : kScreenPanels) {
+        const int w = ScaledSpan(0, p.w, 640, 640) & ~1, h = ScaledSpan(0, p.h, 480, 480);
+        const Canvas still = PanelStill(w, h, nullptr);
+        ok = WriteAviClip(ui + "/" + p.name + ".avi", PanelOpening(still, 12), palette, kFps) && ok;
+        ok = WritePcx(ui + "/" + p.name + ".pcx", still) && ok;
+        sheet.push_back(still);
+    }
+    for (const PopupFrame& f : kPopupFrames) {
+        const Canvas frame = PanelStill(f.w, f.h, nullptr);
+        ok = WritePcx(ui + "/" + f.name + ".pcx", frame) && ok;
+        sheet.push_back(frame);
+    }
 
     struct Movie {
         const char* file;

@@ -128,7 +128,7 @@ TEST_F(MainMenuTest, SubScreensReturnToTheMenuOrEndIt)
             EXPECT_TRUE(ActiveMenu()->HasTimer(kMenuTimer));
             EXPECT_TRUE(ActiveMenu()->IsEnabled());
         })
-        .Click(kMenuCallsign)   // no such screen yet: said so, menu stays
+        .Click(kMenuCampaign)   // no such screen yet: said so, menu stays
         .Wait(30)
         .Do([&] { EXPECT_TRUE(LogHas("not part of this version")); })
         .Click(kMenuSinglePlayer);

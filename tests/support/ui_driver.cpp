@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include "frontend/ui_controls.h"
 #include "platform/app.h"
 #include "platform/clock.h"
 
@@ -96,6 +97,25 @@ UiDriver& UiDriver::Click(int id)
         }
         const plat::Rect r = w->WindowRect();
         const int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+        PostMouse(SDL_MOUSEMOTION, x, y);
+        PostMouse(SDL_MOUSEBUTTONDOWN, x, y);
+        PostMouse(SDL_MOUSEBUTTONUP, x, y);
+        return true;
+    });
+}
+
+UiDriver& UiDriver::ClickRow(int id, int row)
+{
+    return Add([id, row] {
+        ui::Dialog* top = ui::Dialog::Active();
+        auto* list = top ? dynamic_cast<ui::ListBoxControl*>(top->Item(id)) : nullptr;
+        if (!list || row < list->TopIndex() || row >= list->Count()) {
+            ADD_FAILURE() << "no row " << row << " in list " << id << " of the active dialog";
+            return true;
+        }
+        const plat::Rect r = list->WindowRect();
+        const int x = (r.left + r.right) / 2;
+        const int y = r.top + (row - list->TopIndex()) * list->ItemHeight() + list->ItemHeight() / 2;
         PostMouse(SDL_MOUSEMOTION, x, y);
         PostMouse(SDL_MOUSEBUTTONDOWN, x, y);
         PostMouse(SDL_MOUSEBUTTONUP, x, y);

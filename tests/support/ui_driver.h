@@ -42,6 +42,8 @@ public:
     // Moves to the centre of the innermost dialog's control `id`, presses
     // and releases there.  Fails the test when there is no such control.
     UiDriver& Click(int id);
+    // Clicks row `row` of the innermost dialog's list box `id` (a row in view).
+    UiDriver& ClickRow(int id, int row);
     UiDriver& Key(int sdlKey, uint16_t mod = 0);
     // Text input (UTF-8), as the window system delivers typed characters.
     UiDriver& Type(const std::string& utf8);

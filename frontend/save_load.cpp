@@ -1,0 +1,220 @@
+#include "frontend/save_load.h"
+
+#include <strings.h>
+
+#include "engine/messages.h"
+#include "frontend/battle_setup.h"
+#include "frontend/screen_skin.h"
+#include "frontend/single_player.h"
+#include "frontend/ui_controls.h"
+#include "platform/files.h"
+#include "shell/game_app.h"
+#include "shell/game_doc.h"
+
+namespace {
+
+const StringTableEntries kStrings{
+    {kStrInvalidFileName, "Invalid file name."},
+    {kStrEmptySlot, "Empty"},
+    {kStrGameNotFound, "Game Not Found"},
+};
+
+ui::ControlTemplate Fancy(int id, const char* text, int x, int y)
+{
+    return {id, "FancyButton", text, x, y, 50, 10, 0};
+}
+
+// Scaled from the template to 284 x 168 at (179, 80).
+void PlacePopup(ui::Dialog* dialog)
+{
+    std::vector<ui::Window*> children;
+    for (const auto& w : dialog->Children()) children.push_back(w.get());
+    for (ui::Window* w : children) ScaleChildTo284x168(dialog, w);
+    dialog->MoveWindow({179, 80, 179 + 284, 80 + 168}, false);
+}
+
+std::string SaveFolder() { return FrontEndDataDir() + "\\Maps\\Save\\"; }
+
+ui::ListBoxControl* ListOf(ui::Dialog* d, int id) { return dynamic_cast<ui::ListBoxControl*>(d->Item(id)); }
+
+}  // namespace
+
+ui::DialogTemplate SaveGameTemplate()
+{
+    ui::DialogTemplate t;
+    t.id = kSaveTemplate;
+    t.caption = "Save game";
+    t.width = 142;
+    t.height = 84;
+    t.controls = {
+        {0, "PixButton", "Pod_VSML", 0, 0, 142, 84, 0},
+        {0, "Static", "save game", 1, 1, 80, 8, 0},
+        {kSaveList, "ListBox", "", 1, 10, 138, 45, ui::kTabStop},
+        {kSaveName, "Edit", "", 1, 57, 138, 12, ui::kTabStop},
+        Fancy(kSaveButton, "@save", 10, 72),
+        Fancy(kSaveAbort, "@abort", 80, 72),
+    };
+    return t;
+}
+
+ui::DialogTemplate LoadGameTemplate()
+{
+    ui::DialogTemplate t;
+    t.id = kLoadTemplate;
+    t.caption = "Load game";
+    t.width = 142;
+    t.height = 84;
+    t.controls = {
+        {0, "PixButton", "Pod_VSML", 0, 0, 142, 84, 0},
+        {0, "Static", "load game", 4, 3, 80, 8, 0},
+        {kLoadList, "ListBox", "", 4, 13, 131, 57, ui::kTabStop},
+        Fancy(kLoadButton, "@load", 10, 72),
+        Fancy(kLoadAbort, "@abort", 80, 72),
+    };
+    return t;
+}
+
+std::vector<std::string> SavedBattleNames(const std::string& dataDir)
+{
+    std::vector<std::string> names;
+    plat::FindFile find;
+    plat::FindData data;
+    for (bool more = find.FindFirst(dataDir + "\\Maps\\Save\\*.BFD", data); more; more = find.FindNext(data)) {
+        if (data.isDirectory) continue;
+        const size_t dot = data.name.rfind('.');
+        names.push_back(dot == std::string::npos ? data.name : data.name.substr(0, dot));
+    }
+    return names;
+}
+
+bool IsValidSaveName(const std::string& name)
+{
+    if (name.empty() || name.size() > 64) return false;
+    if (name.find("..") != std::string::npos) return false;
+    bool onlyDotsAndBlanks = true;
+    for (unsigned char c : name) {
+        if (c < 0x20 || c == 0x7F) return false;
+        if (std::string_view("\\/<>:\"|?*").find(char(c)) != std::string_view::npos) return false;
+        if (c != '.' && c != ' ') onlyDotsAndBlanks = false;
+    }
+    return !onlyDotsAndBlanks;
+}
+
+// ---- save -------------------------------------------------------------------------------
+
+CSaveGameDialog::CSaveGameDialog() : ui::Dialog(SaveGameTemplate()) {}
+
+bool CSaveGameDialog::OnInitDialog()
+{
+    PlacePopup(this);
+    ui::ListBoxControl* list = ListOf(this, kSaveList);
+    if (!list) return true;
+    list->ResetContent();
+    for (const std::string& name : SavedBattleNames(FrontEndDataDir())) {
+        if (list->Count() >= kSaveSlots) break;
+        list->AddString(name);
+    }
+    while (list->Count() < kSaveSlots) list->AddString(ResourceString(kStrEmptySlot));
+    list->SetCurSel(0);
+    if (ui::Window* edit = Item(kSaveName)) {
+        edit->SetText(list->GetText(0));
+        SetFocus(edit);
+    }
+    return true;
+}
+
+void CSaveGameDialog::Save()
+{
+    ui::ListBoxControl* list = ListOf(this, kSaveList);
+    const std::string name = Item(kSaveName) ? Item(kSaveName)->Text() : std::string();
+    const std::string slot = list && list->GetCurSel() >= 0 ? list->GetText(list->GetCurSel()) : std::string();
+    if (!IsValidSaveName(name)) {
+        ui::SkinMessageBoxId(kStrInvalidFileName);
+        return;
+    }
+    const std::string path = SaveFolder() + name + ".BFD";
+    plat::CreateDirectory(SaveFolder());
+    if (!g_gameDoc.OnSaveDocument(path)) {
+        ui::SkinMessageBox(ResourceString(kStrInvalidFileName) + "\n" + g_gameDoc.LastError());
+        return;
+    }
+    // The new save takes the selected slot's place.
+    const bool sameSave = strcasecmp(name.c_str(), slot.c_str()) == 0;
+    if (!sameSave && !slot.empty() && slot != ResourceString(kStrEmptySlot))
+        plat::DeleteFile(SaveFolder() + slot + ".BFD");
+    EndDialog(1);
+}
+
+void CSaveGameDialog::OnCommand(int id, int code)
+{
+    switch (id) {
+    case kSaveList:
+        if (code == ui::kLbnSelChange) {
+            ui::ListBoxControl* list = ListOf(this, kSaveList);
+            if (list->GetCurSel() >= 0 && Item(kSaveName)) Item(kSaveName)->SetText(list->GetText(list->GetCurSel()));
+        }
+        break;
+    case kSaveButton:
+    case ui::IDOK: Save(); break;
+    case kSaveAbort:
+    case ui::IDCANCEL: EndDialog(0); break;
+    default: break;
+    }
+}
+
+// ---- load -------------------------------------------------------------------------------
+
+CLoadGameDialog::CLoadGameDialog() : ui::Dialog(LoadGameTemplate()) {}
+
+bool CLoadGameDialog::OnInitDialog()
+{
+    PlacePopup(this);
+    ui::ListBoxControl* list = ListOf(this, kLoadList);
+    if (!list) return true;
+    list->ResetContent();
+    for (const std::string& name : SavedBattleNames(FrontEndDataDir())) list->AddString(name);
+    list->SetCurSel(0);
+    return true;
+}
+
+void CLoadGameDialog::Load()
+{
+    ui::ListBoxControl* list = ListOf(this, kLoadList);
+    const int sel = list ? list->GetCurSel() : -1;
+    if (sel < 0) return;
+    const std::string name = list->GetText(sel);
+    if (name.empty()) return;
+    // The battle being played, kept until the new one is in.
+    const std::vector<uint8_t> current = g_gameDoc.StoreImage();
+    const std::string currentName = g_gameDoc.name;
+    int loaded;
+    {
+        if (CGameApp* app = GameApp()) app->DoWaitCursor(1);
+        loaded = g_gameDoc.LoadBattlefield(SaveFolder() + name + ".BFD", name);
+        if (CGameApp* app = GameApp()) app->DoWaitCursor(-1);
+    }
+    if (!loaded) {
+        const std::string why = g_gameDoc.LastError();
+        g_gameDoc.LoadImage(current.data(), current.size());
+        g_gameDoc.name = currentName;
+        ui::SkinMessageBox(ResourceString(kStrGameNotFound) + "\n" + why);
+        return;
+    }
+    if (!g_gameDoc.SaveRestartSnapshot())
+        ui::SkinMessageBox(ResourceString(kStrNoRoomInTemp) + "\n" + g_gameDoc.LastError());
+    EndDialog(1);
+}
+
+void CLoadGameDialog::OnCommand(int id, int code)
+{
+    switch (id) {
+    case kLoadButton:
+    case ui::IDOK: Load(); break;
+    case kLoadList:
+        if (code == ui::kLbnDblClk) Load();
+        break;
+    case kLoadAbort:
+    case ui::IDCANCEL: EndDialog(0); break;
+    default: break;
+    }
+}
