@@ -18,6 +18,7 @@
 #include "units/player.h"
 #include "units/unit.h"
 #include "units/unit_at_pixel.h"
+#include "units/unit_catalog.h"
 #include "units/unit_hooks.h"
 #include "units/unit_orders.h"
 #include "units/unit_table.h"
@@ -104,6 +105,8 @@ void GameViewServices::OpenPanel()
     if (g_mainFrame) g_mainFrame->LoadPanel(1);
 }
 bool GameViewServices::CornerMinimapShown() const { return g_mainFrame && g_mainFrame->m_minimapOverlay; }
+
+bool GameViewServices::BuyUnit(const std::string& design, int player) { return ::BuyUnit(design, player) != 0; }
 
 void GameViewServices::AddMessageLine(const std::string& text)
 {

@@ -75,8 +75,9 @@ public:
     // Fills the buy buttons 52..61 from the tab's designs starting at
     // `start`; the number of entries shown.
     virtual int FillBuyList(int /*tab*/, int /*start*/) { return 0; }
-    // Buys a design for the player; false when it could not.
-    virtual bool BuyUnit(const std::string& /*design*/, int /*player*/) { return false; }
+    // Buys a design for the player (units/unit_catalog.h); false when it
+    // could not.
+    virtual bool BuyUnit(const std::string& design, int player);
     // Sends the chat line: 0 all, 1 the human enemies, 2 the allies.
     virtual void SendChat(int /*to*/, const std::string& /*text*/) {}
 
