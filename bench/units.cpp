@@ -87,6 +87,42 @@ void BM_PlainLoop(benchmark::State& state)
     }
 }
 
+// The cells the scan visits, in its order: rings 1..25 clamped to the
+// battlefield, so that near an edge the edge cells are visited once per
+// ring beyond it.  Each cell's unit planes and item are read and one random
+// number drawn, without the scan's tests.
+void BM_RingLoop(benchmark::State& state)
+{
+    FillBattlefield();
+    unsigned sum = 0;
+    long cells = 0;
+    for (auto _ : state) {
+        cells = 0;
+        for (int id = 1; id <= kUnits; ++id) {
+            const MapPoint c = g_unitTable.GetUnit(id)->cell;
+            const auto visit = [&](int x, int y) {
+                const int i = MapIndex(x, y);
+                sum += g_map.m_airUnits[i] ? g_map.m_airUnits[i] : g_map.m_groundUnits[i];
+                sum += g_map.m_items[i];
+                sum += RandomNext() & 1;
+                ++cells;
+            };
+            for (int r = 1; r <= kViewRange; ++r) {
+                const int left = std::clamp(c.x - r, 0, kSize - 1), right = std::clamp(c.x + r, 0, kSize - 1);
+                const int top = std::clamp(c.y - r, 0, kSize - 1), bottom = std::clamp(c.y + r, 0, kSize - 1);
+                for (int y = top; y <= bottom; ++y) visit(left, y);
+                for (int y = top; y <= bottom; ++y) visit(right, y);
+                for (int x = left + 1; x < right; ++x) {
+                    visit(x, top);
+                    visit(x, bottom);
+                }
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.counters["cells"] = double(cells);
+}
+
 // A unit that walks to and fro along a row: every update moves it one pixel
 // through SetPos (its footprint leaves and enters the grid).
 class Walker : public CUnit {
@@ -193,15 +229,19 @@ int main(int argc, char** argv)
 {
     benchmark::RegisterBenchmark("scan_for_target2_pass", BM_ScanForTarget2)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("plain_cell_loop", BM_PlainLoop)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("ring_cell_loop", BM_RingLoop)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("update_all_step", BM_UpdateAll)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("turn_pass_shroud_fog", BM_TurnPass, 0x30)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("turn_pass_plain", BM_TurnPass, 0)->Unit(benchmark::kMicrosecond);
     return bench::RunWithRatios(argc, argv, [](const bench::TimesReporter& times) {
         const double scan = times.Time("scan_for_target2_pass");
         const double plain = times.Time("plain_cell_loop");
+        const double ring = times.Time("ring_cell_loop");
         std::printf("\n%-28s %12s %12s\n", "pass (255 units, range 25)", "time (us)", "ratio");
         std::printf("%-28s %12.1f %12.2f\n", "ScanForTarget2", scan, plain > 0 ? scan / plain : 0.0);
         std::printf("%-28s %12.1f %12.2f\n", "plain loop (reference)", plain, 1.0);
+        std::printf("%-28s %12.1f %12.2f\n", "ScanForTarget2 / ring loop", scan, ring > 0 ? scan / ring : 0.0);
+        std::printf("%-28s %12.1f %12.2f\n", "ring loop (same cells)", ring, 1.0);
         std::printf("%-28s %12.1f\n", "budget of a pass (1 ms)", 1000.0);
 
         std::printf("\n%-28s %12s %12s\n", "update pass (255 units)", "time (us)", "of 20 ms");

@@ -7,6 +7,34 @@ uint32_t g_randomSeed = 21;
 
 namespace {
 
+// Step 2^k of the generator as x -> (x * a + c) mod 2^20.
+struct RandomJump {
+    uint32_t a, c;
+};
+struct RandomJumps {
+    RandomJump step[32];
+    constexpr RandomJumps() : step{}
+    {
+        step[0] = {3877u, 29573u};
+        for (int k = 1; k < 32; ++k) {
+            const RandomJump h = step[k - 1];
+            step[k] = {(h.a * h.a) & 0xFFFFFu, (h.a * h.c + h.c) & 0xFFFFFu};
+        }
+    }
+};
+constexpr RandomJumps kRandomJumps;
+
+}  // namespace
+
+uint32_t RandomAdvance(uint32_t x, uint32_t n)
+{
+    for (int k = 0; n; ++k, n >>= 1)
+        if (n & 1) x = (x * kRandomJumps.step[k].a + kRandomJumps.step[k].c) & 0xFFFFFu;
+    return x;
+}
+
+namespace {
+
 // round(32767 * sin(k * pi / 126)) for k = 0..63: the quarter circle spans the
 // 64 entries inclusively, so entry 63 is the full 32767.
 constexpr int16_t kQuarterSine[64] = {

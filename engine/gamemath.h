@@ -14,6 +14,11 @@ extern uint32_t g_randomSeed;
 constexpr uint32_t RandomSuccessor(uint32_t x) { return (x * 3877u + 29573u) & 0xFFFFFu; }
 constexpr int RandomScaled(uint32_t seed, int n) { return static_cast<int>((static_cast<int64_t>(seed) * n) >> 20); }
 
+// The seed n draws after x, in a few steps instead of n: the successor is
+// affine modulo 2^20, so n steps compose to one multiply and add per set
+// bit of n.  For loops that only count draws whose values decide nothing.
+uint32_t RandomAdvance(uint32_t x, uint32_t n);
+
 // Advances the shared generator and returns the new seed.
 inline uint32_t RandomNext()
 {

@@ -34,6 +34,11 @@ constexpr int kPickupsAny[] = {43, 51, 54, 55};
 constexpr int kPickupsWarrior[] = {50, 53};
 constexpr int kPickupsVehicle[] = {49, 52, 60};
 // One cell in ten (a draw of 1 in 0..9) is looked at for pick-ups and buildings.
+// The smallest and largest of the lists' items.
+constexpr int kFirstPickup = std::min({std::ranges::min(kPickupsAny), std::ranges::min(kPickupsWarrior),
+                                       std::ranges::min(kPickupsVehicle)});
+constexpr int kLastPickup = std::max({std::ranges::max(kPickupsAny), std::ranges::max(kPickupsWarrior),
+                                      std::ranges::max(kPickupsVehicle)});
 constexpr int kPickupDrawRange = 10;
 constexpr int kPickupDraw = 1;
 
@@ -387,26 +392,38 @@ int CUnit::ScanForTarget()
 
 int CUnit::ScanForTarget2()
 {
-    // Most cells are empty: their test ends after its one draw unless the
-    // draw is 1 and the cell holds a pick-up.  That path keeps the generator
-    // in a local; every other cell gets the full test with the generator
-    // stored back first, so the draws are exactly those of AttackAtCellEx
-    // cell by cell.
+    // Most cells are empty and hold no pick-up: their test ends after its
+    // one draw, whose value decides nothing.  Such draws are only counted,
+    // and the generator is advanced past them in one step before any value
+    // is read; an empty cell with a pick-up draws in a local; every other
+    // cell gets the full test with the generator stored back first.  So the
+    // draws are exactly those of AttackAtCellEx cell by cell.
     uint32_t seed = g_randomSeed;
+    uint32_t pending = 0;
     const int hit = ScanRings([&](int x, int y) {
         if (UnitOnCell(x, y) == 0) {
+            const int item = g_map.GetItem(x, y);
+            if (item < kFirstPickup || item > kLastPickup || !IsPickup(item)) {
+                ++pending;
+                return 0;
+            }
+            seed = RandomAdvance(seed, pending);
+            pending = 0;
             const uint32_t next = RandomSuccessor(seed);
-            if (RandomScaled(next, kPickupDrawRange) != kPickupDraw || !IsPickup(g_map.GetItem(x, y))) {
+            if (RandomScaled(next, kPickupDrawRange) != kPickupDraw) {
                 seed = next;
                 return 0;
             }
+        } else {
+            seed = RandomAdvance(seed, pending);
+            pending = 0;
         }
         g_randomSeed = seed;
         const int result = AttackAtCellEx(x, y);
         seed = g_randomSeed;
         return result;
     });
-    g_randomSeed = seed;
+    g_randomSeed = RandomAdvance(seed, pending);
     return hit;
 }
 

@@ -181,3 +181,16 @@ TEST(GameMath, Crc16IsXmodemFromZero)
 }
 
 }  // namespace
+
+// Advancing by n in one call gives the seed of n draws one by one.
+TEST(GameMath, RandomAdvanceEqualsDrawsOneByOne)
+{
+    for (uint32_t start : {0u, 21u, 0xFFFFFu, 0x5A5A5u})
+        for (uint32_t n : {0u, 1u, 2u, 3u, 63u, 64u, 1000u, 2601u, 65537u, (1u << 20) - 1, (1u << 20) + 5}) {
+            uint32_t x = start;
+            for (uint32_t i = 0; i < n; ++i) x = RandomSuccessor(x);
+            EXPECT_EQ(RandomAdvance(start, n), x) << start << " + " << n;
+        }
+    // The generator's whole period is 2^20 draws.
+    EXPECT_EQ(RandomAdvance(12345, 1u << 20), 12345u);
+}
