@@ -1,6 +1,7 @@
 #include "frontend/front_end.h"
 
 #include "frontend/main_menu.h"
+#include "frontend/net_screens.h"
 #include "frontend/save_load.h"
 #include "frontend/settings_screens.h"
 #include "frontend/single_player.h"
@@ -64,6 +65,9 @@ void RegisterFrontEnd()
     RegisterScreen<CCallsignDialog>(screen::kCallsignDialog);
     RegisterScreen<CRankingDialog>(screen::kRankingsDialog);
     RegisterScreen<CSaveGameDialog>(screen::kSaveGameDialog);
+    RegisterScreen<CHostBattleDialog>(screen::kHostBattleDialog);
+    RegisterScreen<CJoinBattleDialog>(screen::kJoinBattleDialog);
+    RegisterScreen<CStartBattleDialog>(screen::kStartBattleDialog);
     RegisterScreen<CLoadGameDialog>(screen::kLoadGameDialog);
     BindSkinToPlayers();
 }

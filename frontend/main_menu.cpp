@@ -1,6 +1,7 @@
 #include "frontend/main_menu.h"
 
 #include "engine/gamemath.h"
+#include "frontend/net_screens.h"
 #include "platform/clock.h"
 #include "shell/game_app.h"
 #include "shell/net_session.h"
@@ -84,6 +85,7 @@ bool CMainMenuDialog::OnInitDialog()
 {
     CSkinDialog::OnInitDialog();
     g_netSession.Close();
+    RestoreOwnCallsign();
     if (CGameApp* app = GameApp()) {
         app->Services().BuildUnitCatalog();
         app->Services().ResetDocumentForNewGame();

@@ -280,6 +280,13 @@ bool CCallsignDialog::OnInitDialog()
     return true;
 }
 
+void CCallsignDialog::OnClipDone(int code, int device)
+{
+    CSkinDialog::OnClipDone(code, device);
+    // No callsign yet: nothing to confirm once the screen has opened.
+    if (m_skin.m_finished && g_callsign.empty()) m_skin.HideItemControls(m_confirmItem);
+}
+
 void CCallsignDialog::Update()
 {
     ui::Window* bio = Item(kCsBiography);

@@ -81,6 +81,7 @@ class CCallsignDialog : public CSkinDialog {
 public:
     CCallsignDialog();
     bool OnInitDialog() override;
+    void OnClipDone(int code, int device) override;
     int ConfirmItem() const { return m_confirmItem; }
 
 protected:

@@ -96,12 +96,12 @@ ui::DialogTemplate BriefingTemplate()
     t.height = 127;
     t.controls = {
         {0, "PixButton", "Pod_SML", 0, 0, 181, 127, 0},
-        {kBriefingText, "Edit", "", 0, 0, 181, 83, ui::kMultiLine | ui::kReadOnly},
+        {kBriefingText, "Edit", "", 0, 0, 181, 78, ui::kMultiLine | ui::kReadOnly},
     };
     for (int i = 0; i < kBriefingLastLine - kBriefingFirstLine + 1; ++i)
-        t.controls.push_back({kBriefingFirstLine + i, "Static", "", 4, 85 + 6 * i, 170, 7, 0});
-    t.controls.push_back({kBriefingAuthor, "Static", "", 4, 116, 110, 7, 0});
-    t.controls.push_back(Fancy(kBriefingContinue, "@continue", 120, 114, 59));
+        t.controls.push_back({kBriefingFirstLine + i, "Static", "", 4, 80 + 7 * i, 170, 7, 0});
+    t.controls.push_back({kBriefingAuthor, "Static", "", 4, 117, 116, 8, 0});
+    t.controls.push_back(Fancy(kBriefingContinue, "@continue", 124, 116, 55));
     return t;
 }
 
@@ -316,6 +316,13 @@ bool CBriefingDialog::OnInitDialog()
     for (const auto& w : Children()) children.push_back(w.get());
     for (ui::Window* w : children) ScaleChildTo362x254(this, w);
     MoveWindow({141, 80, 141 + 362, 80 + 254}, false);
+    if (g_appState == kStateBattleStart)
+        // Before the battle is drawn the screen still holds the set-up's
+        // panels: the pop-up stands on black.
+        if (plat::Surface* screen = ui::ScreenSurface()) {
+            ui::Painter painter(screen, {0, 0, 640, 480});
+            painter.Fill({0, 0, 640, 480}, 0);
+        }
     if (ui::Window* text = Item(kBriefingText)) text->SetText(g_gameDoc.briefing);
     if (ui::Window* author = Item(kBriefingAuthor)) author->SetText(ResourceString(kStrAuthor) + g_gameDoc.author);
     for (int id = kBriefingFirstLine; id <= kBriefingLastLine; ++id)

@@ -258,20 +258,42 @@ void EditControl::Paint(Painter& painter)
     const bool focused = m_dialog->Focus() == this;
     painter.Rectangle(r.left, r.top, r.right, r.bottom, focused ? kGreen : kMidGreen, 0);
     const uint32_t colour = m_enabled ? kGreen : kMidGreen;
-    int y = r.top + 2;
+    const int width = r.Width() - 6;
+    // Visual lines [start, end): paragraphs end at '\n' (a '\r' before it
+    // is not drawn); several lines wrap at the last blank that fits, a word
+    // wider than the box at the last character that fits.
+    std::vector<std::pair<size_t, size_t>> lines;
     size_t start = 0;
-    while (start <= m_text.size()) {
+    while (true) {
         const size_t nl = MultiLine() ? m_text.find('\n', start) : std::string::npos;
-        const size_t end = nl == std::string::npos ? m_text.size() : nl;
-        const std::string_view line = std::string_view(m_text).substr(start, end - start);
-        painter.Text(r.left + 3, y, line, colour);
-        if (focused && m_caret >= start && m_caret <= end) {
-            const int cx = r.left + 3 + painter.TextWidth(line.substr(0, m_caret - start));
-            painter.Fill({cx, y + 1, cx + 1, y + 15}, kGreen);
+        size_t end = nl == std::string::npos ? m_text.size() : nl;
+        size_t para = start;
+        const size_t paraEnd = end > para && m_text[end - 1] == '\r' ? end - 1 : end;
+        while (MultiLine() && para < paraEnd &&
+               painter.TextWidth(std::string_view(m_text).substr(para, paraEnd - para)) > width) {
+            size_t cut = paraEnd;
+            while (cut > para + 1 && painter.TextWidth(std::string_view(m_text).substr(para, cut - para)) > width) --cut;
+            const size_t blank = m_text.rfind(' ', cut);
+            const size_t brk = blank != std::string::npos && blank > para ? blank : cut;
+            lines.push_back({para, brk});
+            para = brk < paraEnd && m_text[brk] == ' ' ? brk + 1 : brk;
         }
+        lines.push_back({para, paraEnd});
         if (nl == std::string::npos) break;
         start = nl + 1;
+    }
+    int y = r.top + 2;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const auto [a, b] = lines[i];
+        const std::string_view line = std::string_view(m_text).substr(a, b - a);
+        painter.Text(r.left + 3, y, line, colour);
+        const bool caretHere = m_caret >= a && (m_caret < b || (m_caret == b && (i + 1 == lines.size() || lines[i + 1].first > b)));
+        if (focused && caretHere) {
+            const int cx = r.left + 3 + painter.TextWidth(line.substr(0, m_caret - a));
+            painter.Fill({cx, y + 1, cx + 1, y + 15}, kGreen);
+        }
         y += 16;
+        if (y >= r.bottom) break;
     }
 }
 

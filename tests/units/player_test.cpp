@@ -12,6 +12,7 @@
 #include "units/unit_table.h"
 #include "player_fixture.h"
 #include "support/archive_bytes.h"
+#include "support/idle_session_client.h"
 
 namespace {
 
@@ -92,24 +93,14 @@ private:
 };
 
 // A battle at turn 41 in which player 3 sits at this machine.
-struct SessionClient : QuietNetSessionClient {
-    SessionClient() : QuietNetSessionClient(kModeJoin) {}
-    int DocumentTurn() const override { return 41; }
-    void SetDocumentTurn(int) override {}
-    bool DocumentHasName() const override { return true; }
-    int LocalPlayer() const override { return 3; }
-    void SendGameState(uint32_t) override {}
-    void ReceiveGameState(const uint8_t*, size_t) override {}
-    void Execute(const uint8_t*, size_t) override {}
-    void PointerMapPosition(int* x, int* y) const override { *x = *y = 0; }
-    std::string PlayerName(int) const override { return {}; }
-    int PlayerController(int) const override { return 1; }
-    uint32_t PlayerNetworkId(int) const override { return 0; }
-    int PickOpenSlot() override { return 0; }
-    void AdmitPlayer(int, const std::string&, uint32_t) override {}
-    void SetPlayerController(int, int) override {}
-    void MakeComputerPlayer(int) override {}
-    void SendPlayerRecordAs(int, int) override {}
+struct SessionClient : IdleSessionClient {
+    SessionClient() : IdleSessionClient(kModeJoin)
+    {
+        turn = 41;
+        named = true;
+        local = 3;
+        controller = 1;
+    }
 };
 
 }  // namespace

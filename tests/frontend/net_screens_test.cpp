@@ -1,0 +1,247 @@
+// The host, join and waiting-room screens over the in-process loopback
+// network: one side through the screens, the other a session of its own.
+#include "setup_fixture.h"
+
+#include <SDL.h>
+
+#include "frontend/net_screens.h"
+#include "frontend/settings_screens.h"
+#include "shell/game_message.h"
+#include "shell/net_session.h"
+#include "support/idle_session_client.h"
+#include "units/unit_table.h"
+
+namespace {
+
+// The far side of the network: records every game message it receives.
+struct RecordingClient : IdleSessionClient {
+    void ReceiveGameState(const uint8_t* msg, size_t size) override { states.emplace_back(msg, msg + size); }
+    std::vector<std::vector<uint8_t>> states;
+};
+
+class NetScreensTest : public SetupFixture {
+protected:
+    NetScreensTest()
+    {
+        GUID loopback{};
+        ParseBracedGuid(NetConnections()[1].guidText, loopback);
+        app.WriteCommGuid(loopback);
+        g_netSession.Close();
+        far.SetClient(&farClient);
+    }
+    ~NetScreensTest() override
+    {
+        far.Close();
+        g_netSession.Close();
+        RestoreOwnCallsign();
+    }
+    bool Opened()
+    {
+        auto* d = dynamic_cast<CSkinDialog*>(ui::Dialog::Active());
+        return d && d->Skin().m_finished == 1;
+    }
+    bool Shown(int id)
+    {
+        ui::Dialog* d = ui::Dialog::Active();
+        return d && d->Item(id) && d->Item(id)->IsVisible();
+    }
+    // A network battlefield: places 1 and 2 open, 3 a computer player with
+    // a warrior of its own.
+    void Duel()
+    {
+        WriteBattlefield("Maps", "[2] Duel", 3, [] {
+            GetPlayer(1).controller = kControllerHuman;
+            GetPlayer(2).controller = kControllerHuman;
+            GetPlayer(3).SetAIType(2);
+            GetPlayer(3).SetName("Raider");
+            GetPlayer(3).SetFaction(2);
+            auto* u = new CUnit;
+            u->health_max = u->health_curr = 50;
+            u->player_id = 3;
+            u->SetPos(200, 200);
+            g_unitTable.PutUnitAt(170, u);
+        });
+    }
+    void HostFar(const std::string& name, int maxPlayers, const std::string& player)
+    {
+        ASSERT_EQ(far.Create(plat::NetProvider::Loopback), plat::kNetOk);
+        ASSERT_EQ(far.HostSession(name, maxPlayers), plat::kNetOk);
+        uint32_t id = 0;
+        if (!player.empty()) ASSERT_EQ(far.CreatePlayer(&id, player), plat::kNetOk);
+    }
+
+    NetSession far;
+    RecordingClient farClient;
+};
+
+TEST(NetScreenRules, PlayerLimitTable)
+{
+    const struct {
+        int typed, open, limit;
+    } cases[] = {{0, 4, 2}, {1, 4, 2}, {2, 4, 2}, {3, 4, 3}, {6, 4, 4}, {8, 8, 8}, {-5, 3, 2}};
+    for (const auto& c : cases) EXPECT_EQ(HostPlayerLimit(c.typed, c.open), c.limit) << c.typed << " " << c.open;
+}
+
+TEST(NetScreenRules, TakenCallsignGetsItsSuffixOnce)
+{
+    EXPECT_EQ(SessionCallsign("Tester", {"Alpha"}), "Tester");
+    EXPECT_EQ(SessionCallsign("Tester", {"Alpha", "TESTER"}), "Tester X");
+    // Derived from the own callsign every time: never "Tester X X".
+    EXPECT_EQ(SessionCallsign("Tester", {"Tester", "Tester X"}), "Tester X");
+    EXPECT_EQ(SessionCallsign("Abcdefghijklmnop", {"abcdefghijklmnop"}), "Abcdefghijklmn X");
+}
+
+TEST(NetScreenRules, SessionsOfAnotherVersionOrWithoutRoomAreNotJoinable)
+{
+    plat::NetSessionDesc s;
+    s.user1 = 10, s.maxPlayers = 4, s.currentPlayers = 2;
+    EXPECT_TRUE(SessionJoinable(s));
+    s.user1 = 11;
+    EXPECT_FALSE(SessionJoinable(s));
+    s.user1 = 10, s.currentPlayers = 4;
+    EXPECT_FALSE(SessionJoinable(s));
+    s.currentPlayers = 1, s.flags = plat::kNetSessionJoinDisabled;
+    EXPECT_FALSE(SessionJoinable(s));
+}
+
+TEST_F(NetScreensTest, HostListsOnlyNetworkBattlefields)
+{
+    Duel();
+    WriteBattlefield("Maps", "Desert", 2, [] { GetPlayer(1).controller = kControllerHuman; });
+    EXPECT_EQ(NetworkBattlefieldNames(dir.path()), std::vector<std::string>{"[2] Duel"});
+}
+
+TEST_F(NetScreensTest, HostThenAFarPlayerJoinsAndBothHoldTheBattle)
+{
+    Duel();
+    std::string maxShown;
+    UiDriver d;
+    d.Until([&] { return Opened(); }, 5000, "the host screen")
+        .ClickRow(kHsBattlefieldList, 0)
+        .Do([&] { maxShown = ui::Dialog::Active()->Item(kHsMaxPlayers)->Text(); })
+        .Until([&] { return Shown(kHsTribeList); }, 2000, "the tribe panel")
+        .ClickRow(kHsTribeList, 0)
+        .Until([&] { return Shown(kHsConfirm); }, 2000, "the confirm panel")
+        .Click(kHsConfirm);
+    ASSERT_EQ(Screens().Run(screen::kHostBattleDialog), 1);
+    EXPECT_EQ(maxShown, "2");
+    EXPECT_EQ(g_gameMode, kModeHost);
+    EXPECT_EQ(g_appState, kStateBattleStart);
+    ASSERT_TRUE(g_netSession.IsHost());
+    EXPECT_EQ(g_netSession.SessionDesc().name, "game - Tester");
+    EXPECT_EQ(g_netSession.SessionDesc().maxPlayers, 2u);
+    const int local = g_localPlayer;
+    EXPECT_EQ(GetPlayer(local).GetName(), "Tester");
+    EXPECT_EQ(GetPlayer(local).faction, 1);
+    EXPECT_EQ(GetPlayer(3).GetName(), "Raider");
+    EXPECT_NE(g_unitTable.GetSlot(170), nullptr) << "computer players were on";
+
+    // The far machine joins; the waiting room seats it and ends.
+    std::vector<plat::NetSessionDesc> found;
+    ASSERT_EQ(far.Create(plat::NetProvider::Loopback), plat::kNetOk);
+    ASSERT_EQ(far.EnumSessions("", 0, &found), plat::kNetOk);
+    ASSERT_EQ(found.size(), 1u);
+    ASSERT_EQ(far.JoinSession(found[0]), plat::kNetOk);
+    uint32_t farId = 0;
+    ASSERT_EQ(far.CreatePlayer(&farId, "Remote"), plat::kNetOk);
+    UiDriver w;
+    w.Until([] { return ui::Dialog::Active() == nullptr; }, 5000, "the waiting room's end")
+        .Do([&] { far.ReceiveAll(); });
+    EXPECT_EQ(Screens().Run(screen::kStartBattleDialog), 1);
+    EXPECT_EQ(g_appState, kStateBattleStart);
+    EXPECT_EQ(FindPlayerByName("Remote"), 3 - local);
+    far.ReceiveAll();
+    ASSERT_FALSE(farClient.states.empty());
+    // The battle the far side received is the host's (past the stamped
+    // turn, sender and sequence).
+    const std::vector<uint8_t> sent = g_gameDoc.MakeGameStateMessage();
+    const std::vector<uint8_t>& got = farClient.states.back();
+    ASSERT_EQ(got.size(), sent.size());
+    EXPECT_TRUE(std::equal(got.begin() + 4, got.end(), sent.begin() + 4));
+    EXPECT_EQ(got[0], kGmGameState);
+}
+
+TEST_F(NetScreensTest, ComputerPlayersOffTakesThemAndTheirUnitsAway)
+{
+    Duel();
+    UiDriver d;
+    d.Until([&] { return Opened(); }, 5000, "the host screen")
+        .ClickRow(kHsBattlefieldList, 0)
+        .Click(kHsComputers)
+        .Until([&] { return Shown(kHsTribeList); }, 2000, "the tribe panel")
+        .ClickRow(kHsTribeList, 0)
+        .Until([&] { return Shown(kHsConfirm); }, 2000, "the confirm panel")
+        .Click(kHsConfirm);
+    ASSERT_EQ(Screens().Run(screen::kHostBattleDialog), 1);
+    EXPECT_EQ(g_options.m_aiPlayers, 0);
+    EXPECT_EQ(GetPlayer(3).controller, kControllerNone);
+    EXPECT_EQ(g_unitTable.GetSlot(170), nullptr);
+}
+
+TEST_F(NetScreensTest, JoinListsTheSessionJoinsItAndTakesASuffixOnce)
+{
+    HostFar("Far game", 4, "Tester");
+    int listedAfter = -1;
+    UiDriver d;
+    d.Until([&] { return Opened(); }, 5000, "the join screen")
+        .Until([&] {
+            auto* j = dynamic_cast<CJoinBattleDialog*>(ui::Dialog::Active());
+            return j && !j->Sessions().empty();
+        }, 4100, "the session within two timer ticks")
+        .Do([&] { listedAfter = 1; })
+        .ClickRow(kJnSessionList, 0)
+        .Until([&] { return Shown(kJnTribeList); }, 2000, "the tribe panel")
+        .ClickRow(kJnTribeList, 1)
+        .Until([&] { return Shown(kJnConfirm); }, 2000, "the confirm panel")
+        .Click(kJnConfirm);
+    ASSERT_EQ(Screens().Run(screen::kJoinBattleDialog), 1);
+    EXPECT_EQ(listedAfter, 1);
+    EXPECT_EQ(g_gameMode, kModeJoin);
+    EXPECT_EQ(g_appState, kStateBattleStart);
+    EXPECT_EQ(g_callsign, "Tester X");
+    EXPECT_EQ(GetPlayer(0).faction, 2);
+    std::vector<plat::NetPlayer> players;
+    far.EnumPlayers(&players);
+    ASSERT_EQ(players.size(), 2u);
+    EXPECT_EQ(players[1].name, "Tester X");
+    // Back at the menu the player is "Tester" again, and that is what is kept.
+    RestoreOwnCallsign();
+    EXPECT_EQ(g_callsign, "Tester");
+}
+
+TEST_F(NetScreensTest, FullSessionIsNotOfferedForJoining)
+{
+    HostFar("Full game", 1, "Owner");
+    bool confirmShown = true;
+    UiDriver d;
+    d.Until([&] { return Opened(); }, 5000, "the join screen")
+        .Until([&] {
+            auto* j = dynamic_cast<CJoinBattleDialog*>(ui::Dialog::Active());
+            return j && !j->Sessions().empty();
+        }, 4100, "the session")
+        .ClickRow(kJnSessionList, 0)
+        .ClickRow(kJnTribeList, 0)
+        .Wait(2500)
+        .Do([&] {
+            confirmShown = Shown(kJnConfirm);
+            EXPECT_FALSE(dynamic_cast<CJoinBattleDialog*>(ui::Dialog::Active())->Joinable());
+        })
+        .Click(kJnAbort);
+    EXPECT_EQ(Screens().Run(screen::kJoinBattleDialog), 0);
+    EXPECT_FALSE(confirmShown);
+    EXPECT_EQ(g_appState, kStateMainMenu);
+}
+
+TEST_F(NetScreensTest, WaitingRoomAbortLeavesTheBattleStart)
+{
+    ASSERT_EQ(g_netSession.Create(plat::NetProvider::Loopback), plat::kNetOk);
+    ASSERT_EQ(g_netSession.HostSession("Alone", 2), plat::kNetOk);
+    g_gameMode = kModeHost;
+    g_appState = kStateBattleStart;
+    UiDriver d;
+    d.Until([] { return ui::Dialog::Active() != nullptr; }, 1000, "the waiting room").Click(kStAbort);
+    EXPECT_EQ(Screens().Run(screen::kStartBattleDialog), 0);
+    EXPECT_EQ(g_appState, kStateLeaveBattle);
+}
+
+}  // namespace
