@@ -6,16 +6,24 @@
 #include <cstdlib>
 
 #include "battlefield/terrain_set.h"
+#include "battlefield/view.h"
 #include "engine/anim_pix.h"
+#include "engine/gamemath.h"
 #include "engine/palette.h"
+#include "engine/sound_manager.h"
 #include "modules/module.h"
 #include "modules/module_catalog.h"
+#include "units/player.h"
 #include "units/unit.h"
+#include "units/unit_at_pixel.h"
+#include "units/unit_table.h"
 #include "units/warrior_player.h"
 
 namespace {
 
 constexpr uint16_t kEmpty = 0x00FF;
+constexpr int kMineSoundId = 156;
+constexpr int kFirstMineKind = 1, kLastMineKind = 5;
 constexpr int kMaxQueued = 4;   // ordinary points kept behind the destination
 
 // ---- The packed waypoint entries ----
@@ -175,4 +183,85 @@ std::string SlotsDescription(const CModule* slots)
         out += "\r\n";
     }
     return out;
+}
+
+int RouteWait(int n) { return (RandomInt(n) * 5 + 5) * 10; }
+
+bool IsAllyOf(int owner, int other) { return owner == other || GetPlayer(owner).IsAlliedWith(other); }
+
+void UncoverItemsAround(const CUnit& unit)
+{
+    bool mine = false;
+    for (int cx = unit.cell.x - 1; cx <= unit.cell.x + 1; ++cx)
+        for (int cy = unit.cell.y - 1; cy <= unit.cell.y + 1; ++cy) {
+            if (!g_map.IsInside(cx, cy) || !(g_map.GetCellFlags(cx, cy) & CELL_ITEM_HIDDEN)) continue;
+            g_map.m_cellFlags[MapIndex(cx, cy)] =
+                static_cast<uint8_t>((g_map.GetCellFlags(cx, cy) & ~CELL_ITEM_HIDDEN) | CELL_REDRAW_BOTH);
+            const int kind = g_terrainSet.m_items[g_map.GetItem(cx, cy)].Kind();
+            if (kind >= kFirstMineKind && kind <= kLastMineKind) mine = true;
+        }
+    if (!mine) return;
+    const MapSoundPlace place = MapSoundPlaceAt(unit.pos.x, unit.pos.y);
+    g_soundManager.Play(kMineSoundId, CSoundManager::kDefault, place.attenuation, CSoundManager::kDefault, place.pan);
+}
+
+int EnemyInWeaponRange(const CUnit& unit, int x, int y)
+{
+    const MapPoint r = unit.ResolvePoint(x, y);
+    if (r.x < 0 || r.y < 0 || r.x >= g_map.GetWidth() * kCellPixels || r.y >= g_map.GetHeight() * kCellPixels) return 0;
+    const int otherId = UnitAtPixel(r.x, r.y);
+    const CUnit* other = g_unitTable.GetSlot(otherId);
+    if (!other || otherId == unit.id || !other->IsVisibleTo(unit.player_id) || other->IsStealthed()) return 0;
+    const int64_t range = unit.GetWeaponRange();
+    const int64_t dx = other->pos.x - unit.pos.x, dy = other->pos.y - unit.pos.y;
+    if (range * range <= dx * dx + dy * dy) return 0;
+    return IsAllyOf(unit.player_id, other->player_id) ? 0 : 1;
+}
+
+bool PursueTarget(CUnit& unit)
+{
+    const MapPoint t = unit.target;
+    unit.SetDest(t.x, t.y, 1);
+    if (unit.dest.x == -1) return false;
+    unit.SetMoveBit7(1);
+    unit.SetAttacking(1);
+    unit.target = t;
+    return true;
+}
+
+bool AttackOrderLapsed(const CUnit& unit)
+{
+    if (!unit.HasWeapon()) return true;
+    const MapPoint t = unit.target;
+    if (t.x == -2) {
+        const CUnit* victim = g_unitTable.GetSlot(t.y);
+        return victim && IsAllyOf(unit.player_id, victim->player_id);
+    }
+    if (t.x < 0) return false;
+    const MapPoint c = unit.PixelToCell(t.x, std::abs(t.y));
+    const int item = g_map.GetItem(c.x, c.y);
+    return item != 0 && g_terrainSet.m_items[item].m_triggerValue == kNoTriggerValue;
+}
+
+void HoldOwnPlace(CUnit& unit, bool clearRoute)
+{
+    unit.Stop();
+    if (clearRoute) unit.ClearWaypoints();
+    const MapPoint p = unit.SnapPoint(unit.pos.x, unit.pos.y);
+    unit.CUnit::SetDest(p.x, p.y, 0);
+}
+
+MapPoint MoveGoal(CUnit& unit)
+{
+    MapPoint t = unit.dest;
+    if (t.x == -2) {
+        if (IsLiveUnit(-2, t.y)) {
+            t = g_unitTable.GetSlot(t.y)->pos;
+        } else {
+            t.x = -1;
+            unit.StopAndClearRoute();
+        }
+    }
+    if (t.x >= 0 && t.y < 0) t.y = -t.y;
+    return t;
 }

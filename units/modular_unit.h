@@ -20,6 +20,18 @@ class CAnimPix;
 
 constexpr int kWaypointCount = 10;
 
+// The slice loop warriors and vehicles share.
+constexpr int kSliceMs = 100;               // game time of one slice at most
+constexpr int kMaxCatchUpMs = 1000;         // simulated in one update at most
+constexpr int kUndelayMs = 30000;
+constexpr int kMaxReroutes = 10;            // re-plans without changing cell before a move is given up
+constexpr int kBlockerPatience = 5;         // a moving own blocker is waited for below this count
+constexpr int kMinArrivalSlack = 4;         // pixels either way that count as arrived
+constexpr int kAntiAirRange = 287;          // weapons beyond it reach airborne targets
+constexpr int kComputerController = 2;      // controllers from here on are computer players
+constexpr int kShroudOrFog = 0x30;          // document flags under which a shot reveals the shooter
+constexpr int kNoTriggerValue = 255;        // a terrain item that ends an attack on its cell
+
 // Every entry empty.
 void ClearWaypointList(uint16_t* list);
 // The unit's QueueMove: nothing for an immobile unit or x = -1; a unit
@@ -66,3 +78,31 @@ void AddRankBonus(CUnit& unit, const RankBonus& bonus, uint8_t* resist);
 int SlotsBuildable(const CModule* slots, int player, int healthMax, int load, int capacity);
 // The slots' module names, each followed by "\r\n".
 std::string SlotsDescription(const CModule* slots);
+
+// The wait of a re-planned route: (rand(n) x 5 + 5) x 10 ms, one draw.
+int RouteWait(int n);
+// The owner counts the other player as its ally (or is that player).
+bool IsAllyOf(int owner, int other);
+// Uncovers the hidden terrain items of the 3 x 3 cells around the unit's
+// cell (they are marked for redraw) and plays the mine warning at the unit
+// when one of them is a mine.
+void UncoverItemsAround(const CUnit& unit);
+// The warriors' and vehicles' IsEnemyAt: a unit other than this one on the
+// resolved point, seen by the owner, not cloaked, strictly within the
+// weapon range and of a player that is not an ally.
+int EnemyInWeaponRange(const CUnit& unit, int x, int y);
+// Sets out for the unit's attack target (a planned move); when that gave a
+// destination the unit pursues (chase bit) and keeps attacking its target.
+// False when no destination came of it.
+bool PursueTarget(CUnit& unit);
+// An attack order that has lapsed: no weapon, an allied target unit, or a
+// target point on a terrain item that ends attacks.
+bool AttackOrderLapsed(const CUnit& unit);
+// StopHere (and StopAndClearRoute with clearRoute): Stop, then the
+// unit's own snapped place as its destination, set without a plan or a
+// wait; the attack order stays.
+void HoldOwnPlace(CUnit& unit, bool clearRoute);
+// The point a moving unit heads for: its destination, or the place of the
+// unit it follows (x = -1, with StopAndClearRoute, when that one died); a
+// soft point's y made positive.
+MapPoint MoveGoal(CUnit& unit);

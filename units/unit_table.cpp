@@ -91,11 +91,22 @@ int UnitTable::PutUnitAt(int id, CUnit* unit)
     if (id > m_highestId) m_highestId = id;
     if (unit->pos.x >= 0) {
         const MapPoint p = unit->ResolvePoint(unit->pos.x, unit->pos.y);
+        const MapPointF exact = unit->fpos;
         // A stored position off this battlefield: the unit is taken off it
         // rather than kept at a point the grid knows nothing of.
         if (!unit->SetPos(p.x, p.y)) {
             unit->pos = unit->cell = MapPoint{-1, 0};
             unit->fpos = MapPointF{};
+        } else {
+            // A unit put back stands exactly where it was stored, also one
+            // whose class snaps a new place (a vehicle between two cells).
+            if (unit->pos.x != p.x || unit->pos.y != p.y) {
+                if (!unit->IsAboard()) g_map.RemoveUnitRect(unit->FootprintRect(), id);
+                unit->pos = p;
+                unit->cell = unit->PixelToCell(p.x, p.y);
+                if (!unit->IsAboard()) g_map.PlaceUnitRect(unit->FootprintRect(), id);
+            }
+            if (static_cast<int>(exact.x) == p.x && static_cast<int>(exact.y) == p.y) unit->fpos = exact;
         }
     }
     return m_highestId;

@@ -47,8 +47,8 @@ public:
     int AddUnit(CUnit* unit);
     // Takes ownership of unit and stores it at id (1..255), replacing any unit
     // there; a unit standing on the map is placed again so that its footprint
-    // is registered (one whose position lies off the battlefield is taken
-    // off it: x = -1).  Returns the highest id in use, 0 for an id out of
+    // is registered, at exactly its stored position (one whose position lies
+    // off the battlefield is taken off it: x = -1).  Returns the highest id in use, 0 for an id out of
     // range (the unit is then deleted).
     int PutUnitAt(int id, CUnit* unit);
     // Removes the unit's footprint from the grid (unless aboard), deletes it and

@@ -127,7 +127,37 @@ public:
     int SetPos(int x, int y) override;
     int GetHeight() const override { return footprint == 0 ? 8 : 16; }
 
-    // ---- Orders and values ----
+    // ---- Orders and behaviour ----
+    // Slices of 100 ms (at most one second a call): modules, standing or
+    // driving along the route (turning, engine, running over warriors,
+    // re-planning, driving into buildings, the flyers' occupancy), the
+    // turret's aim and the attack.  0 asks the table to remove the vehicle
+    // (dead, or its carrier is gone).
+    int Update(int now) override;
+    // Move order.  The point is resolved and snapped; a destination the
+    // vehicle cannot occupy becomes the nearest free place, unless it is a
+    // building the vehicle may drive into.  Without a plan the vehicle sets
+    // out through its route list after a random 0..350 ms; with a plan the
+    // route is searched now (0 when none was found: the engine stops and
+    // the move waits in the route list).
+    int SetDest(int x, int y, int plan) override;
+    // Attack order.  A melee vehicle attacking a point snaps it (a delivery
+    // truck first moves it to the nearest place its load fits) and clears
+    // its route.  The unit's result when the target lies within the weapon
+    // range, else 0.
+    int SetTarget(int x, int y) override;
+    // A visible, cloakless unit of a non-allied player strictly within the
+    // weapon range on the point.
+    int IsEnemyAt(int x, int y) const override;
+    // Stop, (clear the route,) and head for the own snapped position; the
+    // attack order stays.
+    void StopHere() override;
+    void StopAndClearRoute() override;
+    // The unit a delivery truck carries (its carry counter names it, else
+    // the first unit held at (-2, id)); null for any other vehicle.
+    CUnit* DeliveryLoad() const;
+
+    // ---- Values ----
     void Stop() override;
     // Fire(mode) on slots 5 down to 0 until one acts.
     int UseModules() override { return FireModules(1); }
@@ -183,6 +213,29 @@ public:
     void TakeDamage(uint32_t damage, int attacker) override;
 
 private:
+    // The parts of an Update slice.  Standing: the idle checks.  Driving:
+    // false ends the slice loop.  Aiming: the aim, with the turret turned
+    // (and a fixed gun's hull while it stands).  Attack: false ends the
+    // slice loop.
+    void StandSlice();
+    bool DriveSlice(float dt, bool* changed);
+    int AimSlice(bool* changed);
+    bool AttackSlice(int now, int aim, bool* changed);
+    // Carried as cargo (not aboard): registered on the carrier's place.
+    void FollowCarrier(const CUnit& carrier);
+    // A blocked move: terrain, or another unit that is neither run over
+    // nor entered.  false ends the slice loop.
+    void BlockedByTerrain(MapPoint goal);
+    bool BlockedByUnit(CUnit* other, MapPoint goal);
+    // Searches a route to goal; on failure (bit 9 clear and a destination)
+    // the goal waits in the route list and the vehicle holds; recentre: a
+    // found route starts with the own snapped position.  True when found.
+    bool Replan(MapPoint goal, bool clearOnFailure, bool recentre);
+    // Reached the current point: the next one, or the engine off.
+    void Arrive();
+    void EngineOff();
+    void StopAttack();
+
     std::unique_ptr<std::array<uint16_t, 256>> m_chassisColours;
     std::unique_ptr<std::array<uint16_t, 256>> m_turretColours;
 };

@@ -25,13 +25,11 @@ constexpr float kFlyerBrake = 250.0f;
 constexpr float kGroundBrake = 350.0f;
 constexpr float kMaxSliceDistance = 32.0f;
 constexpr int kFireGate = 4;           // the turret must point within this many steps
-constexpr int kComputerController = 2;
 constexpr int kComputerUnload = 10;
 constexpr int kDeathUnload = 12;
 constexpr int kRamDivisor = 8;
 constexpr int kMaxDamageByte = 255;
 
-bool IsAlly(int owner, int other) { return owner == other || GetPlayer(owner).IsAlliedWith(other); }
 
 }  // namespace
 
@@ -140,7 +138,7 @@ void CVehicle::TakeDamage(uint32_t damage, int attacker)
         return;
     }
     if (flags & UNIT_KEPT_VISIBLE) return;   // fired this slice
-    if (!by->IsVisibleTo(player_id) || IsAlly(player_id, by->player_id)) return;
+    if (!by->IsVisibleTo(player_id) || IsAllyOf(player_id, by->player_id)) return;
     if (reaction_mode == REACT_NORMAL && (IsAttacking() || (IsMoving() && IsFreeTurret(turret_arc)))) return;
     if (weapon_range <= kMeleeRange) {
         AutoActivateWeaponModule(*this, modules);

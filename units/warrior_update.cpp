@@ -23,31 +23,16 @@
 
 namespace {
 
-constexpr int kSliceMs = 100;
-constexpr int kMaxCatchUpMs = 1000;
-constexpr int kMaxReroutes = 10;
-constexpr int kBlockerPatience = 5;         // a moving own blocker is waited for below this count
-constexpr int kUndelayMs = 30000;
 constexpr int kLookAroundRange = 50;
 constexpr int kLookAroundDraw = 2;
 constexpr int kLookAroundTurn = 4;
 constexpr int kTurnSlack = 8;               // smaller heading errors are not corrected
-constexpr int kMinArrivalSlack = 4;
-constexpr int kMineSoundId = 156;
-constexpr int kAntiAirRange = 287;          // weapons beyond it reach airborne targets
-constexpr int kComputerController = 2;
-constexpr int kShroudOrFog = 0x30;
 constexpr int kCargoSquare = 32;            // half the square a carried unit is cleared from
-constexpr int kNoTriggerValue = 255;
 constexpr int kHeroPoints = 50;
 const char* const kHeroMessage = "A warrior has become a hero!";
 
 CUnit* Slot(int id) { return g_unitTable.GetSlot(id); }
 
-bool IsAlly(int owner, int other) { return owner == other || GetPlayer(owner).IsAlliedWith(other); }
-
-// The route wait of (rand(n) x 5 + 5) x 10 ms.
-int RouteWait(int n) { return (RandomInt(n) * 5 + 5) * 10; }
 
 int64_t Square(int64_t v) { return v * v; }
 
@@ -95,22 +80,7 @@ int CWarrior::Update(int now)
                 if (!HasWeapon()) AutoActivateWeaponModule(*this, modules);
                 if (!IsAboard() && look && cell.x >= 0) {
                     if (g_map.GetGroundUnit(cell.x, cell.y) != id) g_map.PlaceUnit(cell.x, cell.y, id);
-                    if (player_id != 0 && player_id == GetUnitHooks().LocalPlayer()) {
-                        bool mine = false;
-                        for (int cx = cell.x - 1; cx <= cell.x + 1; ++cx)
-                            for (int cy = cell.y - 1; cy <= cell.y + 1; ++cy) {
-                                if (!g_map.IsInside(cx, cy) || !(g_map.GetCellFlags(cx, cy) & CELL_ITEM_HIDDEN)) continue;
-                                g_map.m_cellFlags[MapIndex(cx, cy)] =
-                                    static_cast<uint8_t>((g_map.GetCellFlags(cx, cy) & ~CELL_ITEM_HIDDEN) | CELL_REDRAW_BOTH);
-                                const int kind = g_terrainSet.m_items[g_map.GetItem(cx, cy)].Kind();
-                                if (kind >= 1 && kind <= 5) mine = true;
-                            }
-                        if (mine) {
-                            const MapSoundPlace place = MapSoundPlaceAt(pos.x, pos.y);
-                            g_soundManager.Play(kMineSoundId, CSoundManager::kDefault, place.attenuation,
-                                                CSoundManager::kDefault, place.pan);
-                        }
-                    }
+                    if (player_id != 0 && player_id == GetUnitHooks().LocalPlayer()) UncoverItemsAround(*this);
                 }
             }
         } else if (!MoveSlice(dt, &changed)) {
@@ -152,17 +122,7 @@ void CWarrior::Replan(MapPoint goal, bool clearOnFailure, int waitRange)
 
 bool CWarrior::MoveSlice(float dt, bool* changed)
 {
-    // Goal point.
-    MapPoint t = dest;
-    if (dest.x == -2) {
-        if (IsLiveUnit(-2, dest.y)) {
-            t = Slot(dest.y)->pos;
-        } else {
-            t.x = -1;
-            StopAndClearRoute();
-        }
-    }
-    if (t.x >= 0 && t.y < 0) t.y = -t.y;
+    MapPoint t = MoveGoal(*this);
     if (t.x == -1 || speed == 0.0f) {
         t = pos;
     } else if (t.x != pos.x || t.y != pos.y) {
@@ -215,7 +175,7 @@ bool CWarrior::MoveSlice(float dt, bool* changed)
         }
         if (reroute_count < kMaxReroutes) {
             if (GetUnitHooks().Controller(player_id) >= kComputerController && reaction_mode == REACT_REACT && other &&
-                !IsAlly(player_id, other->player_id)) {
+                !IsAllyOf(player_id, other->player_id)) {
                 StopHere();
                 return false;
             }
@@ -323,15 +283,7 @@ bool CWarrior::AttackSlice(int now, bool* changed)
                 ClearTarget();
             } else if (HasWeapon() && !GetMoveBit7()) {
                 ClearWaypoints();
-                const MapPoint t = target;
-                SetDest(t.x, t.y, 1);
-                if (dest.x != -1) {
-                    SetMoveBit7(1);
-                    SetAttacking(1);
-                    target = t;
-                } else {
-                    ClearTarget();
-                }
+                if (!PursueTarget(*this)) ClearTarget();
             }
         }
     } else {
@@ -348,18 +300,7 @@ bool CWarrior::AttackSlice(int now, bool* changed)
         }
         if (GetMoveBit7()) StopAndClearRoute();
     }
-    // The order ends with an allied target, a target point on a lasting
-    // terrain item, or no weapon.
-    if (IsAttacking()) {
-        bool drop = !HasWeapon();
-        if (target.x == -2 && Slot(target.y) && IsAlly(player_id, Slot(target.y)->player_id)) drop = true;
-        if (target.x >= 0) {
-            const MapPoint c = PixelToCell(target.x, std::abs(target.y));
-            const int item = g_map.GetItem(c.x, c.y);
-            if (item != 0 && g_terrainSet.m_items[item].m_triggerValue == kNoTriggerValue) drop = true;
-        }
-        if (drop) StopAttack();
-    }
+    if (IsAttacking() && AttackOrderLapsed(*this)) StopAttack();
     return true;
 }
 
@@ -370,20 +311,9 @@ void CWarrior::Stop()
     if (move_mode != MOVE_FLIGHT) speed = 0.0f;
 }
 
-void CWarrior::StopHere()
-{
-    Stop();
-    const MapPoint p = SnapPoint(pos.x, pos.y);
-    CUnit::SetDest(p.x, p.y, 0);
-}
+void CWarrior::StopHere() { HoldOwnPlace(*this, false); }
 
-void CWarrior::StopAndClearRoute()
-{
-    Stop();
-    ClearWaypoints();
-    const MapPoint p = SnapPoint(pos.x, pos.y);
-    CUnit::SetDest(p.x, p.y, 0);
-}
+void CWarrior::StopAndClearRoute() { HoldOwnPlace(*this, true); }
 
 int CWarrior::SetDest(int x, int y, int plan)
 {
@@ -415,7 +345,7 @@ int CWarrior::SetDest(int x, int y, int plan)
     if (IsAttacking()) {
         const MapPoint t = ResolvePoint(target.x, target.y);
         const int other = t.x >= 0 ? UnitAtPixel(t.x, t.y) : 0;
-        if (other && other != id && Slot(other) && !IsAlly(player_id, Slot(other)->player_id) && CanEnter(other))
+        if (other && other != id && Slot(other) && !IsAllyOf(player_id, Slot(other)->player_id) && CanEnter(other))
             SetAttacking(0);
     }
     return result;
@@ -430,16 +360,7 @@ int CWarrior::SetTarget(int x, int y)
     return 0;
 }
 
-int CWarrior::IsEnemyAt(int x, int y) const
-{
-    const MapPoint r = ResolvePoint(x, y);
-    if (r.x < 0 || r.y < 0 || r.x >= g_map.GetWidth() * kCellPixels || r.y >= g_map.GetHeight() * kCellPixels) return 0;
-    const int otherId = UnitAtPixel(r.x, r.y);
-    const CUnit* other = Slot(otherId);
-    if (!other || otherId == id || !other->IsVisibleTo(player_id) || other->IsStealthed()) return 0;
-    if (Square(weapon_range) <= Square(other->pos.x - pos.x) + Square(other->pos.y - pos.y)) return 0;
-    return IsAlly(player_id, other->player_id) ? 0 : 1;
-}
+int CWarrior::IsEnemyAt(int x, int y) const { return EnemyInWeaponRange(*this, x, y); }
 
 int CWarrior::CanEnter(int unitId) const
 {
@@ -451,7 +372,7 @@ int CWarrior::CanEnter(int unitId) const
         return occupants < hooks.WarriorCapacity(unitId) && (occupants == 0 || u->player_id == player_id) ? 1 : 0;
     }
     if (const auto* v = dynamic_cast<const CVehicle*>(u))
-        return IsAlly(v->player_id, player_id) && v->carry_counter < v->PassengerRoom() ? 1 : 0;
+        return IsAllyOf(v->player_id, player_id) && v->carry_counter < v->PassengerRoom() ? 1 : 0;
     return 0;
 }
 
@@ -477,7 +398,7 @@ void CWarrior::TakeDamage(uint32_t damage, int attacker)
     if (flags & WARRIOR_FIRED) return;
     if (!by->IsVisibleTo(player_id)) return;
     if (reaction_mode == REACT_NORMAL && (IsAttacking() || IsMoving())) return;
-    if (IsAlly(player_id, by->player_id)) return;
+    if (IsAllyOf(player_id, by->player_id)) return;
     if (!HasWeapon()) AutoActivateWeaponModule(*this, modules);
     if (!HasWeapon()) return;
     if (reaction_mode == REACT_REACT || reaction_mode == REACT_PATROL) {

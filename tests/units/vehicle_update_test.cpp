@@ -1,0 +1,448 @@
+// Vehicles in the table's update pass: driving a route with the whole
+// footprint registered, running over enemy warriors, driving into a
+// building, flyers climbing over walls and landing, turrets and fixed guns
+// aiming and firing, pursuit, a delivery truck setting its building down,
+// and a battle that runs on the same after being stored and loaded.
+#include "units/vehicle.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "engine/archive.h"
+#include "support/vehicle_fixture.h"
+#include "units/building.h"
+#include "units/headquarters.h"
+
+namespace {
+
+constexpr int kSedan = kTestSedan;
+constexpr int kGyro = 8;              // a flyer
+constexpr int kBuildingTruck = 33;
+constexpr int kMgTurret = 100;        // turret: range 320, arc 128
+constexpr int kFixedMg = 102;         // fixed weapon: range 320, along the hull
+constexpr int kBikerTribe = 2;        // its headquarters takes two vehicles
+
+bool Same(MapPoint a, MapPoint b) { return a.x == b.x && a.y == b.y; }
+
+struct Hooks : UnitHooks {
+    int local = 0;
+    int LocalPlayer() const override { return local; }
+    int Controller(int p) const override { return p == 0 ? 0 : 1; }
+};
+
+// Module services whose occupancy calls reach the battlefield (a truck
+// lifts itself off the grid to set its load down).
+class GridServices : public WarriorServices {
+public:
+    void PlaceUnitRect(const MapRect& rect, int unitId) override { ModuleServices::PlaceUnitRect(rect, unitId); }
+    void RemoveUnitRect(const MapRect& rect, int unitId) override { ModuleServices::RemoveUnitRect(rect, unitId); }
+};
+
+class VehicleUpdateTest : public VehicleFixture<Hooks> {
+protected:
+    void SetUp() override
+    {
+        VehicleFixture::SetUp();
+        auto fake = std::make_unique<GridServices>();
+        services = fake.get();
+        services->clock = s_clock;
+        SetModuleServices(std::move(fake));
+    }
+    // Runs the table's update pass every 20 ms up to `until`, calling `each`
+    // after every step until it returns false.
+    template <typename Each>
+    void Run(int until, Each each)
+    {
+        for (int now = s_clock + 20; now <= until; now += 20) {
+            SetClock(now);
+            g_unitTable.UpdateAll(now);
+            if (!each(now)) return;
+        }
+    }
+    // The cells of a plane that hold the unit id.
+    static std::set<std::pair<int, int>> CellsHolding(int id, bool air)
+    {
+        std::set<std::pair<int, int>> cells;
+        for (int x = 0; x < g_map.GetWidth(); ++x)
+            for (int y = 0; y < g_map.GetHeight(); ++y)
+                if ((air ? g_map.GetAirUnit(x, y) : g_map.GetGroundUnit(x, y)) == id) cells.insert({x, y});
+        return cells;
+    }
+    // The cells of the vehicle's footprint where it stands.
+    static std::set<std::pair<int, int>> FootprintCells(const CUnit& u)
+    {
+        std::set<std::pair<int, int>> cells;
+        const MapRect c = g_map.ToCellRect(u.FootprintRect());
+        for (int x = c.left; x <= c.right; ++x)
+            for (int y = c.top; y <= c.bottom; ++y) cells.insert({x, y});
+        return cells;
+    }
+    static CVehicle* PutArmed(int id, int player, int chassis, int gun, int cx, int cy)
+    {
+        CVehicle* v = PutVehicle(id, player, chassis, cx, cy);
+        EXPECT_EQ(v->AddModule(gun), 1);
+        v->Recalculate();
+        return v;
+    }
+    static bool Arrived(const CVehicle& v) { return v.dest.x == -1 && v.speed == 0.0f; }
+};
+
+TEST_F(VehicleUpdateTest, DrivesAroundAWallWithItsWholeFootprintRegistered)
+{
+    const AsciiMap map = LoadAsciiMap(R"(
+        ..............
+        ..............
+        ..S.....#.....
+        ........#.....
+        ........#..G..
+        ........#.....
+        ........#.....
+        ..............
+        ..............
+    )");
+    CVehicle* v = PutVehicle(20, 1, kSedan, map.start.x, map.start.y);
+    ASSERT_EQ(v->SetDest(map.goal.x * kCellPixels, map.goal.y * kCellPixels, 1), 1);
+    std::vector<MapPoint> trace;
+    bool arrived = false;
+    Run(120000, [&](int) {
+        EXPECT_EQ(CellsHolding(20, false), FootprintCells(*v));
+        EXPECT_TRUE(Same(v->PixelToCell(v->pos.x, v->pos.y), v->cell));
+        if (trace.empty() || !Same(trace.back(), v->cell)) trace.push_back(v->cell);
+        arrived = Arrived(*v);
+        return !arrived && !HasFailure();
+    });
+    ASSERT_TRUE(arrived);
+    // Stopped within 4 pixels of its goal's corner, the engine off.
+    EXPECT_TRUE(Same(v->cell, map.goal));
+    EXPECT_LT(std::abs(v->pos.x - map.goal.x * kCellPixels), 4);
+    EXPECT_LT(std::abs(v->pos.y - map.goal.y * kCellPixels), 4);
+    EXPECT_EQ(v->thrust, 0.0f);
+    // Over the wall's end: the footprint is two cells wide and tall, its
+    // cell the lower right one.
+    EXPECT_EQ(DrawRoute(map, trace), JoinRows(PictureRows(R"(
+        ..............
+        .......****...
+        ..S*****#.*...
+        ........#.**..
+        ........#..G..
+        ........#.....
+        ........#.....
+        ..............
+        ..............
+    )")));
+}
+
+TEST_F(VehicleUpdateTest, RunsOverEnemyWarriorsButNotItsOwn)
+{
+    const struct {
+        const char* name;
+        int warriorOwner;
+        bool hurt;
+    } cases[] = {
+        {"an enemy is run over", 2, true},
+        {"an own warrior is driven around", 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const AsciiMap map = LoadAsciiMap(R"(
+            ..............
+            ..............
+            ..............
+            ..S....W...G..
+            ..............
+            ..............
+            ..............
+        )");
+        CVehicle* v = PutVehicle(20, 1, kSedan, map.start.x, map.start.y);
+        const MapPoint at = map.Find('W');
+        CWarrior* w = PutWarrior(5, c.warriorOwner, kTestShotgun, at.x, at.y, false);
+        ASSERT_EQ(v->SetDest(map.goal.x * kCellPixels, map.goal.y * kCellPixels, 1), 1);
+        bool arrived = false;
+        Run(120000, [&](int) {
+            arrived = Arrived(*v);
+            return !arrived;
+        });
+        EXPECT_TRUE(arrived);
+        EXPECT_EQ(v->cell.x, map.goal.x);
+        // Hurt, or killed and gone.
+        const CUnit* left = g_unitTable.GetSlot(5);
+        EXPECT_EQ(left != w || w->health_curr < w->health_max, c.hurt);
+        g_unitTable.ClearAll();
+    }
+}
+
+TEST_F(VehicleUpdateTest, DrivesIntoABuildingWithRoomForVehicles)
+{
+    const struct {
+        const char* name;
+        bool headquarters;   // the Biker headquarters takes vehicles; a plain building none
+        bool entered;
+    } cases[] = {
+        {"headquarters with vehicle places", true, true},
+        {"a building without them", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadAsciiMap(OpenField(20, 14));
+        CBuilding* b = nullptr;
+        if (c.headquarters) {
+            b = CreateHQForTribe(kBikerTribe).release();
+        } else {
+            b = new CBuilding;
+            b->health_max = b->health_curr = 100;
+        }
+        b->player_id = 1;
+        g_unitTable.PutUnitAt(40, b);
+        b->SetPos(14 * kCellPixels, 6 * kCellPixels);
+        b->last_time = s_clock;
+        CVehicle* v = PutVehicle(20, 1, kSedan, 3, 6);
+        v->SetDest(b->pos.x, b->pos.y, 1);
+        EXPECT_EQ(v->dest.x == -2 || v->IsMoving(), true);
+        bool done = false;
+        Run(60000, [&](int) {
+            done = v->IsAboard() || Arrived(*v);
+            return !done;
+        });
+        ASSERT_TRUE(done);
+        EXPECT_EQ(v->IsAboard() != 0, c.entered);
+        EXPECT_EQ(b->CountVehicles(), c.entered ? 1 : 0);
+        if (c.entered) {
+            EXPECT_TRUE(CellsHolding(20, false).empty());
+        } else {
+            // It stops in front of the building, still on its own cells.
+            EXPECT_EQ(CellsHolding(20, false), FootprintCells(*v));
+            EXPECT_LT(std::abs(v->pos.x - b->pos.x), 5 * kCellPixels);
+        }
+        g_unitTable.ClearAll();
+    }
+}
+
+TEST_F(VehicleUpdateTest, AFlyerClimbsOverAWallAndLandsAtItsGoal)
+{
+    const AsciiMap map = LoadAsciiMap(R"(
+        ..............
+        ..............
+        ..............
+        ..S...#...G...
+        ......#.......
+        ..............
+    )");
+    CVehicle* v = PutVehicle(20, 1, kGyro, map.start.x, map.start.y);
+    ASSERT_EQ(v->move_mode, MOVE_FLIGHT);
+    ASSERT_EQ(v->SetDest(map.goal.x * kCellPixels, map.goal.y * kCellPixels, 1), 1);
+    const MapPoint start = v->pos;
+    float highest = 0;
+    bool crossedWall = false, landed = false;
+    Run(120000, [&](int) {
+        highest = std::max(highest, v->speed);
+        // Nothing moves it before it is airborne.
+        if (highest <= kAirborneSpeed) {
+            EXPECT_TRUE(Same(v->pos, start));
+        }
+        // Airborne it holds the air plane only; below the level the ground plane.
+        const bool airborne = v->IsAirborne();
+        EXPECT_EQ(CellsHolding(20, airborne), FootprintCells(*v));
+        EXPECT_TRUE(CellsHolding(20, !airborne).empty());
+        if (v->cell.x == 6) crossedWall = true;
+        landed = Arrived(*v) && highest > kAirborneSpeed;
+        return !landed && !HasFailure();
+    });
+    EXPECT_TRUE(crossedWall);
+    EXPECT_TRUE(landed);
+    EXPECT_GE(highest, 106.0f);
+    // It glides down past its goal's corner while it sinks.
+    EXPECT_EQ(v->cell.y, map.goal.y);
+    EXPECT_GE(v->cell.x, map.goal.x);
+    EXPECT_LE(v->cell.x, map.goal.x + 2);
+}
+
+TEST_F(VehicleUpdateTest, ATurretAimsWithinItsArcAndAFixedGunTurnsTheHull)
+{
+    const struct {
+        const char* name;
+        int gun;
+        bool hullTurns;
+    } cases[] = {
+        {"turret: the hull stays", kMgTurret, false},
+        {"fixed gun: the hull turns to the target", kFixedMg, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadAsciiMap(OpenField(20, 20));
+        services->launchesEx.clear();
+        CVehicle* v = PutArmed(20, 1, kSedan, c.gun, 5, 5);
+        CWarrior* w = PutWarrior(5, 2, kTestShotgun, 5, 12, false);   // straight below: heading 64
+        w->RevealTo(1);
+        v->SetHeading(0);
+        v->SetAttacking(1);
+        v->SetTarget(-2, w->id);
+        int firedHull = -1, firedTurret = -1;
+        Run(s_clock + 3000, [&](int) {
+            if (!services->launchesEx.empty() && firedHull < 0) {
+                firedHull = v->heading;
+                firedTurret = v->turret_heading;
+            }
+            return firedHull < 0;
+        });
+        ASSERT_GE(firedHull, 0) << "never fired";
+        const int aim = ApproxAngle256(w->pos.y - v->pos.y, w->pos.x - v->pos.x);
+        EXPECT_LT(std::abs(static_cast<int8_t>(firedTurret - aim)), 4);
+        EXPECT_EQ(firedHull != 0, c.hullTurns);
+        EXPECT_TRUE(Same(v->pos, MapPoint{5 * kCellPixels, 5 * kCellPixels}));   // fired standing
+        g_unitTable.ClearAll();
+    }
+}
+
+TEST_F(VehicleUpdateTest, APursuerStopsInReachAndFires)
+{
+    LoadAsciiMap(OpenField(30, 10));
+    CVehicle* v = PutArmed(20, 1, kSedan, kMgTurret, 2, 5);
+    CWarrior* w = PutWarrior(5, 2, kTestShotgun, 25, 5, false);
+    w->RevealTo(1);
+    v->SetAttacking(1);
+    v->SetTarget(-2, w->id);
+    bool fired = false;
+    Run(s_clock + 60000, [&](int) {
+        fired = !services->launchesEx.empty();
+        return !fired;
+    });
+    ASSERT_TRUE(fired);
+    const int64_t dx = w->pos.x - v->pos.x, dy = w->pos.y - v->pos.y;
+    EXPECT_LE(dx * dx + dy * dy, int64_t(320 + 16) * (320 + 16));
+    EXPECT_GT(dx, 200);                 // it went no closer than it had to
+    EXPECT_EQ(v->dest.x, -1);           // stopped to fire
+    EXPECT_EQ(v->thrust, 0.0f);
+    EXPECT_TRUE(v->IsAttacking());
+}
+
+TEST_F(VehicleUpdateTest, ADeliveryTruckSetsItsBuildingDownAtTheNearestFreePlace)
+{
+    const AsciiMap map = LoadAsciiMap(R"(
+        ..............
+        ..............
+        ..S...........
+        ..............
+        .........#....
+        ..............
+        ..............
+    )");
+    CVehicle* truck = PutVehicle(20, 1, kBuildingTruck, map.start.x, map.start.y);
+    auto* b = new CBuilding;
+    b->player_id = 1;
+    b->health_max = b->health_curr = 100;
+    g_unitTable.PutUnitAt(30, b);
+    b->SetAboard(1);
+    b->pos = MapPoint{-2, truck->id};
+    truck->SetCarryCount(b->id);
+    EXPECT_EQ(truck->DeliveryLoad(), b);
+    const MapPoint w{9, 4};   // the wall
+
+    // Asked to put it into the wall, the truck picks the nearest free cell.
+    truck->SetAttacking(1);
+    truck->SetTarget(w.x * kCellPixels + 16, w.y * kCellPixels + 16);
+    ASSERT_GE(truck->target.x, 0);
+    EXPECT_FALSE(Same(truck->PixelToCell(truck->target.x, truck->target.y), w));
+    const MapPoint place = truck->target;
+    Run(s_clock + 60000, [&](int) { return g_unitTable.GetSlot(20) != nullptr; });
+    EXPECT_EQ(g_unitTable.GetSlot(20), nullptr);   // used up
+    EXPECT_FALSE(b->IsAboard());
+    EXPECT_EQ(b->pos.x >> 5, place.x >> 5);
+    EXPECT_EQ(b->pos.y >> 5, place.y >> 5);
+    EXPECT_EQ(g_map.GetGroundUnit(b->cell.x, b->cell.y), 30);
+    EXPECT_EQ(services->messages.size(), 0u);       // not the local player's
+}
+
+// A skirmish of vehicles and warriors; the battle stored after two seconds
+// and loaded again runs on exactly as the original did.
+TEST_F(VehicleUpdateTest, AStoredBattleRunsOnTheSameAfterLoading)
+{
+    LoadAsciiMap(R"(
+        ......................
+        ......................
+        ......................
+        ......................
+        ..........#...........
+        ..........#...........
+        ..........#...........
+        ......................
+    )");
+    const auto setUp = [&] {
+        g_randomSeed = 77;
+        PutArmed(20, 1, kSedan, kMgTurret, 3, 2);
+        PutArmed(21, 1, kSedan, kFixedMg, 3, 6);
+        PutVehicle(22, 1, kGyro, 2, 4);
+        PutArmed(23, 2, kSedan, kMgTurret, 14, 3);
+        PutWarrior(5, 2, kTestShotgun, 12, 6);
+        PutWarrior(6, 2, kTestShotgun, 13, 1);
+        for (int id : {20, 21, 22, 23, 5, 6}) {
+            CUnit* u = g_unitTable.GetSlot(id);
+            u->vis_flags = 0xFF;
+        }
+        g_unitTable.GetSlot(20)->SetDest(18 * kCellPixels, 5 * kCellPixels, 1);
+        g_unitTable.GetSlot(21)->SetDest(15 * kCellPixels, 2 * kCellPixels, 0);
+        g_unitTable.GetSlot(22)->SetDest(19 * kCellPixels, 6 * kCellPixels, 1);
+        g_unitTable.GetSlot(23)->SetAttacking(1);
+        g_unitTable.GetSlot(23)->SetTarget(-2, 20);
+    };
+    const auto checksums = [&](int ms) {
+        std::vector<uint16_t> sums;
+        Run(s_clock + ms, [&](int) {
+            uint16_t crc = 0x1D0F;
+            for (int id = 1; id <= g_unitTable.GetHighestId(); ++id)
+                if (const CUnit* u = g_unitTable.GetSlot(id)) u->SyncChecksum(&crc);
+            sums.push_back(crc);
+            return true;
+        });
+        return sums;
+    };
+
+    setUp();
+    checksums(2000);
+    // Store the grid, the units and the generator.
+    CMemFile file;
+    {
+        CArchive ar(&file, CArchive::store);
+        for (int id = 1; id <= g_unitTable.GetHighestId(); ++id)
+            if (CUnit* u = g_unitTable.GetSlot(id)) {
+                ar << static_cast<int32_t>(id);
+                ar.WriteObject(u);
+            }
+        ar << static_cast<int32_t>(0);
+        g_map.Serialize(ar);
+    }
+    const uint32_t seed = g_randomSeed;
+    const int clock = s_clock;
+    const size_t shotsBefore = services->launchesEx.size();
+    const std::vector<uint16_t> original = checksums(8000);
+    ASSERT_FALSE(HasFailure());
+    // The battle was under way: shots were fired and vehicles moved.
+    const size_t shots = services->launchesEx.size() - shotsBefore;
+    EXPECT_GT(shots, 0u);
+    EXPECT_NE(g_unitTable.GetSlot(20)->cell.x, 3);
+
+    g_unitTable.ClearAll();
+    SetClock(clock);
+    file.Seek(0);
+    {
+        CArchive ar(&file, CArchive::load);
+        std::vector<std::pair<int, CUnit*>> units;
+        for (;;) {
+            int32_t id = 0;
+            ar >> id;
+            if (id == 0) break;
+            CUnit* u = ReadUnit(ar);
+            ASSERT_NE(u, nullptr);
+            units.push_back({id, u});
+        }
+        g_map.Serialize(ar);
+        for (auto [id, u] : units) g_unitTable.PutUnitAt(id, u);
+    }
+    g_randomSeed = seed;
+    EXPECT_EQ(checksums(8000), original);
+    EXPECT_EQ(services->launchesEx.size() - shotsBefore - shots, shots);
+}
+
+}  // namespace
