@@ -398,8 +398,10 @@ bool CVehicle::AttackSlice(int now, int aim, bool* changed)
         }
         if (IsMoving() && GetMoveBit7()) {
             if (move_mode != MOVE_FLIGHT) {
+                // The pursuit ends here; a target that moves off is pursued anew.
                 EngineOff();
                 ClearDest();
+                SetMoveBit7(0);
             } else if (!IsFreeTurret(turret_arc)) {
                 // A flyer with a turning gun circles its target.
                 SetMoveBit7(0);

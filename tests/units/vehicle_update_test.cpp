@@ -298,7 +298,7 @@ TEST_F(VehicleUpdateTest, ATurretAimsWithinItsArcAndAFixedGunTurnsTheHull)
 
 TEST_F(VehicleUpdateTest, APursuerStopsInReachAndFires)
 {
-    LoadAsciiMap(OpenField(30, 10));
+    LoadAsciiMap(OpenField(45, 10));
     CVehicle* v = PutArmed(20, 1, kSedan, kMgTurret, 2, 5);
     CWarrior* w = PutWarrior(5, 2, kTestShotgun, 25, 5, false);
     w->RevealTo(1);
@@ -316,6 +316,18 @@ TEST_F(VehicleUpdateTest, APursuerStopsInReachAndFires)
     EXPECT_EQ(v->dest.x, -1);           // stopped to fire
     EXPECT_EQ(v->thrust, 0.0f);
     EXPECT_TRUE(v->IsAttacking());
+
+    // The target walks off out of reach: the vehicle sets out again.
+    const int before = v->pos.x;
+    ASSERT_EQ(w->SetPos(w->pos.x + 15 * kCellPixels, w->pos.y), 1);
+    services->launchesEx.clear();
+    fired = false;
+    Run(s_clock + 60000, [&](int) {
+        fired = !services->launchesEx.empty();
+        return !fired;
+    });
+    EXPECT_TRUE(fired);
+    EXPECT_GT(v->pos.x, before + 8 * kCellPixels);
 }
 
 TEST_F(VehicleUpdateTest, ADeliveryTruckSetsItsBuildingDownAtTheNearestFreePlace)
