@@ -2,7 +2,8 @@
 // footprint registered, running over enemy warriors, driving into a
 // building, flyers climbing over walls and landing, turrets and fixed guns
 // aiming and firing, pursuit, a delivery truck setting its building down,
-// and a battle that runs on the same after being stored and loaded.
+// a truck's load facing and going with it, and a battle that runs on the
+// same after being stored and loaded.
 #include "units/vehicle.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,8 @@ namespace {
 constexpr int kSedan = kTestSedan;
 constexpr int kGyro = 8;              // a flyer
 constexpr int kBuildingTruck = 33;
+constexpr int kVehicleTruck = 34;
+constexpr int kGunPlace = 5;          // immobile: delivered by truck
 constexpr int kMgTurret = 100;        // turret: range 320, arc 128
 constexpr int kFixedMg = 102;         // fixed weapon: range 320, along the hull
 constexpr int kBikerTribe = 2;        // its headquarters takes two vehicles
@@ -365,6 +368,32 @@ TEST_F(VehicleUpdateTest, ADeliveryTruckSetsItsBuildingDownAtTheNearestFreePlace
     EXPECT_EQ(b->pos.y >> 5, place.y >> 5);
     EXPECT_EQ(g_map.GetGroundUnit(b->cell.x, b->cell.y), 30);
     EXPECT_EQ(services->messages.size(), 0u);       // not the local player's
+}
+
+TEST_F(VehicleUpdateTest, CargoFacesWithItsTruckAndGoesWithIt)
+{
+    LoadAsciiMap(OpenField(16, 10));
+    CVehicle* truck = PutVehicle(20, 1, kVehicleTruck, 4, 4);
+    CVehicle* gun = PutVehicle(21, 1, kGunPlace, 10, 7);
+    gun->SetPos(-1, 0);
+    gun->SetAboard(1);
+    gun->pos = MapPoint{-2, truck->id};
+    truck->SetCarryCount(gun->id);
+    ASSERT_EQ(truck->DeliveryLoad(), gun);
+    truck->SetHeading(40);
+    Run(s_clock + 300, [](int) { return true; });
+    EXPECT_EQ(gun->heading, 40);
+    EXPECT_EQ(gun->turret_heading, 40);
+    EXPECT_TRUE(CellsHolding(21, false).empty());   // aboard: off the grid
+    EXPECT_EQ(CellsHolding(20, false), FootprintCells(*truck));
+
+    // The truck is destroyed: its load goes with it in the same step.
+    truck->health_curr = 1;
+    truck->TakeDamage(0xFF, 0);
+    Run(s_clock + 20, [](int) { return true; });
+    EXPECT_EQ(g_unitTable.GetSlot(20), nullptr);
+    EXPECT_EQ(g_unitTable.GetSlot(21), nullptr);
+    EXPECT_TRUE(CellsHolding(20, false).empty());
 }
 
 // A skirmish of vehicles and warriors; the battle stored after two seconds
