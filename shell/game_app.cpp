@@ -316,6 +316,13 @@ void CGameApp::ReadSettings()
     // Directories and the settings; an empty Game_HD marks the first run.
     if (!IniString(ini, "Paths", "Game_HD", "").empty()) {
         m_mediaDir = plat::GetPrivateProfileString("Paths", "Data_HD", m_dataDir, ini, 128);
+        // A media folder that is gone (the game was moved or built anew
+        // elsewhere) would fail every movie and sound: the program's own
+        // data folder stands in and is remembered.
+        if (!plat::IsDirectory(m_mediaDir)) {
+            m_mediaDir = m_dataDir;
+            IniWrite(ini, "Paths", "Data_HD", m_mediaDir);
+        }
         g_callsign = IniString(ini, "Player", "Callsign", "");
         const std::string commGuid = ReadCommGuid();
         if (commGuid.size() > 1) {

@@ -73,13 +73,15 @@ TEST_F(StartUpTest, FirstRunWritesDefaultsAndSecondRunReadsThemBack)
     EXPECT_EQ(ProfileInt(ini, "Options", "AnimCursors", -1), 1);
 
     // The user moves the media directory and names himself; foreign lines stay.
-    WriteProfileString(ini, "Paths", "Data_HD", "/media/cdrom");
+    const std::string media = dir.Join("media");
+    dir.WriteFile("media/readme.txt", "movies");
+    WriteProfileString(ini, "Paths", "Data_HD", media);
     WriteProfileString(ini, "Player", "Callsign", "Raven");
     std::string text = dir.ReadFile("config/Grimvast.ini");
     dir.WriteFile("config/Grimvast.ini", "; written by hand\r\n" + text + "[Recent File List]\r\nFile1=a.bfd\r\n");
 
     auto app = Start();
-    EXPECT_EQ(app->GetAltBaseDir(), "/media/cdrom");
+    EXPECT_EQ(app->GetAltBaseDir(), media);
     EXPECT_EQ(app->GetBaseDir(), programDir + "\\data");
     EXPECT_EQ(g_callsign, "Raven");
 
@@ -91,10 +93,23 @@ TEST_F(StartUpTest, FirstRunWritesDefaultsAndSecondRunReadsThemBack)
     EXPECT_EQ(ProfileString(ini, "Player", "Callsign", "?"), "Crow");
     EXPECT_EQ(ProfileInt(ini, "Options", "GameSpeed", -1), 6);
     EXPECT_EQ(ProfileInt(ini, "Options", "SoundVol", -1), 3);
-    EXPECT_EQ(ProfileString(ini, "Paths", "Data_HD", "?"), "/media/cdrom");
+    EXPECT_EQ(ProfileString(ini, "Paths", "Data_HD", "?"), media);
     text = dir.ReadFile("config/Grimvast.ini");
     EXPECT_NE(text.find("; written by hand"), std::string::npos);
     EXPECT_NE(text.find("File1=a.bfd"), std::string::npos);
+}
+
+// A media folder that no longer exists (the game moved) gives way to the
+// program's own data folder, and the settings say so from then on.
+TEST_F(StartUpTest, AMediaFolderThatIsGoneFallsBackToTheProgramsData)
+{
+    Start()->ExitWork();
+    const std::string ini = Ini(dir);
+    WriteProfileString(ini, "Paths", "Data_HD", dir.Join("gone/build/data"));
+    auto app = Start();
+    EXPECT_EQ(app->GetAltBaseDir(), app->GetBaseDir());
+    EXPECT_EQ(ProfileString(ini, "Paths", "Data_HD", "?"), dir.Join("prog") + "\\data");
+    app->ExitWork();
 }
 
 TEST_F(StartUpTest, ExitWithoutStartUpLeavesTheSettingsAlone)
@@ -128,6 +143,7 @@ TEST_F(StartUpTest, UnwritableSettingsAreReportedAtExit)
 TEST_F(StartUpTest, MusicLooksInTheMediaDirectory)
 {
     dir.WriteFile("config/Grimvast.ini", "[Paths]\nGame_HD=x\nData_HD=" + dir.Join("media") + "\n");
+    dir.WriteFile("media/Music/readme.txt", "tracks");
     auto app = Start();
     ASSERT_TRUE(g_musicChooser.GetHooks().mediaDirectory);
     EXPECT_EQ(g_musicChooser.GetHooks().mediaDirectory(), dir.Join("media"));
