@@ -401,14 +401,61 @@ void ListBoxControl::EnsureVisible(int index)
 
 int ListBoxControl::ItemAtPoint(int x, int y) const
 {
-    const plat::Rect r = WindowRect();
+    const plat::Rect r = ItemArea();
     if (!Inside(r, x, y)) return -1;
     const int index = m_top + (y - r.top) / m_itemHeight;
     return index < Count() ? index : -1;
 }
 
+plat::Rect ListBoxControl::ItemArea() const
+{
+    plat::Rect r = WindowRect();
+    if (HasScrollBar()) r.right -= kScrollBarWidth;
+    return r;
+}
+
+plat::Rect ListBoxControl::Track() const
+{
+    const plat::Rect r = WindowRect();
+    return {r.right - kScrollBarWidth, r.top + kScrollBarWidth, r.right, r.bottom - kScrollBarWidth};
+}
+
+plat::Rect ListBoxControl::Thumb() const
+{
+    const plat::Rect t = Track();
+    const int rows = VisibleRows(), hidden = std::max(1, Count() - rows);
+    const int height = std::clamp(t.Height() * rows / std::max(1, Count()), std::min(6, t.Height()), t.Height());
+    const int top = t.top + (t.Height() - height) * std::clamp(m_top, 0, hidden) / hidden;
+    return {t.left, top, t.right, top + height};
+}
+
+void ListBoxControl::SetTopIndex(int top)
+{
+    const int clamped = std::clamp(top, 0, std::max(0, Count() - VisibleRows()));
+    if (clamped == m_top) return;
+    m_top = clamped;
+    Invalidate();
+}
+
 void ListBoxControl::OnLButtonDown(int x, int y, bool doubleClick)
 {
+    const plat::Rect r = WindowRect();
+    if (HasScrollBar() && Inside(r, x, y) && x >= r.right - kScrollBarWidth) {
+        const plat::Rect thumb = Thumb();
+        if (y < r.top + kScrollBarWidth)
+            SetTopIndex(m_top - 1);
+        else if (y >= r.bottom - kScrollBarWidth)
+            SetTopIndex(m_top + 1);
+        else if (y < thumb.top)
+            SetTopIndex(m_top - VisibleRows());
+        else if (y >= thumb.bottom)
+            SetTopIndex(m_top + VisibleRows());
+        else {
+            m_dragOffset = y - thumb.top;
+            m_dialog->SetCapture(this);
+        }
+        return;
+    }
     const int index = ItemAtPoint(x, y);
     if (index < 0) return;
     const bool changed = index != m_selection;
@@ -417,10 +464,27 @@ void ListBoxControl::OnLButtonDown(int x, int y, bool doubleClick)
     if (doubleClick) Notify(kLbnDblClk);
 }
 
+void ListBoxControl::OnMouseMove(int, int y)
+{
+    if (m_dragOffset < 0) return;
+    // The row whose thumb position lies nearest the pointer.
+    const plat::Rect t = Track(), thumb = Thumb();
+    const int travel = t.Height() - thumb.Height(), hidden = Count() - VisibleRows();
+    if (travel <= 0 || hidden <= 0) return;
+    const int at = std::clamp(y - m_dragOffset - t.top, 0, travel);
+    SetTopIndex((at * hidden + travel / 2) / travel);
+}
+
+void ListBoxControl::OnLButtonUp(int, int)
+{
+    if (m_dragOffset < 0) return;
+    m_dragOffset = -1;
+    if (m_dialog->Capture() == this) m_dialog->ReleaseCapture();
+}
+
 void ListBoxControl::OnMouseWheel(int delta)
 {
-    m_top = std::clamp(m_top - delta, 0, std::max(0, Count() - VisibleRows()));
-    Invalidate();
+    SetTopIndex(m_top - delta);
 }
 
 bool ListBoxControl::OnKeyDown(int vk, bool)
@@ -454,13 +518,26 @@ void ListBoxControl::Paint(Painter& painter)
 {
     const plat::Rect r = WindowRect();
     painter.Rectangle(r.left, r.top, r.right, r.bottom, m_dialog->Focus() == this ? kGreen : kMidGreen, 0);
-    const plat::Rect old = painter.Narrow({r.left + 1, r.top + 1, r.right - 1, r.bottom - 1});
+    m_top = std::clamp(m_top, 0, std::max(0, Count() - VisibleRows()));
+    const plat::Rect area = ItemArea();
+    const plat::Rect old = painter.Narrow({area.left + 1, area.top + 1, area.right - 1, area.bottom - 1});
     for (int i = m_top; i < Count() && i < m_top + VisibleRows(); ++i) {
         const int y = r.top + (i - m_top) * m_itemHeight;
-        DrawItem(painter, {r.left + 1, y + 1, r.right - 1, y + 1 + m_itemHeight}, m_items[size_t(i)],
+        DrawItem(painter, {area.left + 1, y + 1, area.right - 1, y + 1 + m_itemHeight}, m_items[size_t(i)],
                  i == m_selection, kDrawEntire | (i == m_selection ? unsigned(kDrawSelect) : 0u));
     }
     painter.SetClip(old);
+    if (!HasScrollBar()) return;
+    // Arrow boxes, track and thumb.
+    const int left = r.right - kScrollBarWidth, mid = left + kScrollBarWidth / 2;
+    painter.Rectangle(left, r.top, r.right, r.bottom, kMidGreen, 0);
+    painter.Rectangle(left, r.top, r.right, r.top + kScrollBarWidth, kMidGreen, 0);
+    painter.Rectangle(left, r.bottom - kScrollBarWidth, r.right, r.bottom, kMidGreen, 0);
+    const int up = r.top + 3, down = r.bottom - 4;
+    painter.Polygon({mid, up, left + 3, up + 5, r.right - 4, up + 5}, kGreen, kGreen);
+    painter.Polygon({mid, down, left + 3, down - 5, r.right - 4, down - 5}, kGreen, kGreen);
+    const plat::Rect thumb = Thumb();
+    painter.Rectangle(thumb.left + 2, thumb.top + 1, thumb.right - 2, thumb.bottom - 1, kGreen, kMidGreen);
 }
 
 // ---- combo box ----------------------------------------------------------------

@@ -108,18 +108,34 @@ public:
                           unsigned action);
 
     void OnLButtonDown(int x, int y, bool doubleClick) override;
+    void OnMouseMove(int x, int y) override;
+    void OnLButtonUp(int x, int y) override;
+    void OnCaptureLost() override { m_dragOffset = -1; }
     void OnMouseWheel(int delta) override;
     bool OnKeyDown(int virtualKey, bool shift) override;
     void Paint(Painter& painter) override;
 
+    // While there are more items than rows, a scroll bar runs along the
+    // right edge: an arrow box at each end scrolls one row, a click on the
+    // track beside the thumb one page, and the thumb can be dragged.
+    static constexpr int kScrollBarWidth = 12;
+    bool HasScrollBar() const { return Count() > VisibleRows(); }
+    // The first row shown, kept within the list.
+    void SetTopIndex(int top);
+
 protected:
     int VisibleRows() const;
     void EnsureVisible(int index);
+    // The window without the scroll bar; the bar's track and thumb.
+    plat::Rect ItemArea() const;
+    plat::Rect Track() const;
+    plat::Rect Thumb() const;
     std::vector<Item> m_items;
     std::vector<int> m_tabStops;
     int m_selection = -1;
     int m_top = 0;
     int m_itemHeight = 16;
+    int m_dragOffset = -1;   // pointer below the thumb's top while dragged
 };
 
 class ComboBoxControl : public Window {

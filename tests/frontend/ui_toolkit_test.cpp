@@ -198,6 +198,47 @@ TEST_F(ToolkitTest, ListComboAndSliderTakeClicksAndKeys)
     EXPECT_TRUE(has(22, ui::kSliderChanged));
 }
 
+// A list longer than its rows gets a scroll bar: arrows scroll a row, the
+// track beside the thumb a page, the thumb drags, and clicks on the bar never
+// select; a list that fits has none.
+TEST_F(ToolkitTest, LongListsScrollByTheirScrollBar)
+{
+    // 160 x 80 pixels at (20, 20): five rows of 16; the bar is x 168..180,
+    // its arrows y 20..32 and 88..100, the track between.
+    RecordingDialog dialog({{20, "ListBox", "", 10, 10, 80, 40, ui::kTabStop}, {21, "ListBox", "", 10, 60, 80, 40, 0}});
+    UiDriver d;
+    auto list = [&] { return dialog.Get<ui::ListBoxControl>(20); };
+    auto shortList = [&] { return dialog.Get<ui::ListBoxControl>(21); };
+    d.Do([&] {
+         for (int i = 0; i < 20; ++i) list()->AddString("item " + std::to_string(100 + i).substr(1));
+         for (int i = 0; i < 3; ++i) shortList()->AddString("short");
+         EXPECT_TRUE(list()->HasScrollBar());
+         EXPECT_FALSE(shortList()->HasScrollBar());
+     })
+        .Wait(50)
+        .Do([&] { EXPECT_EQ(screen.Pixel(174, 24) >> 8 & 0xFF, 0xFFu) << "the up arrow is drawn"; })
+        .ClickAt(174, 94)
+        .Do([&] { EXPECT_EQ(list()->TopIndex(), 1); })
+        .ClickAt(174, 80)   // below the thumb: a page on
+        .Do([&] { EXPECT_EQ(list()->TopIndex(), 6); })
+        .ClickAt(174, 26)
+        .Do([&] { EXPECT_EQ(list()->TopIndex(), 5); })
+        // The thumb (14 pixels, at 46 for row 5) dragged past the end.
+        .Press(174, 50)
+        .Move(174, 300)
+        .Release(174, 300)
+        .Do([&] {
+            EXPECT_EQ(list()->TopIndex(), 15);
+            EXPECT_EQ(list()->GetCurSel(), -1) << "the bar selects nothing";
+        })
+        .ClickAt(60, 21 + 2 * 16 + 8)
+        .Do([&] {
+            EXPECT_EQ(list()->GetText(list()->GetCurSel()), "item 17");
+            dialog.EndDialog(0);
+        });
+    dialog.RunModal();
+}
+
 TEST_F(ToolkitTest, ADialogWithAnUnknownClassDoesNotOpen)
 {
     RecordingDialog dialog({{1, "NoSuchClass", "", 0, 0, 10, 10, 0}});
