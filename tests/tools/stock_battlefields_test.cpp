@@ -15,10 +15,13 @@
 #include "battlefield/map.h"
 #include "battlefield/terrain_set.h"
 #include "engine/palette.h"
+#include "frontend/battle_setup.h"
 #include "modules/module.h"
 #include "shell/game_doc.h"
 #include "support/temp_dir.h"
 #include "units/player.h"
+#include "units/roster.h"
+#include "units/unit_catalog.h"
 #include "units/unit_design.h"
 #include "units/unit_table.h"
 
@@ -138,6 +141,34 @@ TEST_F(StockBattlefields, EveryOneLoadsReadyToPlay)
     }
     EXPECT_GE(network, 4);
     for (int n : sets) EXPECT_GE(n, 2);
+}
+
+// Set up as the single-player set-up does (each open place a computer player
+// of a tribe, its placeholder replaced by the tribe's headquarters), every
+// player of every battlefield can buy the cheapest designs of its tribe's
+// three series with the starting credits.
+TEST_F(StockBattlefields, ComputerPlayersBuyTheirTribesDesignsOnEveryOne)
+{
+    const DesignFolderScope designs(kData);
+    LoadFactionNames();
+    for (const datagen::StockBattlefieldSpec& s : datagen::StockBattlefieldSpecs()) {
+        SCOPED_TRACE(s.name);
+        ASSERT_EQ(g_gameDoc.LoadBattlefield(kData + "/Maps/" + s.name + ".BFD", s.name), 1) << g_gameDoc.LastError();
+        g_unitCatalog.SetPurchaseReady(1);
+        for (int p = 1; p <= s.players; ++p) {
+            SCOPED_TRACE(p);
+            const int tribe = 1 + (p - 1) % 6;
+            GetPlayer(p).SetFaction(tribe);
+            MakeComputerPlayer(p);
+            ASSERT_EQ(GetPlayer(p).controller, kControllerAiFirst);
+            ASSERT_TRUE(g_unitTable.FindPlayerHQ(p));
+            for (const char* series : {"Attack00", "Defend00", "Scout00"}) {
+                const int id = BuyUnit(g_factionNames[tribe] + "\\" + series, p);
+                ASSERT_NE(id, 0) << series;
+                EXPECT_EQ(g_unitTable.GetSlot(id)->player_id, p);
+            }
+        }
+    }
 }
 
 // Written again from the same terrain sets and designs, every battlefield
