@@ -23,7 +23,6 @@ TerrainSet g_terrainSet;
 
 namespace {
 
-TerrainItemTriggerFn g_triggerHandler = nullptr;
 std::string g_dataDir;
 bool g_dataDirSet = false;
 
@@ -134,8 +133,6 @@ void CTerrainTile::Serialize(CArchive& ar)
     }
 }
 
-void SetTerrainItemTriggerHandler(TerrainItemTriggerFn fn) { g_triggerHandler = fn; }
-
 void CTerrainItemTile::Reset()
 {
     m_pix.Clear();
@@ -167,13 +164,6 @@ void CTerrainItemTile::Serialize(CArchive& ar)
             m_triggerValue >> m_replacement >> m_drawMode;
         SetColourRgb(rgb);
     }
-}
-
-int CTerrainItemTile::Trigger(int x, int y, int unitId)
-{
-    x = std::clamp(x, 0, 127);
-    y = std::clamp(y, 0, 127);
-    return g_triggerHandler ? g_triggerHandler(*this, x, y, unitId) : 0;
 }
 
 // ---------------------------------------------------------------- the set
@@ -362,7 +352,7 @@ std::string GetTerrainItemName(int item)
     case 11: return "Credits";
     case 12: return "Warrior Equip.";
     case 13: return "Powerpack";
-    case 14: return "Oil";
+    case 14: return "Bribe";   // it bribes the nearest unit of another player
     case 15: return "Vehicle Equip.";
     default: return "";
     }

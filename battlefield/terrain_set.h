@@ -73,13 +73,6 @@ public:
     uint8_t m_drawMode = 0;  // sprite draw mode of the tile
 };
 
-class CTerrainItemTile;
-// What setting off an item does (blasts, chains, effects by item kind) is
-// supplied by the item trigger subsystem; without one, Trigger does nothing.
-// The handler returns 1 when the item acted.
-using TerrainItemTriggerFn = int (*)(CTerrainItemTile& item, int x, int y, int unitId);
-void SetTerrainItemTriggerHandler(TerrainItemTriggerFn fn);  // nullptr: none
-
 // One terrain item: wall piece, mine, crate, ore and the like.
 class CTerrainItemTile : public CObject {
     DECLARE_SERIAL(CTerrainItemTile)
@@ -89,8 +82,11 @@ public:
     void Serialize(CArchive& ar) override;  // colour stored as for tiles
     void SetColourRgb(uint32_t rgb);
 
-    // Sets off this item at cell (x, y) as if the unit had entered it;
-    // coordinates clamped to 0..127.  1 when the item acted.
+    // Sets off this item at cell (x, y) as if the unit had entered it (unit
+    // id 0: an effect or a chain, no unit); coordinates clamped to 0..127.
+    // What each trigger kind does and leaves behind is in
+    // battlefield/terrain_item_trigger.cpp; the shared random sequence is
+    // left where it was.  1 when the item acted.
     int Trigger(int x, int y, int unitId);
 
     int Kind() const { return m_kind & ITEM_KIND_MASK; }

@@ -13,6 +13,7 @@
 #include "battlefield/terrain_set.h"
 #include "engine/lz.h"
 #include "support/archive_bytes.h"
+#include "support/module_fakes.h"
 #include "support/headless.h"
 #include "platform/msgbox.h"
 #include "support/temp_dir.h"
@@ -29,15 +30,13 @@ MapUnitMotion TestMotion(int id)
     }
 }
 
-struct TriggerCall {
-    int item, x, y, unit;
-};
-std::vector<TriggerCall> g_triggers;
-
-int RecordTrigger(CTerrainItemTile& item, int x, int y, int unit)
+// The art of the first launch of the items set off: 21 for the drifting
+// mine (kind 5), 3 for the blast (kind 1).
+std::vector<int> TriggeredArts(const FakeModuleServices& services)
 {
-    g_triggers.push_back({static_cast<int>(&item - g_terrainSet.m_items), x, y, unit});
-    return 1;
+    std::vector<int> arts;
+    for (const EffectLaunch& e : services.launches) arts.push_back(e.art);
+    return arts;
 }
 
 MapLoadContext g_context;
@@ -50,10 +49,8 @@ protected:
         UseHeadlessPlatform();
         SetTerrainDataDirectory(dir.path());
         SetMapUnitMotionProvider(TestMotion);
-        SetTerrainItemTriggerHandler(RecordTrigger);
         SetMapLoadContextProvider(TestContext);
         g_context = MapLoadContext{};
-        g_triggers.clear();
         g_archiveVersion = 1;
         map = std::make_unique<CMap>();
         map->m_width = 40;
@@ -66,7 +63,6 @@ protected:
     void TearDown() override
     {
         SetMapUnitMotionProvider(nullptr);
-        SetTerrainItemTriggerHandler(nullptr);
         SetMapLoadContextProvider(nullptr);
         g_terrainSet.ClearTiles();
     }
@@ -213,28 +209,27 @@ TEST_F(MapTest, UnitOccupancy)
 
 TEST_F(MapTest, UnitRectsAndTriggers)
 {
+    // Entering a cell sets its item off (the launches are recorded).
+    ScopedModuleServices services;
     map->m_items[MapIndex(1, 1)] = 5;  // kind 5
     map->m_items[MapIndex(2, 1)] = 7;  // kind 1
     map->PlaceUnitRect(32, 32, 95, 63, 1);  // cells (1..2, 1)
     EXPECT_EQ(map->GetGroundUnit(1, 1), 1);
     EXPECT_EQ(map->GetGroundUnit(2, 1), 1);
-    ASSERT_EQ(g_triggers.size(), 2u);
-    EXPECT_EQ(g_triggers[0].item, 5);
-    EXPECT_EQ(g_triggers[1].item, 7);
-    EXPECT_EQ(g_triggers[1].x, 2);
-    EXPECT_EQ(g_triggers[1].unit, 1);
+    EXPECT_EQ(TriggeredArts(*services), (std::vector<int>{21, 3}));
+    ASSERT_EQ(services->launches.size(), 2u);
+    EXPECT_EQ(services->launches[1].sourceX, 2 * 32 + 16);
 
-    g_triggers.clear();
+    services->launches.clear();
     map->PlaceUnitRect(32, 32, 95, 63, 2);  // airborne: only kind 5
     EXPECT_EQ(map->GetAirUnit(2, 1), 2);
-    ASSERT_EQ(g_triggers.size(), 1u);
-    EXPECT_EQ(g_triggers[0].item, 5);
+    EXPECT_EQ(TriggeredArts(*services), (std::vector<int>{21}));
 
-    g_triggers.clear();
+    services->launches.clear();
     map->PlaceUnit(2, 1, 2);
-    EXPECT_TRUE(g_triggers.empty());
+    EXPECT_TRUE(services->launches.empty());
     map->PlaceUnit(2, 1, 1);
-    EXPECT_EQ(g_triggers.size(), 1u);
+    EXPECT_EQ(TriggeredArts(*services), (std::vector<int>{3}));
 
     map->m_groundUnits[MapIndex(1, 1)] = 9;
     map->RemoveUnitRect(32, 32, 95, 63, 1);

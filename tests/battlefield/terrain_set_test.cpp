@@ -635,6 +635,7 @@ TEST_F(TerrainSetTest, ItemNames)
     g_terrainSet.m_items[56].m_kind = 3 | ITEM_HIDDEN;
     g_terrainSet.m_items[57].m_kind = 11;
     g_terrainSet.m_items[37].m_kind = 7;  // the number decides first
+    g_terrainSet.m_items[60].m_kind = 14;
     struct Case {
         int item;
         const char* name;
@@ -642,7 +643,7 @@ TEST_F(TerrainSetTest, ItemNames)
                  {37, "Mine"}, {43, "Powerpack"}, {44, "Glue"}, {45, "Oil"}, {49, "Vehicle Equip."},
                  {50, "First Aid"}, {51, "Credits"}, {52, "Repair"}, {53, "Warrior Equip."},
                  {54, "Duplicator"}, {131, "Ore"}, {42, "Trigger"}, {55, "Ammo"}, {56, "Hazard"},
-                 {57, "Credits"}, {60, ""}, {0, ""}, {-1, ""}, {999, ""}};
+                 {57, "Credits"}, {60, "Bribe"}, {61, ""}, {0, ""}, {-1, ""}, {999, ""}};
     for (const Case& c : cases) EXPECT_EQ(GetTerrainItemName(c.item), c.name) << c.item;
 }
 
