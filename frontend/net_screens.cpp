@@ -649,6 +649,7 @@ bool CStartBattleDialog::OnInitDialog()
     for (const auto& w : Children()) children.push_back(w.get());
     for (ui::Window* w : children) ScaleChildTo362x254(this, w);
     MoveWindow({141, 80, 141 + 362, 80 + 254}, false);
+    ClearScreenBehindPopup();
     SetTimer(kStartTimer, 50);
     if (ui::Window* list = Item(kStPlayerList)) list->SetText(PlayerListText(nullptr, nullptr));
     if (g_netSession.IsHost()) {

@@ -283,8 +283,11 @@ bool CCallsignDialog::OnInitDialog()
 void CCallsignDialog::OnClipDone(int code, int device)
 {
     CSkinDialog::OnClipDone(code, device);
-    // No callsign yet: nothing to confirm once the screen has opened.
-    if (m_skin.m_finished && g_callsign.empty()) m_skin.HideItemControls(m_confirmItem);
+    if (!m_skin.m_finished) return;
+    // Typing goes to the callsign once the screen has opened; with none
+    // yet there is nothing to confirm.
+    if (!Focus()) SetFocus(Item(kCsCombo));
+    if (g_callsign.empty()) m_skin.HideItemControls(m_confirmItem);
 }
 
 void CCallsignDialog::Update()

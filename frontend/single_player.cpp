@@ -308,6 +308,15 @@ void CSinglePlayerDialog::OnSkinCommand(int id, int code)
 
 // ---- briefing -------------------------------------------------------------------------
 
+void ClearScreenBehindPopup()
+{
+    if (g_appState != kStateBattleStart) return;
+    if (plat::Surface* screen = ui::ScreenSurface()) {
+        ui::Painter painter(screen, {0, 0, 640, 480});
+        painter.Fill({0, 0, 640, 480}, 0);
+    }
+}
+
 CBriefingDialog::CBriefingDialog() : ui::Dialog(BriefingTemplate()) {}
 
 bool CBriefingDialog::OnInitDialog()
@@ -316,13 +325,7 @@ bool CBriefingDialog::OnInitDialog()
     for (const auto& w : Children()) children.push_back(w.get());
     for (ui::Window* w : children) ScaleChildTo362x254(this, w);
     MoveWindow({141, 80, 141 + 362, 80 + 254}, false);
-    if (g_appState == kStateBattleStart)
-        // Before the battle is drawn the screen still holds the set-up's
-        // panels: the pop-up stands on black.
-        if (plat::Surface* screen = ui::ScreenSurface()) {
-            ui::Painter painter(screen, {0, 0, 640, 480});
-            painter.Fill({0, 0, 640, 480}, 0);
-        }
+    ClearScreenBehindPopup();
     if (ui::Window* text = Item(kBriefingText)) text->SetText(g_gameDoc.briefing);
     if (ui::Window* author = Item(kBriefingAuthor)) author->SetText(ResourceString(kStrAuthor) + g_gameDoc.author);
     for (int id = kBriefingFirstLine; id <= kBriefingLastLine; ++id)

@@ -76,6 +76,10 @@ private:
     int m_confirmItem = -1;
 };
 
+// Before a battle is drawn (the battle-start state) the screen still holds
+// the set-up's panels: a pop-up opening then stands on black.
+void ClearScreenBehindPopup();
+
 class CBriefingDialog : public ui::Dialog {
 public:
     CBriefingDialog();

@@ -39,15 +39,16 @@ int ScaledSpan(int start, int length, int screen, int created)
 struct Panel {
     const char* name;
     int x, y, w, h;   // design units of the main menu
-    const char* label;
 };
 
 // One panel of each clip name; both "pd13rnb" panels have one size.
 const Panel kPanels[] = {
-    {"pd14lnb", 55, 18, 86, 70, "PLAY"},
-    {"pd13rnb", 176, 12, 101, 71, nullptr},
-    {"pd13lnb", 57, 142, 86, 60, "DESIGN"},
-    {"pd12bsb", 222, 203, 52, 26, nullptr},
+    // No titles on the plates: other screens lay other controls on the
+    // same clips.
+    {"pd14lnb", 55, 18, 86, 70},
+    {"pd13rnb", 176, 12, 101, 71},
+    {"pd13lnb", 57, 142, 86, 60},
+    {"pd12bsb", 222, 203, 52, 26},
 };
 
 // The panels of the other screens (set-up, options, callsign, rankings,
@@ -71,8 +72,8 @@ struct PopupFrame {
 const PopupFrame kPopupFrames[] = {{"Pod_SML", 362 + 62, 254 + 62}, {"Pod_VSML", 284 + 60, 168 + 54}};
 
 // The finished panel: black plate, double frame with cut corners, a faint
-// grid and a label tab.
-Canvas PanelStill(int w, int h, const char* label)
+// grid.
+Canvas PanelStill(int w, int h)
 {
     Canvas c(w, h, 0);
     for (int y = 6; y < h - 6; y += 8)
@@ -90,15 +91,11 @@ Canvas PanelStill(int w, int h, const char* label)
     };
     outline(0, Green(6));
     outline(2, Green(10));
-    if (label) {
-        c.Rect(w - 60, 3, w - 8, 12, Green(3));
-        c.Text(label, w - 34, 11, 9, Green(14));
-    }
     return c;
 }
 
 // The opening: the frame is traced from the top-left corner, then the grid
-// and label fade in; the last frame is the still.
+// fades in; the last frame is the still.
 Frames PanelOpening(const Canvas& still, int frames)
 {
     Frames out;
@@ -388,7 +385,7 @@ bool WriteScreenMedia(const std::string& dataDir, const std::string& sheetDir,
         // Even widths: the game's picture reader takes a line's stored
         // length (always even) as the picture's width.
         const int w = ScaledSpan(p.x, p.w, 640, 640) & ~1, h = ScaledSpan(p.y, p.h, 480, 480);
-        const Canvas still = PanelStill(w, h, p.label);
+        const Canvas still = PanelStill(w, h);
         const Frames opening = PanelOpening(still, 12);
         ok = WriteAviClip(ui + "/" + p.name + ".avi", opening, palette, kFps) && ok;
         ok = WritePcx(ui + "/" + p.name + ".pcx", still) && ok;
@@ -407,13 +404,13 @@ bool WriteScreenMedia(const std::string& dataDir, const std::string& sheetDir,
 
     for (const ScreenPanel& p : kScreenPanels) {
         const int w = ScaledSpan(0, p.w, 640, 640) & ~1, h = ScaledSpan(0, p.h, 480, 480);
-        const Canvas still = PanelStill(w, h, nullptr);
+        const Canvas still = PanelStill(w, h);
         ok = WriteAviClip(ui + "/" + p.name + ".avi", PanelOpening(still, 12), palette, kFps) && ok;
         ok = WritePcx(ui + "/" + p.name + ".pcx", still) && ok;
         sheet.push_back(still);
     }
     for (const PopupFrame& f : kPopupFrames) {
-        const Canvas frame = PanelStill(f.w, f.h, nullptr);
+        const Canvas frame = PanelStill(f.w, f.h);
         ok = WritePcx(ui + "/" + f.name + ".pcx", frame) && ok;
         sheet.push_back(frame);
     }

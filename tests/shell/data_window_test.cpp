@@ -27,22 +27,10 @@ namespace fs = std::filesystem;
 
 TEST(GeneratedDataWindow, TestModeStartsWithoutAMissingFile)
 {
-    if (!fs::exists(std::string(GRIMVAST_DATA_DIR) + "/.generated"))
-        GTEST_SKIP() << "the data set was not generated in this build";
     XServer xserver;
-    std::string why;
-    if (!xserver.Start(&why))
-        GTEST_SKIP() << "no X server: " << why;
-    // See the window test: keeps the software renderer mapped for the leak
-    // checker's suppressions.
-    for (const char* lib : {"libGL.so.1", "libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
-        ::dlopen(lib, RTLD_LAZY);
+    if (const std::string why = PrepareGameWindowTest(xserver); !why.empty())
+        GTEST_SKIP() << why;
     TempDir config;   // fresh settings: every path takes its default
-    ::unsetenv("GRIMVAST_DISPLAY");
-    ::setenv("SDL_AUDIODRIVER", "dummy", 0);
-    plat::UseHeadlessApp(false);
-    plat::UseHeadlessMessageBoxes(true);
-    plat::ClearMessageBoxLog();
     Screens().Clear();
 
     testing::internal::CaptureStderr();

@@ -1,6 +1,7 @@
 #include "support/xserver.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -8,6 +9,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <string>
+
+#include "platform/app.h"
+#include "platform/msgbox.h"
 
 XServer::~XServer()
 {
@@ -66,4 +71,20 @@ bool XServer::Start(std::string* why)
     }
     ::setenv("DISPLAY", (":" + number).c_str(), 1);
     return true;
+}
+
+std::string PrepareGameWindowTest(XServer& xserver)
+{
+    if (::access((std::string(GRIMVAST_DATA_DIR) + "/.generated").c_str(), F_OK) != 0)
+        return "the data set was not generated in this build";
+    std::string why;
+    if (!xserver.Start(&why)) return "no X server: " + why;
+    for (const char* lib : {"libGL.so.1", "libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
+        ::dlopen(lib, RTLD_LAZY);
+    ::unsetenv("GRIMVAST_DISPLAY");
+    ::setenv("SDL_AUDIODRIVER", "dummy", 0);
+    plat::UseHeadlessApp(false);
+    plat::UseHeadlessMessageBoxes(true);
+    plat::ClearMessageBoxLog();
+    return {};
 }

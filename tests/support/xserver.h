@@ -21,3 +21,10 @@ public:
 private:
     pid_t m_pid = -1;
 };
+
+// Readies a window test of the game on the generated data set: the data
+// set is there, an X display answers, the software renderer stays mapped
+// (for the leak checker's suppressions), SDL shows a real window with the
+// dummy sound driver, message boxes are headless and their log empty.
+// Empty when ready, else why the test cannot run (to skip it).
+std::string PrepareGameWindowTest(XServer& xserver);
