@@ -1,6 +1,6 @@
 // Terrain items set off on small pictured battlefields: the blast and its
-// shrapnel with their draws typed from the generator's rule, the blast
-// owner, a flyer passing over mines, healing left for a unit at full
+// shrapnel, gas and fire with their draws typed from the generator's rule,
+// the anti-vehicle blast, the blast owner, a flyer passing over mines, healing left for a unit at full
 // health, credits within their range and capped, the chain's depth-first
 // order and a battlefield full of chains, the bribe, the duplicator, the
 // ammunition, the powerpack, equipment found or not, and the shared random
@@ -109,6 +109,79 @@ TEST_F(TriggerTest, ABlastLaunchesItsBurstAndThreeShrapnelPiecesAndLeavesItsRema
         EXPECT_EQ(g_map.GetItem(10, 10), 45);
         EXPECT_EQ(g_randomSeed, kSeed);
         g_unitTable.ClearAll();
+    }
+}
+
+TEST_F(TriggerTest, GasSpreadsFourCloudsAndFireSixPatchesAfterTheirBursts)
+{
+    PutWarrior(kWalker, 1, 311, 10, 10);
+    Lay(10, 10, 4, 46);
+    ASSERT_EQ(SetOff(10, 10, kWalker), 1);
+    uint32_t x = kSeed;
+    const MapPoint corners[4] = {{128, 128}, {-128, 128}, {128, -128}, {-128, -128}};
+    ASSERT_EQ(services->launchesEx.size(), 4u);
+    for (int i = 0; i < 4; ++i) {
+        const EffectLaunchEx& g = services->launchesEx[i];
+        EXPECT_EQ(ShotList(g), (std::vector<int>{32, 300, 5, 26, 0, 0, 0x22, 12, -1, 0, 0, 0, 15, 7, 20000,
+                                                 1000 + Of(Next(x), 100), 3, 0, 0, 0, 3, -1}));
+        EXPECT_EQ(g.targetX, 336 + corners[i].x);
+        EXPECT_EQ(g.targetY, 336 + corners[i].y);
+    }
+    ASSERT_EQ(services->launches.size(), 1u);
+    EXPECT_EQ(HitList(services->launches[0]),
+              (std::vector<int>{5, 7, 0, 0, 0x10, 0, 23, 0, 0, 0, 31, 0, 1500, 0, 0, 100, 0, 100}));
+    EXPECT_EQ(g_map.GetItem(10, 10), 46);
+
+    services->launches.clear();
+    Lay(10, 10, 3, 47);
+    ASSERT_EQ(SetOff(10, 10, kWalker), 1);
+    ASSERT_EQ(services->launches.size(), 7u);
+    EXPECT_EQ(HitList(services->launches[0]),
+              (std::vector<int>{5, 16, 0, 0, 0x20, 8, 32, 0, 0, 0, 63, 0, 8000, 0, 0, 0, 2, 0}));
+    x = kSeed;
+    for (int i = 1; i <= 6; ++i) {
+        const uint32_t r1 = Next(x), r2 = Next(x);
+        const bool smoke = Of(Next(x), 3) == 1;
+        Next(x);
+        Next(x);
+        const uint32_t r = Next(x);
+        const EffectLaunch& p = services->launches[i];
+        const std::vector<int> want =
+            smoke ? std::vector<int>{5, 17 + Of(r, 2), 0, 0, 0x20, 12, -1, 0, 0, 0, 31, 0, 4000 + Of(r, 5000),
+                                     1000 + Of(r, 1000), 0, 0, 1, 0}
+                  : std::vector<int>{5, 14 + Of(r, 2), 0, 0, 0x20, 8, -1, 0, 0, 0, 31, 0, 4000 + Of(r, 5000),
+                                     500 + Of(r, 1000), 0, 0, 2, 0};
+        EXPECT_EQ(HitList(p), want) << i;
+        EXPECT_EQ(p.sourceX, 336 + Of(r1, 160) - 80);
+        EXPECT_EQ(p.sourceY, 336 + Of(r2, 160) - 80);
+    }
+    EXPECT_EQ(g_map.GetItem(10, 10), 47);
+}
+
+TEST_F(TriggerTest, TheAntiVehicleBlastWaitsForAVehicleOrAnEffect)
+{
+    struct Case {
+        const char* what;
+        char unit;   // 'w' warrior, 'v' vehicle, '-' an effect (no unit)
+        int acted;
+    };
+    const Case cases[] = {{"a warrior", 'w', 0}, {"a vehicle", 'v', 1}, {"an effect", '-', 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_unitTable.ClearAll();
+        g_map.m_items[MapIndex(10, 10)] = 0;   // laid after the unit has entered
+        services->launches.clear();
+        int id = 0;
+        if (c.unit == 'w') id = PutWarrior(kWalker, 1, 311, 10, 10)->id;
+        if (c.unit == 'v') id = PutVehicle(kWalker, 1, kTestSedan, 10, 10)->id;
+        Lay(10, 10, 2, 48);
+        EXPECT_EQ(SetOff(10, 10, id), c.acted);
+        EXPECT_EQ(g_map.GetItem(10, 10), c.acted ? 48 : ItemOf(2));
+        ASSERT_EQ(services->launches.size(), c.acted ? 1u : 0u);
+        if (c.acted) {
+            EXPECT_EQ(HitList(services->launches[0]),
+                      (std::vector<int>{5, 5, 0, 0, 0x10, 0, 27, 0, 0, 0, 14, 0, 2500, 0, 75, 100, 0, 0}));
+        }
     }
 }
 
