@@ -1,9 +1,10 @@
 // Vehicles in the table's update pass: driving a route with the whole
 // footprint registered, running over enemy warriors, driving into a
 // building, flyers climbing over walls and landing, turrets and fixed guns
-// aiming and firing, pursuit, a delivery truck setting its building down,
-// a truck's load facing and going with it, and a battle that runs on the
-// same after being stored and loaded.
+// aiming and firing, pursuit, targets in the air, circling flyers, a
+// delivery truck setting its building down, a truck's load facing and
+// going with it, and a battle that runs on the same after being stored
+// and loaded.
 #include "units/vehicle.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,7 @@ constexpr int kVehicleTruck = 34;
 constexpr int kGunPlace = 5;          // immobile: delivered by truck
 constexpr int kMgTurret = 100;        // turret: range 320, arc 128
 constexpr int kFixedMg = 102;         // fixed weapon: range 320, along the hull
+constexpr int kGrenadeTurret = 108;   // turret: range 224
 constexpr int kBikerTribe = 2;        // its headquarters takes two vehicles
 
 bool Same(MapPoint a, MapPoint b) { return a.x == b.x && a.y == b.y; }
@@ -91,6 +93,16 @@ protected:
         return v;
     }
     static bool Arrived(const CVehicle& v) { return v.dest.x == -1 && v.speed == 0.0f; }
+    // An unarmed enemy warrior (id 5) at cell (cx, cy), seen by the
+    // vehicle's owner, and the vehicle's attack order on it.
+    static CWarrior* AttackOrderOn(CVehicle* v, int cx, int cy)
+    {
+        CWarrior* w = PutWarrior(5, 2, kTestShotgun, cx, cy, false);
+        w->RevealTo(v->player_id);
+        v->SetAttacking(1);
+        v->SetTarget(-2, w->id);
+        return w;
+    }
 };
 
 TEST_F(VehicleUpdateTest, DrivesAroundAWallWithItsWholeFootprintRegistered)
@@ -277,11 +289,8 @@ TEST_F(VehicleUpdateTest, ATurretAimsWithinItsArcAndAFixedGunTurnsTheHull)
         LoadAsciiMap(OpenField(20, 20));
         services->launchesEx.clear();
         CVehicle* v = PutArmed(20, 1, kSedan, c.gun, 5, 5);
-        CWarrior* w = PutWarrior(5, 2, kTestShotgun, 5, 12, false);   // straight below: heading 64
-        w->RevealTo(1);
         v->SetHeading(0);
-        v->SetAttacking(1);
-        v->SetTarget(-2, w->id);
+        CWarrior* w = AttackOrderOn(v, 5, 12);   // straight below: heading 64
         int firedHull = -1, firedTurret = -1;
         Run(s_clock + 3000, [&](int) {
             if (!services->launchesEx.empty() && firedHull < 0) {
@@ -303,10 +312,7 @@ TEST_F(VehicleUpdateTest, APursuerStopsInReachAndFires)
 {
     LoadAsciiMap(OpenField(45, 10));
     CVehicle* v = PutArmed(20, 1, kSedan, kMgTurret, 2, 5);
-    CWarrior* w = PutWarrior(5, 2, kTestShotgun, 25, 5, false);
-    w->RevealTo(1);
-    v->SetAttacking(1);
-    v->SetTarget(-2, w->id);
+    CWarrior* w = AttackOrderOn(v, 25, 5);
     bool fired = false;
     Run(s_clock + 60000, [&](int) {
         fired = !services->launchesEx.empty();
@@ -331,6 +337,55 @@ TEST_F(VehicleUpdateTest, APursuerStopsInReachAndFires)
     });
     EXPECT_TRUE(fired);
     EXPECT_GT(v->pos.x, before + 8 * kCellPixels);
+}
+
+TEST_F(VehicleUpdateTest, OnlyGunsReachingTheFlightLevelKeepAnAirborneTarget)
+{
+    const struct {
+        const char* name;
+        int gun;
+        float flyerSpeed;
+        bool keeps;
+    } cases[] = {
+        {"range 224 at an airborne flyer", kGrenadeTurret, 150, false},
+        {"range 320 at an airborne flyer", kMgTurret, 150, true},
+        {"range 224 at a flyer below the flight level", kGrenadeTurret, 50, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadAsciiMap(OpenField(20, 20));
+        CVehicle* v = PutArmed(20, 1, kSedan, c.gun, 5, 5);
+        CVehicle* flyer = PutVehicle(21, 2, kGyro, 9, 5);
+        flyer->speed = c.flyerSpeed;
+        flyer->RevealTo(1);
+        v->SetAttacking(1);
+        v->SetTarget(-2, flyer->id);
+        SetClock(s_clock + 100);
+        v->Update(s_clock);
+        EXPECT_EQ(v->target.x == -2 && v->target.y == flyer->id && v->IsAttacking(), c.keeps);
+        g_unitTable.ClearAll();
+    }
+}
+
+TEST_F(VehicleUpdateTest, AFlyerWithATurretCirclesItsTargetFiring)
+{
+    LoadAsciiMap(OpenField(40, 20));
+    CVehicle* v = PutArmed(20, 1, kGyro, kMgTurret, 3, 10);
+    AttackOrderOn(v, 30, 10);
+    bool circling = false;
+    Run(s_clock + 60000, [&](int) {
+        circling = v->GetMoveBit8() != 0;
+        return !circling;
+    });
+    ASSERT_TRUE(circling);
+    EXPECT_FALSE(v->GetMoveBit7());
+    EXPECT_TRUE(v->IsAirborne());
+    // It goes on firing while it circles.
+    const size_t shots = services->launchesEx.size();
+    EXPECT_GT(shots, 0u);
+    Run(s_clock + 10000, [](int) { return true; });
+    EXPECT_GT(services->launchesEx.size(), shots);
+    EXPECT_TRUE(v->IsAttacking());
 }
 
 TEST_F(VehicleUpdateTest, ADeliveryTruckSetsItsBuildingDownAtTheNearestFreePlace)
