@@ -201,15 +201,96 @@ void EditControl::Insert(std::string_view text)
     if (add.empty()) return;
     m_text.insert(m_caret, add);
     m_caret += add.size();
+    m_scrollToCaret = true;
     Invalidate();
     Notify(kEnChange);
 }
 
 void EditControl::OnChar(std::string_view text) { Insert(text); }
 
-void EditControl::OnLButtonDown(int, int, bool)
+std::vector<std::pair<size_t, size_t>> EditControl::Lines(Painter& painter) const
+{
+    const int width = WindowRect().Width() - 6;
+    // Visual lines [start, end): paragraphs end at '\n' (a '\r' before it
+    // is not drawn); several lines wrap at the last blank that fits, a word
+    // wider than the box at the last character that fits.
+    std::vector<std::pair<size_t, size_t>> lines;
+    size_t start = 0;
+    while (true) {
+        const size_t nl = MultiLine() ? m_text.find('\n', start) : std::string::npos;
+        size_t end = nl == std::string::npos ? m_text.size() : nl;
+        size_t para = start;
+        const size_t paraEnd = end > para && m_text[end - 1] == '\r' ? end - 1 : end;
+        while (MultiLine() && para < paraEnd &&
+               painter.TextWidth(std::string_view(m_text).substr(para, paraEnd - para)) > width) {
+            size_t cut = paraEnd;
+            while (cut > para + 1 && painter.TextWidth(std::string_view(m_text).substr(para, cut - para)) > width) --cut;
+            const size_t blank = m_text.rfind(' ', cut);
+            const size_t brk = blank != std::string::npos && blank > para ? blank : cut;
+            lines.push_back({para, brk});
+            para = brk < paraEnd && m_text[brk] == ' ' ? brk + 1 : brk;
+        }
+        lines.push_back({para, paraEnd});
+        if (nl == std::string::npos) break;
+        start = nl + 1;
+    }
+    return lines;
+}
+
+// The line holding the caret: the first whose end it does not pass (a caret
+// at a wrap point belongs to the next line).
+int EditControl::LineOf(const std::vector<std::pair<size_t, size_t>>& lines, size_t caret) const
+{
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const auto [a, b] = lines[i];
+        if (caret >= a && (caret < b || (caret == b && (i + 1 == lines.size() || lines[i + 1].first > b))))
+            return int(i);
+    }
+    return int(lines.size()) - 1;
+}
+
+size_t EditControl::NearestIn(Painter& painter, const std::pair<size_t, size_t>& line, int x) const
+{
+    const std::string_view text = std::string_view(m_text).substr(line.first, line.second - line.first);
+    size_t best = 0;
+    int bestDistance = std::abs(x);
+    for (size_t k = 1; k <= text.size(); ++k) {
+        const int d = std::abs(painter.TextWidth(text.substr(0, k)) - x);
+        if (d < bestDistance) {
+            best = k;
+            bestDistance = d;
+        }
+    }
+    return line.first + best;
+}
+
+int EditControl::Rows() const { return std::max(1, (WindowRect().Height() - 2) / 16); }
+
+void EditControl::KeepCaretInView(const std::vector<std::pair<size_t, size_t>>& lines)
+{
+    const int line = LineOf(lines, m_caret);
+    if (line < m_firstLine) m_firstLine = line;
+    else if (line >= m_firstLine + Rows()) m_firstLine = line - Rows() + 1;
+    m_firstLine = std::clamp(m_firstLine, 0, std::max(0, int(lines.size()) - Rows()));
+}
+
+void EditControl::OnLButtonDown(int x, int y, bool)
 {
     m_caret = m_text.size();
+    if (plat::Surface* surface = ScreenSurface()) {
+        Painter measure(surface, {0, 0, 0, 0});
+        const std::vector<std::pair<size_t, size_t>> lines = Lines(measure);
+        const plat::Rect r = WindowRect();
+        const int line = m_firstLine + (y - r.top - 2) / 16;
+        if (line >= 0 && line < int(lines.size())) m_caret = NearestIn(measure, lines[size_t(line)], x - r.left - 3);
+    }
+    Invalidate();
+}
+
+void EditControl::OnMouseWheel(int delta)
+{
+    if (!MultiLine()) return;
+    m_firstLine = std::max(0, m_firstLine - delta);
     Invalidate();
 }
 
@@ -222,6 +303,20 @@ bool EditControl::OnKeyDown(int vk, bool)
     case plat::VK_RIGHT:
         if (m_caret < m_text.size()) ++m_caret;
         break;
+    case plat::VK_UP:
+    case plat::VK_DOWN: {
+        plat::Surface* surface = ScreenSurface();
+        if (!MultiLine() || !surface) return false;
+        Painter measure(surface, {0, 0, 0, 0});
+        const std::vector<std::pair<size_t, size_t>> lines = Lines(measure);
+        const int line = LineOf(lines, m_caret), to = line + (vk == plat::VK_UP ? -1 : 1);
+        if (to < 0 || to >= int(lines.size())) return true;
+        const auto& from = lines[size_t(line)];
+        const int x = measure.TextWidth(std::string_view(m_text).substr(from.first, m_caret - from.first));
+        m_caret = NearestIn(measure, lines[size_t(to)], x);
+        KeepCaretInView(lines);
+        break;
+    }
     case plat::VK_HOME:
         m_caret = MultiLine() ? m_text.rfind('\n', m_caret ? m_caret - 1 : 0) + 1 : 0;
         if (MultiLine() && m_caret > 0 && m_text.rfind('\n', m_caret - 1) == std::string::npos) m_caret = 0;
@@ -248,6 +343,7 @@ bool EditControl::OnKeyDown(int vk, bool)
     default:
         return false;
     }
+    m_scrollToCaret = true;
     Invalidate();
     return true;
 }
@@ -258,42 +354,22 @@ void EditControl::Paint(Painter& painter)
     const bool focused = m_dialog->Focus() == this;
     painter.Rectangle(r.left, r.top, r.right, r.bottom, focused ? kGreen : kMidGreen, 0);
     const uint32_t colour = m_enabled ? kGreen : kMidGreen;
-    const int width = r.Width() - 6;
-    // Visual lines [start, end): paragraphs end at '\n' (a '\r' before it
-    // is not drawn); several lines wrap at the last blank that fits, a word
-    // wider than the box at the last character that fits.
-    std::vector<std::pair<size_t, size_t>> lines;
-    size_t start = 0;
-    while (true) {
-        const size_t nl = MultiLine() ? m_text.find('\n', start) : std::string::npos;
-        size_t end = nl == std::string::npos ? m_text.size() : nl;
-        size_t para = start;
-        const size_t paraEnd = end > para && m_text[end - 1] == '\r' ? end - 1 : end;
-        while (MultiLine() && para < paraEnd &&
-               painter.TextWidth(std::string_view(m_text).substr(para, paraEnd - para)) > width) {
-            size_t cut = paraEnd;
-            while (cut > para + 1 && painter.TextWidth(std::string_view(m_text).substr(para, cut - para)) > width) --cut;
-            const size_t blank = m_text.rfind(' ', cut);
-            const size_t brk = blank != std::string::npos && blank > para ? blank : cut;
-            lines.push_back({para, brk});
-            para = brk < paraEnd && m_text[brk] == ' ' ? brk + 1 : brk;
-        }
-        lines.push_back({para, paraEnd});
-        if (nl == std::string::npos) break;
-        start = nl + 1;
-    }
+    const std::vector<std::pair<size_t, size_t>> lines = Lines(painter);
+    if (m_scrollToCaret) KeepCaretInView(lines);
+    m_scrollToCaret = false;
+    m_firstLine = std::clamp(m_firstLine, 0, std::max(0, int(lines.size()) - Rows()));
+    const int caretLine = LineOf(lines, m_caret);
     int y = r.top + 2;
-    for (size_t i = 0; i < lines.size(); ++i) {
+    for (size_t i = size_t(m_firstLine); i < lines.size(); ++i) {
         const auto [a, b] = lines[i];
         const std::string_view line = std::string_view(m_text).substr(a, b - a);
         painter.Text(r.left + 3, y, line, colour);
-        const bool caretHere = m_caret >= a && (m_caret < b || (m_caret == b && (i + 1 == lines.size() || lines[i + 1].first > b)));
-        if (focused && caretHere) {
+        if (focused && int(i) == caretLine) {
             const int cx = r.left + 3 + painter.TextWidth(line.substr(0, m_caret - a));
             painter.Fill({cx, y + 1, cx + 1, y + 15}, kGreen);
         }
         y += 16;
-        if (y >= r.bottom) break;
+        if (y + 16 > r.bottom + 2) break;
     }
 }
 

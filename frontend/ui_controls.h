@@ -59,15 +59,29 @@ public:
     size_t Caret() const { return m_caret; }
     void SetText(std::string_view text) override;
     bool WantsReturn() const override { return MultiLine(); }
+    // A click puts the caret at the character nearest the pointer; Up and
+    // Down move it a line, keeping its place across; the lines scroll to
+    // keep it in view, and the wheel scrolls them.
     void OnLButtonDown(int x, int y, bool doubleClick) override;
     bool OnKeyDown(int virtualKey, bool shift) override;
     void OnChar(std::string_view text) override;
+    void OnMouseWheel(int delta) override;
     void Paint(Painter& painter) override;
+    // The first line drawn.
+    int FirstLine() const { return m_firstLine; }
 
 private:
     void Insert(std::string_view text);
+    // The text as drawn: lines [start, end) after wrapping.
+    std::vector<std::pair<size_t, size_t>> Lines(Painter& painter) const;
+    int LineOf(const std::vector<std::pair<size_t, size_t>>& lines, size_t caret) const;
+    size_t NearestIn(Painter& painter, const std::pair<size_t, size_t>& line, int x) const;
+    int Rows() const;
+    void KeepCaretInView(const std::vector<std::pair<size_t, size_t>>& lines);
     size_t m_caret = 0;
     size_t m_limit = 0;
+    int m_firstLine = 0;
+    bool m_scrollToCaret = false;   // the next paint brings the caret into view
 };
 
 class ListBoxControl : public Window {

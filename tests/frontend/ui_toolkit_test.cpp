@@ -239,6 +239,52 @@ TEST_F(ToolkitTest, LongListsScrollByTheirScrollBar)
     dialog.RunModal();
 }
 
+// A multi-line edit of two rows: typing past its bottom scrolls; Up and Down
+// move the caret a line, keeping its place across, and scroll back; a click
+// puts the caret at the character under the pointer.
+TEST_F(ToolkitTest, MultiLineEditMovesItsCaretByLinesAndScrolls)
+{
+    // 160 x 34 pixels at (20, 20): rows of 16 from y 22.
+    RecordingDialog dialog({{30, "Edit", "", 10, 10, 80, 17, ui::kTabStop | ui::kMultiLine}});
+    UiDriver d;
+    auto edit = [&] { return dialog.Get<ui::EditControl>(30); };
+    // Lines of one letter repeated, so that places across compare exactly.
+    d.ClickAt(40, 30)
+        .Type("bbbb")
+        .Key(SDLK_RETURN)
+        .Type("b")
+        .Key(SDLK_RETURN)
+        .Type("bbbb")
+        .Key(SDLK_RETURN)
+        .Type("bbbb")
+        .Wait(30)
+        .Do([&] {
+            EXPECT_EQ(edit()->Text(), "bbbb\nb\nbbbb\nbbbb");
+            EXPECT_EQ(edit()->FirstLine(), 2) << "the caret's line is in view";
+        })
+        .Key(SDLK_UP)   // from the end of the last line to the end of the third
+        .Do([&] { EXPECT_EQ(edit()->Caret(), 11u); })
+        .Key(SDLK_UP)   // the second line is shorter: its end
+        .Do([&] { EXPECT_EQ(edit()->Caret(), 6u); })
+        .Key(SDLK_UP)   // one letter across on the first line
+        .Wait(30)
+        .Do([&] {
+            EXPECT_EQ(edit()->Caret(), 1u);
+            EXPECT_EQ(edit()->FirstLine(), 0);
+        })
+        .Key(SDLK_UP)   // nothing above the first line
+        .Do([&] { EXPECT_EQ(edit()->Caret(), 1u); })
+        .Key(SDLK_DOWN)
+        .Key(SDLK_DOWN)
+        .Do([&] { EXPECT_EQ(edit()->Caret(), 8u); })
+        .ClickAt(23, 22 + 16 + 8)   // the start of the second row in view
+        .Do([&] {
+            EXPECT_EQ(edit()->Caret(), edit()->FirstLine() == 0 ? 5u : 7u);
+            dialog.EndDialog(0);
+        });
+    dialog.RunModal();
+}
+
 TEST_F(ToolkitTest, ADialogWithAnUnknownClassDoesNotOpen)
 {
     RecordingDialog dialog({{1, "NoSuchClass", "", 0, 0, 10, 10, 0}});
