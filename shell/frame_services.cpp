@@ -16,6 +16,7 @@
 #include "shell/main_frame.h"
 #include "shell/net_session.h"
 #include "shell/options.h"
+#include "units/computer_player.h"
 #include "units/roster.h"
 #include "units/unit_table.h"
 
@@ -24,6 +25,7 @@ ButtonClassRegistrars g_buttonClassRegistrars;
 void FrameServices::UpdateEffects(int gameClock) { g_effectList.UpdateAll(gameClock); }
 void FrameServices::UpdateUnits(int gameClock) { g_unitTable.UpdateAll(gameClock); }
 void FrameServices::UnitsTurnPass() { g_unitTable.TurnPass(); }
+void FrameServices::RunComputerPlayers(int gameClock) { ::RunComputerPlayers(gameClock); }
 int FrameServices::GetMessageCount() { return std::max(0, g_netSession.GetMessageCount()); }
 void FrameServices::ReceiveAll() { g_netSession.ReceiveAll(); }
 int FrameServices::ExecuteTurn(int turn) { return g_netSession.ExecuteTurn(turn); }

@@ -28,7 +28,8 @@ public:
     virtual void UnitsTurnPass();
     // Time limit, warnings and victory conditions.
     virtual void TickGameClock(int gameClock);
-    virtual void RunComputerPlayers(int /*gameClock*/) {}
+    // Every computer player's think step (units/computer_player.h).
+    virtual void RunComputerPlayers(int gameClock);
 
     // ---- Network session and the document's turn counter ----
     virtual int GetMessageCount();

@@ -127,6 +127,20 @@ public:
     // version 1.
     bool LoadFromMessage(const uint8_t* message, size_t length);
 
+    // ---- The computer player (units/computer_player.cpp) ----
+    // The think step of player `self` at game time now: when the think
+    // interval has passed (elapsed ms x the battle's speed factor x 1000),
+    // the script moves on one pair (back to 0 when no whole pair is left;
+    // a script shorter than one pair does nothing) and the pair's order
+    // runs.  The shared generator is left as it was found.
+    void RunAI(int now, int self);
+    // The five orders with their weight, for player `self`.
+    void AIAttack(int weight, int self);
+    void AIDefend(int weight, int self);
+    void AIBuildNanoMine(int weight, int self);
+    void AIScout(int weight, int self);
+    void AIResupply(int weight, int self);
+
 private:
     std::string m_name;
 };
