@@ -1,9 +1,9 @@
 # gv_folder_library(<target>): a static library of every .cpp in the current
-# folder (not below it; main.cpp is the executable's own).  Include paths start
+# folder (not below it; main.cpp and <name>_main.cpp are executables' own).  Include paths start
 # at the project root: #include "engine/archive.h".
 function(gv_folder_library target)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+  list(FILTER sources EXCLUDE REGEX "/([a-z0-9_]+_)?main\\.cpp$")
   if(NOT sources)
     # A folder whose code has not been written yet still gets its target, so
     # that the link group names every folder.

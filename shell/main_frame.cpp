@@ -515,15 +515,26 @@ void CMainFrame::TickBattle()
         }
     } else if (Elapsed(now, m_lastStep) > m_stepInterval) {
         m_gameClock = GameTimeAt(now, m_pausedTotal);
-        Step(true);
         m_lastStep = now;
-        if (Elapsed(m_gameClock, m_lastPeriodic) > m_periodicInterval) {
-            m_lastPeriodic = m_gameClock;
-            PeriodicPass(false, 0);
-        }
+        StepWithPeriodicPass();
     }
     if (m_running)
         RunCadences(now, false);
+}
+
+void CMainFrame::StepWithPeriodicPass()
+{
+    Step(true);
+    if (Elapsed(m_gameClock, m_lastPeriodic) > m_periodicInterval) {
+        m_lastPeriodic = m_gameClock;
+        PeriodicPass(false, 0);
+    }
+}
+
+void CMainFrame::StepHeadless()
+{
+    m_gameClock += 20;
+    StepWithPeriodicPass();
 }
 
 void CMainFrame::RunCadences(int now, bool editorPanel)

@@ -116,6 +116,11 @@ public:
     void TickCampaign();
     void TickResultScreen();
 
+    // One step of exactly 20 ms of game time, then the periodic pass when
+    // its interval has passed; no clock is read and nothing is drawn.  What
+    // a battle without a window runs, step by step.
+    void StepHeadless();
+
     // Starts (1) or stops (0) the game clock and the frame loop.
     void SetGameRunning(int on);
     // Shows (1) or hides (0) the bottom control panel.
@@ -207,6 +212,8 @@ private:
     // One simulation step at the game clock (effects, then units).
     void Step(bool units);
     void PeriodicPass(bool network, int turn);
+    // The single-player step at the game clock and the periodic pass when due.
+    void StepWithPeriodicPass();
     // The cadences of a running clock: scroll, panel, render.
     void RunCadences(int now, bool editorPanel);
     void RenderEvery(int now);

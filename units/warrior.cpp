@@ -66,7 +66,22 @@ void CWarrior::Serialize(CArchive& ar)
     for (uint8_t& r : resist) ar >> r;
     SerializeWaypoints(ar, waypoints);
     if (!(speed >= 0.0f && speed < 1.0e6f)) speed = 0.0f;   // not finite or absurd in a stored record
+    // Recalculate rebuilds what the modules add by installing them again,
+    // which would also refill an empty power pack, cut power gathered above
+    // the capacity, reset the kind's rounds and its animation row: a stored
+    // warrior comes back with the power, rounds, ready times and animation
+    // it had.
+    const CModule stored[kModuleSlots] = {modules[0], modules[1], modules[2], modules[3], modules[4], modules[5]};
+    const int32_t storedPower = power;
+    const uint8_t storedAnimation = animation_state;
     Recalculate();
+    power = storedPower;
+    animation_state = storedAnimation;
+    for (int i = 0; i < kModuleSlots; ++i)
+        if (modules[i].id == stored[i].id && modules[i].cls == stored[i].cls) {
+            modules[i].count = stored[i].count;
+            modules[i].time = stored[i].time;
+        }
 }
 
 void CWarrior::Assign(const CUnit& src)

@@ -325,4 +325,35 @@ TEST_F(GameDocWarriorTest, WarriorsAndTheirWaypointsSurviveASaveAndALoad)
     EXPECT_EQ(g_gameDoc.StoreImage(), image);
 }
 
+// What a warrior was in the middle of comes back from a save unchanged: the
+// fraction of a pixel it had walked, an empty or overfull power pack, an
+// energy weapon's rounds and the animation row; otherwise a loaded battle
+// would go on differently from the one that was saved.
+TEST_F(GameDocWarriorTest, AWarriorsMomentaryStateSurvivesASaveAndALoad)
+{
+    g_gameDoc.name = "MIDWAY";
+    g_gameDoc.flags |= kDocSettingsStored;
+    CWarrior* dry = PutWarrior(3, 1, kTestLaser, 2, 2, false);
+    dry->power = 0;                    // ran dry: a load must not refill it
+    dry->modules[0].count = 0;
+    dry->fpos = MapPointF{dry->pos.x + 0.75f, dry->pos.y + 0.25f};
+    CWarrior* charged = PutWarrior(4, 1, kTestLaser, 6, 6);
+    charged->power = charged->power_max + 50;   // charged above the pack
+    charged->animation_state = WARRIOR_ANIM_WALK;
+    g_map.ReapplyScroll();   // as a loaded battle stands
+    const auto image = g_gameDoc.StoreImage();
+
+    ASSERT_TRUE(g_gameDoc.LoadImage(image.data(), image.size())) << g_gameDoc.LastError();
+    auto* a = dynamic_cast<CWarrior*>(g_unitTable.GetSlot(3));
+    auto* b = dynamic_cast<CWarrior*>(g_unitTable.GetSlot(4));
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->power, 0);
+    EXPECT_EQ(a->modules[0].count, 0);
+    EXPECT_EQ(a->fpos.x, a->pos.x + 0.75f);
+    EXPECT_EQ(a->fpos.y, a->pos.y + 0.25f);
+    EXPECT_EQ(b->power, b->power_max + 50);
+    EXPECT_EQ(b->animation_state, WARRIOR_ANIM_WALK);
+    EXPECT_EQ(g_gameDoc.StoreImage(), image);
+}
+
 }  // namespace

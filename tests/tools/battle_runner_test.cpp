@@ -1,0 +1,129 @@
+// Whole battles without a window: two computer players fight a skirmish on
+// a generated battlefield for ten minutes of game time, and the battle ends
+// with the same checksum however often it is run, and when it is saved and
+// loaded on the way.  The gvbattle program says the same.
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "support/temp_dir.h"
+#include "tools/battle_runner.h"
+#include "units/player.h"
+#include "units/unit_table.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kTenMinutes = 30000;   // steps of 20 ms
+const std::string kData = GRIMVAST_DATA_DIR;
+
+class BattleRunnerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!fs::exists(kData + "/.generated")) GTEST_SKIP() << "no generated data set at " << kData;
+        battle = dir.path() + "/skirmish.bfd";
+        HeadlessBattle maker(kData);
+        std::string error;
+        ASSERT_TRUE(WriteSkirmishBattle(SkirmishSpec{}, battle, &error)) << error;
+    }
+
+    struct Outcome {
+        uint16_t checksum = 0;
+        std::vector<HeadlessBattle::Side> sides;
+        int clock = 0;
+    };
+    // The skirmish run for `steps`, saved and loaded after `saveAt` (-1: never).
+    Outcome Play(int steps, int saveAt = -1)
+    {
+        HeadlessBattle run(kData);
+        std::string error;
+        EXPECT_TRUE(run.Load(battle, &error)) << error;
+        run.GiveSidesToComputerPlayers(2);
+        if (saveAt >= 0) {
+            run.Run(saveAt);
+            EXPECT_TRUE(run.SaveAndLoad(dir.path() + "/midway.bfd", &error)) << error;
+            run.Run(steps - saveAt);
+        } else {
+            run.Run(steps);
+        }
+        return Outcome{BattleChecksum(), run.Sides(), run.GameClock()};
+    }
+
+    TempDir dir;
+    std::string battle;
+};
+
+TEST_F(BattleRunnerTest, TenMinutesOfTwoComputerPlayersEndAlikeAcrossRunsAndASaveAtMinuteFive)
+{
+    const Outcome first = Play(kTenMinutes);
+    // The battle went on: the computer players took over and time passed.
+    ASSERT_EQ(first.sides.size(), 2u);
+    for (const HeadlessBattle::Side& s : first.sides) EXPECT_EQ(s.name, "Side " + std::to_string(s.player));
+    const Outcome second = Play(kTenMinutes);
+    EXPECT_EQ(second.checksum, first.checksum);
+    EXPECT_EQ(second.clock - first.clock, 0);
+    const Outcome saved = Play(kTenMinutes, kTenMinutes / 2);
+    EXPECT_EQ(saved.checksum, first.checksum);
+    for (size_t i = 0; i < first.sides.size(); ++i) {
+        EXPECT_EQ(saved.sides[i].score, first.sides[i].score);
+        EXPECT_EQ(saved.sides[i].credits, first.sides[i].credits);
+        EXPECT_EQ(saved.sides[i].units, first.sides[i].units);
+    }
+    // A battle that ran differently gives another checksum.
+    EXPECT_NE(Play(kTenMinutes / 2).checksum, first.checksum);
+}
+
+TEST_F(BattleRunnerTest, ComputerPlayersTakeOverEverySideAndThink)
+{
+    HeadlessBattle run(kData);
+    std::string error;
+    ASSERT_TRUE(run.Load(battle, &error)) << error;
+    GetPlayer(2).SetName("");
+    GetPlayer(2).controller = kControllerAiFirst + 3;
+    run.GiveSidesToComputerPlayers(3);
+    EXPECT_EQ(GetPlayer(1).controller, 3);
+    EXPECT_EQ(GetPlayer(2).controller, 5);   // a computer player keeps its personality
+    EXPECT_EQ(GetPlayer(2).GetName(), "Computer 2");
+    EXPECT_EQ(g_localPlayer, 0);
+    const int positionBefore = GetPlayer(1).script_pos;
+    run.Run(500);   // ten seconds
+    EXPECT_NE(GetPlayer(1).script_pos, positionBefore);
+}
+
+TEST_F(BattleRunnerTest, ProgramPrintsTheChecksumAndEverySide)
+{
+    const std::string program = std::string(GRIMVAST_BINARY_DIR) + "/tools/gvbattle";
+    const auto output = [](const std::string& command) {
+        std::string text;
+        if (FILE* f = ::popen(command.c_str(), "r")) {
+            std::array<char, 256> buffer{};
+            while (std::fgets(buffer.data(), buffer.size(), f)) text += buffer.data();
+            const int status = ::pclose(f);
+            text += "exit " + std::to_string(WEXITSTATUS(status)) + "\n";
+        }
+        return text;
+    };
+    const std::string run = output(program + " --data " + kData + " --steps 1000 " + battle);
+    const Outcome expected = Play(1000);
+    char line[32];
+    std::snprintf(line, sizeof line, "checksum %04X\n", expected.checksum);
+    EXPECT_EQ(run.rfind(line, 0), 0u) << run;
+    EXPECT_NE(run.find("player 1 \"Side 1\" score "), std::string::npos) << run;
+    EXPECT_NE(run.find("player 2 \"Side 2\" score "), std::string::npos) << run;
+    EXPECT_NE(run.find("exit 0\n"), std::string::npos) << run;
+    // Saved and loaded midway: the same checksum.
+    const std::string midway = output(program + " --data " + kData + " --steps 1000 --save-at 400 --save-to " +
+                                      dir.path() + "/m.bfd " + battle);
+    EXPECT_EQ(midway.rfind(line, 0), 0u) << midway;
+    // A battle that is not there, and a bad option.
+    EXPECT_NE(output(program + " " + dir.path() + "/missing.bfd 2>&1").find("exit 1\n"), std::string::npos);
+    EXPECT_NE(output(program + " --steps many " + battle + " 2>&1").find("exit 1\n"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,270 @@
+#include "tools/battle_runner.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "battlefield/map.h"
+#include "battlefield/terrain_set.h"
+#include "engine/gamemath.h"
+#include "platform/clock.h"
+#include "platform/msgbox.h"
+#include "shell/game_doc.h"
+#include "shell/main_frame.h"
+#include "modules/module_catalog.h"
+#include "units/headquarters.h"
+#include "units/roster.h"
+#include "units/player.h"
+#include "units/unit_table.h"
+#include "units/warrior.h"
+
+namespace {
+
+void FeedInt(uint16_t* crc, int32_t value)
+{
+    const uint32_t v = static_cast<uint32_t>(value);
+    const unsigned char bytes[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
+                                    static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
+    unsigned short c = *crc;
+    Crc16Update(&c, bytes, 4);
+    *crc = c;
+}
+
+constexpr uint32_t kStartTick = 0x10000;
+// The shared generator's first value.
+constexpr uint32_t kRandomStartSeed = 21;
+
+}  // namespace
+
+uint16_t BattleChecksum()
+{
+    uint16_t crc = 0;
+    for (int id = 1; id <= g_unitTable.GetHighestId(); ++id)
+        if (const CUnit* u = g_unitTable.GetSlot(id)) u->SyncChecksum(&crc);
+    FeedInt(&crc, static_cast<int32_t>(g_randomSeed));
+    for (int p = 1; p <= 8; ++p) {
+        const CPlayer& player = GetPlayer(p);
+        FeedInt(&crc, player.score);
+        FeedInt(&crc, player.credits);
+        FeedInt(&crc, player.committed);
+    }
+    return crc;
+}
+
+HeadlessBattle::HeadlessBattle(const std::string& dataDir)
+{
+    ::setenv("GRIMVAST_HEADLESS", "1", 1);
+    ::setenv("GRIMVAST_DISPLAY", "headless", 1);
+    plat::UseManualClock(kStartTick);
+    plat::UseHeadlessMessageBoxes(true);
+    if (!dataDir.empty()) SetTerrainDataDirectory(dataDir);
+    // The tables start-up builds: tribe names (the computer players' design
+    // folders), rank titles and the module catalogue.
+    LoadFactionNames();
+    LoadRankTitles();
+    g_moduleCatalog.Fill();
+    m_frame = std::make_unique<CMainFrame>();
+}
+
+HeadlessBattle::~HeadlessBattle()
+{
+    g_gameDoc.ResetForNewGame();
+    m_frame.reset();
+    plat::UseRealClock();
+}
+
+bool HeadlessBattle::Load(const std::string& path, std::string* error)
+{
+    g_gameDoc.ResetForNewGame();
+    if (!g_gameDoc.LoadBattlefield(path, std::string())) {
+        if (error) *error = g_gameDoc.LastError();
+        return false;
+    }
+    g_localPlayer = 0;
+    // A battle file does not hold the generator: every run starts it afresh.
+    g_randomSeed = kRandomStartSeed;
+    return true;
+}
+
+void HeadlessBattle::GiveSidesToComputerPlayers(int type)
+{
+    for (int p = 1; p <= BattlePlayerCount(); ++p) {
+        CPlayer& player = GetPlayer(p);
+        if (player.GetName().empty()) player.SetName("Computer " + std::to_string(p));
+        if (player.controller < kControllerAiFirst) player.SetAIType(type);
+    }
+}
+
+void HeadlessBattle::Run(int steps)
+{
+    for (int i = 0; i < steps; ++i) m_frame->StepHeadless();
+}
+
+bool HeadlessBattle::SaveAndLoad(const std::string& path, std::string* error)
+{
+    g_gameDoc.flags |= kDocSettingsStored;
+    const std::string entry = "MIDWAY";
+    if (!g_gameDoc.SaveBattlefield(path, entry) || !g_gameDoc.LoadBattlefield(path, entry)) {
+        if (error) *error = g_gameDoc.LastError();
+        return false;
+    }
+    g_localPlayer = 0;
+    return true;
+}
+
+namespace {
+
+// Three warrior kinds of each tribe 1..6, by module type.
+constexpr int kSkirmishKinds[6][3] = {
+    {316, 317, 319}, {310, 311, 312}, {333, 335, 334}, {340, 341, 342}, {327, 329, 328}, {323, 322, 325},
+};
+
+// Where the sides' bases go, as eighths of the battlefield.
+constexpr int kBaseEighths[8][2] = {{1, 1}, {7, 7}, {7, 1}, {1, 7}, {4, 1}, {4, 7}, {1, 4}, {7, 4}};
+
+}  // namespace
+
+bool WriteSkirmishBattle(const SkirmishSpec& spec, const std::string& path, std::string* error)
+{
+    const int players = std::clamp(spec.players, 1, 8);
+    g_gameDoc.ResetForNewGame();
+    g_gameDoc.players = players;
+    SetBattlePlayerCount(players);
+    g_map.ClearPlanes();
+    g_map.m_setName = spec.terrainSet;
+    g_map.m_width = std::clamp(spec.width, 16, kMapMaxCells);
+    g_map.m_height = std::clamp(spec.height, 16, kMapMaxCells);
+    if (!LoadTerrainSet(spec.terrainSet)) {
+        if (error) *error = "the terrain set " + spec.terrainSet + " cannot be loaded";
+        return false;
+    }
+    g_randomSeed = spec.seed & 0xFFFFF;
+    g_map.GenerateRandom(1, 2, 1, 4, 6, 0, 3, 6, 6);
+    for (int p = 1; p <= players; ++p) {
+        CPlayer& player = GetPlayer(p);
+        player.SetName("Side " + std::to_string(p));
+        player.controller = kControllerHuman;
+        player.faction = 1 + (p - 1) % 6;
+        player.credits = 5000;
+        player.base_x = g_map.m_width * kCellPixels * kBaseEighths[p - 1][0] / 8;
+        player.base_y = g_map.m_height * kCellPixels * kBaseEighths[p - 1][1] / 8;
+        PlacePlayerHQ(p, 0);
+        for (int i = 0; i < spec.warriors; ++i) {
+            auto* w = new CWarrior;
+            w->player_id = static_cast<uint8_t>(p);
+            w->AddModule(kSkirmishKinds[player.faction - 1][i % 3]);
+            w->Recalculate();
+            MapPoint at{};
+            FindFreeCellNear(*w, player.base_x, player.base_y, &at);
+            if (!g_unitTable.AddUnit(w)) break;
+            w->SetPos(at.x + kCellPixels / 2, at.y + kCellPixels / 2);
+            w->modules[0].Activate(*w);
+        }
+    }
+    g_gameDoc.flags |= kDocSettingsStored;
+    if (!g_gameDoc.SaveBattlefield(path, "SKIRMISH")) {
+        if (error) *error = g_gameDoc.LastError();
+        return false;
+    }
+    return true;
+}
+
+int HeadlessBattle::GameClock() const { return m_frame->m_gameClock; }
+
+std::vector<HeadlessBattle::Side> HeadlessBattle::Sides() const
+{
+    std::vector<Side> sides;
+    for (int p = 1; p <= BattlePlayerCount(); ++p) {
+        const CPlayer& player = GetPlayer(p);
+        sides.push_back(Side{p, player.GetName(), player.score, player.credits, g_unitTable.CountLiveUnits(p)});
+    }
+    return sides;
+}
+
+// ---- The program ------------------------------------------------------------
+
+namespace {
+
+constexpr const char* kRunnerUsage =
+    "usage: gvbattle [options] BATTLE\n"
+    "  --data DIR         where the terrain sets are read from (default: data beside the program)\n"
+    "  --steps N          20 ms steps to run (default 30000: ten minutes)\n"
+    "  --personality T    computer personality 2..6 for the sides (default 2)\n"
+    "  --save-at N        after N steps, save the battle and load it again\n"
+    "  --save-to FILE     the file that save goes to (default: BATTLE with .midway.bfd)\n";
+
+bool ReadCount(const char* text, int low, int high, int* out)
+{
+    char* end = nullptr;
+    const long v = std::strtol(text, &end, 10);
+    if (!end || *end != '\0' || end == text || v < low || v > high) return false;
+    *out = static_cast<int>(v);
+    return true;
+}
+
+std::string ProgramDataDir(const char* argv0)
+{
+    std::string dir = argv0 ? argv0 : "";
+    const size_t slash = dir.find_last_of('/');
+    dir = slash == std::string::npos ? std::string(".") : dir.substr(0, slash);
+    return dir + "/data";
+}
+
+}  // namespace
+
+int BattleRunnerMain(int argc, char** argv)
+{
+    std::string data = ProgramDataDir(argc > 0 ? argv[0] : nullptr);
+    std::string battle, saveTo;
+    int steps = 30000, personality = kControllerAiFirst, saveAt = -1;
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
+            std::fputs(kRunnerUsage, stdout);
+            return 0;
+        }
+        bool ok = true;
+        if (std::strcmp(a, "--data") == 0 && hasValue) data = argv[++i];
+        else if (std::strcmp(a, "--steps") == 0 && hasValue) ok = ReadCount(argv[++i], 0, 100000000, &steps);
+        else if (std::strcmp(a, "--personality") == 0 && hasValue)
+            ok = ReadCount(argv[++i], kControllerAiFirst, kControllerAiLast, &personality);
+        else if (std::strcmp(a, "--save-at") == 0 && hasValue) ok = ReadCount(argv[++i], 0, 100000000, &saveAt);
+        else if (std::strcmp(a, "--save-to") == 0 && hasValue) saveTo = argv[++i];
+        else if (a[0] != '-' && battle.empty()) battle = a;
+        else ok = false;
+        if (!ok) {
+            std::fprintf(stderr, "gvbattle: bad option or value: %s\n%s", a, kRunnerUsage);
+            return 1;
+        }
+    }
+    if (battle.empty()) {
+        std::fprintf(stderr, "gvbattle: no battle file given\n%s", kRunnerUsage);
+        return 1;
+    }
+    if (saveTo.empty()) saveTo = battle + ".midway.bfd";
+
+    HeadlessBattle run(data);
+    std::string error;
+    if (!run.Load(battle, &error)) {
+        std::fprintf(stderr, "gvbattle: %s\n", error.c_str());
+        return 1;
+    }
+    run.GiveSidesToComputerPlayers(personality);
+    if (saveAt >= 0 && saveAt < steps) {
+        run.Run(saveAt);
+        if (!run.SaveAndLoad(saveTo, &error)) {
+            std::fprintf(stderr, "gvbattle: saving and loading midway: %s\n", error.c_str());
+            return 1;
+        }
+        run.Run(steps - saveAt);
+    } else {
+        run.Run(steps);
+    }
+    std::printf("checksum %04X\n", BattleChecksum());
+    for (const HeadlessBattle::Side& s : run.Sides())
+        std::printf("player %d \"%s\" score %d credits %d units %d\n", s.player, s.name.c_str(), s.score, s.credits,
+                    s.units);
+    return 0;
+}

@@ -1,0 +1,86 @@
+// A battle run without a window or sound: the battle file is loaded, every
+// side is given to a computer player, and the simulation runs step by step
+// on the battle clock's own 20 ms steps and periodic pass, with the manual
+// platform clock and headless message boxes.  What the tests and benchmarks
+// use to play whole battles, and the `gvbattle` program.
+//
+// The battle checksum is what peers of a network battle must agree on: the
+// CRC-16 of every unit's synchronised fields in id order, followed by the
+// shared generator's seed and each player's score, credits and committed
+// units (each as 4 little-endian bytes).  Two runs of one battle file give
+// the same checksum after the same number of steps, and so does a run that
+// is saved and loaded again on the way.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CMainFrame;
+
+// The CRC-16 described above, of the battle in memory.
+uint16_t BattleChecksum();
+
+class HeadlessBattle {
+public:
+    // Switches the platform to its manual clock and headless message boxes
+    // and creates a main frame that opens no display.  `dataDir` (may be
+    // empty) is where the terrain sets are read from.
+    explicit HeadlessBattle(const std::string& dataDir = std::string());
+    ~HeadlessBattle();
+    HeadlessBattle(const HeadlessBattle&) = delete;
+    HeadlessBattle& operator=(const HeadlessBattle&) = delete;
+
+    // Loads a battle file (a host path) and starts the shared generator at
+    // its first value (21); nobody sits at this machine afterwards.  False
+    // with the reason in *error.
+    bool Load(const std::string& path, std::string* error);
+    // Every player 1..the battle's player count who is not a computer
+    // player becomes one of personality `type` (2..6), named "Computer <n>"
+    // when the place has no name.
+    void GiveSidesToComputerPlayers(int type);
+    // `steps` steps of 20 ms of game time.
+    void Run(int steps);
+    // Saves the battle to `path` as a battle of its own (settings stored)
+    // and loads it back.  False with the reason in *error.
+    bool SaveAndLoad(const std::string& path, std::string* error);
+
+    int GameClock() const;
+
+    struct Side {
+        int player;
+        std::string name;
+        int score;
+        int credits;
+        int units;
+    };
+    // Players 1..the battle's player count.
+    std::vector<Side> Sides() const;
+
+private:
+    std::unique_ptr<CMainFrame> m_frame;
+};
+
+// A battle for the tests and benchmarks: a battlefield of `width` x
+// `height` cells of the terrain set `terrainSet`, generated from `seed`;
+// `players` sides of the tribes 1..6 in turn, each with 5,000 credits (few enough to send what it has
+// into the attack), its
+// headquarters near a corner or an edge and `warriors` armed warriors of its
+// tribe around it.  Needs a HeadlessBattle (its clock); written to `path` as
+// a battle file.  False with the reason in *error.
+struct SkirmishSpec {
+    int width = 64;
+    int height = 64;
+    std::string terrainSet = "SAND";
+    uint32_t seed = 1;
+    int players = 2;
+    int warriors = 8;
+};
+bool WriteSkirmishBattle(const SkirmishSpec& spec, const std::string& path, std::string* error);
+
+// The program: gvbattle [--data DIR] [--steps N] [--save-at N --save-to FILE]
+// [--personality T] BATTLE.  Prints "checksum XXXX" and a line per side,
+// returns 0; 1 with a message on standard error for a bad command line or
+// a battle that does not load.
+int BattleRunnerMain(int argc, char** argv);
