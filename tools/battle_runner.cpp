@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "battlefield/map.h"
 #include "battlefield/terrain_set.h"
@@ -13,6 +14,7 @@
 #include "shell/game_doc.h"
 #include "shell/main_frame.h"
 #include "modules/module_catalog.h"
+#include "modules/module_services.h"
 #include "units/headquarters.h"
 #include "units/roster.h"
 #include "units/player.h"
@@ -32,6 +34,18 @@ void FeedInt(uint16_t* crc, int32_t value)
 }
 
 constexpr uint32_t kStartTick = 0x10000;
+
+// The game's services with the data directory given to the runner (there is
+// no application object to ask): art and unit designs are read from it.
+class RunnerModuleServices : public ModuleServices {
+public:
+    explicit RunnerModuleServices(std::string dataDir) : m_dataDir(std::move(dataDir)) {}
+    std::string DataDir() override { return m_dataDir; }
+    std::string MediaDir() override { return m_dataDir; }
+
+private:
+    std::string m_dataDir;
+};
 // The shared generator's first value.
 constexpr uint32_t kRandomStartSeed = 21;
 
@@ -58,7 +72,10 @@ HeadlessBattle::HeadlessBattle(const std::string& dataDir)
     ::setenv("GRIMVAST_DISPLAY", "headless", 1);
     plat::UseManualClock(kStartTick);
     plat::UseHeadlessMessageBoxes(true);
-    if (!dataDir.empty()) SetTerrainDataDirectory(dataDir);
+    if (!dataDir.empty()) {
+        SetTerrainDataDirectory(dataDir);
+        SetModuleServices(std::make_unique<RunnerModuleServices>(dataDir));
+    }
     // The tables start-up builds: tribe names (the computer players' design
     // folders), rank titles and the module catalogue.
     LoadFactionNames();
@@ -71,6 +88,7 @@ HeadlessBattle::~HeadlessBattle()
 {
     g_gameDoc.ResetForNewGame();
     m_frame.reset();
+    SetModuleServices(nullptr);
     plat::UseRealClock();
 }
 

@@ -26,7 +26,8 @@ class HeadlessBattle {
 public:
     // Switches the platform to its manual clock and headless message boxes
     // and creates a main frame that opens no display.  `dataDir` (may be
-    // empty) is where the terrain sets are read from.
+    // empty) is where the terrain sets, the art and the unit designs the
+    // computer players buy are read from.
     explicit HeadlessBattle(const std::string& dataDir = std::string());
     ~HeadlessBattle();
     HeadlessBattle(const HeadlessBattle&) = delete;

@@ -9,6 +9,7 @@
 #include "units/building.h"
 #include "units/player.h"
 #include "units/roster.h"
+#include "units/unit_catalog.h"
 #include "units/unit_hooks.h"
 #include "units/unit_table.h"
 #include "units/vehicle.h"
@@ -161,7 +162,7 @@ void SetComputerPlayerPurchase(ComputerPlayerPurchase purchase) { s_purchase = s
 
 int BuyUnitForComputer(const std::string& name, int player)
 {
-    return s_purchase ? s_purchase(name, player) : 0;
+    return s_purchase ? s_purchase(name, player) : BuyUnit(name, player);
 }
 
 // ---- Searches ---------------------------------------------------------------

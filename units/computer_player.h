@@ -69,9 +69,9 @@ MapPoint RandomOffset(MapPoint point, int radius);
 
 // ---- Outside services ----
 // Buys the design `name` for player p: the id of the new unit (of its
-// delivery truck when one carries it), 0 when nothing was bought.  Bound to
-// the unit table's purchase once the unit catalogue exists; until then it
-// buys nothing.  Tests install their own; null restores the default.
+// delivery truck when one carries it), 0 when nothing was bought.  The unit
+// catalogue's BuyUnit (units/unit_catalog.h) unless replaced (tests); null
+// restores it.
 using ComputerPlayerPurchase = std::function<int(const std::string& name, int player)>;
 void SetComputerPlayerPurchase(ComputerPlayerPurchase purchase);
 int BuyUnitForComputer(const std::string& name, int player);
