@@ -1,0 +1,104 @@
+// A whole battle step: eight computer players, each with its headquarters
+// and a full id block of armed warriors (254 units on a 128 x 128
+// battlefield), fight on the headless battle clock.  Every 20 ms step
+// updates the effects and units; every 500 ms the periodic pass runs the
+// visibility, the target scans, the clock evaluation and the computer
+// players' think.  After a warm-up, each step is timed by itself.
+//
+// Reported: the mean and 99th percentile step as a share of the 20 ms step
+// budget (target: mean under 1 ms, a share of 0.05), and the peak resident
+// memory of the process (target: under 64 MB).  The data set (terrain sets,
+// art) comes from GRIMVAST_BENCH_DATA, else from "data" beside the build's
+// bench directory.
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench/bench_util.h"
+#include "tools/battle_runner.h"
+#include "units/unit_table.h"
+
+namespace {
+
+constexpr double kStepBudgetSeconds = 0.020;
+constexpr int kWarmupSteps = 500;   // ten seconds: the first orders are out
+
+std::string g_dataDir;
+double g_meanShare = 0, g_p99Share = 0, g_peakMb = 0;
+int g_units = 0;
+
+std::string DataDir()
+{
+    if (const char* d = std::getenv("GRIMVAST_BENCH_DATA")) return d;
+    std::error_code ec;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return (self.parent_path().parent_path() / "data").string();
+}
+
+double PeakMegabytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;   // kilobytes on Linux
+}
+
+void BM_BattleStep(benchmark::State& state)
+{
+    HeadlessBattle battle(g_dataDir);
+    const std::string file = (std::filesystem::temp_directory_path() / "gv_bench_battle.bfd").string();
+    SkirmishSpec spec;
+    spec.width = spec.height = 128;
+    spec.players = 8;
+    spec.warriors = 31;   // fills each player's block of 32 ids
+    std::string error;
+    if (!WriteSkirmishBattle(spec, file, &error) || !battle.Load(file, &error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    std::filesystem::remove(file);
+    battle.GiveSidesToComputerPlayers(2);
+    battle.Run(kWarmupSteps);
+    g_units = 0;
+    for (int id = 1; id <= g_unitTable.GetHighestId(); ++id) g_units += g_unitTable.GetSlot(id) != nullptr;
+
+    std::vector<double> steps;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        battle.Run(1);
+        steps.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+    std::sort(steps.begin(), steps.end());
+    double total = 0;
+    for (double s : steps) total += s;
+    const double mean = total / static_cast<double>(std::max<size_t>(steps.size(), 1));
+    const double p99 = steps.empty() ? 0 : steps[std::min(steps.size() - 1, steps.size() * 99 / 100)];
+    g_meanShare = mean / kStepBudgetSeconds;
+    g_p99Share = p99 / kStepBudgetSeconds;
+    g_peakMb = PeakMegabytes();
+    state.counters["units"] = g_units;
+    state.counters["mean_share"] = g_meanShare;
+    state.counters["p99_share"] = g_p99Share;
+    state.counters["peak_MB"] = g_peakMb;
+}
+BENCHMARK(BM_BattleStep)->Iterations(3000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    g_dataDir = DataDir();
+    return bench::RunWithRatios(argc, argv, [](const bench::TimesReporter&) {
+        std::printf("\nBattle step, %d units, 8 computer players (budget 20 ms a step):\n", g_units);
+        std::printf("  mean  %.3f ms  = %.4f of the budget (target under 1 ms, 0.05)\n", g_meanShare * 20.0, g_meanShare);
+        std::printf("  p99   %.3f ms  = %.4f of the budget\n", g_p99Share * 20.0, g_p99Share);
+        std::printf("  peak resident memory %.1f MB (target under 64 MB)\n", g_peakMb);
+    });
+}
