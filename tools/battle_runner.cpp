@@ -14,10 +14,10 @@
 #include "shell/game_doc.h"
 #include "shell/main_frame.h"
 #include "modules/module_catalog.h"
-#include "modules/module_services.h"
 #include "units/headquarters.h"
 #include "units/roster.h"
 #include "units/player.h"
+#include "units/unit_design.h"
 #include "units/unit_table.h"
 #include "units/warrior.h"
 
@@ -35,17 +35,6 @@ void FeedInt(uint16_t* crc, int32_t value)
 
 constexpr uint32_t kStartTick = 0x10000;
 
-// The game's services with the data directory given to the runner (there is
-// no application object to ask): art and unit designs are read from it.
-class RunnerModuleServices : public ModuleServices {
-public:
-    explicit RunnerModuleServices(std::string dataDir) : m_dataDir(std::move(dataDir)) {}
-    std::string DataDir() override { return m_dataDir; }
-    std::string MediaDir() override { return m_dataDir; }
-
-private:
-    std::string m_dataDir;
-};
 // The shared generator's first value.
 constexpr uint32_t kRandomStartSeed = 21;
 
@@ -74,7 +63,7 @@ HeadlessBattle::HeadlessBattle(const std::string& dataDir)
     plat::UseHeadlessMessageBoxes(true);
     if (!dataDir.empty()) {
         SetTerrainDataDirectory(dataDir);
-        SetModuleServices(std::make_unique<RunnerModuleServices>(dataDir));
+        m_designs = std::make_unique<DesignFolderScope>(dataDir);
     }
     // The tables start-up builds: tribe names (the computer players' design
     // folders), rank titles and the module catalogue.
@@ -88,7 +77,7 @@ HeadlessBattle::~HeadlessBattle()
 {
     g_gameDoc.ResetForNewGame();
     m_frame.reset();
-    SetModuleServices(nullptr);
+    m_designs.reset();
     plat::UseRealClock();
 }
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 class CMainFrame;
+class DesignFolderScope;
 
 // The CRC-16 described above, of the battle in memory.
 uint16_t BattleChecksum();
@@ -26,8 +27,8 @@ class HeadlessBattle {
 public:
     // Switches the platform to its manual clock and headless message boxes
     // and creates a main frame that opens no display.  `dataDir` (may be
-    // empty) is where the terrain sets, the art and the unit designs the
-    // computer players buy are read from.
+    // empty) is where the terrain sets and the unit designs the computer
+    // players buy are read from (no art is loaded).
     explicit HeadlessBattle(const std::string& dataDir = std::string());
     ~HeadlessBattle();
     HeadlessBattle(const HeadlessBattle&) = delete;
@@ -60,6 +61,7 @@ public:
     std::vector<Side> Sides() const;
 
 private:
+    std::unique_ptr<DesignFolderScope> m_designs;
     std::unique_ptr<CMainFrame> m_frame;
 };
 
