@@ -107,10 +107,26 @@ protected:
         u->health_max = u->health_curr = 10;
         return u;
     }
+    // A vehicle that remembers the points it was sent to and told to set
+    // its load down at (the vehicle itself may choose a place nearby).
+    struct OrderedVehicle : CVehicle {
+        MapPoint sentTo{-1, 0};
+        MapPoint aimedAt{-1, 0};
+        int SetDest(int x, int y, int flag) override
+        {
+            sentTo = MapPoint{x, y};
+            return CVehicle::SetDest(x, y, flag);
+        }
+        int SetTarget(int x, int y) override
+        {
+            aimedAt = MapPoint{x, y};
+            return CVehicle::SetTarget(x, y);
+        }
+    };
     // A vehicle whose first slot holds module `chassis`, able to drive.
-    static CVehicle* Vehicle(int chassis)
+    static OrderedVehicle* Vehicle(int chassis)
     {
-        auto* v = new CVehicle;
+        auto* v = new OrderedVehicle;
         v->modules[0].id = chassis;
         v->move_mode = MOVE_TWO_WHEEL;
         v->footprint = 16;
@@ -427,20 +443,20 @@ TEST_F(ComputerPlayerTest, EconomySendsAMineTruckToTheMinerals)
     int now = 0;
     for (int think = 0; think < 10 && purchases.empty(); ++think) Think(1, now += 4000);
     ASSERT_EQ(Names(), std::vector<std::string>{"Mine"});
-    CUnit* truck = g_unitTable.GetSlot(purchases[0].id);
+    auto* truck = dynamic_cast<OrderedVehicle*>(g_unitTable.GetSlot(purchases[0].id));
     ASSERT_NE(truck, nullptr);
     EXPECT_TRUE(truck->IsAttacking());
-    EXPECT_EQ(truck->target, truck->dest);
+    EXPECT_EQ(truck->aimedAt, truck->sentTo);
     // A free place for a building next to the mineral cell.
     const auto nearMinerals = [](MapPoint p) {
         return p.x >= 17 * 32 && p.x <= 27 * 32 && p.y >= 5 * 32 && p.y <= 15 * 32;
     };
-    EXPECT_TRUE(nearMinerals(truck->dest)) << truck->dest;
+    EXPECT_TRUE(nearMinerals(truck->sentTo)) << truck->sentTo;
     // A truck standing idle elsewhere is sent to the minerals as well.
-    CVehicle* idle = Put(5, Vehicle(kBuildingTruckModule), 1, 30, 30);
+    OrderedVehicle* idle = Put(5, Vehicle(kBuildingTruckModule), 1, 30, 30);
     p.AIBuildNanoMine(14, 1);
     EXPECT_TRUE(idle->IsAttacking());
-    EXPECT_TRUE(nearMinerals(idle->dest)) << idle->dest;
+    EXPECT_TRUE(nearMinerals(idle->sentTo)) << idle->sentTo;
 }
 
 TEST_F(ComputerPlayerTest, EconomyStopsAtOneHundredThousandCreditsAndBelowTenThousand)
@@ -536,25 +552,27 @@ TEST_F(ComputerPlayerTest, ResupplySendsDamagedUnitsToTheNearestServiceBuilding)
     CPlayer& p = GetPlayer(1);
     auto* depot = Put(10, new NamedBuilding(&kSupplyClass), 1, 30, 30);
     depot->SetPos(30 * 32, 30 * 32);
-    CVehicle* hurt = Put(3, Vehicle(12), 1, 12, 12);
+    OrderedVehicle* hurt = Put(3, Vehicle(12), 1, 12, 12);
     hurt->health_curr = 40;   // below half
-    CVehicle* fine = Put(4, Vehicle(12), 1, 14, 12);
+    OrderedVehicle* fine = Put(4, Vehicle(12), 1, 14, 12);
     fine->SetWeaponRange(100);
     hurt->SetWeaponRange(100);
     CUnit* wounded = Put(5, Armed(new CWarrior), 1, 16, 12);
     wounded->health_curr = 1;
     for (int i = 0; i < 5; ++i) p.AIResupply(9, 1);
-    EXPECT_EQ(hurt->dest, (MapPoint{-2, 10}));   // a destination on a seen unit follows it
-    EXPECT_LT(fine->dest.x, 0);
+    EXPECT_EQ(hurt->sentTo, depot->pos);
+    EXPECT_LT(fine->sentTo.x, 0);
     // No hospital: bought with the chance w / 50, its truck sent near the
     // warrior to set it down.
     make = [](const std::string&) -> CUnit* { return Vehicle(kBuildingTruckModule); };
     for (int i = 0; i < 60 && purchases.empty(); ++i) p.AIResupply(9, 1);
     ASSERT_EQ(Names(), std::vector<std::string>{"Field Hospital"});
-    CUnit* truck = g_unitTable.GetSlot(purchases[0].id);
+    auto* truck = dynamic_cast<OrderedVehicle*>(g_unitTable.GetSlot(purchases[0].id));
+    ASSERT_NE(truck, nullptr);
     EXPECT_TRUE(truck->IsAttacking());
-    EXPECT_LE(std::abs(truck->dest.x - wounded->pos.x), 9 * 32);
-    EXPECT_LE(std::abs(truck->dest.y - wounded->pos.y), 9 * 32);
+    EXPECT_EQ(truck->aimedAt, truck->sentTo);
+    EXPECT_LE(std::abs(truck->sentTo.x - wounded->pos.x), 9 * 32);
+    EXPECT_LE(std::abs(truck->sentTo.y - wounded->pos.y), 9 * 32);
 }
 
 }  // namespace
