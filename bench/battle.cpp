@@ -1,9 +1,11 @@
-// A whole battle step: eight computer players, each with its headquarters
-// and a full id block of armed warriors (254 units on a 128 x 128
-// battlefield), fight on the headless battle clock.  Every 20 ms step
-// updates the effects and units; every 500 ms the periodic pass runs the
-// visibility, the target scans, the clock evaluation and the computer
-// players' think.  After a warm-up, each step is timed by itself.
+// A whole battle step: eight computer players of the attacking
+// personality, each with its headquarters and a full id block of armed
+// warriors (254 units on a 64 x 64 battlefield), fight on the headless
+// battle clock.  Every 20 ms step updates the effects and units; every
+// 500 ms the periodic pass runs the visibility, the target scans, the clock
+// evaluation and the computer players' think.  After fifty seconds, when
+// the first attacks are under way and nearly every unit still stands, each
+// of the next 3000 steps is timed by itself.
 //
 // Reported: the mean and 99th percentile step as a share of the 20 ms step
 // budget (target: mean under 1 ms, a share of 0.05), and the peak resident
@@ -29,7 +31,7 @@
 namespace {
 
 constexpr double kStepBudgetSeconds = 0.020;
-constexpr int kWarmupSteps = 500;   // ten seconds: the first orders are out
+constexpr int kWarmupSteps = 2500;   // fifty seconds: the first attacks are under way
 
 std::string g_dataDir;
 double g_meanShare = 0, g_p99Share = 0, g_peakMb = 0;
@@ -55,7 +57,7 @@ void BM_BattleStep(benchmark::State& state)
     HeadlessBattle battle(g_dataDir);
     const std::string file = (std::filesystem::temp_directory_path() / "gv_bench_battle.bfd").string();
     SkirmishSpec spec;
-    spec.width = spec.height = 128;
+    spec.width = spec.height = 64;
     spec.players = 8;
     spec.warriors = 31;   // fills each player's block of 32 ids
     std::string error;
@@ -64,7 +66,7 @@ void BM_BattleStep(benchmark::State& state)
         return;
     }
     std::filesystem::remove(file);
-    battle.GiveSidesToComputerPlayers(2);
+    battle.GiveSidesToComputerPlayers(3);   // the attacking personality
     battle.Run(kWarmupSteps);
     g_units = 0;
     for (int id = 1; id <= g_unitTable.GetHighestId(); ++id) g_units += g_unitTable.GetSlot(id) != nullptr;

@@ -126,4 +126,29 @@ TEST_F(BattleRunnerTest, ProgramPrintsTheChecksumAndEverySide)
     EXPECT_NE(output(program + " --steps many " + battle + " 2>&1").find("exit 1\n"), std::string::npos);
 }
 
+// The same on a stock battlefield of the data set, where the computer
+// players start with units of the stock designs, buy more and drive
+// vehicles.
+class StockBattleTest : public BattleRunnerTest {
+protected:
+    void SetUp() override
+    {
+        battle = kData + "/Maps/Dust Bowl.BFD";
+        if (!fs::exists(battle)) GTEST_SKIP() << "no stock battlefield at " << battle;
+    }
+};
+
+TEST_F(StockBattleTest, TenMinutesEndAlikeAcrossRunsAndASaveAtMinuteFive)
+{
+    const Outcome first = Play(kTenMinutes);
+    ASSERT_EQ(first.sides.size(), 2u);
+    EXPECT_EQ(Play(kTenMinutes).checksum, first.checksum);
+    const Outcome saved = Play(kTenMinutes, kTenMinutes / 2);
+    EXPECT_EQ(saved.checksum, first.checksum);
+    for (size_t i = 0; i < first.sides.size(); ++i) {
+        EXPECT_EQ(saved.sides[i].score, first.sides[i].score);
+        EXPECT_EQ(saved.sides[i].units, first.sides[i].units);
+    }
+}
+
 }  // namespace
