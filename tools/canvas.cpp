@@ -294,6 +294,19 @@ bool Canvas::Text(const std::string& text, int cx, int baselineY, int pixelSize,
     return true;
 }
 
+int MostCommonColour(const int* colours, int count)
+{
+    int best = colours[0], bestCount = 0;
+    for (int i = 0; i < count; ++i) {
+        const int n = static_cast<int>(std::count(colours, colours + count, colours[i]));
+        if (n > bestCount) {
+            bestCount = n;
+            best = colours[i];
+        }
+    }
+    return best;
+}
+
 bool WriteFlcFile(const std::string& path, const std::vector<Canvas>& frames, int delayMs)
 {
     if (frames.empty()) return false;

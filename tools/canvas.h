@@ -77,6 +77,10 @@ private:
     std::vector<uint8_t> m_px;
 };
 
+// The colour most of the samples of a pixel show (the first of equals);
+// used when a picture is sampled several times a pixel.
+int MostCommonColour(const int* colours, int count);
+
 // Writes the frames as an FLC file in the game palette (the palette with
 // the first frame); false, with a line on stderr, when it cannot be written.
 bool WriteFlcFile(const std::string& path, const std::vector<Canvas>& frames, int delayMs);

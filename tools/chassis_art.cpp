@@ -169,15 +169,7 @@ Canvas RenderFrame(const Model& m, int direction, int k)
                 if (col > 0) colours[covered++] = col;
             }
             if (covered < 2) continue;
-            int best = colours[0], bestCount = 0;
-            for (int i = 0; i < covered; ++i) {
-                const int count = static_cast<int>(std::count(colours, colours + covered, colours[i]));
-                if (count > bestCount) {
-                    bestCount = count;
-                    best = colours[i];
-                }
-            }
-            c.Put(x, y, static_cast<uint8_t>(best));
+            c.Put(x, y, static_cast<uint8_t>(MostCommonColour(colours, covered)));
         }
     // Outline around the silhouette, inside the frame's clear border.
     Canvas out = c;

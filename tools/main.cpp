@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tools/building_art.h"
 #include "tools/chassis_art.h"
 #include "tools/turret_art.h"
 #include "tools/effect_art.h"
@@ -59,6 +60,7 @@ int main(int argc, char** argv)
     ok = datagen::WriteChassisArt(out, sheets) && ok;
     ok = datagen::WriteTurretArt(out, sheets) && ok;
     ok = datagen::WriteWarriorArt(out, sheets) && ok;
+    ok = datagen::WriteBuildingArt(out, sheets) && ok;
     ok = datagen::WriteSoundBank(out, datagen::BuildSounds(speech)) && ok;
     ok = datagen::WriteMusic(out) && ok;
     ok = datagen::GenerateTerrainSets(out, sheets) && ok;

@@ -6,12 +6,9 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
-#include <unistd.h>
 
 #include "engine/anim_pix.h"
 #include "engine/flic.h"
@@ -22,12 +19,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<uint8_t> ReadAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // The pictures the chassis modules load from "\Units\Art\" with the loader
 // flags they pass: 9 (mirrored, looping) for a chassis picture, 49
@@ -96,25 +87,11 @@ TEST_F(ChassisArt, FramesAreClearAtTheBorderAndShowTheOwnersColour)
             if (k == 0) {
                 EXPECT_EQ(frame[0], 0) << "the key colour in the first frame's top-left pixel";
             }
-            int edge = 0, shown = 0, owner = 0, nearOwner = 0;
-            for (int y = 0; y < height; ++y)
-                for (int x = 0; x < width; ++x) {
-                    const uint8_t p = frame[static_cast<size_t>(y * width + x)];
-                    if (p == 0) continue;
-                    ++shown;
-                    if (x == 0 || y == 0 || x == width - 1 || y == height - 1) ++edge;
-                    const PalEntry& e = pal.Entry(p);
-                    int h, s, v;
-                    RgbToHsv(e.red, e.green, e.blue, &h, &s, &v);
-                    if (h >= 0 && std::abs(h - 300) <= 40) {
-                        // The owner's ramp runs from dark to light magenta, red equal to blue.
-                        e.red == e.blue ? ++owner : ++nearOwner;
-                    }
-                }
-            EXPECT_EQ(edge, 0) << "frame " << k;
-            EXPECT_GE(shown, 80) << "frame " << k;
-            EXPECT_GT(owner, 8) << "frame " << k;
-            EXPECT_EQ(nearOwner, 0) << "frame " << k;
+            const FramePixels n = CountFramePixels(pal, frame, width, height);
+            EXPECT_EQ(n.edge, 0) << "frame " << k;
+            EXPECT_GE(n.shown, 80) << "frame " << k;
+            EXPECT_GT(n.owner, 8) << "frame " << k;
+            EXPECT_EQ(n.nearOwner, 0) << "frame " << k;
         }
     }
 }
@@ -122,23 +99,9 @@ TEST_F(ChassisArt, FramesAreClearAtTheBorderAndShowTheOwnersColour)
 TEST_F(ChassisArt, SameInputSameBytes)
 {
     ASSERT_TRUE(s_written);
-    ASSERT_TRUE(datagen::WriteChassisArt((s_base / "b").string(), ""));
-    int files = 0;
-    for (const auto& entry : fs::directory_iterator(s_base / "a" / "Units" / "Art")) {
-        ++files;
-        EXPECT_EQ(ReadAll(entry.path()), ReadAll(s_base / "b" / "Units" / "Art" / entry.path().filename()))
-            << entry.path().filename();
-    }
-    EXPECT_EQ(files, static_cast<int>(std::size(kWanted)));
+    EXPECT_EQ(ExpectSameBytesWrittenAgain("Units/Art"), static_cast<int>(std::size(kWanted)));
 }
 
-TEST(ChassisArtFailure, UnwritableDirectoryIsReported)
-{
-    const fs::path base = fs::temp_directory_path() / ("gv-chassis-art-bad-" + std::to_string(::getpid()));
-    fs::create_directories(base);
-    std::ofstream(base / "Units") << "x";
-    EXPECT_FALSE(datagen::WriteChassisArt(base.string(), ""));
-    fs::remove_all(base);
-}
+TEST_F(ChassisArt, UnwritableDirectoryIsReported) { EXPECT_TRUE(RefusesBlockedFolder()); }
 
 }  // namespace
