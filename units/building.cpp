@@ -8,8 +8,10 @@
 #include "engine/palette.h"
 #include "modules/module_services.h"
 #include "units/player.h"
+#include "units/service_building.h"
 #include "units/unit_hooks.h"
 #include "units/unit_table.h"
+#include "units/warrior.h"
 #include "units/warrior_player.h"
 
 IMPLEMENT_SERIAL(CBuilding, CUnit, 0)
@@ -44,6 +46,11 @@ void DefeatIfNothingLeft(int player)
         hooks.SetController(player, 0);
 }
 }  // namespace
+
+// Service buildings and businesses are made by class name only (from files
+// and messages); this reference keeps their classes in every program that
+// has buildings.
+std::unique_ptr<CBuilding> (*g_otherBuildingClasses)(const std::string&) = &CreateBuildingOfClass;
 
 void AddPlayerCredits(int player, int amount)
 {
@@ -391,7 +398,7 @@ float CBuilding::ElapsedSeconds(int now) const
     return static_cast<float>(now - last_time) * EffectSpeedFactor();
 }
 
-bool CBuilding::BeginUpdate(int* now, int* result)
+bool CBuilding::BeginUpdate(int* now, int* result, int catchUpMs)
 {
     if (health_curr == 0) {
         *result = 0;
@@ -401,7 +408,7 @@ bool CBuilding::BeginUpdate(int* now, int* result)
         *result = IsLiveUnit(pos.x, pos.y) ? 1 : 0;
         return false;
     }
-    *now = std::min(*now, last_time + kMaxCatchUpMs);
+    *now = std::min(*now, last_time + catchUpMs);
     // A pending order with nobody inside is dropped and changes nothing.
     if (dest.x != -1) {
         const MapPoint d = dest;
@@ -480,4 +487,108 @@ void CBuilding::Invalidate()
     if (!IsAboard()) g_map.PlaceUnitRect(FootprintRect(), id);
     screen_rect = MapRect{pos.x - footprint, pos.y - footprint - 8, pos.x + footprint, pos.y + footprint};
     g_map.InvalidateRect(screen_rect, 0x18);
+}
+
+// ---------------------------------------------------------------- shared services
+
+namespace {
+constexpr int kSelfRepairPrice = 5;
+constexpr int kMaxPower = 999999999;
+constexpr int kSingleRoundPrice = 25;   // dearer ammunition comes one round a step
+
+int32_t* PowerOf(CUnit& u)
+{
+    if (auto* w = dynamic_cast<CWarrior*>(&u)) return &w->power;
+    if (VehicleFields* v = AsVehicle(u)) return &v->Power();
+    return nullptr;
+}
+
+}  // namespace
+
+CModule* CBuilding::OccupantModules(CUnit& u)
+{
+    if (auto* w = dynamic_cast<CWarrior*>(&u)) return w->modules;
+    if (VehicleFields* v = AsVehicle(u)) return v->ModuleSlots();
+    return nullptr;
+}
+
+void CBuilding::TrySelfRepair()
+{
+    if (GetModuleServices().Random(10) == 1 && health_curr < health_max &&
+        GetPlayer(player_id).credits > kSelfRepairPrice) {
+        health_curr = static_cast<uint8_t>(std::min(255, health_curr + 1));
+        AddPlayerCredits(player_id, -kSelfRepairPrice);
+    }
+}
+
+bool CBuilding::Mend(CUnit& u, int health, int price, int threshold)
+{
+    if (u.health_curr >= u.health_max || GetPlayer(player_id).credits <= threshold) return false;
+    u.health_curr = static_cast<uint8_t>(std::min(255, u.health_curr + health));
+    AddPlayerCredits(player_id, -price);
+    return true;
+}
+
+bool CBuilding::Recharge(CUnit& u, int threshold, int gain, int price)
+{
+    int32_t* power = PowerOf(u);
+    if (!power || u.GetPower() >= u.GetPowerMax() || GetPlayer(player_id).credits <= threshold) return false;
+    *power = static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(*power) + gain, 0, kMaxPower));
+    AddPlayerCredits(player_id, -price);
+    return true;
+}
+
+bool CBuilding::Rearm(CUnit& u, bool firstOnly)
+{
+    CModule* slots = OccupantModules(u);
+    if (!slots) return false;
+    bool rearmed = false;
+    for (int m = 0; m < kModuleSlots; ++m) {
+        CModule& mod = slots[m];
+        while (mod.GetReloadCost() < GetPlayer(player_id).credits && mod.AddCount()) {
+            AddPlayerCredits(player_id, -mod.GetReloadCost());
+            rearmed = true;
+            if (mod.GetReloadCost() > kSingleRoundPrice) break;
+        }
+        if (rearmed && firstOnly) break;
+    }
+    return rearmed;
+}
+
+bool CBuilding::BuildStep(int gain)
+{
+    const int h = health_curr + gain;
+    if (h < health_max) {
+        health_curr = static_cast<uint8_t>(h);
+        return false;
+    }
+    health_curr = health_max;
+    SetUnderConstruction(0);
+    return true;
+}
+
+void CBuilding::PlayServiceSound(int sound)
+{
+    if (sound < 0 || !IsLocal(player_id)) return;
+    ModuleServices& s = GetModuleServices();
+    const MapPoint sp = s.MapToScreen(pos.x, pos.y);
+    const int dx = (500 * sp.x - 160000) / 640;
+    const int dy = (500 * sp.y - 120000) / 480;
+    s.PlaySound(sound, kDefaultSound, -1000 - std::abs(dx) - std::abs(dy), kDefaultSound, 5 * dx);
+}
+
+void CBuilding::LaunchDestructionBlast(int art, int radius)
+{
+    EffectLaunch e;
+    e.sourceX = e.targetX = pos.x;
+    e.sourceY = e.targetY = pos.y;
+    e.kind = 5;
+    e.art = art;
+    e.owner = id;
+    e.flags = 16;
+    e.sound = 33;
+    e.radius = radius;
+    e.life = 2500;
+    e.damage[0] = e.damage[1] = e.damage[2] = 5;
+    GetModuleServices().LaunchEffect(e);
 }

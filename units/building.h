@@ -123,9 +123,10 @@ public:
 
 protected:
     // The steps every update of every class starts with: removal at health
-    // 0, a carried building, the catch-up limit, the pending exit orders.
-    // False when the update ends with `result`.
-    bool BeginUpdate(int* now, int* result);
+    // 0, a carried building, the catch-up limit (now at most `catchUpMs`
+    // after last_time), the pending exit orders.  False when the update ends
+    // with `result`.
+    bool BeginUpdate(int* now, int* result, int catchUpMs = 1000);
     // The elapsed game time since last_time in seconds.
     float ElapsedSeconds(int now) const;
     // Smoke or fire above a damaged building, unless an effect is there.
@@ -133,11 +134,51 @@ protected:
     void LaunchDamageEffect(int heavyLife);
     // The capture bookkeeping when `newOwner` takes the building.
     void Capture(int newOwner);
+
+    // ---- Services the service steps share (paid from the owner's credits,
+    // kept in 0..999999) ----
+    // One draw of random(10); on 1, with health below the maximum and the
+    // owner above 5 credits: +1 health for 5 credits.
+    void TrySelfRepair();
+    // +`health` (at most 255) for `price` when the occupant is damaged and
+    // the owner has more than `threshold`; true when done.
+    bool Mend(CUnit& u, int health, int price, int threshold);
+    // +`gain` to the power field of a warrior or vehicle below its maximum
+    // power for `price`, when the owner has more than `threshold`.
+    bool Recharge(CUnit& u, int threshold, int gain, int price);
+    // Ammunition for the occupant's modules in slot order, each unit at its
+    // module's reload price while that is below the owner's credits; a
+    // price above 25 gives one unit a step.  `firstOnly`: ends after the
+    // first module refilled.  True when anything was refilled.
+    bool Rearm(CUnit& u, bool firstOnly);
+    // The module slots of a warrior or vehicle; null for any other unit.
+    static CModule* OccupantModules(CUnit& u);
+    // One step of construction: +`gain` health, finished at the maximum.
+    // True when the building has just been finished.
+    bool BuildStep(int gain);
+    // Plays a service sound for the local owner, its volume and pan by the
+    // building's place on the screen.
+    void PlayServiceSound(int sound);
+    // The blast of a service building or business when it goes: one effect
+    // at the building (kind 5, flags 16, sound 33, life 2500, damage 5, 5, 5,
+    // 0) of the art and radius given.
+    void LaunchDestructionBlast(int art, int radius);
     bool IsBusiness() const { return GetCost() < 0; }
 
 private:
     std::unique_ptr<std::array<uint16_t, 256>> m_colours;
 };
+
+// A registered building class over one row of a behaviour's table, so that
+// its class name travels in saved battles, designs and unit messages.
+#define GV_BUILDING_CLASS(cls, behaviour, row)                               \
+    class cls : public behaviour {                                           \
+        DECLARE_SERIAL(cls)                                                  \
+    public:                                                                  \
+        cls() : behaviour(row) {}                                            \
+        void Serialize(CArchive& ar) override { CBuilding::Serialize(ar); }  \
+    };                                                                       \
+    IMPLEMENT_SERIAL(cls, CBuilding, 0)
 
 // The building side of a unit (null for any other unit).
 CBuilding* AsBuilding(CUnit* unit);

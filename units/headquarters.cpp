@@ -16,9 +16,6 @@ namespace {
 constexpr int kServiceHealth = 2;      // health a repair or heal gives
 constexpr int kServicePrice = 10;      // credits it costs
 constexpr int kServiceThreshold = 10;  // credits the owner must have more than
-constexpr int kSelfRepairPrice = 5;
-constexpr int kMaxPower = 999999999;
-constexpr int kSingleRoundPrice = 25;  // dearer ammunition comes one round a step
 constexpr int kAmazonTribe = 5;
 constexpr int kCyborgTribe = 4;
 constexpr int kMaxCredits = 999999;
@@ -49,42 +46,17 @@ CAnimPix& ClassArt(int tribe)
     return art[tribe];
 }
 
-bool OwnerHasMore(int player, int threshold) { return GetPlayer(player).credits > threshold; }
-void Spend(int player, int amount) { AddPlayerCredits(player, -amount); }
-
-int32_t* PowerOf(CUnit& u)
-{
-    if (auto* w = dynamic_cast<CWarrior*>(&u)) return &w->power;
-    if (VehicleFields* v = AsVehicle(u)) return &v->Power();
-    return nullptr;
-}
-
-CModule* ModulesOf(CUnit& u)
-{
-    if (auto* w = dynamic_cast<CWarrior*>(&u)) return w->modules;
-    if (VehicleFields* v = AsVehicle(u)) return v->ModuleSlots();
-    return nullptr;
-}
 }  // namespace
 
 // ---------------------------------------------------------------- the seven classes
 
-#define GV_HQ_CLASS(cls, tribe)                                \
-    class cls : public CHeadquarters {                         \
-        DECLARE_SERIAL(cls)                                    \
-    public:                                                    \
-        cls() : CHeadquarters(kHQTraits[tribe]) {}              \
-        void Serialize(CArchive& ar) override { CBuilding::Serialize(ar); } \
-    };                                                         \
-    IMPLEMENT_SERIAL(cls, CBuilding, 0)
-
-GV_HQ_CLASS(CGeneralHQ, 0)
-GV_HQ_CLASS(CEnforcerHQ, 1)
-GV_HQ_CLASS(CBikerHQ, 2)
-GV_HQ_CLASS(CDeathCultHQ, 3)
-GV_HQ_CLASS(CCyborgHQ, 4)
-GV_HQ_CLASS(CAmazonHQ, 5)
-GV_HQ_CLASS(CWhiteTrashHQ, 6)
+GV_BUILDING_CLASS(CGeneralHQ, CHeadquarters, kHQTraits[0])
+GV_BUILDING_CLASS(CEnforcerHQ, CHeadquarters, kHQTraits[1])
+GV_BUILDING_CLASS(CBikerHQ, CHeadquarters, kHQTraits[2])
+GV_BUILDING_CLASS(CDeathCultHQ, CHeadquarters, kHQTraits[3])
+GV_BUILDING_CLASS(CCyborgHQ, CHeadquarters, kHQTraits[4])
+GV_BUILDING_CLASS(CAmazonHQ, CHeadquarters, kHQTraits[5])
+GV_BUILDING_CLASS(CWhiteTrashHQ, CHeadquarters, kHQTraits[6])
 
 std::unique_ptr<CBuilding> CreateHQForTribe(int tribe)
 {
@@ -127,12 +99,8 @@ int CHeadquarters::Enter(int unitId)
 int CHeadquarters::Service()
 {
     const int owner = player_id;
-    ModuleServices& s = GetModuleServices();
     AddPlayerCredits(owner, static_cast<uint16_t>(g_gameDoc.income));
-    if (s.Random(10) == 1 && health_curr < health_max && OwnerHasMore(owner, kSelfRepairPrice)) {
-        health_curr = static_cast<uint8_t>(std::min(255, health_curr + 1));
-        Spend(owner, kSelfRepairPrice);
-    }
+    TrySelfRepair();
     bool repaired = false, recharged = false, rearmed = false;
     for (int i = 0; i < kBuildingPlaces; ++i) {
         CUnit* u = Occupant(i);
@@ -148,33 +116,17 @@ int CHeadquarters::Service()
             break;
         case kHQServiceWarriors: serviceable = warrior && u->clan_id != kCyborgTribe; break;
         }
-        if (serviceable && u->health_curr < u->health_max && OwnerHasMore(owner, kServiceThreshold)) {
-            u->health_curr = static_cast<uint8_t>(std::min(255, u->health_curr + kServiceHealth));
-            Spend(owner, kServicePrice);
+        if (serviceable && Mend(*u, kServiceHealth, kServicePrice, kServiceThreshold)) {
             if (warrior) u->last_time += m_traits->healDelayMs;
             repaired = true;
         }
-        if (int32_t* power = PowerOf(*u); power && (vehicle || warrior) && u->GetPower() < u->GetPowerMax()) {
-            const int threshold = vehicle ? m_traits->vehicleThreshold : m_traits->warriorThreshold;
-            if (OwnerHasMore(owner, threshold)) {
-                const int64_t p = static_cast<int64_t>(*power) + (vehicle ? m_traits->vehicleGain : m_traits->warriorGain);
-                *power = static_cast<int32_t>(std::clamp<int64_t>(p, 0, kMaxPower));
-                Spend(owner, vehicle ? m_traits->vehiclePrice : m_traits->warriorPrice);
+        if (vehicle || warrior) {
+            if (Recharge(*u, vehicle ? m_traits->vehicleThreshold : m_traits->warriorThreshold,
+                         vehicle ? m_traits->vehicleGain : m_traits->warriorGain,
+                         vehicle ? m_traits->vehiclePrice : m_traits->warriorPrice))
                 recharged = true;
-            }
         }
-        if (!rearmed) {
-            if (CModule* slots = ModulesOf(*u)) {
-                for (int m = 0; m < kModuleSlots; ++m) {
-                    CModule& mod = slots[m];
-                    while (mod.GetReloadCost() < GetPlayer(owner).credits && mod.AddCount()) {
-                        Spend(owner, mod.GetReloadCost());
-                        rearmed = true;
-                        if (mod.GetReloadCost() > kSingleRoundPrice) break;
-                    }
-                }
-            }
-        }
+        if (!rearmed && Rearm(*u, false)) rearmed = true;
         if (m_traits->vehicles > 0 && vehicle && !repaired && !recharged && !rearmed) {
             Invalidate();
             Eject(u->id);
@@ -196,15 +148,10 @@ int CHeadquarters::Update(int now)
     int sound = -1;
     if (IsUnderConstruction() && pos.x > 0) {
         last_time = now;
-        const int h = health_curr + 2;
-        if (h >= health_max) {
-            health_curr = health_max;
-            SetUnderConstruction(0);
+        if (BuildStep(2)) {
             CPlayer& p = GetPlayer(player_id);
             p.base_x = pos.x;
             p.base_y = pos.y;
-        } else {
-            health_curr = static_cast<uint8_t>(h);
         }
     } else if (t >= 1.0f) {
         last_time = now;
@@ -212,13 +159,7 @@ int CHeadquarters::Update(int now)
     } else if (health_curr < health_max) {
         LaunchDamageEffect(m_traits->heavySmokeLife);
     }
-    if (sound >= 0 && player_id != 0 && player_id == GetUnitHooks().LocalPlayer()) {
-        ModuleServices& s = GetModuleServices();
-        const MapPoint sp = s.MapToScreen(pos.x, pos.y);
-        const int dx = (500 * sp.x - 160000) / 640;
-        const int dy = (500 * sp.y - 120000) / 480;
-        s.PlaySound(sound, -32000, -1000 - std::abs(dx) - std::abs(dy), -32000, 5 * dx);
-    }
+    PlayServiceSound(sound);
     Invalidate();
     return 1;
 }

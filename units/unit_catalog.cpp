@@ -104,11 +104,15 @@ int UnitCatalog::FillBuildList(const std::string& extension, int skip, BuildList
     return skip == 0 ? 1 : 0;
 }
 
-int BuyUnit(const std::string& name, int player)
+namespace {
+// `order`: a player's purchase (a human's waits for the one in flight and
+// travels as messages in a network battle); else one made in step on every
+// peer.
+int Purchase(const std::string& name, int player, bool order)
 {
     UnitHooks& hooks = GetUnitHooks();
     const bool editor = InEditor();
-    const bool human = hooks.Controller(player) < kControllerAiFirst;
+    const bool human = order && hooks.Controller(player) < kControllerAiFirst;
     // Only the local human's purchases wait for the one in flight: computer
     // players buy on every peer, and a flag of this machine must not decide
     // for them.
@@ -169,3 +173,8 @@ int BuyUnit(const std::string& name, int player)
     }
     return truckId != 0 ? truckId : unitId;
 }
+}  // namespace
+
+int BuyUnit(const std::string& name, int player) { return Purchase(name, player, true); }
+
+int BuyUnitInStep(const std::string& name, int player) { return Purchase(name, player, false); }

@@ -86,3 +86,8 @@ extern UnitCatalog g_unitCatalog;
 // through their messages), and the purchase-ready flag goes down.  The id
 // of the truck when there is one, else of the unit.
 int BuyUnit(const std::string& name, int player);
+// A purchase that the simulation makes in step on every peer (a business's
+// recruit): as BuyUnit for a computer player, whoever the buyer is: the
+// purchase-ready flag plays no part and nothing is sent, so every peer adds
+// the unit under the same id and charges the same credits.
+int BuyUnitInStep(const std::string& name, int player);
