@@ -8,6 +8,7 @@
 #include "engine/gamemath.h"
 #include "engine/sound_manager.h"
 #include "platform/files.h"
+#include "shell/control_panel.h"
 #include "shell/game_app.h"
 #include "shell/main_frame.h"
 #include "units/unit.h"
@@ -105,8 +106,7 @@ int ModuleServices::PlaySound(int id, int loop, int volume, int frequency, int p
     return g_soundManager.Play(id, loop, volume, frequency, pan);
 }
 
-// Hook: the control panel's surface does not exist yet.
-plat::Surface* ModuleServices::PanelSurface() { return nullptr; }
+plat::Surface* ModuleServices::PanelSurface() { return ControlPanelPicture(); }
 
 plat::Font* ModuleServices::PanelFont()
 {

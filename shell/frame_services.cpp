@@ -58,6 +58,27 @@ bool FrameServices::GetDragPoints(int* x0, int* y0, int* x1, int* y1)
 {
     return g_mainView && g_mainView->GetDragPoints(x0, y0, x1, y1);
 }
+void FrameServices::BlitPanel()
+{
+    if (g_mainFrame) g_mainFrame->BlitPanel();
+}
+void FrameServices::RefreshPanel()
+{
+    if (g_mainFrame) g_mainFrame->RefreshPanel();
+}
+void FrameServices::RedrawPanel()
+{
+    if (g_mainFrame) g_mainFrame->RedrawPanel();
+}
+void FrameServices::DrawMessageLines(plat::DC* dc)
+{
+    if (g_mainFrame) g_mainFrame->DrawMessageLines(dc);
+}
+void FrameServices::DrawResultScreen(plat::DC* dc)
+{
+    if (g_mainFrame) g_mainFrame->DrawResultScreen(dc);
+}
+bool FrameServices::ResultScreenExpired(int now) { return g_mainFrame && g_mainFrame->ResultScreenExpired(now); }
 void FrameServices::DrawTerrain(int pageFlipping) { g_map.DrawTerrain(pageFlipping); }
 void FrameServices::DrawDirtyTerrain(int pageFlipping) { g_map.DrawDirtyTerrain(pageFlipping); }
 void FrameServices::DrawMinimap() { g_map.DrawMinimap(); }

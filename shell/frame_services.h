@@ -60,14 +60,14 @@ public:
 
     // ---- Control panel, message lines, result screen ----
     // Copies the panel picture into the back buffer.
-    virtual void BlitPanel() {}
-    virtual void RefreshPanel() {}
-    virtual void RedrawPanel() {}
+    virtual void BlitPanel();
+    virtual void RefreshPanel();
+    virtual void RedrawPanel();
     // Writes the message lines and the tooltip.
-    virtual void DrawMessageLines(plat::DC* /*dc*/) {}
-    virtual void DrawResultScreen(plat::DC* /*dc*/) {}
+    virtual void DrawMessageLines(plat::DC* dc);
+    virtual void DrawResultScreen(plat::DC* dc);
     // The result screen's own clock; true when it left the battle.
-    virtual bool ResultScreenExpired(int /*now*/) { return false; }
+    virtual bool ResultScreenExpired(int now);
 
     // ---- Editor and campaign screen ----
     virtual void EditorDrawPanel() {}

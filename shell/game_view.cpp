@@ -9,6 +9,7 @@
 #include "engine/sound_manager.h"
 #include "platform/display.h"
 #include "platform/msgbox.h"
+#include "shell/control_panel.h"
 #include "shell/game_app.h"
 #include "shell/game_doc.h"
 #include "shell/main_frame.h"
@@ -96,7 +97,18 @@ GameViewServices::GameViewServices()
 
 CTextButton& GameViewServices::Button(int index)
 {
+    if (g_mainFrame) return g_mainFrame->Panel().Button(index);
     return m_buttons[std::clamp(index, 0, kPanelButtonCount - 1)];
+}
+
+void GameViewServices::RedrawButton(int index)
+{
+    if (!g_mainFrame) return;
+    CControlPanel& panel = g_mainFrame->Panel();
+    if (!panel.Picture() || !g_mainFrame->m_panelShown || g_mainFrame->m_panelRedraw) return;
+    const CTextButton& b = panel.Button(index);
+    b.Draw(panel.Picture());
+    panel.MarkDirty(b.left, b.top, b.right + 1, b.bottom + 1);
 }
 
 bool GameViewServices::PanelShown() const { return g_mainFrame && g_mainFrame->m_panelShown; }
@@ -158,7 +170,13 @@ void GameViewServices::BriefingDialog() { Screens().Run(screen::kBriefingDialog)
 void GameViewServices::SaveDialog() { Screens().Run(screen::kSaveGameDialog); }
 void GameViewServices::LoadDialog() { Screens().Run(screen::kLoadGameDialog); }
 bool GameViewServices::LoadRestart() { return g_gameDoc.LoadRestartSnapshot() != 0; }
-void GameViewServices::LeaveResultScreen() { g_appState = kStateLeaveBattle; }
+void GameViewServices::LeaveResultScreen()
+{
+    if (g_mainFrame)
+        g_mainFrame->LeaveBattle();
+    else
+        g_appState = kStateLeaveBattle;
+}
 bool GameViewServices::NetworkTrouble() const { return g_netSession.Trouble(); }
 int GameViewServices::SoundVolume() const { return g_options.m_soundVolume; }
 void GameViewServices::SetSoundVolume(int v) { g_options.SetSoundVolume(v); }

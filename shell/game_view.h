@@ -63,13 +63,15 @@ public:
     virtual ~GameViewServices() = default;
 
     // ---- Control panel ----
-    // Button 0..61 of the panel (the default keeps its own 62).
+    // Button 0..61 of the main frame's control panel (without a main
+    // frame the default keeps 62 of its own).
     virtual CTextButton& Button(int index);
     virtual bool PanelShown() const;
     // The panel's opening or closing animation runs.
     virtual bool PanelAnimating() const;
     virtual void OpenPanel();
-    virtual void RedrawButton(int /*index*/) {}
+    // Draws the button into the panel picture at once.
+    virtual void RedrawButton(int index);
     // The corner minimap over the battlefield (panel hidden).
     virtual bool CornerMinimapShown() const;
     // Fills the buy buttons 52..61 from the tab's designs starting at

@@ -17,8 +17,10 @@
 #include "platform/clock.h"
 #include "platform/sys_colors.h"
 #include "platform/text.h"
+#include "shell/control_panel.h"
 #include "shell/game_app.h"
 #include "shell/game_doc.h"
+#include "shell/result_screen.h"
 #include "shell/options.h"
 #include "units/player.h"
 
@@ -203,7 +205,10 @@ int CopyDirtyCells(CMap& map, plat::Surface* dst, plat::Surface* src, int firstC
 
 // ---- Construction -----------------------------------------------------------
 
-CMainFrame::CMainFrame() : m_services(MakeDefaultFrameServices())
+CMainFrame::CMainFrame()
+    : m_services(MakeDefaultFrameServices()),
+      m_controlPanel(std::make_unique<CControlPanel>(*this)),
+      m_resultScreen(std::make_unique<CResultScreen>(*this))
 {
     const int now = Now();
     m_lastRender = now;
@@ -360,6 +365,9 @@ void CMainFrame::ReleaseDirectDraw()
 {
     if (!m_display)
         return;
+    m_controlPanel->Release();
+    m_panelShown = 0;
+    m_panelRedraw = 0;
     RemoveScrollTarget();
     if (m_primary)
         m_display->ReleaseSurface(m_primary);   // a flipping chain's back buffer goes with it
@@ -599,10 +607,10 @@ void CMainFrame::TickResultScreen()
         RenderEvery(now);
 }
 
-void CMainFrame::LoadPanel(int on)
-{
-    m_panelShown = on;
-}
+void CMainFrame::LoadPanel(int on) { m_controlPanel->Load(on); }
+void CMainFrame::RedrawPanel() { m_controlPanel->Redraw(); }
+void CMainFrame::BlitPanel() { m_controlPanel->Blit(); }
+void CMainFrame::RefreshPanel() { m_controlPanel->Refresh(); }
 
 void CMainFrame::AddMessageLine(const std::string& text)
 {
@@ -613,9 +621,12 @@ void CMainFrame::AddMessageLine(const std::string& text)
         // Keep the newest lines.
         int lines = static_cast<int>(std::count(m_messageText.begin(), m_messageText.end(), '\n'));
         while (lines-- > kMaxMessageLines) m_messageText.erase(0, m_messageText.find('\n') + 1);
-    } else if (!m_messageText.empty() && Elapsed(now, m_messageChanged) > 5000) {
+    } else if (!m_messageText.empty() && Elapsed(now, m_messageChanged) >= kMessageLineLife) {
         const size_t end = m_messageText.find('\n');
         m_messageText.erase(0, end == std::string::npos ? m_messageText.size() : end + 1);
+    } else {
+        // Nothing changed: the 5 s run on from the last change.
+        return;
     }
     m_messageChanged = now;
 }
@@ -628,13 +639,48 @@ void CMainFrame::AddMessageId(unsigned id)
 void CMainFrame::ShowBattleResult(int victory)
 {
     ClearMessageText();
+    m_minimapOverlay = 0;
     m_resultVictory = victory;
     const int now = Now();
     m_lastPanel = now;
-    g_gameDoc.startTime = now;
-    g_gameDoc.lastEvaluation = now;
-    g_gameDoc.timeLimit = 1800000;
-    g_appState = kStateResult;
+    m_resultScreen->Open(victory, now);
+}
+
+void CMainFrame::LeaveBattle()
+{
+    g_appState = kStateLeaveBattle;
+    m_minimapOverlay = 1;
+    m_resultScreen->Close();
+}
+
+void CMainFrame::DrawResultScreen(plat::DC* dc) { m_resultScreen->DrawText(dc); }
+
+bool CMainFrame::ResultScreenExpired(int now) { return m_resultScreen->Expired(now); }
+
+void CMainFrame::DrawMessageLines(plat::DC* dc)
+{
+    CGameApp* app = GameApp();
+    plat::Font* small = app ? app->SmallFont() : nullptr;
+    constexpr int kLineStep = 12;
+    constexpr int kLinesEnd = kLineStep * kMaxMessageLines;   // stops before y 240
+    size_t start = 0;
+    for (int y = 0; y < kLinesEnd && start < m_messageText.size(); y += kLineStep) {
+        size_t end = m_messageText.find('\n', start);
+        if (end == std::string::npos)
+            end = m_messageText.size();
+        const std::string line = m_messageText.substr(start, end - start);
+        start = end + 1;
+        CDraw16::DrawText(dc, small, 1, y + 1, line, plat::Rgb(0, 0, 0), 1, 0, plat::TA_LEFT);
+        const int width = CDraw16::DrawText(dc, small, 0, y, line, plat::Rgb(255, 255, 255), 1, 0, plat::TA_LEFT);
+        MarkScreenDirty(0, y, width + 2, y + 17);
+    }
+    if (m_tooltip.empty())
+        return;
+    const int x = (m_cursorX & ~31) + 16;
+    const int y = (m_cursorY & ~31) - 16;
+    const int width =
+        CDraw16::DrawText(dc, small, x, y, m_tooltip, plat::Rgb(255, 255, 255), 1, 0, plat::TA_CENTER);
+    MarkScreenDirty(x - width / 2, y, x + width / 2 + 1, y + 13);
 }
 
 void CMainFrame::ClearMessageText()
@@ -713,6 +759,8 @@ void CMainFrame::RenderFrame(const plat::Rect* area)
         m_services->DrawTerrain(m_pageFlipping);
         if (minimap)
             m_services->DrawMinimap();
+        if (g_appState == kStateResult)
+            m_resultScreen->DrawArt(now);
     }
     if (running && g_appState != kStateResult) {
         DrawDragBox();

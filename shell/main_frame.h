@@ -30,6 +30,8 @@
 #include "shell/frame_services.h"
 
 class CMap;
+class CControlPanel;
+class CResultScreen;
 
 // Cursor animations (index: what the view selects).
 enum : int { kCursorCount = 8, kCursorArrow = 7, kCursorWait = 6, kCursorRange = 4 };
@@ -123,23 +125,45 @@ public:
 
     // Starts (1) or stops (0) the game clock and the frame loop.
     void SetGameRunning(int on);
-    // Shows (1) or hides (0) the bottom control panel.
+    // Shows (1) or hides (0) the bottom control panel (shell/control_panel.h).
     void LoadPanel(int on);
+    void RedrawPanel();
+    void BlitPanel();
+    void RefreshPanel();
+    CControlPanel& Panel() { return *m_controlPanel; }
+    // Writes the message lines (from y 0, 12 pixels apart, at most
+    // kMaxMessageLines, black shadow under white) and the tooltip (centred
+    // over the pointer's 32-pixel cell, one cell up) through `dc`.
+    void DrawMessageLines(plat::DC* dc);
     // Renders one frame; `area` (may be null) limits the clip rectangle.
     void RenderFrame(const plat::Rect* area);
     // Empties the message lines and the tooltip.
     void ClearMessageText();
     // A message line: a text is added as a line of its own; an empty text
-    // drops the oldest line once 5 s have passed since the last change.  At
+    // drops the oldest line once 5 s have passed since the last change (a
+    // line added or dropped; an empty text that drops nothing is none).  At
     // most kMaxMessageLines lines are kept (the oldest go first).
     void AddMessageLine(const std::string& text);
     // The string-table text `id` as the line "[text]".
     void AddMessageId(unsigned id);
-    // Opens the result screen (victory 1, defeat 0): message lines cleared,
-    // the document's clock restarted at now with a 30-minute limit, state 9.
+    // Opens the result screen (victory 1, defeat 0; shell/result_screen.h):
+    // message lines cleared, no corner minimap, the battle's picture ended,
+    // art and music, the document's clock restarted at now with a 30-minute
+    // limit, state 9.
     void ShowBattleResult(int victory);
+    // Leaves the battle (state 10): corner minimap allowed again, the
+    // result screen's music stopped and its art freed.
+    void LeaveBattle();
+    // The result screen's texts (state 9's part of the frame text).
+    void DrawResultScreen(plat::DC* dc);
+    // The result screen's clock at `now`; true when it left the battle.
+    bool ResultScreenExpired(int now);
+    CResultScreen& ResultScreen() { return *m_resultScreen; }
     int BattleResultVictory() const { return m_resultVictory; }
     static constexpr int kMaxMessageLines = 20;
+    // A line lives this long after the last change of the lines (ms); with
+    // the periodic pass every 500 ms lines leave 5 s apart.
+    static constexpr int kMessageLineLife = 5000;
 
     // A battle's set-up: game clock = now, no pause, no steps left.
     void ResetGameClock();
@@ -190,7 +214,7 @@ public:
     int m_resultVictory = 0;    // what the result screen shows
     std::string m_tooltip;
     int m_panelShown = 0;
-    int m_minimapOverlay = 0;
+    int m_minimapOverlay = 1;   // corner minimap while the panel is hidden
     int m_panelRedraw = 0;
     int m_panelWidth = 640;
     int m_panelHeight = 96;
@@ -230,6 +254,8 @@ private:
     void RemoveScrollTarget();
 
     std::unique_ptr<FrameServices> m_services;
+    std::unique_ptr<CControlPanel> m_controlPanel;
+    std::unique_ptr<CResultScreen> m_resultScreen;
     std::unique_ptr<plat::Display> m_display;
     std::string m_displayError;
     plat::Surface* m_primary = nullptr;

@@ -2,6 +2,7 @@
 
 #include "shell/game_app.h"
 #include "shell/game_doc.h"
+#include "shell/main_frame.h"
 #include "units/building.h"
 #include "units/player.h"
 #include "units/unit_orders.h"
@@ -107,3 +108,8 @@ int UnitHooks::VehicleCount(int unitId) const
 
 void SetUnitHooks(UnitHooks* hooks) { g_hooks = hooks ? hooks : &g_defaultHooks; }
 UnitHooks& GetUnitHooks() { return *g_hooks; }
+
+void UnitHooks::RefreshPanel()
+{
+    if (g_mainFrame) g_mainFrame->RefreshPanel();
+}

@@ -5,8 +5,7 @@
 //
 // The default reads and changes the player table (units/player.h) and the
 // battle document, and asks the game mode whether a battle is networked.
-// What belongs to subsystems not built yet does nothing: the panel
-// refresh.  It does not report that it did work.  The selection and unit
+// It does not report work it did not do.  The selection and unit
 // messages go out through the orders (units/unit_orders.h).
 #pragma once
 
@@ -60,8 +59,9 @@ public:
     virtual bool SendUnit(int unitId);
 
     // ---- Control panel ----
-    // Refreshes the panel unless the main frame holds its refreshes.
-    virtual void RefreshPanel() {}
+    // Refreshes the panel unless the main frame holds its refreshes (while
+    // the panel's art plays or there is no panel).
+    virtual void RefreshPanel();
 
     // ---- Buildings (0 for any other unit) ----
     // Income of a building per pass.

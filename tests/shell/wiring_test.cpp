@@ -322,7 +322,7 @@ TEST_F(WiringTest, ScrollTargetAndProvidersFollowTheFrame)
     g_options.m_shroud = 0;
     g_options.m_fog = 1;
     ApplyOptionsToDocument();   // the battle's shroud and fog follow the options
-    frame->LoadPanel(1);
+    frame->m_panelShown = 1;   // the panel is up
     SDL_SetModState(KMOD_LSHIFT);
     MapDrawContext c = GetMapDrawContext();
     EXPECT_FALSE(c.shroudOn);

@@ -1,0 +1,170 @@
+// The result screen through the main frame on the headless display: what
+// opening it does to the battle, its art and music, its 30-minute clock,
+// leaving, and the score table's rows.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "battlefield/map.h"
+#include "engine/palette.h"
+#include "frame_fixture.h"
+#include "platform/text.h"
+#include "shell/game_doc.h"
+#include "shell/result_screen.h"
+#include "units/player.h"
+
+namespace {
+
+struct FakeResultServices : ResultScreenServices {
+    std::vector<std::string> calls;
+    std::vector<std::string> streams;
+    int musicVolume = 5;
+    bool playing = false;
+
+    void ResetEffects() override { calls.push_back("ResetEffects"); }
+    void HideUnitsFromLocal() override { calls.push_back("HideUnits"); }
+    int MusicVolume() override { return musicVolume; }
+    void PlayStream(const std::string& path) override
+    {
+        streams.push_back(path);
+        playing = true;
+    }
+    bool StreamPlaying() override { return playing; }
+    void StopStream() override
+    {
+        calls.push_back("StopStream");
+        playing = false;
+    }
+    std::string DataDir() override { return GRIMVAST_DATA_DIR; }
+    std::string MediaDir() override { return "/media"; }
+};
+
+class ResultScreenTest : public FrameFixture {
+protected:
+    void SetUp() override
+    {
+        FrameFixture::SetUp();
+        auto services = std::make_unique<FakeResultServices>();
+        resultFake = services.get();
+        frame->ResultScreen().SetServices(std::move(services));
+        savedDoc = g_gameDoc;
+        for (CPlayer& p : g_playerTable) p.Init();
+    }
+    void TearDown() override
+    {
+        g_gameDoc = savedDoc;
+        for (CPlayer& p : g_playerTable) p.Init();
+        g_localPlayer = 0;
+        FrameFixture::TearDown();
+    }
+    bool HaveArt() const { return std::filesystem::exists(std::string(GRIMVAST_DATA_DIR) + "/UI/victory.flc"); }
+
+    FakeResultServices* resultFake = nullptr;
+    CGameDoc savedDoc;
+};
+
+TEST_F(ResultScreenTest, OpeningEndsTheBattlePictureAndStartsArtMusicAndClock)
+{
+    if (!HaveArt()) GTEST_SKIP() << "no generated data";
+    StartBattle();
+    g_gameDoc.flags = kDocShroud | kDocComputerPlayers;
+    g_map.m_cellFlags[MapIndex(3, 4)] = CELL_SHROUD | CELL_REDRAW_BOTH;
+    frame->AddMessageLine("gone");
+    frame->m_tooltip = "gone too";
+    for (int victory : {1, 0}) {
+        SCOPED_TRACE(victory);
+        resultFake->streams.clear();
+        const int now = Now();
+        frame->ShowBattleResult(victory);
+        EXPECT_EQ(g_appState, kStateResult);
+        EXPECT_EQ(g_gameDoc.flags, kDocFog | kDocComputerPlayers);
+        // Fogged and nothing else but the redraw the scroll asks for.
+        EXPECT_EQ(g_map.m_cellFlags[MapIndex(3, 4)] & ~CELL_REDRAW_BOTH, CELL_FOG);
+        EXPECT_EQ(g_map.m_cellFlags[MapIndex(127, 127)] & ~CELL_REDRAW_BOTH, CELL_FOG);
+        EXPECT_TRUE(frame->m_messageText.empty());
+        EXPECT_TRUE(frame->m_tooltip.empty());
+        EXPECT_EQ(frame->m_minimapOverlay, 0);
+        EXPECT_EQ(g_gameDoc.startTime, now);
+        EXPECT_EQ(g_gameDoc.timeLimit, 1800000);
+        EXPECT_TRUE(frame->ResultScreen().HasArt());
+        EXPECT_EQ(resultFake->streams,
+                  std::vector<std::string>{std::string("/media\\Music\\") + (victory ? "victory" : "defeat") + ".WAV"});
+    }
+    // The second opening stops the first one's music.
+    EXPECT_EQ(resultFake->calls, (std::vector<std::string>{"ResetEffects", "HideUnits", "ResetEffects",
+                                                            "HideUnits", "StopStream"}));
+    // Without music nothing streams.
+    resultFake->musicVolume = 0;
+    resultFake->streams.clear();
+    frame->ShowBattleResult(1);
+    EXPECT_TRUE(resultFake->streams.empty());
+}
+
+TEST_F(ResultScreenTest, LeavesTheBattleThirtyMinutesAfterOpeningAndFreesTheArt)
+{
+    if (!HaveArt()) GTEST_SKIP() << "no generated data";
+    StartBattle();
+    frame->ShowBattleResult(1);
+    Advance(1800000);
+    frame->TickResultScreen();
+    EXPECT_EQ(g_appState, kStateResult);
+    EXPECT_TRUE(frame->ResultScreen().HasArt());
+    EXPECT_EQ(g_gameDoc.lastEvaluation, Now());
+    Advance(1);
+    frame->TickResultScreen();
+    EXPECT_EQ(g_appState, kStateLeaveBattle);
+    EXPECT_FALSE(frame->ResultScreen().HasArt());
+    EXPECT_FALSE(resultFake->playing);
+    EXPECT_EQ(frame->m_minimapOverlay, 1);
+}
+
+TEST_F(ResultScreenTest, ScreenShowsThePictureAndTheAnimationOverIt)
+{
+    if (!HaveArt()) GTEST_SKIP() << "no generated data";
+    StartBattle();
+    frame->BackBuffer()->ColorFill(nullptr, 0);
+    frame->ShowBattleResult(0);
+    frame->RenderFrame(nullptr);
+    // The defeat picture: dark sky above, brown ground below, nowhere black
+    // across a whole row.
+    int lit = 0;
+    for (int x = 0; x < 640; x += 8) lit += frame->BackBuffer()->PixelRgb(x, 400) != 0;
+    EXPECT_EQ(lit, 80);
+    frame->BackBuffer()->SaveToPng(std::string(GRIMVAST_BINARY_DIR) + "/result_screen_actual.png");
+}
+
+// The battle file's player count is only trusted up to 8: rows for players
+// 1..8 with a name, 27 pixels apart from y 257, and none below.
+TEST_F(ResultScreenTest, ScoreTableHasARowPerNamedPlayerAndNeverMoreThanEight)
+{
+    if (plat::FontFileForFace("Arial", false, false).empty()) GTEST_SKIP() << "no fonts";
+    StartBattle();
+    g_localPlayer = 1;
+    g_gameDoc.players = 200;
+    for (int p = 1; p <= 8; ++p) {
+        g_playerTable[p].SetName(p == 4 ? "" : "Player");
+        g_playerTable[p].color = MakePixel16(255, 255, 255);
+        g_playerTable[p].score = -5;
+    }
+    g_playerTable[0].SetName("Nobody");
+    plat::Surface* back = frame->BackBuffer();
+    back->ColorFill(nullptr, 0);
+    plat::DC* dc = nullptr;
+    ASSERT_EQ(back->GetDC(&dc), plat::DD_OK);
+    frame->DrawResultScreen(dc);
+    back->ReleaseDC(dc);
+    const auto rowLit = [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = 60; x < 160; ++x)
+                if (back->PixelRgb(x, y) == 0xFFFFFFu) return true;
+        return false;
+    };
+    // Seven named players: seven rows, player 4 left out without a gap.
+    for (int row = 0; row < 7; ++row) EXPECT_TRUE(rowLit(257 + 27 * row, 257 + 27 * row + 16)) << row;
+    EXPECT_FALSE(rowLit(257 + 27 * 7, 480));
+}
+
+}  // namespace
