@@ -386,15 +386,18 @@ void CControlPanel::DrawLines()
     plat::DC* dc = nullptr;
     if (m_picture->GetDC(&dc) != plat::DD_OK || !dc) return;
     plat::Font* font = GameFontOrNull();
+    // The score and time lines in the small font, so that they stay within
+    // the text area beside the command buttons.
+    plat::Font* small = App() ? App()->SmallFont() : nullptr;
     const uint32_t green = kButtonTextNormal;
     const int player = m_services->LocalPlayer();
     const int score = m_services->Score(player);
     if (score >= 0) {
         char text[64];
         std::snprintf(text, sizeof text, "%s: %04d", ResourceString(kStrScore).c_str(), score);
-        CDraw16::DrawText(dc, font, kPanelLinesX, 17, text, green, 1, 0, plat::TA_LEFT);
+        CDraw16::DrawText(dc, small, kPanelLinesX, 17, text, green, 1, 0, plat::TA_LEFT);
     }
-    CDraw16::DrawText(dc, font, kPanelLinesX, 31,
+    CDraw16::DrawText(dc, small, kPanelLinesX, 31,
                       PanelTimeLine(ResourceString(kStrCredits), m_services->Credits(player), m_services->TimeLeft()),
                       green, 1, 0, plat::TA_LEFT);
     const int page = m_services->ViewPage();
