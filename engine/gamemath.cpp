@@ -7,18 +7,23 @@ uint32_t g_randomSeed = 21;
 
 namespace {
 
-// Step 2^k of the generator as x -> (x * a + c) mod 2^20.
+// n steps of the generator as x -> (x * a + c) mod 2^20: for n = 0..255
+// directly, and for every power of two.
 struct RandomJump {
     uint32_t a, c;
 };
 struct RandomJumps {
-    RandomJump step[32];
-    constexpr RandomJumps() : step{}
+    RandomJump small[256];
+    RandomJump power[32];
+    constexpr RandomJumps() : small{}, power{}
     {
-        step[0] = {3877u, 29573u};
+        small[0] = {1u, 0u};
+        for (int n = 1; n < 256; ++n)
+            small[n] = {(small[n - 1].a * 3877u) & 0xFFFFFu, (small[n - 1].c * 3877u + 29573u) & 0xFFFFFu};
+        power[0] = {3877u, 29573u};
         for (int k = 1; k < 32; ++k) {
-            const RandomJump h = step[k - 1];
-            step[k] = {(h.a * h.a) & 0xFFFFFu, (h.a * h.c + h.c) & 0xFFFFFu};
+            const RandomJump h = power[k - 1];
+            power[k] = {(h.a * h.a) & 0xFFFFFu, (h.a * h.c + h.c) & 0xFFFFFu};
         }
     }
 };
@@ -28,8 +33,10 @@ constexpr RandomJumps kRandomJumps;
 
 uint32_t RandomAdvance(uint32_t x, uint32_t n)
 {
-    for (int k = 0; n; ++k, n >>= 1)
-        if (n & 1) x = (x * kRandomJumps.step[k].a + kRandomJumps.step[k].c) & 0xFFFFFu;
+    const RandomJump& low = kRandomJumps.small[n & 0xFF];
+    x = (x * low.a + low.c) & 0xFFFFFu;
+    for (int k = 8; (n >>= 1) >= 0x80; ++k)
+        if (n & 0x80) x = (x * kRandomJumps.power[k].a + kRandomJumps.power[k].c) & 0xFFFFFu;
     return x;
 }
 

@@ -400,10 +400,17 @@ int CUnit::ScanForTarget2()
     // draws are exactly those of AttackAtCellEx cell by cell.
     uint32_t seed = g_randomSeed;
     uint32_t pending = 0;
+    // The rings are clamped to the battlefield, which lies inside the
+    // planes: the cells are read without bounds checks.
+    const auto* air = g_map.m_airUnits;
+    const auto* ground = g_map.m_groundUnits;
+    const auto* items = g_map.m_items;
     const int hit = ScanRings([&](int x, int y) {
-        if (UnitOnCell(x, y) == 0) {
-            const int item = g_map.GetItem(x, y);
-            if (item < kFirstPickup || item > kLastPickup || !IsPickup(item)) {
+        const int i = MapIndex(x, y);
+        if ((air[i] | ground[i]) == 0) {
+            const int item = items[i];
+            if (static_cast<unsigned>(item - kFirstPickup) > static_cast<unsigned>(kLastPickup - kFirstPickup) ||
+                !IsPickup(item)) {
                 ++pending;
                 return 0;
             }
