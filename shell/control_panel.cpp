@@ -19,6 +19,7 @@
 #include "units/player.h"
 #include "units/unit.h"
 #include "units/unit_hooks.h"
+#include "units/unit_design.h"
 #include "units/unit_table.h"
 
 namespace {
@@ -167,8 +168,10 @@ void ControlPanelServices::ShowMainPage()
 {
     if (g_mainView) g_mainView->ShowPanelPage(kPageMain);
 }
-// Hook: design files are not read yet, so no design has a preview.
-std::unique_ptr<CUnit> ControlPanelServices::LoadPreviewUnit(const std::string& /*design*/) { return nullptr; }
+std::unique_ptr<CUnit> ControlPanelServices::LoadPreviewUnit(const std::string& design)
+{
+    return std::unique_ptr<CUnit>(LoadUnitFromFile(design));
+}
 void ControlPanelServices::DrawMinimap() { g_map.DrawMinimap(); }
 void ControlPanelServices::DrawUnitInfo(int player)
 {

@@ -95,8 +95,8 @@ public:
     virtual void PlaySound(int id);
     // The view goes to its main page (the panel was opened).
     virtual void ShowMainPage();
-    // Loads a design by its name as a unit of the local player, for the
-    // preview; null when it cannot.  Hook: no design files are read yet.
+    // Loads a design by its name (units/unit_design.h), for the preview;
+    // null when it cannot.
     virtual std::unique_ptr<CUnit> LoadPreviewUnit(const std::string& design);
     // The minimap into the locked panel picture.
     virtual void DrawMinimap();

@@ -120,6 +120,20 @@ bool GameViewServices::CornerMinimapShown() const { return g_mainFrame && g_main
 
 bool GameViewServices::BuyUnit(const std::string& design, int player) { return ::BuyUnit(design, player) != 0; }
 
+int GameViewServices::FillBuyList(int tab, int start)
+{
+    static const char* const kTabExtension[] = {".UNV", ".UNW", ".UNB"};
+    BuildListLines lines;
+    g_unitCatalog.FillBuildList(kTabExtension[std::clamp(tab, 0, 2)], std::max(start, 0), lines);
+    int shown = 0;
+    for (int i = 0; i < kBuildListLines; ++i) {
+        Button(kBtnBuyFirst + i).caption = lines[size_t(i)];
+        shown += !lines[size_t(i)].empty();
+        RedrawButton(kBtnBuyFirst + i);
+    }
+    return shown;
+}
+
 void GameViewServices::AddMessageLine(const std::string& text)
 {
     if (g_mainFrame) g_mainFrame->AddMessageLine(text);

@@ -74,9 +74,10 @@ public:
     virtual void RedrawButton(int index);
     // The corner minimap over the battlefield (panel hidden).
     virtual bool CornerMinimapShown() const;
-    // Fills the buy buttons 52..61 from the tab's designs starting at
+    // Fills the buy buttons 52..61 from the tab's designs (0 vehicles, 1
+    // warriors, 2 buildings) of the unit catalogue, passing over the first
     // `start`; the number of entries shown.
-    virtual int FillBuyList(int /*tab*/, int /*start*/) { return 0; }
+    virtual int FillBuyList(int tab, int start);
     // Buys a design for the player (units/unit_catalog.h); false when it
     // could not.
     virtual bool BuyUnit(const std::string& design, int player);

@@ -8,6 +8,8 @@
 #include <map>
 
 #include "engine/gamemath.h"
+#include "shell/control_panel.h"
+#include "shell/game_view.h"
 #include "engine/packed_message.h"
 #include "platform/files.h"
 #include "shell/game_message.h"
@@ -161,6 +163,36 @@ TEST_F(UnitCatalogTest, FillBuildListPagesThroughWhatTheLocalPlayerMayBuy)
     g_appState = kStateEditor;
     EXPECT_EQ(g_unitCatalog.FillBuildList(".UNV", 0, lines), 1);
     EXPECT_NE(std::find(lines.begin(), lines.end(), line("Boss Trike", CostOf("Boss Trike"))), lines.end());
+}
+
+// The panel's buy list shows the catalogue's lines of the chosen tab in the
+// buy buttons, and its preview loads the design.
+TEST_F(UnitCatalogTest, ThePanelsBuyListAndPreviewReadTheCatalogue)
+{
+    SaveStockForTests();
+    g_unitCatalog.Build();
+    GameViewServices view;
+    const auto captions = [&](int first, int count) {
+        std::vector<std::string> c;
+        for (int i = 0; i < count; ++i) c.push_back(view.Button(52 + first + i).caption);
+        std::sort(c.begin(), c.end());
+        return c;
+    };
+    EXPECT_EQ(view.FillBuyList(0, 0), 3);   // vehicles
+    EXPECT_EQ(captions(0, 3), (std::vector<std::string>{"Car\t" + std::to_string(CostOf("Car") / 10),
+                                                        "Gun Post\t" + std::to_string(CostOf("Gun Post") / 10),
+                                                        "Trike\t" + std::to_string(CostOf("Trike") / 10)}));
+    EXPECT_EQ(view.Button(55).caption, "");
+    EXPECT_EQ(view.FillBuyList(1, 0), 2);   // warriors of the faction
+    EXPECT_EQ(view.Button(54).caption, "");
+    EXPECT_EQ(view.FillBuyList(0, 4), 0) << "past the end";
+    EXPECT_EQ(view.Button(52).caption, "");
+
+    ControlPanelServices panel;
+    const std::unique_ptr<CUnit> preview = panel.LoadPreviewUnit("Trike");
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->GetCost(), CostOf("Trike"));
+    EXPECT_EQ(panel.LoadPreviewUnit("No Such Design"), nullptr);
 }
 
 // Warriors and mobile vehicles are set down next to the base; buildings and
