@@ -68,7 +68,7 @@ int MapUnitLayer::Owner(int unitId) const { return g_unitTable.GetUnit(unitId)->
 
 int MapUnitLayer::Footprint(int unitId) const { return g_unitTable.GetUnit(unitId)->footprint; }
 
-uint16_t MapUnitLayer::PlayerColour(int /*player*/) const { return g_colorGrey; }
+uint16_t MapUnitLayer::PlayerColour(int player) const { return PlayerColor(player); }
 
 void SetMapUnitLayer(MapUnitLayer* layer) { g_unitLayer = layer ? layer : &g_defaultUnitLayer; }
 MapUnitLayer& GetMapUnitLayer() { return *g_unitLayer; }

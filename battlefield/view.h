@@ -40,9 +40,9 @@ MapDrawContext GetMapDrawContext();
 // ---------------------------------------------------------------- units
 
 // Units by id as the renderer and the sight circles see them.  The default
-// layer works on the unit table's records (marks, drawing, visibility,
-// cloak, selection, owner, footprint, the local player's path); colours are
-// grey.
+// layer works on the unit table's records (marks, drawing through each
+// unit's own Draw, visibility, cloak, selection, owner, footprint, the local
+// player's path); colours are the players' colours.
 class MapUnitLayer {
 public:
     virtual ~MapUnitLayer() = default;

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include "platform/codepage.h"
+
 namespace plat {
 
 int VirtualKeyFromSdl(int32_t sdlKey)
@@ -39,7 +41,49 @@ int VirtualKeyFromSdl(int32_t sdlKey)
     case SDLK_HOME: return VK_HOME;
     case SDLK_INSERT: return VK_INSERT;
     case SDLK_DELETE: return VK_DELETE;
+    case SDLK_SLASH: return VK_OEM_2;
     default: return 0;
+    }
+}
+
+namespace {
+uint16_t g_heldMods = 0;
+}
+
+std::vector<KeyMessage> TranslateKeyEvent(const SDL_Event& event)
+{
+    std::vector<KeyMessage> out;
+    switch (event.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+        g_heldMods = event.key.keysym.mod;
+        const int vk = VirtualKeyFromSdl(event.key.keysym.sym);
+        if (event.type == SDL_KEYUP) {
+            if (vk) out.push_back({KeyMessageKind::Up, vk});
+            break;
+        }
+        if (vk) out.push_back({KeyMessageKind::Down, vk});
+        // Text input carries no Backspace or Enter: they are characters of their own.
+        if (vk == VK_BACK || vk == VK_RETURN) out.push_back({KeyMessageKind::Char, vk});
+        break;
+    }
+    case SDL_TEXTINPUT:
+        for (char c : Utf8ToCp1252(event.text.text))
+            out.push_back({KeyMessageKind::Char, static_cast<unsigned char>(c)});
+        break;
+    default:
+        break;
+    }
+    return out;
+}
+
+bool IsKeyHeld(int virtualKey)
+{
+    switch (virtualKey) {
+    case VK_SHIFT: return (g_heldMods & KMOD_SHIFT) != 0;
+    case VK_CONTROL: return (g_heldMods & KMOD_CTRL) != 0;
+    case VK_MENU: return (g_heldMods & KMOD_ALT) != 0;
+    default: return false;
     }
 }
 

@@ -702,13 +702,13 @@ void CGameApp::OnEvent(const SDL_Event& event)
     }
     switch (event.type) {
     case SDL_KEYDOWN:
-        m_keyMods = event.key.keysym.mod;
-        m_keyModsKnown = true;
-        OnKeyDown(plat::VirtualKeyFromSdl(event.key.keysym.sym));
-        break;
     case SDL_KEYUP:
         m_keyMods = event.key.keysym.mod;
         m_keyModsKnown = true;
+        OnKeyEvent(event);
+        break;
+    case SDL_TEXTINPUT:
+        OnKeyEvent(event);
         break;
     case SDL_MOUSEMOTION:
     case SDL_MOUSEBUTTONDOWN:
@@ -765,11 +765,21 @@ void CGameApp::OnMouseEvent(const SDL_Event& event)
         SDL_CaptureMouse(held & (SDL_BUTTON_LMASK | SDL_BUTTON_RMASK) ? SDL_TRUE : SDL_FALSE);
 }
 
-void CGameApp::OnKeyDown(int virtualKey)
+void CGameApp::OnKeyEvent(const SDL_Event& event)
 {
-    // Paused, the map stands still.
-    if (g_appState != kStatePaused)
-        ScrollMapForKey(virtualKey);
+    for (const plat::KeyMessage& k : plat::TranslateKeyEvent(event)) {
+        if (!m_view) {
+            // Paused, the map stands still.
+            if (k.kind == plat::KeyMessageKind::Down && g_appState != kStatePaused)
+                ScrollMapForKey(k.code);
+            continue;
+        }
+        switch (k.kind) {
+        case plat::KeyMessageKind::Down: m_view->OnKeyDown(k.code); break;
+        case plat::KeyMessageKind::Char: m_view->OnChar(k.code); break;
+        case plat::KeyMessageKind::Up: m_view->OnKeyUp(k.code); break;
+        }
+    }
 }
 
 void CGameApp::ApplySystemCommands()

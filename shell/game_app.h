@@ -225,8 +225,9 @@ private:
     void InstallLoopHandlers();
     bool IdlePass(long count);
     void OnEvent(const SDL_Event& event);
-    // The battlefield view's input: arrow keys and edge scrolling.
-    void OnKeyDown(int virtualKey);
+    // Key presses, characters and releases go to the view as key messages
+    // (platform/keys.h).
+    void OnKeyEvent(const SDL_Event& event);
     // Mouse buttons and moves go to the view with the buttons held and the
     // Shift and Ctrl keys as they were when the event happened.
     void OnMouseEvent(const SDL_Event& event);

@@ -697,7 +697,7 @@ void CGameView::RunButton(int index)
     case kBtnChatAll:
     case kBtnChatEnemies:
     case kBtnChatAllies:
-        m_services->SendChat(index - kBtnChatAll, m_chat);
+        SendChat(index - kBtnChatAll);
         ShowPanelPage(kPageMain);
         break;
     case kBtnChatClear:

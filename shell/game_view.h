@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "shell/text_button.h"
 
@@ -81,8 +82,10 @@ public:
     // Buys a design for the player (units/unit_catalog.h); false when it
     // could not.
     virtual bool BuyUnit(const std::string& design, int player);
-    // Sends the chat line: 0 all, 1 the human enemies, 2 the allies.
-    virtual void SendChat(int /*to*/, const std::string& /*text*/) {}
+    // Sends a chat line as the chat message (type 21) through the network
+    // session: 0 to all peers, 1 to every human player not allied with the
+    // local player, 2 to every allied one (shell/keyboard.cpp).
+    virtual void SendChat(int to, const std::string& text);
 
     // ---- Message lines, tooltip, pointer, sound ----
     virtual void AddMessageLine(const std::string& text);
@@ -118,6 +121,34 @@ public:
     virtual int MusicVolume() const;
     virtual void SetMusicVolume(int v);
 
+    // ---- Keyboard (shell/keyboard.cpp) ----
+    // Shift (plat::VK_SHIFT) or Ctrl (plat::VK_CONTROL) held now.
+    virtual bool KeyHeld(int virtualKey) const;
+    // Shows (true) or hides the control panel.
+    virtual void ShowPanel(bool on);
+    // Starts the game clock when it is stopped.
+    virtual void StartClock();
+    // The panel's refresh in battle; the editor's and the campaign screen's panels.
+    virtual void RefreshPanel();
+    virtual void RefreshEditorPanel();
+    virtual void RefreshCampaignPanel();
+    // Pause bookkeeping of the clock: on remembers the tick count, off adds
+    // the time since then to the paused time.
+    virtual void PauseClock(bool on);
+    // The corner minimap while the panel is hidden, on or off.
+    virtual void SetCornerMinimap(bool on);
+    // The quick save and its load ("\Maps\QUICKSAVE.BFD", entry "DEFAULT").
+    virtual bool QuickSave();
+    virtual bool QuickLoad();
+    // The editor's buttons and unit list anew; the editor's exit; the
+    // battlefield changed in the editor; the campaign's quit and its pending
+    // random event.  Hooks: the editor and the campaign are not built.
+    virtual void EditorResetPanel() {}
+    virtual void EditorExit() {}
+    virtual void EditorMarkChanged() {}
+    virtual void QuitCampaign() {}
+    virtual void SetCampaignEvent(int /*event*/) {}
+
     // ---- Editor and campaign screen ----
     virtual void ToEditor(MouseMessage /*m*/, unsigned /*flags*/, int /*x*/, int /*y*/) {}
     virtual void ToCampaign(MouseMessage /*m*/, unsigned /*flags*/, int /*x*/, int /*y*/) {}
@@ -146,6 +177,23 @@ public:
     void OnRButtonDown(unsigned flags, int x, int y);
     void OnRButtonUp(unsigned flags, int x, int y);
     void OnMouseMove(unsigned flags, int x, int y);
+
+    // ---- Keyboard (shell/keyboard.cpp; virtual-key codes of platform/keys.h) ----
+    // A key pressed (again on every repeat): the arrows scroll unless
+    // paused; then the panel of the state is refreshed, and the result
+    // screen is left once it has shown for 500 ms.
+    void OnKeyDown(int virtualKey);
+    // A key released: the hotkeys (none on the result screen or while the
+    // chat page is open).
+    void OnKeyUp(int virtualKey);
+    // A character typed (Backspace 8, Enter 13): the chat line in a network
+    // battle, the editor's keys for the current unit.
+    void OnChar(int character);
+    // Sends the chat line (0 all, 1 human enemies, 2 allies) and empties it;
+    // nothing for an empty line.
+    void SendChat(int audience);
+    // The longest chat line kept; further characters are dropped.
+    static constexpr size_t kMaxChatLine = 120;
 
     // Every 33 ms: edge scrolling, the music chooser, the hovered unit and
     // the pointer's shape.  `x`, `y` the pointer, `flags` the keys held.
@@ -188,6 +236,16 @@ private:
     // The minimap's point under the pointer (panel or corner); x -1 when none.
     bool MinimapAt(int x, int y, int* mx, int* my) const;
     void CenterOnMinimap(int x, int y);
+    // Hotkey groups of OnKeyUp.
+    bool GlobalKey(int key, bool ctrl, bool shift);
+    bool DigitKey(int key, bool ctrl, bool shift);
+    bool LetterKey(int key, bool ctrl, bool shift);
+    bool FunctionKey(int key, bool shift);
+    void TogglePause();
+    void ToggleAlliance();
+    void DeleteSelectedInEditor();
+    void CentreOn(int x, int y);
+    void OpenBuildPage();
 
     GameViewServices* m_services;
     int m_leftDrag = 0;
@@ -199,7 +257,12 @@ private:
     int m_dragX = -1, m_dragY = -1;
     int m_buildTab = 0;      // 0 vehicles, 1 warriors, 2 buildings
     int m_buildStart = 0;
+    int m_pausedState = 8;   // the state a pause returns to
 };
+
+// The chat message (type 21) of a text ("callsign: line"): the header, the
+// text from byte 6 with its terminating zero; text length + 10 bytes.
+std::vector<uint8_t> MakeChatMessage(const std::string& text);
 
 // The one view while it exists.
 extern CGameView* g_mainView;

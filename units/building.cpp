@@ -477,18 +477,6 @@ int CBuilding::Update(int now)
     return 1;
 }
 
-// ---------------------------------------------------------------- drawing marks
-
-void CBuilding::Invalidate()
-{
-    if (screen_rect.right > screen_rect.left) g_map.InvalidateRect(screen_rect, 0x18);
-    screen_rect = MapRect{pos.x, pos.y, pos.x, pos.y};
-    if (pos.x < 0) return;
-    if (!IsAboard()) g_map.PlaceUnitRect(FootprintRect(), id);
-    screen_rect = MapRect{pos.x - footprint, pos.y - footprint - 8, pos.x + footprint, pos.y + footprint};
-    g_map.InvalidateRect(screen_rect, 0x18);
-}
-
 // ---------------------------------------------------------------- shared services
 
 namespace {

@@ -114,7 +114,21 @@ public:
     void TakeDamage(uint32_t damage, int attacker) override;
     int Update(int now) override;
     void OnDestroyed() override;
+    // ---- Drawing and the info panel (units/unit_draw.cpp, units/info_panel.cpp) ----
+    // Selection frame (white on the owner's base), art (stopped at half
+    // health), health bar and occupant places, labels.  1 when drawn.
+    int Draw(int mode) override;
+    // The art frame of `time` at a screen point.
+    MapRect DrawSprite(int x, int y, int heading, int time) override;
+    // Re-registers the footprint; marks the old and the new area unless the
+    // picture and its area stay as they were.
     void Invalidate() override;
+    // Health gauge, a full second gauge, the description, warriors and
+    // vehicles aboard.
+    void DrawInfoPanel() override;
+    // A click on one of the six boxes lets an occupant out (a turn message
+    // in a network battle).  1 on a hit.
+    int OnPanelClick(int x, int y) override;
     void UsePanelItem(int /*n*/, int /*arg*/) override { Eject(0); }
     void SetPlayer(int p) override;
     int IsBuildable() const override { return art != nullptr; }
@@ -167,6 +181,7 @@ protected:
 
 private:
     std::unique_ptr<std::array<uint16_t, 256>> m_colours;
+    uint32_t m_drawKey = ~0u;   // what the picture showed at the last Invalidate
 };
 
 // A registered building class over one row of a behaviour's table, so that

@@ -312,9 +312,3 @@ int CVehicle::GetCost() const { return ModulesCost(modules); }
 
 std::string CVehicle::GetDescription() const { return SlotsDescription(modules); }
 
-void CVehicle::Invalidate()
-{
-    if (pos.x < 0) return;
-    const int r = std::max<int>(footprint, 16) + 8;
-    g_map.InvalidateRect(MapRect{pos.x - r, pos.y - r, pos.x + r, pos.y + r}, CELL_REDRAW_BOTH);
-}

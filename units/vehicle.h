@@ -181,7 +181,21 @@ public:
     void GetResistances(uint32_t* out) const override { *out = PackResistances(resist); }
     int GetCost() const override;
     std::string GetDescription() const override;
+
+    // ---- Drawing and the info panel (as the warrior's; units/unit_draw.cpp,
+    // units/info_panel.cpp) ----
+    // Chassis then turret (a flyer: turret first, with a shadow), circle of
+    // 24 (16 without a footprint), health bar 32 wide, passenger places.
+    int Draw(int mode) override;
+    // Chassis and turret at the given time.
+    MapRect DrawSprite(int x, int y, int heading, int time) override;
+    void DrawPath() override;
     void Invalidate() override;
+    void DrawInfoPanel() override;
+    int OnPanelClick(int x, int y) override;
+    // Activates (on) or deactivates slot n, then the same slot of every other
+    // selected vehicle of the owner with the same chassis.
+    void UsePanelItem(int n, int on) override;
 
     // ---- Behaviour steps ----
     // Turns the hull towards `aim` for one slice and gives the heading error

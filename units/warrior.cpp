@@ -158,23 +158,6 @@ void CWarrior::SetPlayer(int p)
     Recalculate();
 }
 
-void CWarrior::UsePanelItem(int n, int on)
-{
-    if (n < 0 || n >= kModuleSlots) return;
-    const auto use = [n, on](CWarrior& w) {
-        if (on) w.modules[n].Activate(w);
-        else w.modules[n].Deactivate(w);
-    };
-    use(*this);
-    for (int i = 1; i <= g_unitTable.GetHighestId(); ++i) {
-        CUnit* u = g_unitTable.GetSlot(i);
-        if (!u || u == this || !u->IsSelected() || !IsUnitOfClass(u, "CWarrior") || u->player_id != player_id)
-            continue;
-        CWarrior& other = static_cast<CWarrior&>(*u);
-        if (other.modules[0].id == modules[0].id) use(other);
-    }
-}
-
 // ---------------------------------------------------------------- waypoints
 
 void CWarrior::ClearWaypoints() { ClearWaypointList(waypoints); }
@@ -211,8 +194,3 @@ int CWarrior::GetCost() const { return ModulesCost(modules); }
 
 std::string CWarrior::GetDescription() const { return SlotsDescription(modules); }
 
-void CWarrior::Invalidate()
-{
-    if (pos.x < 0) return;
-    g_map.InvalidateRect(MapRect{pos.x - 16, pos.y - 24, pos.x + 16, pos.y + 16}, CELL_REDRAW_BOTH);
-}

@@ -165,7 +165,23 @@ public:
     void GetResistances(uint32_t* out) const override;
     int GetCost() const override;
     std::string GetDescription() const override;
+
+    // ---- Drawing and the info panel (units/unit_draw.cpp, units/info_panel.cpp) ----
+    // Once a frame when a cell under the last drawn area is marked for
+    // redraw: selection circle, sprite (a flyer with its shadow), health
+    // bar, armed box, rank chevrons, labels.  1 when drawn.
+    int Draw(int mode) override;
+    // The frame of time + 664 at a screen point (previews); what it covered.
+    MapRect DrawSprite(int x, int y, int heading, int time) override;
+    // The waypoint and destination markers.
+    void DrawPath() override;
+    // Marks the area drawn last and the area the warrior covers now.
     void Invalidate() override;
+    // Health and power gauges and the six module boxes on the panel.
+    void DrawInfoPanel() override;
+    // A click at panel point (x, y): a module box toggles its module (a turn
+    // message in a network battle).  1 on a box with a module.
+    int OnPanelClick(int x, int y) override;
 
     // Promotes this warrior to the hero of its tribe: rank bits cleared,
     // its kind replaced by the tribe's hero kind, Recalculate.  When the hero

@@ -19,65 +19,14 @@
 #include "units/unit_hooks.h"
 #include "units/unit_orders.h"
 #include "units/unit_table.h"
+#include "support/loopback_battle.h"
 
 namespace {
 
 // The client as the turn protocol drives it, with a session of two loopback
 // machines (this one and a peer that records what it receives).
-class BattleClientTest : public ::testing::Test {
+class BattleClientTest : public LoopbackBattleTest {
 protected:
-    void SetUp() override
-    {
-        UseHeadlessPlatform();
-        BuildPixelTables(nullptr, 0xF800, 0x07E0, 0x001F);
-        g_archiveVersion = 1;
-        g_gameDoc.ResetForNewGame();
-        LoadAsciiMap(R"(
-            ........
-            ........
-            ........
-        )");
-        g_gameDoc.name = "FIELD";
-        for (int p = 1; p <= 2; ++p) {
-            GetPlayer(p).SetName(p == 1 ? "Alpha" : "Bravo");
-            GetPlayer(p).controller = kControllerHuman;
-        }
-        g_localPlayer = 1;
-        g_gameMode = kModeHost;
-        g_callsign = "Alpha";
-        g_netSession.SetClient(&g_battleNetClient);
-        ASSERT_EQ(g_netSession.Create(net.CreateTransport()), plat::kNetOk);
-        ASSERT_EQ(g_netSession.HostSession("s", 2), plat::kNetOk);
-        uint32_t id = 0;
-        ASSERT_EQ(g_netSession.CreatePlayer(&id, "Alpha"), plat::kNetOk);
-        std::vector<plat::NetSessionDesc> found;
-        peer->EnumSessions("", 0, &found);
-        ASSERT_EQ(peer->Join(found.at(0)), plat::kNetOk);
-        ASSERT_EQ(peer->CreatePlayer("Bravo", &peerId), plat::kNetOk);
-        GetPlayer(1).network_id = static_cast<int32_t>(id);
-        GetPlayer(2).network_id = static_cast<int32_t>(peerId);
-        plat::NetMessage m;
-        while (peer->Receive(&m) == plat::kNetOk) {}
-    }
-    void TearDown() override
-    {
-        g_netSession.Close();
-        g_netSession.SetClient(nullptr);
-        g_gameMode = kModeSingle;
-        g_callsign.clear();
-        g_gameDoc.ResetForNewGame();
-    }
-
-    // What the peer received since the last call (game messages only).
-    std::vector<std::vector<uint8_t>> PeerReceived()
-    {
-        std::vector<std::vector<uint8_t>> out;
-        plat::NetMessage m;
-        while (peer->Receive(&m) == plat::kNetOk)
-            if (m.from != 0) out.push_back(m.data);
-        return out;
-    }
-
     static std::vector<uint8_t> Stamped(std::vector<uint8_t> m, int sender)
     {
         m[1] = 1;
@@ -85,10 +34,6 @@ protected:
         m[3] = 1;
         return m;
     }
-
-    plat::LoopbackNetwork net{3};
-    std::unique_ptr<plat::NetTransport> peer = net.CreateTransport();
-    uint32_t peerId = 0;
 };
 
 TEST_F(BattleClientTest, ChatShowsOnTheOtherMachinesOnlyAndIsBoundedByTheMessage)

@@ -1,5 +1,7 @@
 #include "shell/game_view.h"
 
+#include <filesystem>
+
 #include <set>
 #include <string>
 #include <tuple>
@@ -10,7 +12,12 @@
 #include "shell/game_app.h"
 #include "shell/game_doc.h"
 #include "shell/game_message.h"
+#include "shell/main_frame.h"
 #include "shell/options.h"
+#include "platform/clock.h"
+#include "platform/keys.h"
+#include "support/headless.h"
+#include "support/temp_dir.h"
 #include "units/unit_fixture.h"
 #include "units/unit_orders.h"
 
@@ -86,6 +93,12 @@ struct FakeViewServices : GameViewServices {
     void ToEditor(MouseMessage m, unsigned f, int x, int y) override { Forward("editor", m, f, x, y); }
     void ToCampaign(MouseMessage m, unsigned f, int x, int y) override { Forward("campaign", m, f, x, y); }
     int EditorMode() const override { return editorMode; }
+    bool ctrl = false, shift = false;
+    bool KeyHeld(int vk) const override { return vk == plat::VK_CONTROL ? ctrl : vk == plat::VK_SHIFT && shift; }
+    std::vector<std::string> panelCalls;
+    void ShowPanel(bool on) override { panelCalls.push_back(on ? "show" : "hide"); }
+    void StartClock() override { panelCalls.push_back("start"); }
+    void RefreshPanel() override { panelCalls.push_back("refresh"); }
 
     void Forward(const char* to, MouseMessage m, unsigned f, int x, int y)
     {
@@ -657,6 +670,128 @@ TEST_F(ViewTest, EditorAndCampaignGetTheMessages)
                                                                  to + " 2 1 13 23", to + " 3 2 14 24",
                                                                  to + " 4 0 15 25"}));
     }
+}
+
+// ---------------------------------------------------------------- keyboard
+
+TEST_F(ViewTest, GroupKeysAssignWithCtrlAndSelectWithoutZeroAlone)
+{
+    ViewUnit* a = Place(1, {2, 2});
+    ViewUnit* b = Place(2, {3, 2});
+    ViewUnit* c = Place(3, {4, 2});
+    a->SetSelected(1);
+    b->SetSelected(1);
+    services.ctrl = true;
+    view.OnKeyUp('9');
+    EXPECT_EQ(a->group, 9);
+    EXPECT_EQ(b->group, 9);
+    EXPECT_EQ(c->group, 0);
+    // Ctrl+0 assigns group 0 even with Shift held (no player change for 0).
+    services.shift = true;
+    b->SetSelected(0);
+    view.OnKeyUp('0');
+    EXPECT_EQ(a->group, 0);
+    EXPECT_EQ(b->group, 9);
+    services.ctrl = services.shift = false;
+    // 9 alone selects group 9 and drops the rest; 0 alone does nothing.
+    c->SetSelected(1);
+    view.OnKeyUp('9');
+    EXPECT_EQ(SelectedIds(), (std::vector<int>{2}));
+    view.OnKeyUp('0');
+    EXPECT_EQ(SelectedIds(), (std::vector<int>{2}));
+    // Ctrl+Shift+2 in a single battle makes player 2 the local player when named.
+    const int savedLocal = g_localPlayer;
+    services.ctrl = services.shift = true;
+    GetPlayer(2).SetName("Bravo");
+    view.OnKeyUp('2');
+    EXPECT_EQ(g_localPlayer, 2);
+    g_localPlayer = savedLocal;
+    GetPlayer(2).Init();
+}
+
+TEST_F(ViewTest, HotkeysWaitWhileTheChatPageIsOpen)
+{
+    ViewUnit* a = Place(1, {2, 2});
+    a->SetSelected(1);
+    view.ShowPanelPage(kPageChat);
+    for (int key : {int(plat::VK_ESCAPE), int('M'), int('O'), int('1'), int(plat::VK_TAB)}) view.OnKeyUp(key);
+    EXPECT_EQ(view.PanelPage(), kPageChat);
+    EXPECT_EQ(SelectedIds(), (std::vector<int>{1}));
+    EXPECT_TRUE(services.panelCalls.empty());
+    view.ShowPanelPage(kPageMain);
+    view.OnKeyUp('O');
+    EXPECT_EQ(view.PanelPage(), kPageOptions);
+    view.OnKeyUp(plat::VK_ESCAPE);
+    EXPECT_TRUE(SelectedIds().empty());
+    // Tab starts the clock and turns the panel over.
+    view.OnKeyUp(plat::VK_TAB);
+    EXPECT_EQ(services.panelCalls, (std::vector<std::string>{"start", "show"}));
+    // Keys pressed refresh the panel in battle.
+    view.OnKeyDown(plat::VK_LEFT);
+    EXPECT_EQ(services.panelCalls.back(), "refresh");
+}
+
+TEST_F(ViewTest, PauseAddsThePausedTimeAndDoesNothingInANetworkBattle)
+{
+    HeadlessPlatform platform(0x20000);
+    CMainFrame frame;
+    frame.m_pausedTotal = 100;
+    view.OnKeyUp(plat::VK_PAUSE);
+    EXPECT_EQ(g_appState, kStatePaused);
+    EXPECT_EQ(frame.m_pauseStart, 0x20000);
+    plat::AdvanceManualClock(700);
+    view.OnKeyUp(plat::VK_PAUSE);
+    EXPECT_EQ(g_appState, kStateBattle);
+    EXPECT_EQ(frame.m_pausedTotal, 800);
+    EXPECT_EQ(frame.m_pauseStart, 0);
+    ASSERT_EQ(services.sounds.size(), 2u);
+    EXPECT_EQ(std::get<0>(services.sounds[0]), 1);
+
+    g_gameMode = kModeHost;
+    view.OnKeyUp(plat::VK_PAUSE);
+    EXPECT_EQ(g_appState, kStateBattle);
+    EXPECT_EQ(services.sounds.size(), 2u);
+}
+
+TEST_F(ViewTest, QuickSaveThenQuickLoadRestoresTheBattle)
+{
+    TempDir dir;
+    std::filesystem::create_directories(std::filesystem::path(dir.path()) / "Maps");
+    const std::filesystem::path cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    g_gameDoc.name = "FIELD";
+    GetPlayer(1).credits = 4200;
+    services.answer = true;
+    view.OnKeyUp(plat::VK_F3);
+    EXPECT_TRUE(services.clockRunning);
+    GetPlayer(1).credits = 10;
+    view.OnKeyUp(plat::VK_F4);
+    std::filesystem::current_path(cwd);
+    EXPECT_EQ(services.asked, (std::vector<std::string>{"Quick Save Game?", "Load Game?"}));
+    EXPECT_EQ(GetPlayer(1).credits, 4200);
+    EXPECT_TRUE(services.clockRunning);
+    EXPECT_EQ(view.PanelPage(), kPageMain);
+    // Not in a network battle.
+    g_gameMode = kModeJoin;
+    services.asked.clear();
+    view.OnKeyUp(plat::VK_F3);
+    EXPECT_TRUE(services.asked.empty());
+}
+
+TEST_F(ViewTest, EditorCharactersPromoteAndTurnTheCurrentUnit)
+{
+    g_appState = kStateEditor;
+    ViewUnit* a = Place(1, {2, 2});
+    hooks.currentUnits[1] = 1;
+    a->health_max = 50;
+    for (int c : {'+', '=', '+', '+'}) view.OnChar(c);
+    EXPECT_EQ(a->flags & UNIT_RANK_MASK, 0x1800u);
+    EXPECT_EQ(a->health_curr, 50);
+    for (int c : {'-', '_'}) view.OnChar(c);
+    EXPECT_EQ(a->flags & UNIT_RANK_MASK, 0x800u);
+    view.OnChar('-');
+    view.OnChar('-');
+    EXPECT_EQ(a->flags & UNIT_RANK_MASK, 0u);
 }
 
 }  // namespace
