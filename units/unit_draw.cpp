@@ -549,6 +549,18 @@ int BuildingFrameIndex(CBuilding& b, int animTime)
     return b.art->SelectFrame(nullptr, 0, static_cast<uint32_t>(std::max<int64_t>(0, BuildingFrameTime(b, animTime))), 100);
 }
 
+// Occupants aboard, read without touching the places (drawing runs on one
+// machine only and must leave the simulation as it is).
+int OccupiedPlaces(const CBuilding& b)
+{
+    int n = 0;
+    for (int16_t o : b.occupants) {
+        const CUnit* u = o > 0 ? g_unitTable.GetSlot(o) : nullptr;
+        n += u && u->IsAboard();
+    }
+    return n;
+}
+
 bool MarksShown(const CBuilding& b, int local)
 {
     return (b.IsSelected() && b.player_id == local) || Hovered(b);
@@ -585,7 +597,7 @@ int CBuilding::Draw(int mode)
         box.Add(x - f / 2, y - f + 10, x - f / 2 + f, y - f + 13);
         const int n = std::min(GetWarriorCapacity(), kBuildingPlaces);
         if (n > 0)
-            box.Add(DrawPlaceRow(x, y - f + 15, n, CountOccupants(), g_colorBlack, PlayerColor(player_id), g_colorGrey));
+            box.Add(DrawPlaceRow(x, y - f + 15, n, OccupiedPlaces(*this), g_colorBlack, PlayerColor(player_id), g_colorGrey));
     }
     if (Hovered(*this)) {
         const uint32_t colour = LabelColour(*this, ctx.localPlayer);
@@ -640,7 +652,9 @@ void CBuilding::Invalidate()
     key = key * 31 + (flags & (UNIT_SELECTED | UNIT_HOVERED | UNIT_DELAYED | UNIT_RANK_MASK));
     key = key * 31 + health_curr;
     key = key * 31 + health_max;
-    key = key * 31 + static_cast<uint32_t>(CountOccupants());
+    // The places in use as stored: counting through Occupant would drop ids
+    // whose units are not loaded yet while a battle is being read.
+    for (int16_t o : occupants) key = key * 31 + static_cast<uint32_t>(o != 0);
     key = key * 31 + group;
     key = key * 31 + player_id;
     key = key * 31 + draw_flags;
