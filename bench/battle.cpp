@@ -56,12 +56,12 @@ void BM_BattleStep(benchmark::State& state)
 {
     HeadlessBattle battle(g_dataDir);
     const std::string file = (std::filesystem::temp_directory_path() / "gv_bench_battle.bfd").string();
-    SkirmishSpec spec;
-    spec.width = spec.height = 64;
-    spec.players = 8;
-    spec.warriors = 31;   // fills each player's block of 32 ids
+    SkirmishSetup setup;
+    setup.width = setup.height = 64;
+    setup.players = 8;
+    setup.warriors = 31;   // fills each player's block of 32 ids
     std::string error;
-    if (!WriteSkirmishBattle(spec, file, &error) || !battle.Load(file, &error)) {
+    if (!WriteSkirmishBattle(setup, file, &error) || !battle.Load(file, &error)) {
         state.SkipWithError(error.c_str());
         return;
     }

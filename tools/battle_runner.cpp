@@ -132,21 +132,21 @@ constexpr int kBaseEighths[8][2] = {{1, 1}, {7, 7}, {7, 1}, {1, 7}, {4, 1}, {4, 
 
 }  // namespace
 
-bool WriteSkirmishBattle(const SkirmishSpec& spec, const std::string& path, std::string* error)
+bool WriteSkirmishBattle(const SkirmishSetup& setup, const std::string& path, std::string* error)
 {
-    const int players = std::clamp(spec.players, 1, 8);
+    const int players = std::clamp(setup.players, 1, 8);
     g_gameDoc.ResetForNewGame();
     g_gameDoc.players = players;
     SetBattlePlayerCount(players);
     g_map.ClearPlanes();
-    g_map.m_setName = spec.terrainSet;
-    g_map.m_width = std::clamp(spec.width, 16, kMapMaxCells);
-    g_map.m_height = std::clamp(spec.height, 16, kMapMaxCells);
-    if (!LoadTerrainSet(spec.terrainSet)) {
-        if (error) *error = "the terrain set " + spec.terrainSet + " cannot be loaded";
+    g_map.m_setName = setup.terrainSet;
+    g_map.m_width = std::clamp(setup.width, 16, kMapMaxCells);
+    g_map.m_height = std::clamp(setup.height, 16, kMapMaxCells);
+    if (!LoadTerrainSet(setup.terrainSet)) {
+        if (error) *error = "the terrain set " + setup.terrainSet + " cannot be loaded";
         return false;
     }
-    g_randomSeed = spec.seed & 0xFFFFF;
+    g_randomSeed = setup.seed & 0xFFFFF;
     g_map.GenerateRandom(1, 2, 1, 4, 6, 0, 3, 6, 6);
     for (int p = 1; p <= players; ++p) {
         CPlayer& player = GetPlayer(p);
@@ -157,7 +157,7 @@ bool WriteSkirmishBattle(const SkirmishSpec& spec, const std::string& path, std:
         player.base_x = g_map.m_width * kCellPixels * kBaseEighths[p - 1][0] / 8;
         player.base_y = g_map.m_height * kCellPixels * kBaseEighths[p - 1][1] / 8;
         PlacePlayerHQ(p, 0);
-        for (int i = 0; i < spec.warriors; ++i) {
+        for (int i = 0; i < setup.warriors; ++i) {
             auto* w = new CWarrior;
             w->player_id = static_cast<uint8_t>(p);
             w->AddModule(kSkirmishKinds[player.faction - 1][i % 3]);

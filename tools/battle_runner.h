@@ -72,7 +72,7 @@ private:
 // headquarters near a corner or an edge and `warriors` armed warriors of its
 // tribe around it.  Needs a HeadlessBattle (its clock); written to `path` as
 // a battle file.  False with the reason in *error.
-struct SkirmishSpec {
+struct SkirmishSetup {
     int width = 64;
     int height = 64;
     std::string terrainSet = "SAND";
@@ -80,7 +80,7 @@ struct SkirmishSpec {
     int players = 2;
     int warriors = 8;
 };
-bool WriteSkirmishBattle(const SkirmishSpec& spec, const std::string& path, std::string* error);
+bool WriteSkirmishBattle(const SkirmishSetup& setup, const std::string& path, std::string* error);
 
 // The program: gvbattle [--data DIR] [--steps N] [--save-at N --save-to FILE]
 // [--personality T] BATTLE.  Prints "checksum XXXX" and a line per side,

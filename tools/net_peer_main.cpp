@@ -169,12 +169,12 @@ int main(int argc, char** argv)
     HeadlessBattle battle(data);
     const std::string file = (std::filesystem::temp_directory_path() /
                               ("gvnetpeer-" + std::to_string(getpid()) + ".bfd")).string();
-    SkirmishSpec spec;
-    spec.width = spec.height = kSize;
-    spec.players = kSides;
-    spec.warriors = 4;
+    SkirmishSetup setup;
+    setup.width = setup.height = kSize;
+    setup.players = kSides;
+    setup.warriors = 4;
     std::string error;
-    const bool ready = WriteSkirmishBattle(spec, file, &error) && battle.Load(file, &error);
+    const bool ready = WriteSkirmishBattle(setup, file, &error) && battle.Load(file, &error);
     std::error_code ec;
     std::filesystem::remove(file, ec);
     if (!ready) {

@@ -83,7 +83,7 @@ MapPoint DoorOf(MapPoint base)
 // Base corners (pixels) spread around an ellipse inside the battlefield,
 // each moved to the nearest place open to vehicles.  False when one finds
 // no place or is cut off by land from the first.
-bool ChooseBases(const StockBattlefieldSpec& s, std::vector<MapPoint>& bases)
+bool ChooseBases(const StockBattlefieldPlan& s, std::vector<MapPoint>& bases)
 {
     bases.clear();
     BaseProbe probe;
@@ -137,9 +137,9 @@ void AddStartingUnits(int player, MapPoint base)
     }
 }
 
-// The battle of one spec in the document, the grid, the players and the
+// The battle of one setup in the document, the grid, the players and the
 // unit table.  False when no seed gives every player a reachable base.
-bool MakeBattlefield(const StockBattlefieldSpec& s)
+bool MakeBattlefield(const StockBattlefieldPlan& s)
 {
     g_gameDoc.ResetForNewGame();
     g_localPlayer = 0;
@@ -223,12 +223,12 @@ Canvas Minimap()
 
 }  // namespace
 
-const std::vector<StockBattlefieldSpec>& StockBattlefieldSpecs()
+const std::vector<StockBattlefieldPlan>& StockBattlefieldPlans()
 {
     // name, set, width, height, players, seed, rivers, mesas, roads, goodies,
     // craters, hazards, ore, plants, rocks, minutes, credits, income, goals,
     // shroud, briefing.
-    static const std::vector<StockBattlefieldSpec> specs = {
+    static const std::vector<StockBattlefieldPlan> plans = {
         {"Dust Bowl", "SAND", 64, 64, 2, 1101, 0, 4, 2, 10, 20, 10, 6, 8, 12, 30, 30000, 40, kAllUnits | kAllBuildings,
          false, "Two outfits, one dried-up basin. Wipe out the other side before the dust settles."},
         {"Green Valley", "TMPR", 96, 64, 2, 1202, 2, 4, 2, 14, 16, 8, 8, 24, 16, 40, 40000, 40, kAllUnits | kAllBuildings,
@@ -256,7 +256,7 @@ const std::vector<StockBattlefieldSpec>& StockBattlefieldSpecs()
         {"[8] Free For All", "SAND", 128, 128, 8, 2608, 1, 12, 4, 30, 40, 20, 20, 12, 30, 90, 75000, 75,
          kAllUnits | kAllBuildings, true, "Eight players, one desert. Everyone is an enemy."},
     };
-    return specs;
+    return plans;
 }
 
 bool WriteStockBattlefields(const std::string& dataDir, const std::string& sheetDir)
@@ -272,7 +272,7 @@ bool WriteStockBattlefields(const std::string& dataDir, const std::string& sheet
 
     std::vector<Canvas> minimaps;
     bool ok = true;
-    for (const StockBattlefieldSpec& s : StockBattlefieldSpecs()) {
+    for (const StockBattlefieldPlan& s : StockBattlefieldPlans()) {
         if (!MakeBattlefield(s)) {
             ok = false;
             continue;

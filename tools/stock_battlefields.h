@@ -19,7 +19,7 @@
 
 namespace datagen {
 
-struct StockBattlefieldSpec {
+struct StockBattlefieldPlan {
     const char* name;        // file and entry name (without ".BFD")
     const char* set;         // terrain set: SAND, URBN, NUKE or TMPR
     int width, height;       // cells
@@ -34,7 +34,7 @@ struct StockBattlefieldSpec {
     const char* briefing;
 };
 
-const std::vector<StockBattlefieldSpec>& StockBattlefieldSpecs();
+const std::vector<StockBattlefieldPlan>& StockBattlefieldPlans();
 
 // Writes every stock battlefield to dataDir/Maps.  With a non-empty
 // sheetDir also a contact sheet of their minimaps (battlefields.png).

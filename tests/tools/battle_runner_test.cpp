@@ -30,7 +30,7 @@ protected:
         battle = dir.path() + "/skirmish.bfd";
         HeadlessBattle maker(kData);
         std::string error;
-        ASSERT_TRUE(WriteSkirmishBattle(SkirmishSpec{}, battle, &error)) << error;
+        ASSERT_TRUE(WriteSkirmishBattle(SkirmishSetup{}, battle, &error)) << error;
     }
 
     struct Outcome {

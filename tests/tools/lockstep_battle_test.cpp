@@ -102,12 +102,12 @@ TEST(LockstepBattle, ThreePeersOverABadNetworkKeepTheirUnitsAlike)
     if (!fs::exists(kData + "/.generated")) GTEST_SKIP() << "no generated data set at " << kData;
     TempDir dir;
     HeadlessBattle battle(kData);
-    SkirmishSpec spec;
-    spec.width = spec.height = 20;
-    spec.players = kPeers;
-    spec.warriors = 4;
+    SkirmishSetup setup;
+    setup.width = setup.height = 20;
+    setup.players = kPeers;
+    setup.warriors = 4;
     std::string error;
-    ASSERT_TRUE(WriteSkirmishBattle(spec, dir.path() + "/lockstep.bfd", &error)) << error;
+    ASSERT_TRUE(WriteSkirmishBattle(setup, dir.path() + "/lockstep.bfd", &error)) << error;
     ASSERT_TRUE(battle.Load(dir.path() + "/lockstep.bfd", &error)) << error;
     const std::vector<uint8_t> start = g_gameDoc.StoreImage();
     const int startClock = battle.GameClock();

@@ -89,9 +89,9 @@ protected:
 
 TEST_F(StockBattlefields, EveryOneLoadsReadyToPlay)
 {
-    const auto& specs = datagen::StockBattlefieldSpecs();
+    const auto& plans = datagen::StockBattlefieldPlans();
     int network = 0, sets[4] = {};
-    for (const datagen::StockBattlefieldSpec& s : specs) {
+    for (const datagen::StockBattlefieldPlan& s : plans) {
         SCOPED_TRACE(s.name);
         ASSERT_EQ(g_gameDoc.LoadBattlefield(kData + "/Maps/" + s.name + ".BFD", s.name), 1) << g_gameDoc.LastError();
         EXPECT_EQ(g_gameDoc.players, s.players);
@@ -151,7 +151,7 @@ TEST_F(StockBattlefields, ComputerPlayersBuyTheirTribesDesignsOnEveryOne)
 {
     const DesignFolderScope designs(kData);
     LoadFactionNames();
-    for (const datagen::StockBattlefieldSpec& s : datagen::StockBattlefieldSpecs()) {
+    for (const datagen::StockBattlefieldPlan& s : datagen::StockBattlefieldPlans()) {
         SCOPED_TRACE(s.name);
         ASSERT_EQ(g_gameDoc.LoadBattlefield(kData + "/Maps/" + s.name + ".BFD", s.name), 1) << g_gameDoc.LastError();
         g_unitCatalog.SetPurchaseReady(1);
@@ -181,7 +181,7 @@ TEST_F(StockBattlefields, WritingIsRepeatable)
         if (f.path().extension() == ".TER") fs::copy_file(f.path(), dir.path() + "/Maps/" + f.path().filename().string());
     fs::copy(kData + "/Units", dir.path() + "/Units", fs::copy_options::recursive);
     ASSERT_TRUE(datagen::WriteStockBattlefields(dir.path()));
-    for (const datagen::StockBattlefieldSpec& s : datagen::StockBattlefieldSpecs()) {
+    for (const datagen::StockBattlefieldPlan& s : datagen::StockBattlefieldPlans()) {
         const std::string file = std::string("/Maps/") + s.name + ".BFD";
         EXPECT_TRUE(ReadAll(dir.path() + file) == ReadAll(kData + file)) << s.name;
     }
