@@ -77,13 +77,9 @@ void BM_BattleStep(benchmark::State& state)
         battle.Run(1);
         steps.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     }
-    std::sort(steps.begin(), steps.end());
-    double total = 0;
-    for (double s : steps) total += s;
-    const double mean = total / static_cast<double>(std::max<size_t>(steps.size(), 1));
-    const double p99 = steps.empty() ? 0 : steps[std::min(steps.size() - 1, steps.size() * 99 / 100)];
-    g_meanShare = mean / kStepBudgetSeconds;
-    g_p99Share = p99 / kStepBudgetSeconds;
+    const bench::StepTimes times = bench::SummarizeSteps(steps);
+    g_meanShare = times.mean / kStepBudgetSeconds;
+    g_p99Share = times.p99 / kStepBudgetSeconds;
     g_peakMb = PeakMegabytes();
     state.counters["units"] = g_units;
     state.counters["mean_share"] = g_meanShare;

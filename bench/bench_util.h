@@ -1,7 +1,7 @@
 // Pieces the benchmark programs share: a random sequence for test data, the
-// memcpy reference loop, the mean time of a hand-timed loop, and a console
-// reporter that keeps each benchmark's time so a program can print its
-// ratios after the run.
+// memcpy reference loop, the mean time of a hand-timed loop, a summary of
+// per-step times, and a console reporter that keeps each benchmark's time so
+// a program can print its ratios after the run.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -56,6 +56,24 @@ double MeanSecondsPerCall(benchmark::State& state, Fn&& fn)
         ++n;
     }
     return total / static_cast<double>(std::max<int64_t>(n, 1));
+}
+
+// Mean, 99th percentile and worst of per-step times in seconds (all 0 when
+// there are none).  Sorts `seconds`.
+struct StepTimes {
+    double mean = 0, p99 = 0, worst = 0;
+};
+inline StepTimes SummarizeSteps(std::vector<double>& seconds)
+{
+    StepTimes t;
+    if (seconds.empty()) return t;
+    std::sort(seconds.begin(), seconds.end());
+    double sum = 0;
+    for (double s : seconds) sum += s;
+    t.mean = sum / static_cast<double>(seconds.size());
+    t.p99 = seconds[std::min(seconds.size() - 1, seconds.size() * 99 / 100)];
+    t.worst = seconds.back();
+    return t;
 }
 
 // The console output plus each benchmark's real time a run in its display

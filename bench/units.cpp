@@ -188,16 +188,12 @@ void BM_UpdateAll(benchmark::State& state)
         g_unitTable.UpdateAll(now += 20);
         seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     }
-    std::sort(seconds.begin(), seconds.end());
-    double sum = 0;
-    for (double s : seconds) sum += s;
-    const double mean = sum / static_cast<double>(seconds.size());
-    const double p99 = seconds[std::min(seconds.size() - 1, seconds.size() * 99 / 100)];
-    state.counters["mean_us"] = mean * 1e6;
-    state.counters["p99_us"] = p99 * 1e6;
-    if (g_stepMean == 0 || mean < g_stepMean) {
-        g_stepMean = mean;
-        g_stepP99 = p99;
+    const bench::StepTimes times = bench::SummarizeSteps(seconds);
+    state.counters["mean_us"] = times.mean * 1e6;
+    state.counters["p99_us"] = times.p99 * 1e6;
+    if (g_stepMean == 0 || times.mean < g_stepMean) {
+        g_stepMean = times.mean;
+        g_stepP99 = times.p99;
     }
 }
 

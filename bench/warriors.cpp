@@ -127,16 +127,12 @@ void BM_CrowdThroughGap(benchmark::State& state)
             if (const CUnit* u = g_unitTable.GetSlot(id); u && u->cell.x > kWallX) ++through;
         state.ResumeTiming();
     }
-    std::sort(seconds.begin(), seconds.end());
-    double sum = 0;
-    for (double s : seconds) sum += s;
-    const double mean = sum / static_cast<double>(seconds.size());
-    const double p99 = seconds[std::min(seconds.size() - 1, seconds.size() * 99 / 100)];
+    const bench::StepTimes times = bench::SummarizeSteps(seconds);
     state.counters["through"] = through;
-    if (g_mean == 0 || mean < g_mean) {
-        g_mean = mean;
-        g_p99 = p99;
-        g_worst = seconds.back();
+    if (g_mean == 0 || times.mean < g_mean) {
+        g_mean = times.mean;
+        g_p99 = times.p99;
+        g_worst = times.worst;
         g_through = through;
     }
     g_unitTable.ClearAll();
