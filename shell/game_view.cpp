@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "battlefield/map.h"
+#include "battlefield/terrain_set.h"
 #include "battlefield/view.h"
 #include "engine/messages.h"
 #include "engine/sound_manager.h"
@@ -143,6 +144,8 @@ void GameViewServices::SetTooltip(const std::string& text)
 {
     if (g_mainFrame) g_mainFrame->m_tooltip = text;
 }
+
+std::string GameViewServices::TerrainItemName(int item) const { return GetTerrainItemName(item); }
 
 void GameViewServices::SetCursor(int index)
 {

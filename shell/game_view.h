@@ -92,8 +92,9 @@ public:
     virtual void SetTooltip(const std::string& text);
     virtual void SetCursor(int index);
     virtual void PlaySound(int id, int volume, int pan);
-    // The terrain item's name (empty when none).
-    virtual std::string TerrainItemName(int /*item*/) const { return std::string(); }
+    // The display name of the terrain item number (GetTerrainItemName in
+    // battlefield/terrain_set.h); empty for no item.
+    virtual std::string TerrainItemName(int item) const;
 
     // ---- Clock, state, dialogs ----
     virtual int GameClock() const;

@@ -67,7 +67,6 @@ struct FakeViewServices : GameViewServices {
     void SetTooltip(const std::string& text) override { tooltip = text; }
     void SetCursor(int index) override { cursor = index; }
     void PlaySound(int id, int volume, int pan) override { sounds.emplace_back(id, volume, pan); }
-    std::string TerrainItemName(int item) const override { return item ? "item " + std::to_string(item) : ""; }
     int GameClock() const override { return clock; }
     bool StopClock() override
     {
@@ -610,8 +609,9 @@ TEST_F(ViewTest, PointerShapes)
     hooks.currentUnits[1] = 1;
     current->enterable = 2;
     g_map.m_cellFlags[MapIndex(10, 10)] |= CELL_SHROUD;
-    g_map.m_items[MapIndex(12, 2)] = 7;
-    g_map.m_items[MapIndex(13, 2)] = 7;
+    g_map.m_items[MapIndex(12, 2)] = 37;    // a mine
+    g_map.m_items[MapIndex(13, 2)] = 37;
+    g_map.m_items[MapIndex(15, 2)] = 131;   // ore
     g_map.m_cellFlags[MapIndex(13, 2)] |= CELL_ITEM_HIDDEN;
     const auto at = [](int cx, int cy) { return MapPoint{cx * 32 + 16, cy * 32 + 16}; };
     struct Case {
@@ -626,7 +626,8 @@ TEST_F(ViewTest, PointerShapes)
         {"own unit to enter", at(4, 4), kMouseCtrl, 5, ""},
         {"hidden enemy", at(6, 6), 0, 4, ""},
         {"open ground", at(14, 2), 0, 0, ""},
-        {"a cell with an item", at(12, 2), 0, 1, "item 7"},
+        {"a cell with an item", at(12, 2), 0, 1, "Mine"},
+        {"a cell with ore", at(15, 2), 0, 1, "Ore"},
         {"a cell with a hidden item", at(13, 2), 0, 1, ""},
         {"outside the view", {300, 420}, 0, 7, ""},
     };
