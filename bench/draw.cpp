@@ -255,52 +255,64 @@ void Text(benchmark::State& state, bool transparent)
 void BM_TextTransparent(benchmark::State& state) { Text(state, true); }
 void BM_TextOpaque(benchmark::State& state) { Text(state, false); }
 
-// The real display on SDL's X11 driver: opens the SDL window and resizes it
-// to `scale` times 640x480.  Null (with the reason) when X11 is not there.
-std::unique_ptr<plat::Display> OpenWindow(int scale, std::string* error)
+// The real display on SDL's X11 driver, opened once for the whole run with a
+// test pattern on its primary surface: opening a new X connection for every
+// repetition now and then fails on a busy X server, and a repetition that
+// fails cannot be summed up with the others.
+struct Window {
+    std::unique_ptr<plat::Display> display;
+    plat::Surface* primary = nullptr;
+    std::string error;
+};
+
+Window& TheWindow()
 {
-    plat::DisplayOptions options;
-    options.backend = plat::DisplayBackend::Sdl;
-    options.title = "Grimvast drawing benchmark";
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    auto display = plat::Display::Create(options, error);
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (display && (!driver || std::strcmp(driver, "x11") != 0)) {
-        *error = std::string("the video driver is ") + (driver ? driver : "none") + ", not x11";
-        display.reset();
-    }
-    if (display) {
-        auto* window = static_cast<SDL_Window*>(display->NativeWindow());
-        SDL_SetWindowSize(window, kWidth * scale, kHeight * scale);
-        SDL_PumpEvents();
-    }
-    return display;
+    static Window w = [] {
+        Window w;
+        plat::DisplayOptions options;
+        options.backend = plat::DisplayBackend::Sdl;
+        options.title = "Grimvast drawing benchmark";
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        w.display = plat::Display::Create(options, &w.error);
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (w.display && (!driver || std::strcmp(driver, "x11") != 0)) {
+            w.error = std::string("the video driver is ") + (driver ? driver : "none") + ", not x11";
+            w.display.reset();
+        }
+        if (w.display && w.display->CreatePrimarySurface(0, &w.primary) != plat::DD_OK) {
+            w.error = "no primary surface";
+            w.display.reset();
+        }
+        if (!w.display) return w;
+        // A test pattern, so the upload carries real pixels.
+        plat::SurfaceDesc desc;
+        w.primary->Lock(&desc);
+        for (int y = 0; y < kHeight; ++y) {
+            auto* row =
+                reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(desc.memory) + static_cast<size_t>(y) * desc.pitch);
+            for (int x = 0; x < kWidth; ++x)
+                row[x] = static_cast<uint16_t>((x * 31 / kWidth) << 11 | (y * 63 / kHeight) << 5 | ((x ^ y) & 31));
+        }
+        w.primary->Unlock();
+        return w;
+    }();
+    return w;
 }
 
 // Presenting one full frame: the primary surface is uploaded into the
-// streaming texture and drawn scaled into the window.
+// streaming texture and drawn scaled into the window, `scale` times
+// 640x480.
 void BM_PresentFrame(benchmark::State& state)
 {
     const int scale = static_cast<int>(state.range(0));
-    std::string error;
-    auto display = OpenWindow(scale, &error);
-    if (!display) {
-        state.SkipWithError(("no X11 display (run under X or xvfb-run): " + error).c_str());
+    Window& w = TheWindow();
+    if (!w.display) {
+        state.SkipWithError(("no X11 display (run under X or xvfb-run): " + w.error).c_str());
         return;
     }
-    plat::Surface* primary = nullptr;
-    if (display->CreatePrimarySurface(0, &primary) != plat::DD_OK) {
-        state.SkipWithError("no primary surface");
-        return;
-    }
-    // A test pattern, so the upload carries real pixels.
-    plat::SurfaceDesc desc;
-    primary->Lock(&desc);
-    for (int y = 0; y < kHeight; ++y) {
-        auto* row = reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(desc.memory) + static_cast<size_t>(y) * desc.pitch);
-        for (int x = 0; x < kWidth; ++x) row[x] = static_cast<uint16_t>((x * 31 / kWidth) << 11 | (y * 63 / kHeight) << 5 | ((x ^ y) & 31));
-    }
-    primary->Unlock();
+    plat::Display* display = w.display.get();
+    SDL_SetWindowSize(static_cast<SDL_Window*>(display->NativeWindow()), kWidth * scale, kHeight * scale);
+    SDL_PumpEvents();
     display->PresentNow();
 
     const double copyNs = MemcpyNs(static_cast<size_t>(kWidth) * kHeight * 2);
