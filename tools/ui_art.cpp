@@ -5,11 +5,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 
 #include "engine/flic_writer.h"
 #include "engine/pcx_writer.h"
 #include "tools/canvas.h"
+#include "tools/font_remap.h"
 
 namespace datagen {
 
@@ -464,6 +466,8 @@ Frames ResultAnimation(const Canvas& picture, bool victory)
     return frames;
 }
 
+// The game font: a DejaVu face of the system whose characters 0xE1 and 0xE0
+// show the up and down triangles the panel's list buttons use.
 bool CopyFont(const std::string& uiDir)
 {
     const char* fonts[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
@@ -471,8 +475,16 @@ bool CopyFont(const std::string& uiDir)
     for (const char* f : fonts) {
         std::error_code ec;
         if (!std::filesystem::exists(f)) continue;
-        std::filesystem::copy_file(f, uiDir + "/Gamefont.ttf", std::filesystem::copy_options::overwrite_existing, ec);
-        if (ec) break;
+        std::ifstream in(f, std::ios::binary);
+        const std::vector<uint8_t> face((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<uint8_t> font;
+        std::string error;
+        if (!in.good() && !in.eof()) error = "cannot be read";
+        if (!error.empty() || !RemapFontCharacters(face, GameFontArrows(), &font, &error)) {
+            std::fprintf(stderr, "gvdatagen: %s: %s\n", f, error.c_str());
+            return false;
+        }
+        if (!WriteBytes(uiDir + "/Gamefont.ttf", font)) return false;
         const char* licence = "/usr/share/doc/fonts-dejavu-core/copyright";
         if (std::filesystem::exists(licence))
             std::filesystem::copy_file(licence, uiDir + "/Gamefont-LICENSE.txt", std::filesystem::copy_options::overwrite_existing, ec);
