@@ -9,6 +9,9 @@
 
 namespace {
 
+// Pixels kept free between a list line's name and its price.
+constexpr int kListGap = 4;
+
 uint32_t Rgb(int r, int g, int b)
 {
     return static_cast<uint32_t>(r & 255) | static_cast<uint32_t>(g & 255) << 8 |
@@ -149,9 +152,15 @@ void CTextButton::Draw(plat::Surface* target, const TextButtonFonts& fonts) cons
         if (tab == std::string::npos) {
             CDraw16::DrawText(&dc, fonts.small, left + iconColumn, y, label, text, 1, 0, plat::TA_LEFT);
         } else {
-            CDraw16::DrawText(&dc, fonts.small, left + iconColumn, y, label.substr(0, tab), text, 1, 0,
-                              plat::TA_LEFT);
-            CDraw16::DrawText(&dc, fonts.small, right, y, label.substr(tab + 1), text, 1, 0, plat::TA_RIGHT);
+            // A name too long for the line is cut from its end so that it
+            // stops a few pixels short of the price instead of running into it.
+            const std::string price = label.substr(tab + 1);
+            std::string name = label.substr(0, tab);
+            dc.SelectFont(fonts.small);
+            const int room = right - (left + iconColumn) + 1 - dc.GetTextExtent(price).cx - kListGap;
+            while (!name.empty() && dc.GetTextExtent(name).cx > room) name.pop_back();
+            CDraw16::DrawText(&dc, fonts.small, left + iconColumn, y, name, text, 1, 0, plat::TA_LEFT);
+            CDraw16::DrawText(&dc, fonts.small, right, y, price, text, 1, 0, plat::TA_RIGHT);
         }
         break;
     }

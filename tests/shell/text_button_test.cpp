@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/draw16.h"
 #include "engine/palette.h"
@@ -173,6 +175,36 @@ TEST_F(TextButtonTest, AListLineWithATabPutsThePriceFlushRight)
     for (int y = 0; y <= 15; ++y)
         for (int x = 80; x < 120; ++x) middle |= At(x, y) != back;
     EXPECT_FALSE(middle);
+}
+
+TEST_F(TextButtonTest, AListLineCutsANameTooLongForItsLineShortOfThePrice)
+{
+    if (plat::FontFileForFace("Small Fonts", false, false).empty()) GTEST_SKIP() << "no font";
+    const uint32_t back = Seen(0, 20, 0);
+    auto columns = [&](const std::string& caption) {
+        surface_->ColorFill(nullptr, 0xFFFF);
+        CTextButton b;
+        b.SetRect(0, 0, 119, 15);
+        b.style = 3;
+        b.colour = 0x00FFFFFF;
+        b.caption = caption;
+        b.Draw(surface_, fonts_);
+        std::vector<bool> inked(120, false);
+        for (int y = 0; y <= 15; ++y)
+            for (int x = 0; x < 120; ++x)
+                if (At(x, y) != back) inked[static_cast<size_t>(x)] = true;
+        return inked;
+    };
+    const std::vector<bool> priceOnly = columns("\t12850");
+    int priceLeft = 0;
+    while (priceLeft < 120 && !priceOnly[static_cast<size_t>(priceLeft)]) ++priceLeft;
+    ASSERT_LT(priceLeft, 110);
+
+    const std::vector<bool> both = columns("Cyborg Bipedal Walker Laser Turret\t12850");
+    EXPECT_TRUE(both[2]);   // the name still starts at the left edge
+    for (int x = priceLeft - 3; x < priceLeft; ++x) EXPECT_FALSE(both[static_cast<size_t>(x)]) << x;
+    for (int x = priceLeft; x < 120; ++x)
+        EXPECT_EQ(both[static_cast<size_t>(x)], priceOnly[static_cast<size_t>(x)]) << x;
 }
 
 }  // namespace
