@@ -10,14 +10,23 @@
 //    the nodes linked from it, depth first through a stack;
 //  - when the goal is not reached, the closed node with the smallest estimate
 //    (then the smallest cost, then the most recently closed) ends the route.
-// Nodes are found through a per-cell index rather than by walking the lists,
-// and the open list is walked a block of nodes at a time (a block whose
-// largest f is smaller than the new node's is passed whole), so a search that
-// exhausts its budget stays cheap.
+// How it is kept cheap, none of which changes that order:
+//  - the open list is held as runs of at most 16 nodes, each run an array of
+//    node numbers in list order, and the runs themselves in list order beside
+//    an upper bound of their f; an insertion passes whole runs on the bound
+//    and reads only the f of the nodes inside the one run it looks into;
+//  - the nodes are kept field by field (f of all nodes side by side), so that
+//    walking a run touches only f;
+//  - each cell carries, under the number of the search that wrote it, its
+//    node and the result of its step test, so nothing is cleared between
+//    searches and every cell is tested at most once per search;
+//  - an expansion tests the four straight neighbours first and a diagonal only
+//    when both cells it passes are free, each cell once.
 #include "battlefield/path_finder.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "battlefield/map.h"
@@ -33,32 +42,42 @@ constexpr int kBlockedPropagationCost = 500;
 constexpr int kTurnClearance = 32;
 // Each closed node creates at most eight new ones.
 constexpr int kMaxNodes = (kPathNodeBudget + 1) * kPathDirections + 1;
-// Open nodes per block of the open list: a block is split when it grows past
-// twice this size.
-constexpr int kOpenBlockSize = 8;
-constexpr int kMaxOpenBlocks = kMaxNodes / kOpenBlockSize + 2;
+// Open nodes per run of the open list: a run is split in two when it grows
+// past twice this size.
+constexpr int kOpenRunSize = 8;
+constexpr int kOpenRunCapacity = 2 * kOpenRunSize + 1;
+constexpr int kMaxOpenRuns = kMaxNodes / kOpenRunSize + 2;
 
 enum : uint8_t { NODE_OPEN = 1, NODE_CLOSED = 2 };
 
-struct PathNode {
-    int f = 0;
-    int h = 0;
-    int g = 0;
-    uint8_t x = 0, y = 0;
-    uint8_t state = 0;
-    uint8_t linkCount = 0;
-    int16_t parent = kNone;
-    int16_t next = kNone;      // open list link
-    int16_t block = kNone;     // open list block holding the node
-    int16_t links[kPathDirections] = {};
+// Step of the map index in each direction.
+constexpr int kDirCellStep[kPathDirections] = {
+    MapIndex(kPathDirX[0], kPathDirY[0]), MapIndex(kPathDirX[1], kPathDirY[1]),
+    MapIndex(kPathDirX[2], kPathDirY[2]), MapIndex(kPathDirX[3], kPathDirY[3]),
+    MapIndex(kPathDirX[4], kPathDirY[4]), MapIndex(kPathDirX[5], kPathDirY[5]),
+    MapIndex(kPathDirX[6], kPathDirY[6]), MapIndex(kPathDirX[7], kPathDirY[7])};
+
+// The straight directions a diagonal passes between (as bits).
+constexpr unsigned DirBit(int d) { return 1u << d; }
+constexpr unsigned kDiagonalSides[4] = {DirBit(3) | DirBit(0), DirBit(1) | DirBit(0), DirBit(1) | DirBit(2),
+                                        DirBit(3) | DirBit(2)};
+
+int CellX(int cell) { return cell / kMapMaxCells; }
+int CellY(int cell) { return cell % kMapMaxCells; }
+
+// What the current search knows of one cell; valid only when stamp is the
+// search's generation.
+struct CellState {
+    uint32_t stamp;
+    int16_t node;   // the node on the cell, or kNone
+    int8_t free;    // step test without extra width: 1 free, 0 not, -1 not yet run
 };
 
-// A run of consecutive nodes of the open list.
-struct OpenBlock {
-    int16_t first = kNone;
-    int16_t last = kNone;
-    int16_t next = kNone;
-    int16_t count = 0;
+// A run of consecutive nodes of the open list: ids[begin..end) in list order.
+struct OpenRun {
+    int16_t ids[kOpenRunCapacity];
+    int8_t begin;
+    int8_t end;
 };
 
 using StepCostFn = int (*)(int x, int y, int direction, int extra);
@@ -68,29 +87,32 @@ struct PathSearch {
     CUnit* unit = nullptr;
     StepCostFn stepCost = nullptr;
     int goalX = 0, goalY = 0;
+    int width = 0, height = 0;
 
-    std::vector<PathNode> nodes;
+    // The nodes, field by field; nodeCount are in use.
+    int nodeCount = 0;
+    int f[kMaxNodes];
+    int g[kMaxNodes];
+    int h[kMaxNodes];
+    uint16_t cell[kMaxNodes];
+    int16_t parent[kMaxNodes];
+    uint8_t state[kMaxNodes];
+    uint8_t linkCount[kMaxNodes];
+    int16_t links[kMaxNodes][kPathDirections];
+
     std::vector<int16_t> closedOrder;   // in the order closed
     std::vector<int16_t> stack;         // nodes whose improvement is passed on
-    std::vector<OpenBlock> blocks;      // the open list's blocks, in no order
-    // The blocks in list order from order[orderStart] on, and beside each
-    // the largest f of its nodes: never below the f of any node in the block
-    // (it may be above it after a node's cost improved).  Kept in arrays so
-    // that an insertion passes whole blocks without following links.
+    std::vector<OpenRun> runs;          // the open list's runs, in no order
+    // The runs in list order from order[orderStart] on, and beside each an
+    // upper bound of the f of its nodes other than the head (it may be above
+    // their largest f after a node's cost improved).
     std::vector<int16_t> order;
     std::vector<int> orderMaxF;
     int orderStart = 0;
-    int openHead = kNone;
-    int firstBlock = kNone;             // the block holding the head
     int closedCount = 0;
 
-    // Per-cell node index and step-test cache, valid for the current
-    // generation only, so that nothing has to be cleared between searches.
     uint32_t generation = 0;
-    uint32_t nodeGen[kMapPlaneSize] = {};
-    int16_t nodeAt[kMapPlaneSize] = {};
-    uint32_t freeGen[kMapPlaneSize] = {};
-    bool freeAt[kMapPlaneSize] = {};
+    CellState cells[kMapPlaneSize] = {};
 };
 
 PathSearch& Search()
@@ -144,142 +166,128 @@ int PathCost(bool vehicle, int x, int y, int direction, int extra)
     return result;
 }
 
-// The step test of cell (x, y) without extra width; the result does not
-// depend on the direction other than through its step cost, so it is cached
-// per cell for the search.
-bool CellIsFree(PathSearch& s, int x, int y)
+// The cell's state for this search, forgotten from earlier ones.
+CellState& Cell(PathSearch& s, int cell)
 {
-    if (!g_map.IsInside(x, y)) return false;
-    const int i = MapIndex(x, y);
-    if (s.freeGen[i] != s.generation) {
-        s.freeGen[i] = s.generation;
-        s.freeAt[i] = s.stepCost(x, y, 0, 0) > 0;
-    }
-    return s.freeAt[i];
+    CellState& c = s.cells[cell];
+    if (c.stamp != s.generation) c = CellState{s.generation, kNone, -1};
+    return c;
 }
 
-int FindNode(const PathSearch& s, int x, int y)
+// The step test of a cell of the battlefield without extra width; the result
+// does not depend on the direction other than through its step cost, so it is
+// run once per cell and search.
+bool CellIsFree(PathSearch& s, int cell)
 {
-    const int i = MapIndex(x, y);
-    return s.nodeGen[i] == s.generation ? s.nodeAt[i] : kNone;
+    CellState& c = Cell(s, cell);
+    if (c.free < 0) c.free = s.stepCost(CellX(cell), CellY(cell), 0, 0) > 0 ? 1 : 0;
+    return c.free != 0;
 }
 
 void Link(PathSearch& s, int from, int to)
 {
-    PathNode& n = s.nodes[from];
-    if (n.linkCount < kPathDirections) n.links[n.linkCount++] = static_cast<int16_t>(to);
+    if (s.linkCount[from] < kPathDirections) s.links[from][s.linkCount[from]++] = static_cast<int16_t>(to);
 }
 
-int NewBlock(PathSearch& s, int first, int last, int count, int next)
+// The largest f of the nodes of the run at list position pos, the head aside.
+int RunMaxF(const PathSearch& s, int pos)
 {
-    OpenBlock b;
-    b.first = static_cast<int16_t>(first);
-    b.last = static_cast<int16_t>(last);
-    b.count = static_cast<int16_t>(count);
-    b.next = static_cast<int16_t>(next);
-    s.blocks.push_back(b);
-    return static_cast<int>(s.blocks.size()) - 1;
+    const OpenRun& r = s.runs[s.order[pos]];
+    int maxF = 0;
+    for (int k = r.begin + (pos == s.orderStart ? 1 : 0); k < r.end; ++k) maxF = std::max(maxF, s.f[r.ids[k]]);
+    return maxF;
 }
 
-// Splits the block at list position `pos`, grown too long, into two halves.
-void SplitBlock(PathSearch& s, int pos)
+int NewRun(PathSearch& s)
 {
-    const int block = s.order[pos];
-    int n = s.blocks[block].first;
-    int maxF = s.nodes[n].f;
-    for (int k = 1; k < kOpenBlockSize; ++k) {
-        n = s.nodes[n].next;
-        maxF = std::max(maxF, s.nodes[n].f);
-    }
-    const OpenBlock old = s.blocks[block];
-    const int rest = NewBlock(s, s.nodes[n].next, old.last, old.count - kOpenBlockSize, old.next);
-    OpenBlock& b = s.blocks[block];
-    b.last = static_cast<int16_t>(n);
-    b.count = kOpenBlockSize;
-    b.next = static_cast<int16_t>(rest);
-    s.orderMaxF[pos] = maxF;
-    const OpenBlock& r = s.blocks[rest];
-    int restMaxF = s.nodes[r.first].f;
-    for (int m = r.first;; m = s.nodes[m].next) {
-        s.nodes[m].block = static_cast<int16_t>(rest);
-        restMaxF = std::max(restMaxF, s.nodes[m].f);
-        if (m == r.last) break;
-    }
+    s.runs.emplace_back();
+    return static_cast<int>(s.runs.size()) - 1;
+}
+
+// Splits the run at list position pos, grown too long, into two.
+void SplitRun(PathSearch& s, int pos)
+{
+    const int rest = NewRun(s);
+    OpenRun& r = s.runs[s.order[pos]];
+    OpenRun& t = s.runs[rest];
+    const int keep = r.begin + kOpenRunSize;
+    const int moved = r.end - keep;
+    std::memcpy(t.ids, r.ids + keep, sizeof(int16_t) * static_cast<size_t>(moved));
+    t.begin = 0;
+    t.end = static_cast<int8_t>(moved);
+    r.end = static_cast<int8_t>(keep);
     s.order.insert(s.order.begin() + pos + 1, static_cast<int16_t>(rest));
-    s.orderMaxF.insert(s.orderMaxF.begin() + pos + 1, restMaxF);
+    s.orderMaxF.insert(s.orderMaxF.begin() + pos + 1, 0);
+    s.orderMaxF[pos] = RunMaxF(s, pos);
+    s.orderMaxF[pos + 1] = RunMaxF(s, pos + 1);
+}
+
+// Puts node `index` at place k of the run at list position pos.
+void InsertIntoRun(PathSearch& s, int pos, int k, int index)
+{
+    OpenRun& r = s.runs[s.order[pos]];
+    if (r.begin > 0) {
+        // Room in front: the nodes before place k move forward by one.
+        std::memmove(r.ids + r.begin - 1, r.ids + r.begin, sizeof(int16_t) * static_cast<size_t>(k - r.begin));
+        --r.begin;
+        r.ids[k - 1] = static_cast<int16_t>(index);
+    } else {
+        std::memmove(r.ids + k + 1, r.ids + k, sizeof(int16_t) * static_cast<size_t>(r.end - k));
+        ++r.end;
+        r.ids[k] = static_cast<int16_t>(index);
+    }
+    s.orderMaxF[pos] = std::max(s.orderMaxF[pos], s.f[index]);
+    if (r.end - r.begin > 2 * kOpenRunSize) SplitRun(s, pos);
+}
+
+bool OpenIsEmpty(const PathSearch& s)
+{
+    return s.orderStart == static_cast<int>(s.order.size());
 }
 
 // Puts a new node into the open list behind the head and behind every
 // following node whose f is smaller than its own.
 void InsertOpen(PathSearch& s, int index)
 {
-    PathNode& node = s.nodes[index];
-    node.state = NODE_OPEN;
-    const int f = node.f;
-    if (s.openHead == kNone) {
-        node.next = kNone;
-        s.openHead = index;
-        s.firstBlock = NewBlock(s, index, index, 1, kNone);
-        s.order.assign(1, static_cast<int16_t>(s.firstBlock));
-        s.orderMaxF.assign(1, f);
-        s.orderStart = 0;
-        node.block = static_cast<int16_t>(s.firstBlock);
+    s.state[index] = NODE_OPEN;
+    const int f = s.f[index];
+    if (OpenIsEmpty(s)) {
+        const int run = NewRun(s);
+        s.runs[run].ids[0] = static_cast<int16_t>(index);
+        s.runs[run].begin = 0;
+        s.runs[run].end = 1;
+        s.order.push_back(static_cast<int16_t>(run));
+        s.orderMaxF.push_back(0);
         return;
     }
-    int prev = s.openHead;   // the node the new one goes behind
-    int before = kNone;      // the first node after the head whose f is not smaller
     const int end = static_cast<int>(s.order.size());
-    int pos = s.orderStart;
-    for (; pos < end; ++pos) {
-        if (s.orderMaxF[pos] < f) {
-            prev = s.blocks[s.order[pos]].last;   // every node of the block is passed
-            continue;
-        }
-        const OpenBlock& b = s.blocks[s.order[pos]];
-        int maxF = s.nodes[b.first].f;
-        for (int n = b.first;; n = s.nodes[n].next) {
-            const int nf = s.nodes[n].f;
-            if (n != s.openHead) {
-                if (nf >= f) {
-                    before = n;
-                    break;
-                }
-                prev = n;
+    const int* maxF = s.orderMaxF.data();
+    for (int pos = s.orderStart;; ++pos) {
+        while (pos < end && maxF[pos] < f) ++pos;   // every node of the run is passed
+        if (pos == end) break;
+        const OpenRun& r = s.runs[s.order[pos]];
+        const int first = r.begin + (pos == s.orderStart ? 1 : 0);
+        int runMax = 0;
+        for (int k = first; k < r.end; ++k) {
+            const int nf = s.f[r.ids[k]];
+            if (nf >= f) {
+                InsertIntoRun(s, pos, k, index);
+                return;
             }
-            maxF = std::max(maxF, nf);
-            if (n == b.last) break;
+            runMax = std::max(runMax, nf);
         }
-        if (before != kNone) break;
-        s.orderMaxF[pos] = maxF;   // the whole block was seen: its true largest f
+        s.orderMaxF[pos] = runMax;   // the whole run was seen: its true largest f
     }
-    node.next = s.nodes[prev].next;
-    s.nodes[prev].next = static_cast<int16_t>(index);
-    // Behind the last node of the list, the new node joins the last block.
-    const int targetPos = before != kNone ? pos : end - 1;
-    const int target = s.order[targetPos];
-    OpenBlock& t = s.blocks[target];
-    if (before != kNone && t.first == before) t.first = static_cast<int16_t>(index);
-    if (before == kNone) t.last = static_cast<int16_t>(index);
-    ++t.count;
-    s.orderMaxF[targetPos] = std::max(s.orderMaxF[targetPos], f);
-    node.block = static_cast<int16_t>(target);
-    if (t.count > 2 * kOpenBlockSize) SplitBlock(s, targetPos);
+    // Behind the last node of the list.
+    InsertIntoRun(s, end - 1, s.runs[s.order[end - 1]].end, index);
 }
 
 // Takes the head off the open list.
 int PopOpen(PathSearch& s)
 {
-    const int head = s.openHead;
-    PathNode& node = s.nodes[head];
-    OpenBlock& b = s.blocks[node.block];
-    s.openHead = node.next;
-    if (--b.count == 0) {
-        s.firstBlock = b.next;
-        ++s.orderStart;
-    } else
-        b.first = node.next;
-    node.next = kNone;
-    node.block = kNone;
+    OpenRun& r = s.runs[s.order[s.orderStart]];
+    const int head = r.ids[r.begin++];
+    if (r.begin == r.end) ++s.orderStart;
     return head;
 }
 
@@ -290,16 +298,16 @@ void Propagate(PathSearch& s, int improved)
     s.stack.clear();
     int current = improved;
     for (;;) {
-        const PathNode& from = s.nodes[current];
-        for (int k = 0; k < from.linkCount; ++k) {
-            const int ni = from.links[k];
-            PathNode& n = s.nodes[ni];
-            const int dir = DirectionIndex(n.x - from.x, n.y - from.y);
-            const int d = CellIsFree(s, n.x, n.y) ? kPathStepCost[dir] : kBlockedPropagationCost;
-            if (from.g + d < n.g) {
-                n.g = from.g + d;
-                n.f = n.g + n.h;
-                n.parent = static_cast<int16_t>(current);
+        const int fromCell = s.cell[current];
+        for (int k = 0; k < s.linkCount[current]; ++k) {
+            const int ni = s.links[current][k];
+            const int nCell = s.cell[ni];
+            const int dir = DirectionIndex(CellX(nCell) - CellX(fromCell), CellY(nCell) - CellY(fromCell));
+            const int d = CellIsFree(s, nCell) ? kPathStepCost[dir] : kBlockedPropagationCost;
+            if (s.g[current] + d < s.g[ni]) {
+                s.g[ni] = s.g[current] + d;
+                s.f[ni] = s.g[ni] + s.h[ni];
+                s.parent[ni] = static_cast<int16_t>(current);
                 s.stack.push_back(static_cast<int16_t>(ni));
             }
         }
@@ -311,42 +319,51 @@ void Propagate(PathSearch& s, int improved)
 
 void Expand(PathSearch& s, int index)
 {
-    const int x = s.nodes[index].x;
-    const int y = s.nodes[index].y;
-    for (int d = 0; d < kPathDirections; ++d) {
-        const int nx = x + kPathDirX[d];
-        const int ny = y + kPathDirY[d];
-        // No cutting of corners: both cells a diagonal step passes must be open.
-        if (d >= 4 && (!CellIsFree(s, nx, y) || !CellIsFree(s, x, ny))) continue;
-        if (!CellIsFree(s, nx, ny)) continue;
-        const int g = s.nodes[index].g + kPathStepCost[d];
+    const int cell = s.cell[index];
+    const int x = CellX(cell);
+    const int y = CellY(cell);
+    const bool interior = x > 0 && y > 0 && x < s.width - 1 && y < s.height - 1;
+    // The neighbours that may be entered, as bits.  No cutting of corners:
+    // both cells a diagonal step passes must be free, and then the diagonal
+    // lies on the battlefield too.
+    unsigned open = 0;
+    for (int d = 0; d < 4; ++d) {
+        if (!interior) {
+            const int nx = x + kPathDirX[d], ny = y + kPathDirY[d];
+            if (nx < 0 || ny < 0 || nx >= s.width || ny >= s.height) continue;
+        }
+        if (CellIsFree(s, cell + kDirCellStep[d])) open |= DirBit(d);
+    }
+    for (int d = 4; d < kPathDirections; ++d)
+        if ((open & kDiagonalSides[d - 4]) == kDiagonalSides[d - 4] && CellIsFree(s, cell + kDirCellStep[d]))
+            open |= DirBit(d);
 
-        const int existing = FindNode(s, nx, ny);
+    for (int d = 0; d < kPathDirections; ++d) {
+        if (!(open & DirBit(d))) continue;
+        const int next = cell + kDirCellStep[d];
+        const int g = s.g[index] + kPathStepCost[d];
+        CellState& c = s.cells[next];   // made current by its step test
+
+        const int existing = c.node;
         if (existing != kNone) {
             Link(s, index, existing);
-            PathNode& m = s.nodes[existing];
-            if (g < m.g) {
-                m.parent = static_cast<int16_t>(index);
-                m.g = g;
-                m.f = g + m.h;
-                if (m.state == NODE_CLOSED) Propagate(s, existing);
+            if (g < s.g[existing]) {
+                s.parent[existing] = static_cast<int16_t>(index);
+                s.g[existing] = g;
+                s.f[existing] = g + s.h[existing];
+                if (s.state[existing] == NODE_CLOSED) Propagate(s, existing);
             }
             continue;
         }
 
-        const int created = static_cast<int>(s.nodes.size());
-        // Built in place: a node assembled on the stack and copied in waits
-        // for its own narrow stores.
-        PathNode& m = s.nodes.emplace_back();
-        m.x = static_cast<uint8_t>(nx);
-        m.y = static_cast<uint8_t>(ny);
-        m.g = g;
-        m.h = Heuristic(nx, ny, s.goalX, s.goalY);
-        m.f = m.g + m.h;
-        m.parent = static_cast<int16_t>(index);
-        const int cell = MapIndex(nx, ny);
-        s.nodeGen[cell] = s.generation;
-        s.nodeAt[cell] = static_cast<int16_t>(created);
+        const int created = s.nodeCount++;
+        s.cell[created] = static_cast<uint16_t>(next);
+        s.g[created] = g;
+        s.h[created] = Heuristic(x + kPathDirX[d], y + kPathDirY[d], s.goalX, s.goalY);
+        s.f[created] = g + s.h[created];
+        s.parent[created] = static_cast<int16_t>(index);
+        s.linkCount[created] = 0;
+        c.node = static_cast<int16_t>(created);
         Link(s, index, created);
         InsertOpen(s, created);
     }
@@ -358,9 +375,8 @@ int NearestClosed(const PathSearch& s)
 {
     int best = kNone;
     for (auto it = s.closedOrder.rbegin(); it != s.closedOrder.rend(); ++it) {
-        const PathNode& n = s.nodes[*it];
-        if (best == kNone || n.h < s.nodes[best].h || (n.h == s.nodes[best].h && n.g < s.nodes[best].g))
-            best = *it;
+        const int n = *it;
+        if (best == kNone || s.h[n] < s.h[best] || (s.h[n] == s.h[best] && s.g[n] < s.g[best])) best = n;
     }
     return best;
 }
@@ -370,23 +386,23 @@ int NearestClosed(const PathSearch& s)
 // in the cell walked before it) becomes a soft waypoint.
 void AddTurnWaypoints(PathSearch& s, int end)
 {
-    for (int i = end; i != kNone; i = s.nodes[i].parent) s_lastRoute.push_back(MapPoint{s.nodes[i].x, s.nodes[i].y});
+    for (int i = end; i != kNone; i = s.parent[i]) s_lastRoute.push_back(MapPoint{CellX(s.cell[i]), CellY(s.cell[i])});
     std::reverse(s_lastRoute.begin(), s_lastRoute.end());
 
     int previous = kNone;
     int previousDir = kNone;
-    for (int i = end; s.nodes[i].parent != kNone; i = s.nodes[i].parent) {
-        const PathNode& node = s.nodes[i];
-        const PathNode& parent = s.nodes[node.parent];
-        const int dir = DirectionIndex(parent.x - node.x, parent.y - node.y);
+    for (int i = end; s.parent[i] != kNone; i = s.parent[i]) {
+        const int x = CellX(s.cell[i]), y = CellY(s.cell[i]);
+        const int parentCell = s.cell[s.parent[i]];
+        const int dir = DirectionIndex(CellX(parentCell) - x, CellY(parentCell) - y);
         if (previousDir != kNone && dir != previousDir) {
-            const PathNode& before = s.nodes[previous];
-            if (s.stepCost(node.x, node.y, dir, kTurnClearance) <= 0 ||
-                s.stepCost(before.x, before.y, dir, kTurnClearance) <= 0) {
+            const int beforeCell = s.cell[previous];
+            if (s.stepCost(x, y, dir, kTurnClearance) <= 0 ||
+                s.stepCost(CellX(beforeCell), CellY(beforeCell), dir, kTurnClearance) <= 0) {
                 // A soft point has a negative pixel y; in row 0 the point
                 // takes y = -1 (still row 0) so that the mark is not lost.
-                const int softY = node.y == 0 ? -1 : -(node.y * kCellPixels);
-                s.unit->AddWaypoint(node.x * kCellPixels, softY);
+                const int softY = y == 0 ? -1 : -(y * kCellPixels);
+                s.unit->AddWaypoint(x * kCellPixels, softY);
             }
         }
         previousDir = dir;
@@ -444,40 +460,40 @@ int FindPath(CUnit* unit, int startX, int startY, int goalX, int goalY)
     s.stepCost = IsUnitOfClass(unit, "CVehicle") ? &PathCostVehicle : &PathCostInfantry;
     s.goalX = goalX;
     s.goalY = goalY;
+    s.width = std::min(g_map.GetWidth(), kMapMaxCells);
+    s.height = std::min(g_map.GetHeight(), kMapMaxCells);
     if (++s.generation == 0) {
         // The stamps wrapped: forget every old one.
-        for (uint32_t& g : s.nodeGen) g = 0;
-        for (uint32_t& g : s.freeGen) g = 0;
+        for (CellState& c : s.cells) c.stamp = 0;
         s.generation = 1;
     }
-    s.nodes.clear();
-    s.nodes.reserve(kMaxNodes);
-    s.blocks.clear();
-    s.blocks.reserve(kMaxOpenBlocks);
+    s.nodeCount = 0;
+    s.runs.clear();
+    s.runs.reserve(kMaxOpenRuns);
     s.order.clear();
-    s.order.reserve(kMaxOpenBlocks);
+    s.order.reserve(kMaxOpenRuns);
     s.orderMaxF.clear();
-    s.orderMaxF.reserve(kMaxOpenBlocks);
+    s.orderMaxF.reserve(kMaxOpenRuns);
     s.orderStart = 0;
     s.closedOrder.clear();
-    s.openHead = kNone;
-    s.firstBlock = kNone;
     s.closedCount = 0;
 
-    PathNode start;
-    start.x = static_cast<uint8_t>(startX);
-    start.y = static_cast<uint8_t>(startY);
-    start.h = Heuristic(startX, startY, goalX, goalY);
-    start.f = start.h;
-    s.nodes.push_back(start);
-    s.nodeGen[MapIndex(startX, startY)] = s.generation;
-    s.nodeAt[MapIndex(startX, startY)] = 0;
+    const int startCell = MapIndex(startX, startY);
+    s.nodeCount = 1;
+    s.cell[0] = static_cast<uint16_t>(startCell);
+    s.g[0] = 0;
+    s.h[0] = Heuristic(startX, startY, goalX, goalY);
+    s.f[0] = s.h[0];
+    s.parent[0] = kNone;
+    s.linkCount[0] = 0;
+    Cell(s, startCell).node = 0;
     InsertOpen(s, 0);
 
+    const int goalCell = MapIndex(goalX, goalY);
     int last = kNone;
     bool exhausted = false;
     for (;;) {
-        if (s.openHead == kNone) {
+        if (OpenIsEmpty(s)) {
             // Nothing left to explore: the goal cannot be reached from here.
             unit->dest = MapPoint{-1, 0};
             s_lastClosedCount = s.closedCount;
@@ -485,26 +501,24 @@ int FindPath(CUnit* unit, int startX, int startY, int goalX, int goalY)
             return 0;
         }
         last = PopOpen(s);
-        PathNode& node = s.nodes[last];
-        node.state = NODE_CLOSED;
+        s.state[last] = NODE_CLOSED;
         s.closedOrder.push_back(static_cast<int16_t>(last));
         ++s.closedCount;
         if (s.closedCount > kPathNodeBudget) {
             exhausted = true;
             break;
         }
-        if (node.x == goalX && node.y == goalY) break;
+        if (s.cell[last] == goalCell) break;
         Expand(s, last);
     }
 
     int result = 1;
     int end = last;
-    if (exhausted || s.nodes[last].x != goalX || s.nodes[last].y != goalY) {
+    if (exhausted || s.cell[last] != goalCell) {
         end = NearestClosed(s);
-        const PathNode& e = s.nodes[end];
-        const bool isGoal = e.x == goalX && e.y == goalY;
+        const bool isGoal = s.cell[end] == goalCell;
         if (unit->dest.x >= 0 && unit->dest.y >= 0 && !isGoal)
-            unit->dest = MapPoint{e.x * kCellPixels, e.y * kCellPixels};
+            unit->dest = MapPoint{CellX(s.cell[end]) * kCellPixels, CellY(s.cell[end]) * kCellPixels};
         result = 0;
     }
     AddTurnWaypoints(s, end);
