@@ -45,7 +45,13 @@ constexpr int kMaxNodes = (kPathNodeBudget + 1) * kPathDirections + 1;
 // Open nodes per run of the open list: a run is split in two when it grows
 // past twice this size.
 constexpr int kOpenRunSize = 8;
-constexpr int kOpenRunCapacity = 2 * kOpenRunSize + 1;
+// A run has room for its nodes and the fixed block moved on insertion.
+constexpr int kOpenRunShift = 2 * kOpenRunSize;
+constexpr int kOpenRunCapacity = 40;
+static_assert(kOpenRunCapacity >= 2 * kOpenRunShift + 1);
+// A split leaves runs of 8 and 9 nodes, and a run splits at 17, so every
+// split follows at least 8 insertions: at most one run per 8 nodes, and the
+// first.
 constexpr int kMaxOpenRuns = kMaxNodes / kOpenRunSize + 2;
 
 enum : uint8_t { NODE_OPEN = 1, NODE_CLOSED = 2 };
@@ -102,17 +108,31 @@ struct PathSearch {
 
     std::vector<int16_t> closedOrder;   // in the order closed
     std::vector<int16_t> stack;         // nodes whose improvement is passed on
-    std::vector<OpenRun> runs;          // the open list's runs, in no order
-    // The runs in list order from order[orderStart] on, and beside each an
-    // upper bound of the f of its nodes other than the head (it may be above
-    // their largest f after a node's cost improved).
-    std::vector<int16_t> order;
-    std::vector<int> orderMaxF;
+    // The open list's runs, in no order; runCount are in use.
+    int runCount = 0;
+    OpenRun runs[kMaxOpenRuns];
+    // The runs in list order at order[orderStart..orderEnd), and beside each
+    // an upper bound of the f of its nodes other than the head (it may be
+    // above their largest f after a node's cost improved).
     int orderStart = 0;
+    int orderEnd = 0;
+    int16_t order[kMaxOpenRuns];
+    int orderMaxF[kMaxOpenRuns];
     int closedCount = 0;
 
     uint32_t generation = 0;
     CellState cells[kMapPlaneSize] = {};
+
+    // The estimate by the distance in cells along x and y (index dx * 128 +
+    // dy), worked out once.
+    uint16_t estimate[kMapPlaneSize];
+
+    PathSearch()
+    {
+        for (int dx = 0; dx < kMapMaxCells; ++dx)
+            for (int dy = 0; dy < kMapMaxCells; ++dy)
+                estimate[MapIndex(dx, dy)] = static_cast<uint16_t>(ISqrt(static_cast<unsigned>(100 * (dx * dx + dy * dy))));
+    }
 };
 
 PathSearch& Search()
@@ -125,11 +145,12 @@ CUnit* s_pathUnit = nullptr;
 int s_lastClosedCount = 0;
 std::vector<MapPoint> s_lastRoute;
 
-int Heuristic(int x, int y, int goalX, int goalY)
+// The straight-line distance to the goal in tenths of a cell, rounded down.
+int Heuristic(const PathSearch& s, int x, int y)
 {
-    const int dx = 10 * (goalX - x);
-    const int dy = 10 * (goalY - y);
-    return static_cast<int>(ISqrt(static_cast<unsigned>(dx * dx + dy * dy)));
+    const int dx = s.goalX - x;
+    const int dy = s.goalY - y;
+    return s.estimate[MapIndex(dx < 0 ? -dx : dx, dy < 0 ? -dy : dy)];
 }
 
 int DirectionIndex(int dx, int dy)
@@ -200,12 +221,13 @@ int RunMaxF(const PathSearch& s, int pos)
 
 int NewRun(PathSearch& s)
 {
-    s.runs.emplace_back();
-    return static_cast<int>(s.runs.size()) - 1;
+    s.runs[s.runCount] = OpenRun{};
+    return s.runCount++;
 }
 
-// Splits the run at list position pos, grown too long, into two.
-void SplitRun(PathSearch& s, int pos)
+// Splits the run at list position pos, grown too long, into two.  Kept out
+// of line: it runs once in about eight insertions.
+[[gnu::noinline]] void SplitRun(PathSearch& s, int pos)
 {
     const int rest = NewRun(s);
     OpenRun& r = s.runs[s.order[pos]];
@@ -216,33 +238,30 @@ void SplitRun(PathSearch& s, int pos)
     t.begin = 0;
     t.end = static_cast<int8_t>(moved);
     r.end = static_cast<int8_t>(keep);
-    s.order.insert(s.order.begin() + pos + 1, static_cast<int16_t>(rest));
-    s.orderMaxF.insert(s.orderMaxF.begin() + pos + 1, 0);
+    const size_t behind = static_cast<size_t>(s.orderEnd - pos - 1);
+    std::memmove(s.order + pos + 2, s.order + pos + 1, sizeof(int16_t) * behind);
+    std::memmove(s.orderMaxF + pos + 2, s.orderMaxF + pos + 1, sizeof(int) * behind);
+    s.order[pos + 1] = static_cast<int16_t>(rest);
+    ++s.orderEnd;
     s.orderMaxF[pos] = RunMaxF(s, pos);
     s.orderMaxF[pos + 1] = RunMaxF(s, pos + 1);
 }
 
-// Puts node `index` at place k of the run at list position pos.
-void InsertIntoRun(PathSearch& s, int pos, int k, int index)
+// Moves the nodes of a run, out of room behind, to its front; place k is
+// returned as it is then.
+[[gnu::noinline]] int CompactRun(OpenRun& r, int k)
 {
-    OpenRun& r = s.runs[s.order[pos]];
-    if (r.begin > 0) {
-        // Room in front: the nodes before place k move forward by one.
-        std::memmove(r.ids + r.begin - 1, r.ids + r.begin, sizeof(int16_t) * static_cast<size_t>(k - r.begin));
-        --r.begin;
-        r.ids[k - 1] = static_cast<int16_t>(index);
-    } else {
-        std::memmove(r.ids + k + 1, r.ids + k, sizeof(int16_t) * static_cast<size_t>(r.end - k));
-        ++r.end;
-        r.ids[k] = static_cast<int16_t>(index);
-    }
-    s.orderMaxF[pos] = std::max(s.orderMaxF[pos], s.f[index]);
-    if (r.end - r.begin > 2 * kOpenRunSize) SplitRun(s, pos);
+    const int count = r.end - r.begin;
+    std::memmove(r.ids, r.ids + r.begin, sizeof(int16_t) * static_cast<size_t>(count));
+    k -= r.begin;
+    r.begin = 0;
+    r.end = static_cast<int8_t>(count);
+    return k;
 }
 
 bool OpenIsEmpty(const PathSearch& s)
 {
-    return s.orderStart == static_cast<int>(s.order.size());
+    return s.orderStart == s.orderEnd;
 }
 
 // Puts a new node into the open list behind the head and behind every
@@ -254,32 +273,51 @@ void InsertOpen(PathSearch& s, int index)
     if (OpenIsEmpty(s)) {
         const int run = NewRun(s);
         s.runs[run].ids[0] = static_cast<int16_t>(index);
-        s.runs[run].begin = 0;
         s.runs[run].end = 1;
-        s.order.push_back(static_cast<int16_t>(run));
-        s.orderMaxF.push_back(0);
+        s.order[s.orderEnd] = static_cast<int16_t>(run);
+        s.orderMaxF[s.orderEnd] = 0;
+        ++s.orderEnd;
         return;
     }
-    const int end = static_cast<int>(s.order.size());
-    const int* maxF = s.orderMaxF.data();
-    for (int pos = s.orderStart;; ++pos) {
+    // Find the run and the place in it: in front of the first node after the
+    // head whose f is not smaller, else behind the last node of the list.
+    const int end = s.orderEnd;
+    int* maxF = s.orderMaxF;
+    int pos = s.orderStart;
+    int k = 0;
+    for (;; ++pos) {
         while (pos < end && maxF[pos] < f) ++pos;   // every node of the run is passed
-        if (pos == end) break;
+        if (pos == end) {
+            pos = end - 1;
+            k = s.runs[s.order[pos]].end;
+            break;
+        }
         const OpenRun& r = s.runs[s.order[pos]];
-        const int first = r.begin + (pos == s.orderStart ? 1 : 0);
         int runMax = 0;
-        for (int k = first; k < r.end; ++k) {
+        bool found = false;
+        for (k = r.begin + (pos == s.orderStart ? 1 : 0); k < r.end; ++k) {
             const int nf = s.f[r.ids[k]];
             if (nf >= f) {
-                InsertIntoRun(s, pos, k, index);
-                return;
+                found = true;
+                break;
             }
             runMax = std::max(runMax, nf);
         }
-        s.orderMaxF[pos] = runMax;   // the whole run was seen: its true largest f
+        if (found) break;
+        maxF[pos] = runMax;   // the whole run was seen: its true largest f
     }
-    // Behind the last node of the list.
-    InsertIntoRun(s, end - 1, s.runs[s.order[end - 1]].end, index);
+
+    OpenRun& r = s.runs[s.order[pos]];
+    if (r.end + kOpenRunShift + 1 > kOpenRunCapacity) k = CompactRun(r, k);
+    // The nodes from place k on move back by one, copied as a fixed block
+    // (the places past the end carry nothing).
+    int16_t moved[kOpenRunShift];
+    std::memcpy(moved, r.ids + k, sizeof moved);
+    std::memcpy(r.ids + k + 1, moved, sizeof moved);
+    r.ids[k] = static_cast<int16_t>(index);
+    ++r.end;
+    maxF[pos] = std::max(maxF[pos], f);
+    if (r.end - r.begin > 2 * kOpenRunSize) SplitRun(s, pos);
 }
 
 // Takes the head off the open list.
@@ -359,7 +397,7 @@ void Expand(PathSearch& s, int index)
         const int created = s.nodeCount++;
         s.cell[created] = static_cast<uint16_t>(next);
         s.g[created] = g;
-        s.h[created] = Heuristic(x + kPathDirX[d], y + kPathDirY[d], s.goalX, s.goalY);
+        s.h[created] = Heuristic(s, x + kPathDirX[d], y + kPathDirY[d]);
         s.f[created] = g + s.h[created];
         s.parent[created] = static_cast<int16_t>(index);
         s.linkCount[created] = 0;
@@ -468,13 +506,9 @@ int FindPath(CUnit* unit, int startX, int startY, int goalX, int goalY)
         s.generation = 1;
     }
     s.nodeCount = 0;
-    s.runs.clear();
-    s.runs.reserve(kMaxOpenRuns);
-    s.order.clear();
-    s.order.reserve(kMaxOpenRuns);
-    s.orderMaxF.clear();
-    s.orderMaxF.reserve(kMaxOpenRuns);
+    s.runCount = 0;
     s.orderStart = 0;
+    s.orderEnd = 0;
     s.closedOrder.clear();
     s.closedCount = 0;
 
@@ -482,7 +516,7 @@ int FindPath(CUnit* unit, int startX, int startY, int goalX, int goalY)
     s.nodeCount = 1;
     s.cell[0] = static_cast<uint16_t>(startCell);
     s.g[0] = 0;
-    s.h[0] = Heuristic(startX, startY, goalX, goalY);
+    s.h[0] = Heuristic(s, startX, startY);
     s.f[0] = s.h[0];
     s.parent[0] = kNone;
     s.linkCount[0] = 0;
