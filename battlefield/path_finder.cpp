@@ -53,6 +53,7 @@ static_assert(kOpenRunCapacity >= 2 * kOpenRunShift + 1);
 // split follows at least 8 insertions: at most one run per 8 nodes, and the
 // first.
 constexpr int kMaxOpenRuns = kMaxNodes / kOpenRunSize + 2;
+constexpr int kNoBound = 0x7fffffff;
 
 enum : uint8_t { NODE_OPEN = 1, NODE_CLOSED = 2 };
 
@@ -103,8 +104,9 @@ struct PathSearch {
     uint16_t cell[kMaxNodes];
     int16_t parent[kMaxNodes];
     uint8_t state[kMaxNodes];
-    uint8_t linkCount[kMaxNodes];
-    int16_t links[kMaxNodes][kPathDirections];
+    // The directions in which the node links to its neighbours' nodes, as
+    // bits; the links run in direction order, as they were made.
+    uint8_t links[kMaxNodes];
 
     std::vector<int16_t> closedOrder;   // in the order closed
     std::vector<int16_t> stack;         // nodes whose improvement is passed on
@@ -116,8 +118,10 @@ struct PathSearch {
     // above their largest f after a node's cost improved).
     int orderStart = 0;
     int orderEnd = 0;
+    // orderMaxF[orderEnd] is a bound above every f, which ends the passing
+    // of runs.
     int16_t order[kMaxOpenRuns];
-    int orderMaxF[kMaxOpenRuns];
+    int orderMaxF[kMaxOpenRuns + 1];
     int closedCount = 0;
 
     uint32_t generation = 0;
@@ -205,10 +209,6 @@ bool CellIsFree(PathSearch& s, int cell)
     return c.free != 0;
 }
 
-void Link(PathSearch& s, int from, int to)
-{
-    if (s.linkCount[from] < kPathDirections) s.links[from][s.linkCount[from]++] = static_cast<int16_t>(to);
-}
 
 // The largest f of the nodes of the run at list position pos, the head aside.
 int RunMaxF(const PathSearch& s, int pos)
@@ -243,6 +243,7 @@ int NewRun(PathSearch& s)
     std::memmove(s.orderMaxF + pos + 2, s.orderMaxF + pos + 1, sizeof(int) * behind);
     s.order[pos + 1] = static_cast<int16_t>(rest);
     ++s.orderEnd;
+    s.orderMaxF[s.orderEnd] = kNoBound;
     s.orderMaxF[pos] = RunMaxF(s, pos);
     s.orderMaxF[pos + 1] = RunMaxF(s, pos + 1);
 }
@@ -277,6 +278,7 @@ void InsertOpen(PathSearch& s, int index)
         s.order[s.orderEnd] = static_cast<int16_t>(run);
         s.orderMaxF[s.orderEnd] = 0;
         ++s.orderEnd;
+        s.orderMaxF[s.orderEnd] = kNoBound;
         return;
     }
     // Find the run and the place in it: in front of the first node after the
@@ -286,25 +288,17 @@ void InsertOpen(PathSearch& s, int index)
     int pos = s.orderStart;
     int k = 0;
     for (;; ++pos) {
-        while (pos < end && maxF[pos] < f) ++pos;   // every node of the run is passed
+        while (maxF[pos] < f) ++pos;   // every node of the run is passed
         if (pos == end) {
             pos = end - 1;
             k = s.runs[s.order[pos]].end;
             break;
         }
         const OpenRun& r = s.runs[s.order[pos]];
-        int runMax = 0;
-        bool found = false;
-        for (k = r.begin + (pos == s.orderStart ? 1 : 0); k < r.end; ++k) {
-            const int nf = s.f[r.ids[k]];
-            if (nf >= f) {
-                found = true;
-                break;
-            }
-            runMax = std::max(runMax, nf);
-        }
-        if (found) break;
-        maxF[pos] = runMax;   // the whole run was seen: its true largest f
+        k = r.begin + (pos == s.orderStart ? 1 : 0);
+        while (k < r.end && s.f[r.ids[k]] < f) ++k;
+        if (k < r.end) break;
+        maxF[pos] = RunMaxF(s, pos);   // the whole run was passed: its true largest f
     }
 
     OpenRun& r = s.runs[s.order[pos]];
@@ -337,10 +331,10 @@ void Propagate(PathSearch& s, int improved)
     int current = improved;
     for (;;) {
         const int fromCell = s.cell[current];
-        for (int k = 0; k < s.linkCount[current]; ++k) {
-            const int ni = s.links[current][k];
-            const int nCell = s.cell[ni];
-            const int dir = DirectionIndex(CellX(nCell) - CellX(fromCell), CellY(nCell) - CellY(fromCell));
+        for (int dir = 0; dir < kPathDirections; ++dir) {
+            if (!(s.links[current] & DirBit(dir))) continue;
+            const int nCell = fromCell + kDirCellStep[dir];
+            const int ni = s.cells[nCell].node;
             const int d = CellIsFree(s, nCell) ? kPathStepCost[dir] : kBlockedPropagationCost;
             if (s.g[current] + d < s.g[ni]) {
                 s.g[ni] = s.g[current] + d;
@@ -384,7 +378,7 @@ void Expand(PathSearch& s, int index)
 
         const int existing = c.node;
         if (existing != kNone) {
-            Link(s, index, existing);
+            s.links[index] = static_cast<uint8_t>(open & (DirBit(d + 1) - 1));
             if (g < s.g[existing]) {
                 s.parent[existing] = static_cast<int16_t>(index);
                 s.g[existing] = g;
@@ -400,9 +394,9 @@ void Expand(PathSearch& s, int index)
         s.h[created] = Heuristic(s, x + kPathDirX[d], y + kPathDirY[d]);
         s.f[created] = g + s.h[created];
         s.parent[created] = static_cast<int16_t>(index);
-        s.linkCount[created] = 0;
+        s.links[created] = 0;
         c.node = static_cast<int16_t>(created);
-        Link(s, index, created);
+        s.links[index] = static_cast<uint8_t>(open & (DirBit(d + 1) - 1));
         InsertOpen(s, created);
     }
 }
@@ -519,7 +513,7 @@ int FindPath(CUnit* unit, int startX, int startY, int goalX, int goalY)
     s.h[0] = Heuristic(s, startX, startY);
     s.f[0] = s.h[0];
     s.parent[0] = kNone;
-    s.linkCount[0] = 0;
+    s.links[0] = 0;
     Cell(s, startCell).node = 0;
     InsertOpen(s, 0);
 
