@@ -3,20 +3,26 @@
 // building, flyers climbing over walls and landing, turrets and fixed guns
 // aiming and firing, pursuit, targets in the air, circling flyers, a
 // delivery truck setting its building down, a truck's load facing and
-// going with it, and a battle that runs on the same after being stored
-// and loaded.
+// going with it, a battle that runs on the same after being stored and
+// loaded, and an armed vehicle that comes back armed from a battle or a
+// design with its pictures loaded.
 #include "units/vehicle.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <set>
 #include <utility>
 #include <vector>
 
 #include "engine/archive.h"
+#include "modules/module_catalog.h"
+#include "support/archive_bytes.h"
 #include "support/vehicle_fixture.h"
 #include "units/building.h"
 #include "units/headquarters.h"
+#include "units/unit_design.h"
 
 namespace {
 
@@ -539,6 +545,74 @@ TEST_F(VehicleUpdateTest, AStoredBattleRunsOnTheSameAfterLoading)
     g_randomSeed = seed;
     EXPECT_EQ(checksums(8000), original);
     EXPECT_EQ(services->launchesEx.size() - shotsBefore - shots, shots);
+}
+
+// A vehicle stored with its gun armed, its pictures loaded as the game
+// loads them, comes back from a stored battle and from a design with the
+// gun's reach and picture, and fires at an enemy in reach.
+TEST_F(VehicleUpdateTest, AnArmedVehicleComesBackArmedFromABattleOrADesignAndFires)
+{
+    const struct {
+        const char* name;
+        int gun;
+        int range;
+        bool turret;
+    } guns[] = {
+        {"machine-gun turret", kMgTurret, 320, true},
+        {"grenade turret", kGrenadeTurret, 224, true},
+        {"fixed machine gun", kFixedMg, 320, false},
+    };
+    const auto fromBattle = [](const CVehicle& v) -> CUnit* {
+        std::vector<uint8_t> bytes = ArchiveBytes([&](CArchive& ar) { ar.WriteObject(const_cast<CVehicle*>(&v)); });
+        CMemFile file;
+        file.Attach(bytes.data(), bytes.size());
+        CArchive ar(&file, CArchive::load);
+        CUnit* u = ReadUnit(ar);
+        file.Detach();
+        return u;
+    };
+    const auto fromDesign = [](const CVehicle& v) -> CUnit* {
+        const std::vector<uint8_t> bytes = StoreUnitDesign(v);
+        return ReadUnitDesign(bytes.data(), bytes.size());
+    };
+    const struct {
+        const char* name;
+        std::function<CUnit*(const CVehicle&)> reload;
+    } paths[] = {{"battle", fromBattle}, {"design", fromDesign}};
+
+    g_skipModuleArt = 0;
+    services->artFrames = 4;
+    for (const auto& gun : guns) {
+        for (const auto& path : paths) {
+            SCOPED_TRACE(std::string(gun.name) + " from a " + path.name);
+            LoadAsciiMap(OpenField(24, 10));
+            CVehicle* v = PutArmed(20, 1, kSedan, gun.gun, 2, 5);
+            ASSERT_EQ(v->modules[1].id, gun.gun);
+            ASSERT_EQ(v->modules[1].Activate(*v), 1);
+            ASSERT_EQ(v->weapon_range, gun.range);
+            ASSERT_EQ(v->turret_art != nullptr, gun.turret);
+            std::unique_ptr<CUnit> loaded(path.reload(*v));
+            g_unitTable.ClearAll();
+            ASSERT_TRUE(loaded && IsUnitOfClass(loaded.get(), "CVehicle"));
+            auto* back = static_cast<CVehicle*>(loaded.release());
+            ASSERT_EQ(g_unitTable.PutUnitAt(20, back), 20);
+            back->last_time = s_clock;
+            EXPECT_EQ(back->weapon_range, gun.range);
+            EXPECT_EQ(back->modules[1].active, 1);
+            EXPECT_EQ(back->turret_art != nullptr, gun.turret);
+
+            AttackOrderOn(back, 8, 5);   // 192 pixels off: in reach of every gun
+            services->launchesEx.clear();
+            bool fired = false;
+            Run(s_clock + 10000, [&](int) {
+                fired = !services->launchesEx.empty();
+                return !fired;
+            });
+            EXPECT_TRUE(fired) << "never fired";
+            g_unitTable.ClearAll();
+        }
+    }
+    g_moduleCatalog.ReleaseAllArt();
 }
 
 }  // namespace
