@@ -362,6 +362,36 @@ struct RunRows {
     }
 };
 
+// Mode 13: each drawn pixel takes the background pixel dx columns and dy
+// rows further on in the drawing direction (dx, dy largest in the middle of
+// the picture), read from within the surface.  Every source pixel lies at
+// or beyond its target in the drawing direction, on the target's row or a
+// row drawn later, so every pixel reads the background as it was before the
+// draw: the vector paths may read a whole step before storing it.
+int RefractOffset(int i, int size)
+{
+    const int half = size / 2;
+    return ((half - std::abs(i - half)) & ~1) / 2;
+}
+
+// The surface row that picture row r of a refraction reads.
+inline const uint16_t* RefractSourceRow(const Placement& p, int r, int height)
+{
+    const int sy = p.y0 + (r - p.r0) * p.stepY;
+    const int srcY = std::clamp(sy + p.stepY * RefractOffset(r, height), 0, p.surfaceHeight - 1);
+    return p.surface + static_cast<ptrdiff_t>(srcY) * p.pitch;
+}
+
+// The low `k` bits of `bits` in reverse order (mirrored vector steps).
+inline uint32_t ReverseLowBits(uint32_t bits, int k)
+{
+    bits = ((bits >> 1) & 0x55555555u) | ((bits & 0x55555555u) << 1);
+    bits = ((bits >> 2) & 0x33333333u) | ((bits & 0x33333333u) << 2);
+    bits = ((bits >> 4) & 0x0F0F0F0Fu) | ((bits & 0x0F0F0F0Fu) << 4);
+    bits = __builtin_bswap32(bits);
+    return bits >> (32 - k);
+}
+
 constexpr int kRefractTableWidth = 1024;  // widest picture whose refraction columns sit on the stack
 
 // One pixel of a wide blend (s the looked-up colour, d the background),
@@ -647,6 +677,150 @@ GV_PIX_AVX2_TARGET void DrawAvx2(const Placement& p, Source& source, const uint1
     }
 }
 
+// Refraction with 512-bit vectors.  The source columns of a step of 32
+// visible columns lie within 48 pixels of the first (the offsets change by
+// one every two columns), so each step is one two-register permute of the
+// source row's pixels from there; `sourceX` holds the source column of
+// every visible picture column.
+GV_PIX_WIDE_TARGET void RefractWide(const Placement& p, const RunForm& f, int height, const int* sourceX)
+{
+    const int n = p.c1 - p.c0 + 1;
+    const bool backward = p.stepX < 0;
+    const int steps = (n + 31) / 32;
+    // Per step: the lanes in screen order, relative to the step's first
+    // source column (the smallest, as the columns only grow on screen).
+    alignas(64) uint16_t index[kRefractTableWidth];
+    int first[kRefractTableWidth / 32];
+    for (int q = 0; q < steps; ++q) {
+        const int i = 32 * q, k = std::min(n - i, 32);
+        const int* from = sourceX + p.c0 + i;
+        first[q] = backward ? from[k - 1] : from[0];
+        for (int lane = 0; lane < 32; ++lane)
+            index[32 * q + lane] = lane < k ? uint16_t((backward ? from[k - 1 - lane] : from[lane]) - first[q]) : 0;
+    }
+    RunRows source{f, p.c0};
+    for (int r = p.r0; r <= p.r1; ++r) {
+        const uint16_t* srcRow = RefractSourceRow(p, r, height);
+        uint16_t* dst = p.Row(r) + p.x0;
+        source.Indices(r);
+        for (int q = 0; q < steps; ++q) {
+            const int i = 32 * q, k = std::min(n - i, 32);
+            uint32_t drawn = source.Drawn(i) & (k == 32 ? ~0u : (1u << k) - 1);
+            if (!drawn)
+                continue;
+            uint16_t* at = dst + i;
+            if (backward) {
+                drawn = ReverseLowBits(drawn, k);
+                at = dst - i - (k - 1);
+            }
+            // Only the pixels up to the row's end are read.
+            const int from = first[q], left = p.surfaceWidth - from;
+            const __mmask32 lo = left >= 32 ? ~__mmask32(0) : __mmask32((1u << left) - 1);
+            const __mmask32 hi = left >= 64 ? ~__mmask32(0) : left > 32 ? __mmask32((1u << (left - 32)) - 1) : 0;
+            const __m512i a = _mm512_maskz_loadu_epi16(lo, srcRow + from);
+            const __m512i b = _mm512_maskz_loadu_epi16(hi, srcRow + from + 32);
+            const __m512i lanes = _mm512_load_si512(index + 32 * q);
+            _mm512_mask_storeu_epi16(at, __mmask32(drawn), _mm512_permutex2var_epi16(a, lanes, b));
+        }
+    }
+}
+
+// Refraction with 256-bit vectors: each half of a step of 16 columns takes
+// its 8 pixels from the 16 source pixels from its first source column on
+// (the columns of 8 lie within 12), with two byte shuffles.  The columns
+// left over at a row's end go one by one.
+GV_PIX_AVX2_TARGET void RefractAvx2(const Placement& p, const RunForm& f, int height, const int* sourceX)
+{
+    const int n = p.c1 - p.c0 + 1;
+    const int whole = n & ~15;
+    const bool backward = p.stepX < 0;
+    // Per half step: its first source column, and the shuffles that take
+    // each lane's bytes from the first 8 source pixels (a) or the next 8 (b).
+    alignas(32) uint8_t fromA[2 * kRefractTableWidth], fromB[2 * kRefractTableWidth];
+    int first[kRefractTableWidth / 8];
+    for (int i = 0; i < whole; ++i) {
+        const int lane = i & 15;
+        const int column = p.c0 + (i & ~15) + (backward ? 15 - lane : lane);
+        if ((lane & 7) == 0)
+            first[i >> 3] = sourceX[column];
+        const int rel = sourceX[column] - first[i >> 3];
+        const bool inA = rel < 8;
+        const int byte = 2 * (inA ? rel : rel - 8);
+        fromA[2 * i] = inA ? uint8_t(byte) : 0x80;
+        fromA[2 * i + 1] = inA ? uint8_t(byte + 1) : 0x80;
+        fromB[2 * i] = inA ? 0x80 : uint8_t(byte);
+        fromB[2 * i + 1] = inA ? 0x80 : uint8_t(byte + 1);
+    }
+    const __m256i laneBits = _mm256_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192, 16384,
+                                               short(0x8000));
+    RunRows source{f, p.c0};
+    for (int r = p.r0; r <= p.r1; ++r) {
+        const uint16_t* srcRow = RefractSourceRow(p, r, height);
+        uint16_t* dst = p.Row(r) + p.x0;
+        source.Indices(r);
+        for (int i = 0; i < whole; i += 16) {
+            uint32_t drawn = source.Drawn(i) & 0xFFFFu;
+            if (!drawn)
+                continue;
+            uint16_t* at = dst + i;
+            if (backward) {
+                drawn = ReverseLowBits(drawn, 16);
+                at = dst - i - 15;
+            }
+            const int lo = first[i >> 3], hi = first[(i >> 3) + 1];
+            // Near the row's end the source pixels are read from a copy
+            // padded with zeros, so that no read passes the row.
+            alignas(32) uint16_t padded[48];
+            const uint16_t* base = srcRow;
+            int a0 = lo, a1 = hi;
+            if (hi + 16 > p.surfaceWidth) {
+                const int count = p.surfaceWidth - lo;
+                std::memset(padded, 0, sizeof padded);
+                std::memcpy(padded, srcRow + lo, size_t(std::min(count, 48)) * sizeof(uint16_t));
+                base = padded;
+                a0 = 0;
+                a1 = hi - lo;
+            }
+            const __m256i a = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(base + a1),
+                                                  reinterpret_cast<const __m128i*>(base + a0));
+            const __m256i b = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(base + a1 + 8),
+                                                  reinterpret_cast<const __m128i*>(base + a0 + 8));
+            const __m256i out =
+                _mm256_or_si256(_mm256_shuffle_epi8(a, _mm256_load_si256(reinterpret_cast<const __m256i*>(fromA + 2 * i))),
+                                _mm256_shuffle_epi8(b, _mm256_load_si256(reinterpret_cast<const __m256i*>(fromB + 2 * i))));
+            if (drawn == 0xFFFFu) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), out);
+                continue;
+            }
+            const __m256i keep =
+                _mm256_cmpeq_epi16(_mm256_and_si256(_mm256_set1_epi16(short(drawn)), laneBits), laneBits);
+            const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), _mm256_blendv_epi8(d, out, keep));
+        }
+        if (whole == n)
+            continue;
+        const uint32_t drawn = source.Drawn(whole);
+        for (int i = whole; i < n; ++i)
+            if ((drawn >> (i - whole)) & 1u)
+                dst[i * p.stepX] = srcRow[sourceX[p.c0 + i]];
+    }
+}
+
+// Refraction on the widest vector path there is; false when none.
+bool TryRefractWide(const Placement& p, const RunForm& f, int height, const int* sourceX)
+{
+    if (g_pixVectorLimit < 256 || int64_t(p.c1 - p.c0 + 1) * (p.r1 - p.r0 + 1) < 64)
+        return false;
+    if (g_pixVectorLimit >= 512 && HasWideLookups()) {
+        RefractWide(p, f, height, sourceX);
+        return true;
+    }
+    if (!HasAvx2())
+        return false;
+    RefractAvx2(p, f, height, sourceX);
+    return true;
+}
+
 template <class Source>
 bool TryDrawWide(const Placement& p, Source& source, const uint16_t* table, const bool* skip,
                  const WideBlend& blend)
@@ -669,6 +843,11 @@ bool TryDrawWide(const Placement& p, Source& source, const uint16_t* table, cons
 #else
 template <class Source>
 bool TryDrawWide(const Placement&, Source&, const uint16_t*, const bool*, const WideBlend&)
+{
+    return false;
+}
+
+bool TryRefractWide(const Placement&, const RunForm&, int, const int*)
 {
     return false;
 }
@@ -784,15 +963,6 @@ void DrawRle(const Placement& p, const RunForm& f, const uint16_t* table, const 
     });
 }
 
-// Mode 13: each drawn pixel takes the background pixel dx columns and dy
-// rows further on in the drawing direction (dx, dy largest in the middle of
-// the picture), read from within the surface.
-int RefractOffset(int i, int size)
-{
-    const int half = size / 2;
-    return ((half - std::abs(i - half)) & ~1) / 2;
-}
-
 // Refracts the visible drawn pixels of every row: each takes the screen
 // pixel at the row's shifted line and the column `sourceX(k)` gives for
 // column k.
@@ -800,9 +970,7 @@ template <typename SourceX>
 void RefractRleRows(const Placement& p, const RunForm& f, int height, SourceX sourceX)
 {
     ForVisibleSpans(p, f, [&](int r, int a, int e) {
-        const int sy = p.y0 + (r - p.r0) * p.stepY;
-        const int srcY = std::clamp(sy + p.stepY * RefractOffset(r, height), 0, p.surfaceHeight - 1);
-        const uint16_t* srcRow = p.surface + static_cast<ptrdiff_t>(srcY) * p.pitch;
+        const uint16_t* srcRow = RefractSourceRow(p, r, height);
         uint16_t* d = p.Row(r) + p.x0 + (a - p.c0) * p.stepX;
         for (int k = a; k <= e; ++k, d += p.stepX)
             *d = srcRow[sourceX(k)];
@@ -820,6 +988,8 @@ void DrawRleRefract(const Placement& p, const RunForm& f, int height)
     if (f.width <= kRefractTableWidth) {
         int sourceX[kRefractTableWidth];
         for (int k = p.c0; k <= p.c1; ++k) sourceX[k] = refracted(k);
+        if (TryRefractWide(p, f, height, sourceX))
+            return;
         RefractRleRows(p, f, height, [&](int k) { return sourceX[k]; });
         return;
     }
