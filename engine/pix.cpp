@@ -444,6 +444,29 @@ bool HasWideLookups()
     return has;
 }
 
+// TransparentTable's work with 256-bit vectors, 32 entries a step: the
+// flags byte is the top byte of each entry read as a 32-bit word, and its
+// bit 3 is the transparent flag.  True when any entry is transparent.
+GV_PIX_AVX2_TARGET bool TransparentFlagsAvx2(const PalEntry* entries, bool* table)
+{
+    static_assert(PAL_TRANSPARENT == 8);
+    const __m256i one = _mm256_set1_epi32(1);
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    __m256i seen = _mm256_setzero_si256();
+    const auto* words = reinterpret_cast<const __m256i*>(entries);
+    for (int q = 0; q < 8; ++q) {
+        __m256i v[4];
+        for (int j = 0; j < 4; ++j)
+            v[j] = _mm256_and_si256(_mm256_srli_epi32(_mm256_loadu_si256(words + 4 * q + j), 27), one);
+        // The packs interleave the 128-bit halves: put the dwords back in order.
+        const __m256i bytes = _mm256_permutevar8x32_epi32(
+            _mm256_packus_epi16(_mm256_packus_epi32(v[0], v[1]), _mm256_packus_epi32(v[2], v[3])), order);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(table + 32 * q), bytes);
+        seen = _mm256_or_si256(seen, bytes);
+    }
+    return !_mm256_testz_si256(seen, seen);
+}
+
 // Looks up 32 indices (16-bit lanes) in a 256-entry table of 16-bit
 // values held in eight registers: four two-register permutes cover
 // entries 0-63, 64-127, 128-191 and 192-255, and index bits 6 and 7 pick
@@ -461,7 +484,7 @@ GV_PIX_WIDE_TARGET inline __m512i WideLookup(const __m512i* t, __m512i index)
 
 // Draws the visible rows through `table` with `blend`, leaving out indices
 // marked in `skip` when it is given.
-template <class Source>
+template <WideBlend::Kind kKind, bool kSkip, class Source>
 GV_PIX_WIDE_TARGET void DrawWide(const Placement& p, Source& source, const uint16_t* table, const bool* skip,
                                  const WideBlend& blend)
 {
@@ -471,7 +494,7 @@ GV_PIX_WIDE_TARGET void DrawWide(const Placement& p, Source& source, const uint1
     // The skip flags as bytes 0 or 1 (a bool's representation), looked up
     // with byte permutes.
     __m512i skipped[4];
-    if (skip) {
+    if constexpr (kSkip) {
         for (int q = 0; q < 4; ++q)
             skipped[q] = _mm512_loadu_si512(skip + 64 * q);
     }
@@ -499,7 +522,7 @@ GV_PIX_WIDE_TARGET void DrawWide(const Placement& p, Source& source, const uint1
                 continue;
             const __m256i bytes = _mm256_maskz_loadu_epi8(valid, src + i);
             __m512i index = _mm512_cvtepu8_epi16(bytes);
-            if (skip) {
+            if constexpr (kSkip) {
                 const __m512i b = _mm512_castsi256_si512(bytes);
                 const __mmask64 top = _mm512_movepi8_mask(b);
                 const __m512i flags = _mm512_mask_blend_epi8(top, _mm512_permutex2var_epi8(skipped[0], b, skipped[1]),
@@ -517,13 +540,13 @@ GV_PIX_WIDE_TARGET void DrawWide(const Placement& p, Source& source, const uint1
                 at = dst - i - (k - 1);
             }
             __m512i out = WideLookup(colours, index);
-            if (blend.kind == WideBlend::Average) {
+            if constexpr (kKind == WideBlend::Average) {
                 const __m512i d = _mm512_maskz_loadu_epi16(store, at);
                 out = _mm512_add_epi16(
                     _mm512_add_epi16(_mm512_srli_epi16(_mm512_and_si512(out, upper), 1),
                                      _mm512_srli_epi16(_mm512_and_si512(d, upper), 1)),
                     _mm512_and_si512(_mm512_and_si512(out, d), lowest));
-            } else if (blend.kind == WideBlend::Additive) {
+            } else if constexpr (kKind == WideBlend::Additive) {
                 const __m512i d = _mm512_maskz_loadu_epi16(store, at);
                 __m512i sum = _mm512_setzero_si512();
                 for (int c = 0; c < 3; ++c) {
@@ -534,12 +557,12 @@ GV_PIX_WIDE_TARGET void DrawWide(const Placement& p, Source& source, const uint1
                     sum = _mm512_or_si512(sum, _mm512_sll_epi16(v, chanShift[c]));
                 }
                 out = sum;
-            } else if (blend.kind == WideBlend::Solid) {
+            } else if constexpr (kKind == WideBlend::Solid) {
                 out = _mm512_set1_epi16(short(blend.colour));
-            } else if (blend.kind == WideBlend::Shadow) {
+            } else if constexpr (kKind == WideBlend::Shadow) {
                 const __m512i d = _mm512_maskz_loadu_epi16(store, at);
                 out = _mm512_and_si512(_mm512_srli_epi16(d, 1), _mm512_set1_epi16(short(blend.colour)));
-            } else if (blend.kind == WideBlend::KeyBlack) {
+            } else if constexpr (kKind == WideBlend::KeyBlack) {
                 // A colour of 0 leaves the background.
                 store &= _mm512_test_epi16_mask(out, out);
             }
@@ -562,14 +585,14 @@ GV_PIX_AVX2_TARGET inline __m256i Reverse16(__m256i v)
 // (not at all for the solid colour and the shadow), blended and written
 // back with the background in the lanes that are not drawn.  The columns
 // left over at a row's end go one by one.
-template <class Source>
+template <WideBlend::Kind kKind, bool kSkip, class Source>
 GV_PIX_AVX2_TARGET void DrawAvx2(const Placement& p, Source& source, const uint16_t* table, const bool* skip,
                                  const WideBlend& blend)
 {
     alignas(32) int32_t entries[256];  // colour | left out << 16
     for (int q = 0; q < 256; q += 8) {
         __m256i e = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(table + q)));
-        if (skip) {
+        if constexpr (kSkip) {
             const __m256i f = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(skip + q)));
             e = _mm256_or_si256(e, _mm256_slli_epi32(f, 16));
         }
@@ -591,9 +614,9 @@ GV_PIX_AVX2_TARGET void DrawAvx2(const Placement& p, Source& source, const uint1
         chanHalf[c] = _mm256_set1_epi16(short(blend.half[c]));
         chanShift[c] = _mm_cvtsi32_si128(blend.shift[c]);
     }
-    const bool readsBackground = blend.kind != WideBlend::Copy && blend.kind != WideBlend::Solid;
+    constexpr bool readsBackground = kKind != WideBlend::Copy && kKind != WideBlend::Solid;
     // The solid colour and the shadow do not look the picture's colours up.
-    const bool usesColour = skip || (blend.kind != WideBlend::Solid && blend.kind != WideBlend::Shadow);
+    constexpr bool usesColour = kSkip || (kKind != WideBlend::Solid && kKind != WideBlend::Shadow);
     const int n = p.c1 - p.c0 + 1;
     const int whole = n & ~15;
     const bool backward = p.stepX < 0;
@@ -605,7 +628,7 @@ GV_PIX_AVX2_TARGET void DrawAvx2(const Placement& p, Source& source, const uint1
             if (!drawn)
                 continue;
             __m256i lo = zero, hi = zero, out = zero;
-            if (usesColour) {
+            if constexpr (usesColour) {
                 const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
                 lo = _mm256_i32gather_epi32(entries, _mm256_cvtepu8_epi32(bytes), 4);
                 hi = _mm256_i32gather_epi32(entries, _mm256_cvtepu8_epi32(_mm_srli_si128(bytes, 8)), 4);
@@ -616,7 +639,7 @@ GV_PIX_AVX2_TARGET void DrawAvx2(const Placement& p, Source& source, const uint1
                                ? allSet
                                : _mm256_cmpeq_epi16(_mm256_and_si256(_mm256_set1_epi16(short(drawn)), laneBits),
                                                     laneBits);
-            if (skip) {
+            if constexpr (kSkip) {
                 const __m256i flags = _mm256_permute4x64_epi64(
                     _mm256_packus_epi32(_mm256_srli_epi32(lo, 16), _mm256_srli_epi32(hi, 16)), 0xD8);
                 keep = _mm256_andnot_si256(_mm256_cmpeq_epi16(flags, one), keep);
@@ -628,19 +651,19 @@ GV_PIX_AVX2_TARGET void DrawAvx2(const Placement& p, Source& source, const uint1
                 at = dst - i - 15;
             }
             const bool every = _mm256_movemask_epi8(keep) == -1;
-            if (every && !readsBackground) {
-                if (blend.kind == WideBlend::Solid)
+            if (!readsBackground && every) {
+                if constexpr (kKind == WideBlend::Solid)
                     out = colour;
                 _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), out);
                 continue;
             }
             const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-            if (blend.kind == WideBlend::Average) {
+            if constexpr (kKind == WideBlend::Average) {
                 out = _mm256_add_epi16(
                     _mm256_add_epi16(_mm256_srli_epi16(_mm256_and_si256(out, upper), 1),
                                      _mm256_srli_epi16(_mm256_and_si256(d, upper), 1)),
                     _mm256_and_si256(_mm256_and_si256(out, d), lowest));
-            } else if (blend.kind == WideBlend::Additive) {
+            } else if constexpr (kKind == WideBlend::Additive) {
                 __m256i sum = zero;
                 for (int c = 0; c < 3; ++c) {
                     const __m256i x = _mm256_and_si256(_mm256_srl_epi16(out, chanShift[c]), chanMask[c]);
@@ -650,11 +673,11 @@ GV_PIX_AVX2_TARGET void DrawAvx2(const Placement& p, Source& source, const uint1
                     sum = _mm256_or_si256(sum, _mm256_sll_epi16(v, chanShift[c]));
                 }
                 out = sum;
-            } else if (blend.kind == WideBlend::Solid) {
+            } else if constexpr (kKind == WideBlend::Solid) {
                 out = colour;
-            } else if (blend.kind == WideBlend::Shadow) {
+            } else if constexpr (kKind == WideBlend::Shadow) {
                 out = _mm256_and_si256(_mm256_srli_epi16(d, 1), colour);
-            } else if (blend.kind == WideBlend::KeyBlack) {
+            } else if constexpr (kKind == WideBlend::KeyBlack) {
                 // A colour of 0 leaves the background.
                 keep = _mm256_andnot_si256(_mm256_cmpeq_epi16(out, zero), keep);
             }
@@ -667,10 +690,10 @@ GV_PIX_AVX2_TARGET void DrawAvx2(const Placement& p, Source& source, const uint1
             if (!((drawn >> (i - whole)) & 1u))
                 continue;
             const uint8_t v = src[i];
-            if (skip && skip[v])
+            if (kSkip && skip[v])
                 continue;
             uint16_t* at = dst + i * p.stepX;
-            if (blend.kind == WideBlend::KeyBlack && table[v] == 0)
+            if (kKind == WideBlend::KeyBlack && table[v] == 0)
                 continue;
             *at = BlendOne(blend, table[v], *at);
         }
@@ -821,6 +844,36 @@ bool TryRefractWide(const Placement& p, const RunForm& f, int height, const int*
     return true;
 }
 
+// Draws with the vector loop (512-bit or 256-bit) built for the blend's
+// kind, and for the key when there is one (keys come with plain copies only).
+template <bool k512, WideBlend::Kind kKind, bool kSkip, class Source>
+void DrawVectorLoop(const Placement& p, Source& source, const uint16_t* table, const bool* skip,
+                    const WideBlend& blend)
+{
+    if constexpr (k512)
+        DrawWide<kKind, kSkip>(p, source, table, skip, blend);
+    else
+        DrawAvx2<kKind, kSkip>(p, source, table, skip, blend);
+}
+
+template <bool k512, class Source>
+void DrawVector(const Placement& p, Source& source, const uint16_t* table, const bool* skip, const WideBlend& blend)
+{
+    switch (blend.kind) {
+    case WideBlend::Copy:
+        if (skip)
+            DrawVectorLoop<k512, WideBlend::Copy, true>(p, source, table, skip, blend);
+        else
+            DrawVectorLoop<k512, WideBlend::Copy, false>(p, source, table, skip, blend);
+        break;
+    case WideBlend::Average: DrawVectorLoop<k512, WideBlend::Average, false>(p, source, table, skip, blend); break;
+    case WideBlend::Additive: DrawVectorLoop<k512, WideBlend::Additive, false>(p, source, table, skip, blend); break;
+    case WideBlend::Solid: DrawVectorLoop<k512, WideBlend::Solid, false>(p, source, table, skip, blend); break;
+    case WideBlend::Shadow: DrawVectorLoop<k512, WideBlend::Shadow, false>(p, source, table, skip, blend); break;
+    case WideBlend::KeyBlack: DrawVectorLoop<k512, WideBlend::KeyBlack, false>(p, source, table, skip, blend); break;
+    }
+}
+
 template <class Source>
 bool TryDrawWide(const Placement& p, Source& source, const uint16_t* table, const bool* skip,
                  const WideBlend& blend)
@@ -829,7 +882,7 @@ bool TryDrawWide(const Placement& p, Source& source, const uint16_t* table, cons
     if (g_pixVectorLimit < 256 || int64_t(p.c1 - p.c0 + 1) * (p.r1 - p.r0 + 1) < 64)
         return false;
     if (g_pixVectorLimit >= 512 && HasWideLookups()) {
-        DrawWide(p, source, table, skip, blend);
+        DrawVector<true>(p, source, table, skip, blend);
         return true;
     }
     // Without byte permutes a plain copy is fastest one pixel at a time:
@@ -837,7 +890,7 @@ bool TryDrawWide(const Placement& p, Source& source, const uint16_t* table, cons
     // copies and blends gain from the vectors.
     if (!HasAvx2() || (blend.kind == WideBlend::Copy && !skip))
         return false;
-    DrawAvx2(p, source, table, skip, blend);
+    DrawVector<false>(p, source, table, skip, blend);
     return true;
 }
 #else
@@ -1126,6 +1179,15 @@ void TransparentTable(const CPal* palette, bool* table, bool* any)
     // so that the compiler can do it many entries at a time: it is redone for
     // every image drawn and must take little of a small image's draw.
     const PalEntry* entries = palette->m_entries;
+#ifdef GV_PIX_WIDE
+    if constexpr (std::endian::native == std::endian::little && offsetof(PalEntry, flags) == 3 &&
+                  sizeof(PalEntry) == 4 && sizeof(bool) == 1) {
+        if (g_pixVectorLimit >= 256 && HasAvx2()) {
+            *any = TransparentFlagsAvx2(entries, table);
+            return;
+        }
+    }
+#endif
     uint8_t flags[256];
     if constexpr (std::endian::native == std::endian::little && offsetof(PalEntry, flags) == 3 &&
                   sizeof(PalEntry) == 4) {
