@@ -278,13 +278,28 @@ inline void RawRow(uint16_t* __restrict dst, const uint8_t* __restrict src, int 
     }
 }
 
-// The same without skipping; nothing aliases, so blends can overlap.
+// The same without skipping.  Mirrored blends of the picture's colour with
+// the background look a stretch of colours up first and blend it in a
+// second loop that has no lookups, which the compiler can then do many
+// pixels at a time (forward rows it does so as they are).
 template <int kStep, class Op>
 inline void BlendRow(uint16_t* __restrict dst, const uint8_t* __restrict src, int n,
                      const uint16_t* __restrict table, const Op& op)
 {
-    for (int i = 0; i < n; ++i)
-        dst[i * kStep] = op(table[src[i]], dst[i * kStep]);
+    if constexpr (Op::kUsesSource && kStep < 0) {
+        uint16_t colours[64];
+        for (int i = 0; i < n; i += 64) {
+            const int m = std::min(n - i, 64);
+            for (int j = 0; j < m; ++j)
+                colours[j] = table[src[i + j]];
+            uint16_t* __restrict d = dst + i * kStep;
+            for (int j = 0; j < m; ++j)
+                d[j * kStep] = op(colours[j], d[j * kStep]);
+        }
+    } else {
+        for (int i = 0; i < n; ++i)
+            dst[i * kStep] = op(table[src[i]], dst[i * kStep]);
+    }
 }
 
 // Mode 0 rows: plain lookups, with no aliasing between the screen, the

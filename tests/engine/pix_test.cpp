@@ -409,36 +409,41 @@ TEST_F(PixTest, RefractionNearTheSurfaceEdgeStaysInside)
     EXPECT_NE(surf.Pixels(), before);
 }
 
-// Refraction of pictures wider than a vector step, run-length coded with
-// holes, at places that cut them at each edge of the surface, mirrored or
-// not, on every path, against the model.
-TEST_F(PixTest, WideRefractionMatchesTheModelOnEveryPath)
+// Pictures wider than a vector step and than a plain loop's stretch of 64
+// pixels, run-length coded with holes or raw, at places that cut them at
+// each edge of the surface, mirrored or not, in the modes whose loops work
+// a row in steps, on every path, against the model.
+TEST_F(PixTest, WidePicturesMatchTheModelOnEveryPath)
 {
     std::mt19937 rng(13);
     const CPal pal = TransparentPalette();
     const auto table = DistinctTable();
     const int widths[] = {17, 33, 70, 131};
     const int places[][2] = {{60, 40}, {-25, -9}, {190, 120}, {130, 3}};
+    const int modes[] = {0, 8, 12, 13};
     for (int path : {512, 256, 0}) {
         const int before = SetPixVectorLimit(path);
-        for (int w : widths) {
-            const int h = 23;
-            const std::vector<uint8_t> img = RandomImage(rng, w, h, w);
-            CPix pix;
-            ASSERT_EQ(pix.Create(w, h, img.data(), w, &pal, PIX_RLE), 1);
-            for (const auto& at : places)
-                for (int mirror : {0, PIX_MIRROR_X, PIX_MIRROR_Y, PIX_MIRROR_X | PIX_MIRROR_Y}) {
-                    MemorySurface surf(203, 131, 211);
-                    surf.FillRandom(rng);
-                    surf.SetClip(0, 0, 202, 130);
-                    const std::vector<uint16_t> background = surf.Pixels();
-                    std::vector<uint16_t> model = background;
-                    pix.Draw(at[0], at[1], table.data(), 13 | mirror);
-                    RefDraw(pix, at[0], at[1], table.data(), 13 | mirror, surf, background, model);
-                    ASSERT_EQ(surf.Pixels(), model) << "path " << path << " width " << w << " at " << at[0] << ","
-                                                    << at[1] << " mirror " << mirror;
-                }
-        }
+        for (int w : widths)
+            for (int form : {PIX_RLE, PIX_RAW}) {
+                const int h = 23;
+                const std::vector<uint8_t> img = RandomImage(rng, w, h, w);
+                CPix pix;
+                ASSERT_EQ(pix.Create(w, h, img.data(), w, &pal, form), 1);
+                for (int mode : modes)
+                    for (const auto& at : places)
+                        for (int mirror : {0, PIX_MIRROR_X, PIX_MIRROR_Y, PIX_MIRROR_X | PIX_MIRROR_Y}) {
+                            MemorySurface surf(203, 131, 211);
+                            surf.FillRandom(rng);
+                            surf.SetClip(0, 0, 202, 130);
+                            const std::vector<uint16_t> background = surf.Pixels();
+                            std::vector<uint16_t> model = background;
+                            pix.Draw(at[0], at[1], table.data(), mode | mirror);
+                            RefDraw(pix, at[0], at[1], table.data(), mode | mirror, surf, background, model);
+                            ASSERT_EQ(surf.Pixels(), model) << "path " << path << " width " << w << " raw "
+                                                            << pix.IsRaw() << " mode " << mode << " at " << at[0]
+                                                            << "," << at[1] << " mirror " << mirror;
+                        }
+            }
         SetPixVectorLimit(before);
     }
 }
