@@ -595,11 +595,11 @@ GV_PIX_AVX2_TARGET inline __m256i Reverse16(__m256i v)
 }
 
 // The same draw with 256-bit vectors (almost every x86-64 processor), for
-// keyed copies and blends: the colour of every index and its skip flag
-// share one 32-bit entry, sixteen pixels are gathered from them at a time
-// (not at all for the solid colour and the shadow), blended and written
-// back with the background in the lanes that are not drawn.  The columns
-// left over at a row's end go one by one.
+// keyed copies, run-length copies and blends: the colour of every index and
+// its skip flag share one 32-bit entry, sixteen pixels are gathered from
+// them at a time (not at all for the solid colour and the shadow), blended
+// and written back with the background in the lanes that are not drawn.
+// Rows of fewer than 16 columns go one pixel at a time.
 template <WideBlend::Kind kKind, bool kSkip, class Source>
 GV_PIX_AVX2_TARGET void DrawAvx2(const Placement& p, Source& source, const uint16_t* table, const bool* skip,
                                  const WideBlend& blend)
@@ -633,13 +633,16 @@ GV_PIX_AVX2_TARGET void DrawAvx2(const Placement& p, Source& source, const uint1
     // The solid colour and the shadow do not look the picture's colours up.
     constexpr bool usesColour = kSkip || (kKind != WideBlend::Solid && kKind != WideBlend::Shadow);
     const int n = p.c1 - p.c0 + 1;
-    const int whole = n & ~15;
+    // Rows of 16 columns or more go in steps of 16; the last step ends at
+    // the row's end and leaves out the columns the step before did.
+    const int vectorEnd = n >= 16 ? n : 0;
     const bool backward = p.stepX < 0;
     for (int r = p.r0; r <= p.r1; ++r) {
         uint16_t* dst = p.Row(r) + p.x0;
         const uint8_t* src = source.Indices(r);
-        for (int i = 0; i < whole; i += 16) {
-            const uint32_t drawn = source.Drawn(i) & 0xFFFFu;
+        for (int step = 0; step < vectorEnd; step += 16) {
+            const int i = std::min(step, n - 16);
+            const uint32_t drawn = source.Drawn(i) & (0xFFFFu << (step - i)) & 0xFFFFu;
             if (!drawn)
                 continue;
             __m256i lo = zero, hi = zero, out = zero;
@@ -698,11 +701,11 @@ GV_PIX_AVX2_TARGET void DrawAvx2(const Placement& p, Source& source, const uint1
             }
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), _mm256_blendv_epi8(d, out, keep));
         }
-        if (whole == n)
+        if (vectorEnd == n)
             continue;
-        const uint32_t drawn = source.Drawn(whole);
-        for (int i = whole; i < n; ++i) {
-            if (!((drawn >> (i - whole)) & 1u))
+        const uint32_t drawn = source.Drawn(0);
+        for (int i = 0; i < n; ++i) {
+            if (!((drawn >> i) & 1u))
                 continue;
             const uint8_t v = src[i];
             if (kSkip && skip[v])
@@ -900,10 +903,12 @@ bool TryDrawWide(const Placement& p, Source& source, const uint16_t* table, cons
         DrawVector<true>(p, source, table, skip, blend);
         return true;
     }
-    // Without byte permutes a plain copy is fastest one pixel at a time:
-    // the lookups are the whole work and gathers do them no faster.  Keyed
-    // copies and blends gain from the vectors.
-    if (!HasAvx2() || (blend.kind == WideBlend::Copy && !skip))
+    // Without byte permutes a plain copy of raw rows is fastest one pixel
+    // at a time: the lookups are the whole work and gathers do them no
+    // faster.  Keyed copies, run-length rows (one step over drawn and
+    // undrawn pixels alike instead of a loop per span) and blends gain from
+    // the vectors.
+    if (!HasAvx2() || (blend.kind == WideBlend::Copy && !skip && std::is_same_v<Source, RawRows>))
         return false;
     DrawVector<false>(p, source, table, skip, blend);
     return true;
