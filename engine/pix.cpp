@@ -259,22 +259,20 @@ struct OpKeyBlack {  // mode 14
 };
 
 // ---------------------------------------------------------------------------
-// Raw rows.  kSkip leaves out indices marked in `skip`: a skipped pixel
-// gets its own value back, without a branch that key colours scattered
-// through the picture would make unpredictable.
-template <int kStep, bool kSkip, class Op>
-inline void RawRow(uint16_t* __restrict dst, const uint8_t* __restrict src, int n,
-                   const uint16_t* __restrict table, const Op& op, const bool* __restrict skip)
+// Keyed rows: `entries` holds every index's colour in its low 16 bits and
+// all ones above them where the index is left out, so a pixel takes one
+// lookup and is blended in with a mask rather than a choice (which key
+// colours scattered through the picture would make unpredictable).
+// Mirrored rows walk the screen forward and the picture backward.
+template <int kStep>
+inline void KeyedRow(uint16_t* __restrict dst, const uint8_t* __restrict src, int n,
+                     const uint32_t* __restrict entries)
 {
-    for (int i = 0; i < n; ++i) {
-        const uint8_t v = src[i];
-        uint16_t* d = dst + i * kStep;
-        const uint16_t old = *d;
-        const uint16_t value = op(table[v], old);
-        if constexpr (kSkip)
-            *d = skip[v] ? old : value;
-        else
-            *d = value;
+    uint16_t* __restrict d = kStep > 0 ? dst : dst - (n - 1);
+    for (int j = 0; j < n; ++j) {
+        const uint32_t e = entries[src[kStep > 0 ? j : n - 1 - j]];
+        const uint32_t old = d[j];
+        d[j] = static_cast<uint16_t>(e ^ ((e ^ old) & (e >> 16)));
     }
 }
 
@@ -990,15 +988,25 @@ void DrawRaw(const Placement& p, const uint8_t* data, size_t stride, const uint1
         if (TryDrawWide(p, source, table, kSkip ? skip : nullptr, blend))
             return;
     }
-    for (int r = p.r0; r <= p.r1; ++r) {
-        uint16_t* dst = p.Row(r) + p.x0;
-        const uint8_t* src = data + size_t(r) * stride + p.c0;
-        if constexpr (!kSkip)
-            DrawSpan(dst, src, n, p.stepX, table, op);
-        else if (p.stepX > 0)
-            RawRow<1, kSkip>(dst, src, n, table, op, skip);
-        else
-            RawRow<-1, kSkip>(dst, src, n, table, op, skip);
+    if constexpr (kSkip) {
+        static_assert(std::is_same_v<Op, OpCopy>, "keyed draws are plain copies");
+        uint32_t entries[256];
+        for (int i = 0; i < 256; ++i) {
+            uint8_t flag;
+            std::memcpy(&flag, skip + i, 1);
+            entries[i] = table[i] | ((0u - (flag & 1u)) << 16);
+        }
+        for (int r = p.r0; r <= p.r1; ++r) {
+            uint16_t* dst = p.Row(r) + p.x0;
+            const uint8_t* src = data + size_t(r) * stride + p.c0;
+            if (p.stepX > 0)
+                KeyedRow<1>(dst, src, n, entries);
+            else
+                KeyedRow<-1>(dst, src, n, entries);
+        }
+    } else {
+        for (int r = p.r0; r <= p.r1; ++r)
+            DrawSpan(p.Row(r) + p.x0, data + size_t(r) * stride + p.c0, n, p.stepX, table, op);
     }
 }
 
