@@ -480,39 +480,98 @@ GV_PIX_AVX2_TARGET bool TransparentFlagsAvx2(const PalEntry* entries, bool* tabl
     return !_mm256_testz_si256(seen, seen);
 }
 
-// Looks up 32 indices (16-bit lanes) in a 256-entry table of 16-bit
-// values held in eight registers: four two-register permutes cover
-// entries 0-63, 64-127, 128-191 and 192-255, and index bits 6 and 7 pick
-// among them.
-GV_PIX_WIDE_TARGET inline __m512i WideLookup(const __m512i* t, __m512i index)
+// A 256-entry byte table in four registers, looked up for 64 byte indices
+// at once: two two-register permutes cover entries 0-127 and 128-255, and
+// index bit 7 picks between them.
+GV_PIX_WIDE_TARGET inline __m512i ByteLookup(const __m512i* t, __m512i index, __mmask64 top)
 {
-    const __mmask32 bit6 = _mm512_test_epi16_mask(index, _mm512_set1_epi16(64));
-    const __mmask32 bit7 = _mm512_test_epi16_mask(index, _mm512_set1_epi16(128));
-    const __m512i a = _mm512_mask_blend_epi16(bit6, _mm512_permutex2var_epi16(t[0], index, t[1]),
-                                              _mm512_permutex2var_epi16(t[2], index, t[3]));
-    const __m512i b = _mm512_mask_blend_epi16(bit6, _mm512_permutex2var_epi16(t[4], index, t[5]),
-                                              _mm512_permutex2var_epi16(t[6], index, t[7]));
-    return _mm512_mask_blend_epi16(bit7, a, b);
+    return _mm512_mask_blend_epi8(top, _mm512_permutex2var_epi8(t[0], index, t[1]),
+                                  _mm512_permutex2var_epi8(t[2], index, t[3]));
 }
 
+// One blend step of 32 pixels at `at`: `out` holds the looked-up colours,
+// `store` the pixels to write.
+template <WideBlend::Kind kKind>
+GV_PIX_WIDE_TARGET inline void BlendStore32(uint16_t* at, __mmask32 store, __m512i out, const WideBlend& blend,
+                                            const __m512i* chanMask, const __m512i* chanHalf,
+                                            const __m128i* chanShift)
+{
+    if (!store)
+        return;
+    if constexpr (kKind == WideBlend::Average) {
+        const __m512i upper = _mm512_set1_epi16(short(blend.upper));
+        const __m512i d = _mm512_maskz_loadu_epi16(store, at);
+        out = _mm512_add_epi16(_mm512_add_epi16(_mm512_srli_epi16(_mm512_and_si512(out, upper), 1),
+                                                _mm512_srli_epi16(_mm512_and_si512(d, upper), 1)),
+                               _mm512_and_si512(_mm512_and_si512(out, d), _mm512_set1_epi16(short(blend.lowest))));
+    } else if constexpr (kKind == WideBlend::Additive) {
+        const __m512i d = _mm512_maskz_loadu_epi16(store, at);
+        __m512i sum = _mm512_setzero_si512();
+        for (int c = 0; c < 3; ++c) {
+            const __m512i x = _mm512_and_si512(_mm512_srl_epi16(out, chanShift[c]), chanMask[c]);
+            const __m512i y = _mm512_and_si512(_mm512_srl_epi16(d, chanShift[c]), chanMask[c]);
+            __m512i v = _mm512_sub_epi16(_mm512_add_epi16(x, y), chanHalf[c]);
+            v = _mm512_min_epi16(_mm512_max_epi16(v, _mm512_setzero_si512()), chanMask[c]);
+            sum = _mm512_or_si512(sum, _mm512_sll_epi16(v, chanShift[c]));
+        }
+        out = sum;
+    } else if constexpr (kKind == WideBlend::Solid) {
+        out = _mm512_set1_epi16(short(blend.colour));
+    } else if constexpr (kKind == WideBlend::Shadow) {
+        const __m512i d = _mm512_maskz_loadu_epi16(store, at);
+        out = _mm512_and_si512(_mm512_srli_epi16(d, 1), _mm512_set1_epi16(short(blend.colour)));
+    } else if constexpr (kKind == WideBlend::KeyBlack) {
+        // A colour of 0 leaves the background.
+        store &= _mm512_test_epi16_mask(out, out);
+    }
+    _mm512_mask_storeu_epi16(at, store, out);
+}
+
+// Byte permutes of the wide draw: byte j of a pair of registers' even bytes
+// (the colours' low bytes) and odd bytes; the interleaving of the low and
+// high bytes of lanes 0-31 and of lanes 32-63; the lane numbers.
+struct WideByteOrder {
+    alignas(64) uint8_t bytes[5][64];
+    constexpr WideByteOrder() : bytes()
+    {
+        for (int j = 0; j < 64; ++j) {
+            bytes[0][j] = uint8_t(2 * j);
+            bytes[1][j] = uint8_t(2 * j + 1);
+            bytes[2][j] = uint8_t((j & 1) * 64 + j / 2);
+            bytes[3][j] = uint8_t((j & 1) * 64 + 32 + j / 2);
+            bytes[4][j] = uint8_t(j);
+        }
+    }
+};
+constexpr WideByteOrder kWideByteOrder;
+
 // Draws the visible rows through `table` with `blend`, leaving out indices
-// marked in `skip` when it is given.
+// marked in `skip` when it is given.  The table is split into its low and
+// high bytes, each looked up for 64 indices at a time with byte permutes
+// and the two interleaved into two vectors of 32 colours; a mirrored step
+// reverses its indices before the lookup.
 template <WideBlend::Kind kKind, bool kSkip, class Source>
 GV_PIX_WIDE_TARGET void DrawWide(const Placement& p, Source& source, const uint16_t* table, const bool* skip,
                                  const WideBlend& blend)
 {
-    __m512i colours[8];
-    for (int q = 0; q < 8; ++q)
-        colours[q] = _mm512_loadu_si512(table + 32 * q);
-    // The skip flags as bytes 0 or 1 (a bool's representation), looked up
-    // with byte permutes.
+    // The solid colour and the shadow do not look the picture's colours up.
+    constexpr bool kUsesColour = kSkip || (kKind != WideBlend::Solid && kKind != WideBlend::Shadow);
+    const auto& order = kWideByteOrder.bytes;
+    __m512i low[4], high[4];
+    if constexpr (kUsesColour) {
+        const __m512i even = _mm512_load_si512(order[0]), odd = _mm512_load_si512(order[1]);
+        for (int q = 0; q < 4; ++q) {
+            const __m512i a = _mm512_loadu_si512(table + 64 * q), b = _mm512_loadu_si512(table + 64 * q + 32);
+            low[q] = _mm512_permutex2var_epi8(a, even, b);
+            high[q] = _mm512_permutex2var_epi8(a, odd, b);
+        }
+    }
+    // The skip flags as bytes 0 or 1 (a bool's representation).
     __m512i skipped[4];
     if constexpr (kSkip) {
         for (int q = 0; q < 4; ++q)
             skipped[q] = _mm512_loadu_si512(skip + 64 * q);
     }
-    const __m512i upper = _mm512_set1_epi16(short(blend.upper));
-    const __m512i lowest = _mm512_set1_epi16(short(blend.lowest));
     __m512i chanMask[3], chanHalf[3];
     __m128i chanShift[3];
     for (int c = 0; c < 3; ++c) {
@@ -520,66 +579,50 @@ GV_PIX_WIDE_TARGET void DrawWide(const Placement& p, Source& source, const uint1
         chanHalf[c] = _mm512_set1_epi16(short(blend.half[c]));
         chanShift[c] = _mm_cvtsi32_si128(blend.shift[c]);
     }
-    const __m512i iota = _mm512_set_epi16(31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14,
-                                          13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+    const __m512i weaveLow = _mm512_load_si512(order[2]), weaveHigh = _mm512_load_si512(order[3]);
+    const __m512i lanes = _mm512_load_si512(order[4]);
     const int n = p.c1 - p.c0 + 1;
     const bool backward = p.stepX < 0;
     for (int r = p.r0; r <= p.r1; ++r) {
         uint16_t* dst = p.Row(r) + p.x0;
         const uint8_t* src = source.Indices(r);
-        for (int i = 0; i < n; i += 32) {
-            const int k = std::min(n - i, 32);
-            const __mmask32 valid = k == 32 ? ~__mmask32(0) : __mmask32((1u << k) - 1);
-            __mmask32 store = valid & __mmask32(source.Drawn(i));
+        for (int i = 0; i < n; i += 64) {
+            const int k = std::min(n - i, 64);
+            const __mmask64 valid = k == 64 ? ~__mmask64(0) : (__mmask64(1) << k) - 1;
+            uint64_t drawn = source.Drawn(i);
+            if (k > 32)
+                drawn |= uint64_t(source.Drawn(i + 32)) << 32;
+            else
+                drawn &= 0xFFFFFFFFu;
+            __mmask64 store = valid & drawn;
             if (!store)
                 continue;
-            const __m256i bytes = _mm256_maskz_loadu_epi8(valid, src + i);
-            __m512i index = _mm512_cvtepu8_epi16(bytes);
-            if constexpr (kSkip) {
-                const __m512i b = _mm512_castsi256_si512(bytes);
-                const __mmask64 top = _mm512_movepi8_mask(b);
-                const __m512i flags = _mm512_mask_blend_epi8(top, _mm512_permutex2var_epi8(skipped[0], b, skipped[1]),
-                                                             _mm512_permutex2var_epi8(skipped[2], b, skipped[3]));
-                store &= ~__mmask32(_mm512_test_epi8_mask(flags, flags));
-            }
+            __m512i bytes = _mm512_maskz_loadu_epi8(valid, src + i);
             uint16_t* at = dst + i;
             if (backward) {
-                // Pixel i + j lands at dst - i - j: reverse the k lanes
-                // (and their store mask with them).
-                const __m512i reverse = _mm512_sub_epi16(_mm512_set1_epi16(short(k - 1)), iota);
-                index = _mm512_permutexvar_epi16(reverse, index);
-                const __m512i keep = _mm512_permutexvar_epi16(reverse, _mm512_movm_epi16(store));
-                store = _mm512_movepi16_mask(keep) & valid;
+                // Pixel i + j lands at dst - i - j: reverse the k lanes and
+                // their store mask.
+                const __m512i reverse = _mm512_sub_epi8(_mm512_set1_epi8(char(k - 1)), lanes);
+                bytes = _mm512_maskz_permutexvar_epi8(~__mmask64(0), reverse, bytes);
+                if (store != valid)
+                    store = _mm512_movepi8_mask(
+                        _mm512_maskz_permutexvar_epi8(~__mmask64(0), reverse, _mm512_movm_epi8(store)));
                 at = dst - i - (k - 1);
             }
-            __m512i out = WideLookup(colours, index);
-            if constexpr (kKind == WideBlend::Average) {
-                const __m512i d = _mm512_maskz_loadu_epi16(store, at);
-                out = _mm512_add_epi16(
-                    _mm512_add_epi16(_mm512_srli_epi16(_mm512_and_si512(out, upper), 1),
-                                     _mm512_srli_epi16(_mm512_and_si512(d, upper), 1)),
-                    _mm512_and_si512(_mm512_and_si512(out, d), lowest));
-            } else if constexpr (kKind == WideBlend::Additive) {
-                const __m512i d = _mm512_maskz_loadu_epi16(store, at);
-                __m512i sum = _mm512_setzero_si512();
-                for (int c = 0; c < 3; ++c) {
-                    const __m512i x = _mm512_and_si512(_mm512_srl_epi16(out, chanShift[c]), chanMask[c]);
-                    const __m512i y = _mm512_and_si512(_mm512_srl_epi16(d, chanShift[c]), chanMask[c]);
-                    __m512i v = _mm512_sub_epi16(_mm512_add_epi16(x, y), chanHalf[c]);
-                    v = _mm512_min_epi16(_mm512_max_epi16(v, _mm512_setzero_si512()), chanMask[c]);
-                    sum = _mm512_or_si512(sum, _mm512_sll_epi16(v, chanShift[c]));
+            __m512i lo = _mm512_setzero_si512(), hi = _mm512_setzero_si512();
+            if constexpr (kUsesColour) {
+                const __mmask64 top = _mm512_movepi8_mask(bytes);
+                if constexpr (kSkip) {
+                    const __m512i flags = ByteLookup(skipped, bytes, top);
+                    store &= ~_mm512_test_epi8_mask(flags, flags);
                 }
-                out = sum;
-            } else if constexpr (kKind == WideBlend::Solid) {
-                out = _mm512_set1_epi16(short(blend.colour));
-            } else if constexpr (kKind == WideBlend::Shadow) {
-                const __m512i d = _mm512_maskz_loadu_epi16(store, at);
-                out = _mm512_and_si512(_mm512_srli_epi16(d, 1), _mm512_set1_epi16(short(blend.colour)));
-            } else if constexpr (kKind == WideBlend::KeyBlack) {
-                // A colour of 0 leaves the background.
-                store &= _mm512_test_epi16_mask(out, out);
+                const __m512i lowBytes = ByteLookup(low, bytes, top);
+                const __m512i highBytes = ByteLookup(high, bytes, top);
+                lo = _mm512_permutex2var_epi8(lowBytes, weaveLow, highBytes);
+                hi = _mm512_permutex2var_epi8(lowBytes, weaveHigh, highBytes);
             }
-            _mm512_mask_storeu_epi16(at, store, out);
+            BlendStore32<kKind>(at, __mmask32(store), lo, blend, chanMask, chanHalf, chanShift);
+            BlendStore32<kKind>(at + 32, __mmask32(store >> 32), hi, blend, chanMask, chanHalf, chanShift);
         }
     }
 }
@@ -824,9 +867,9 @@ GV_PIX_AVX2_TARGET void RefractAvx2(const Placement& p, const RunForm& f, int he
                                                   reinterpret_cast<const __m128i*>(base + a0));
             const __m256i b = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(base + a1 + 8),
                                                   reinterpret_cast<const __m128i*>(base + a0 + 8));
-            const __m256i out =
-                _mm256_or_si256(_mm256_shuffle_epi8(a, _mm256_load_si256(reinterpret_cast<const __m256i*>(fromA + 2 * i))),
-                                _mm256_shuffle_epi8(b, _mm256_load_si256(reinterpret_cast<const __m256i*>(fromB + 2 * i))));
+            const __m256i takeA = _mm256_load_si256(reinterpret_cast<const __m256i*>(fromA + 2 * i));
+            const __m256i takeB = _mm256_load_si256(reinterpret_cast<const __m256i*>(fromB + 2 * i));
+            const __m256i out = _mm256_or_si256(_mm256_shuffle_epi8(a, takeA), _mm256_shuffle_epi8(b, takeB));
             if (drawn == 0xFFFFu) {
                 _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), out);
                 continue;
