@@ -263,16 +263,34 @@ struct OpKeyBlack {  // mode 14
 // all ones above them where the index is left out, so a pixel takes one
 // lookup and is blended in with a mask rather than a choice (which key
 // colours scattered through the picture would make unpredictable).
-// Mirrored rows walk the screen forward and the picture backward.
-template <int kStep>
-inline void KeyedRow(uint16_t* __restrict dst, const uint8_t* __restrict src, int n,
-                     const uint32_t* __restrict entries)
+inline void KeyedRowForward(uint16_t* __restrict dst, const uint8_t* __restrict src, int n,
+                            const uint32_t* __restrict entries)
 {
-    uint16_t* __restrict d = kStep > 0 ? dst : dst - (n - 1);
     for (int j = 0; j < n; ++j) {
-        const uint32_t e = entries[src[kStep > 0 ? j : n - 1 - j]];
-        const uint32_t old = d[j];
-        d[j] = static_cast<uint16_t>(e ^ ((e ^ old) & (e >> 16)));
+        const uint32_t e = entries[src[j]];
+        const uint32_t old = dst[j];
+        dst[j] = static_cast<uint16_t>(e ^ ((e ^ old) & (e >> 16)));
+    }
+}
+
+// Mirrored rows take a stretch of up to 64 indices in reverse order and
+// draw it forward on the screen.
+inline void KeyedRowBackward(uint16_t* dst, const uint8_t* src, int n, const uint32_t* entries)
+{
+    uint8_t reversed[64];
+    for (int i = 0; i < n; i += 64) {
+        const int m = std::min(n - i, 64);
+        const uint8_t* from = src + i + m;  // one past the last index of the stretch
+        int j = 0;
+        for (; j + 8 <= m; j += 8) {
+            uint64_t eight;
+            std::memcpy(&eight, from - j - 8, 8);
+            eight = __builtin_bswap64(eight);
+            std::memcpy(reversed + j, &eight, 8);
+        }
+        for (; j < m; ++j)
+            reversed[j] = from[-1 - j];
+        KeyedRowForward(dst - i - (m - 1), reversed, m, entries);
     }
 }
 
@@ -1043,9 +1061,9 @@ void DrawRaw(const Placement& p, const uint8_t* data, size_t stride, const uint1
             uint16_t* dst = p.Row(r) + p.x0;
             const uint8_t* src = data + size_t(r) * stride + p.c0;
             if (p.stepX > 0)
-                KeyedRow<1>(dst, src, n, entries);
+                KeyedRowForward(dst, src, n, entries);
             else
-                KeyedRow<-1>(dst, src, n, entries);
+                KeyedRowBackward(dst, src, n, entries);
         }
     } else {
         for (int r = p.r0; r <= p.r1; ++r)
