@@ -1,8 +1,9 @@
 // Route finding: pictured cases, the fallback destination, units in the way,
-// turn waypoints, and random maps checked against a plain list-based search
-// that visits nodes in the same order.
+// turn waypoints, and random and full-size maps checked against a plain
+// list-based search that visits nodes in the same order.
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -615,6 +616,66 @@ TEST_F(PathFinderTest, RandomMapsMatchTheListSearchAndGiveSoundRoutes)
     EXPECT_GT(reached, 20);
     EXPECT_GT(exhausted, 5);
     EXPECT_GT(emptied, 5);
+}
+
+// Fields of the full 128 x 128 size: open lists of hundreds of nodes, and
+// routes along the last row and column of the planes, where a step past the
+// edge must not come out in the next column.
+TEST_F(PathFinderTest, FullSizeFieldsMatchTheListSearch)
+{
+    constexpr int kSize = kMapMaxCells;
+    std::mt19937 rng(2);
+    std::vector<bool> scattered(kSize * kSize), sparse(kSize * kSize);
+    for (size_t i = 0; i < scattered.size(); ++i) {
+        scattered[i] = rng() % 100 < 30;
+        sparse[i] = rng() % 100 < 8;
+    }
+    struct Case {
+        const char* name;
+        MapPoint start, goal;
+        std::function<bool(int x, int y)> wall;
+        bool vehicle;
+    } cases[] = {
+        {"open ground, corner to corner", {0, 0}, {127, 127}, [](int, int) { return false; }, false},
+        {"along the last row", {0, 127}, {127, 127}, [](int x, int y) { return y == 126 && x > 0 && x < 127; }, false},
+        {"along the last column", {127, 0}, {127, 127}, [](int x, int y) { return x == 126 && y > 0 && y < 127; },
+         false},
+        {"a U open towards the start", {30, 64}, {90, 64},
+         [](int x, int y) {
+             return (x == 70 && y >= 40 && y <= 88) || ((y == 40 || y == 88) && x >= 40 && x <= 70);
+         },
+         false},
+        {"a walled goal", {10, 10}, {100, 100},
+         [](int x, int y) { return x >= 99 && x <= 101 && y >= 99 && y <= 101 && !(x == 100 && y == 100); }, false},
+        {"scattered walls", {1, 1}, {126, 126}, [&](int x, int y) { return scattered[x * kSize + y]; }, false},
+        {"sparse walls, a vehicle", {126, 1}, {1, 126}, [&](int x, int y) { return sparse[x * kSize + y]; }, true},
+    };
+    for (const Case& c : cases) {
+        std::string picture;
+        for (int y = 0; y < kSize; ++y) {
+            for (int x = 0; x < kSize; ++x) {
+                const bool end = (x == c.start.x && y == c.start.y) || (x == c.goal.x && y == c.goal.y);
+                picture += !end && c.wall(x, y) ? '#' : '.';
+            }
+            picture += '\n';
+        }
+        LoadAsciiMap(picture);
+        TestUnit* unit = PlaceTestUnit({.id = 1, .cell = c.start, .player = 1,
+                                        .moveMode = c.vehicle ? MOVE_TRACKED : MOVE_FOOT,
+                                        .footprint = c.vehicle ? 16 : 0,
+                                        .cls = c.vehicle ? &kTestVehicleClass : &kTestWarriorClass});
+        const MapPoint goalPixel{c.goal.x * 32 + 16, c.goal.y * 32 + 16};
+        unit->dest = goalPixel;
+        const ListSearchResult expected = ListSearch(unit, c.start.x, c.start.y, c.goal.x, c.goal.y);
+        unit->dest = goalPixel;
+        EXPECT_EQ(FindPath(unit, c.start.x, c.start.y, c.goal.x, c.goal.y), expected.result) << c.name;
+        EXPECT_TRUE(unit->dest == expected.dest) << c.name;
+        EXPECT_EQ(PathLastClosedCount(), expected.closed) << c.name;
+        EXPECT_EQ(RouteText(PathLastRoute()), RouteText(expected.route)) << c.name;
+        EXPECT_EQ(RouteText(unit->waypoints), RouteText(expected.waypoints)) << c.name;
+        ExpectSoundRoute(unit, PathLastRoute(), c.vehicle, c.name);
+        g_unitTable.ClearAll();
+    }
 }
 
 }  // namespace
