@@ -46,7 +46,7 @@ constexpr int kMaxNodes = (kPathNodeBudget + 1) * kPathDirections + 1;
 // past twice this size.
 constexpr int kOpenRunSize = 8;
 // A run has room for its nodes and the fixed block moved on insertion.
-constexpr int kOpenRunShift = 2 * kOpenRunSize;
+constexpr int kOpenRunShift = 2 * kOpenRunSize + 1;
 constexpr int kOpenRunCapacity = 40;
 static_assert(kOpenRunCapacity >= 2 * kOpenRunShift + 1);
 // A split leaves runs of 8 and 9 nodes, and a run splits at 17, so every
@@ -54,6 +54,8 @@ static_assert(kOpenRunCapacity >= 2 * kOpenRunShift + 1);
 // first.
 constexpr int kMaxOpenRuns = kMaxNodes / kOpenRunSize + 2;
 constexpr int kNoBound = 0x7fffffff;
+// The number standing behind the last node of every run.
+constexpr int kEndNode = kMaxNodes;
 
 enum : uint8_t { NODE_OPEN = 1, NODE_CLOSED = 2 };
 
@@ -80,7 +82,8 @@ struct CellState {
     int8_t free;    // step test without extra width: 1 free, 0 not, -1 not yet run
 };
 
-// A run of consecutive nodes of the open list: ids[begin..end) in list order.
+// A run of consecutive nodes of the open list: ids[begin..end) in list order,
+// and ids[end] is kEndNode.
 struct OpenRun {
     int16_t ids[kOpenRunCapacity];
     int8_t begin;
@@ -98,7 +101,7 @@ struct PathSearch {
 
     // The nodes, field by field; nodeCount are in use.
     int nodeCount = 0;
-    int f[kMaxNodes];
+    int f[kMaxNodes + 1];   // f[kEndNode] is above every f
     int g[kMaxNodes];
     int h[kMaxNodes];
     uint16_t cell[kMaxNodes];
@@ -108,7 +111,10 @@ struct PathSearch {
     // bits; the links run in direction order, as they were made.
     uint8_t links[kMaxNodes];
 
-    std::vector<int16_t> closedOrder;   // in the order closed
+    // The closed nodes with the smallest estimate so far, in the order closed
+    // (an estimate never changes).
+    int nearestH = 0;
+    std::vector<int16_t> nearest;
     std::vector<int16_t> stack;         // nodes whose improvement is passed on
     // The open list's runs, in no order; runCount are in use.
     int runCount = 0;
@@ -133,6 +139,7 @@ struct PathSearch {
 
     PathSearch()
     {
+        f[kEndNode] = kNoBound;
         for (int dx = 0; dx < kMapMaxCells; ++dx)
             for (int dy = 0; dy < kMapMaxCells; ++dy)
                 estimate[MapIndex(dx, dy)] = static_cast<uint16_t>(ISqrt(static_cast<unsigned>(100 * (dx * dx + dy * dy))));
@@ -234,10 +241,11 @@ int NewRun(PathSearch& s)
     OpenRun& t = s.runs[rest];
     const int keep = r.begin + kOpenRunSize;
     const int moved = r.end - keep;
-    std::memcpy(t.ids, r.ids + keep, sizeof(int16_t) * static_cast<size_t>(moved));
+    std::memcpy(t.ids, r.ids + keep, sizeof(int16_t) * static_cast<size_t>(moved + 1));
     t.begin = 0;
     t.end = static_cast<int8_t>(moved);
     r.end = static_cast<int8_t>(keep);
+    r.ids[keep] = kEndNode;
     const size_t behind = static_cast<size_t>(s.orderEnd - pos - 1);
     std::memmove(s.order + pos + 2, s.order + pos + 1, sizeof(int16_t) * behind);
     std::memmove(s.orderMaxF + pos + 2, s.orderMaxF + pos + 1, sizeof(int) * behind);
@@ -253,7 +261,7 @@ int NewRun(PathSearch& s)
 [[gnu::noinline]] int CompactRun(OpenRun& r, int k)
 {
     const int count = r.end - r.begin;
-    std::memmove(r.ids, r.ids + r.begin, sizeof(int16_t) * static_cast<size_t>(count));
+    std::memmove(r.ids, r.ids + r.begin, sizeof(int16_t) * static_cast<size_t>(count + 1));
     k -= r.begin;
     r.begin = 0;
     r.end = static_cast<int8_t>(count);
@@ -274,6 +282,7 @@ void InsertOpen(PathSearch& s, int index)
     if (OpenIsEmpty(s)) {
         const int run = NewRun(s);
         s.runs[run].ids[0] = static_cast<int16_t>(index);
+        s.runs[run].ids[1] = kEndNode;
         s.runs[run].end = 1;
         s.order[s.orderEnd] = static_cast<int16_t>(run);
         s.orderMaxF[s.orderEnd] = 0;
@@ -296,15 +305,15 @@ void InsertOpen(PathSearch& s, int index)
         }
         const OpenRun& r = s.runs[s.order[pos]];
         k = r.begin + (pos == s.orderStart ? 1 : 0);
-        while (k < r.end && s.f[r.ids[k]] < f) ++k;
+        while (s.f[r.ids[k]] < f) ++k;   // up to the run's end at the latest
         if (k < r.end) break;
         maxF[pos] = RunMaxF(s, pos);   // the whole run was passed: its true largest f
     }
 
     OpenRun& r = s.runs[s.order[pos]];
     if (r.end + kOpenRunShift + 1 > kOpenRunCapacity) k = CompactRun(r, k);
-    // The nodes from place k on move back by one, copied as a fixed block
-    // (the places past the end carry nothing).
+    // The nodes from place k on and the end mark move back by one, copied as
+    // a fixed block (the places past the end carry nothing).
     int16_t moved[kOpenRunShift];
     std::memcpy(moved, r.ids + k, sizeof moved);
     std::memcpy(r.ids + k + 1, moved, sizeof moved);
@@ -406,10 +415,8 @@ void Expand(PathSearch& s, int index)
 int NearestClosed(const PathSearch& s)
 {
     int best = kNone;
-    for (auto it = s.closedOrder.rbegin(); it != s.closedOrder.rend(); ++it) {
-        const int n = *it;
-        if (best == kNone || s.h[n] < s.h[best] || (s.h[n] == s.h[best] && s.g[n] < s.g[best])) best = n;
-    }
+    for (auto it = s.nearest.rbegin(); it != s.nearest.rend(); ++it)
+        if (best == kNone || s.g[*it] < s.g[best]) best = *it;
     return best;
 }
 
@@ -503,7 +510,7 @@ int FindPath(CUnit* unit, int startX, int startY, int goalX, int goalY)
     s.runCount = 0;
     s.orderStart = 0;
     s.orderEnd = 0;
-    s.closedOrder.clear();
+    s.nearest.clear();
     s.closedCount = 0;
 
     const int startCell = MapIndex(startX, startY);
@@ -530,7 +537,11 @@ int FindPath(CUnit* unit, int startX, int startY, int goalX, int goalY)
         }
         last = PopOpen(s);
         s.state[last] = NODE_CLOSED;
-        s.closedOrder.push_back(static_cast<int16_t>(last));
+        if (s.nearest.empty() || s.h[last] < s.nearestH) {
+            s.nearestH = s.h[last];
+            s.nearest.clear();
+        }
+        if (s.h[last] == s.nearestH) s.nearest.push_back(static_cast<int16_t>(last));
         ++s.closedCount;
         if (s.closedCount > kPathNodeBudget) {
             exhausted = true;
