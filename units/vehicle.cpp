@@ -83,7 +83,11 @@ void CVehicle::Serialize(CArchive& ar)
     // Numbers that are not finite (or absurd) in a stored record read as standing still.
     if (!(speed >= 0.0f && speed < 1.0e6f)) speed = 0.0f;
     if (!(thrust > -1.0e6f && thrust < 1.0e6f)) thrust = 0.0f;
+    // Recalculate fills an empty power store, as a new vehicle's is; a
+    // stored vehicle whose energy guns drained it comes back empty.
+    const int32_t storedPower = power;
     Recalculate();
+    power = storedPower;
 }
 
 void CVehicle::Assign(const CUnit& src)

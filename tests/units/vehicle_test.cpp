@@ -1,6 +1,7 @@
 // The vehicle record: Recalculate with the rank bonus and the owner's voice,
 // snapping and cells by footprint, carrying warriors (loading, a full
-// vehicle, takeover, unloading), the unload order, the stored layout.
+// vehicle, takeover, unloading), the unload order, the stored layout and
+// the power a stored vehicle comes back with.
 #include "units/vehicle.h"
 
 #include <gtest/gtest.h>
@@ -260,6 +261,26 @@ TEST_F(VehicleTest, StoredLayoutAndRoundTrip)
     EXPECT_EQ(back.health_max, 180);
     EXPECT_EQ(back.waypoints[0], 0x0605);
     EXPECT_EQ(StoreBytes(back), bytes);
+}
+
+// A new vehicle starts with a full power store; a stored one comes back
+// with what it had, also when its energy guns had drained it.
+TEST_F(VehicleTest, AStoredVehicleComesBackWithItsPowerEvenWhenDrained)
+{
+    CVehicle fresh;
+    ASSERT_EQ(fresh.AddModule(kSedan), 1);
+    fresh.Recalculate();
+    EXPECT_EQ(fresh.power, 8000);
+    for (const int32_t power : {0, 1, 7999, 8000}) {
+        CVehicle v;
+        ASSERT_EQ(v.AddModule(kSedan), 1);
+        v.Recalculate();
+        v.power = power;
+        CVehicle back;
+        ASSERT_TRUE(LoadBytes(StoreBytes(v), back));
+        EXPECT_EQ(back.power, power);
+        EXPECT_EQ(back.power_max, 8000);
+    }
 }
 
 TEST_F(VehicleTest, CopiesAreWholeAndOwnTheirColourTables)
