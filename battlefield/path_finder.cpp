@@ -11,10 +11,12 @@
 //  - when the goal is not reached, the closed node with the smallest estimate
 //    (then the smallest cost, then the most recently closed) ends the route.
 // How it is kept cheap, none of which changes that order:
-//  - the open list is held as runs of at most 16 nodes, each run an array of
+//  - the open list is held as runs of at most 32 nodes, each run an array of
 //    node numbers in list order, and the runs themselves in list order beside
 //    an upper bound of their f; an insertion passes whole runs on the bound
 //    and reads only the f of the nodes inside the one run it looks into;
+//  - an insertion whose f is not below that of the one before starts at the
+//    run the one before went into;
 //  - the nodes are kept field by field (f of all nodes side by side), so that
 //    walking a run touches only f;
 //  - each cell carries, under the number of the search that wrote it, its
@@ -44,13 +46,14 @@ constexpr int kTurnClearance = 32;
 constexpr int kMaxNodes = (kPathNodeBudget + 1) * kPathDirections + 1;
 // Open nodes per run of the open list: a run is split in two when it grows
 // past twice this size.
-constexpr int kOpenRunSize = 8;
+constexpr int kOpenRunSize = 16;
 // A run has room for its nodes and the fixed block moved on insertion.
 constexpr int kOpenRunShift = 2 * kOpenRunSize + 1;
-constexpr int kOpenRunCapacity = 40;
+constexpr int kOpenRunCapacity = 4 * kOpenRunSize + 8;
 static_assert(kOpenRunCapacity >= 2 * kOpenRunShift + 1);
-// A split leaves runs of 8 and 9 nodes, and a run splits at 17, so every
-// split follows at least 8 insertions: at most one run per 8 nodes, and the
+// A split leaves runs of kOpenRunSize and kOpenRunSize + 1 nodes, and a run
+// splits at 2 * kOpenRunSize + 1, so every split follows at least
+// kOpenRunSize insertions: at most one run per kOpenRunSize nodes, and the
 // first.
 constexpr int kMaxOpenRuns = kMaxNodes / kOpenRunSize + 2;
 constexpr int kNoBound = 0x7fffffff;
@@ -124,6 +127,11 @@ struct PathSearch {
     // above their largest f after a node's cost improved).
     int orderStart = 0;
     int orderEnd = 0;
+    // The run the last insertion went into, and the f inserted: every node
+    // in the runs before it, the head aside, has a smaller f (a cost only
+    // ever falls), so an insertion of at least that f starts there.
+    int fingerPos = 0;
+    int fingerF = 0;
     // orderMaxF[orderEnd] is a bound above every f, which ends the passing
     // of runs.
     int16_t order[kMaxOpenRuns];
@@ -251,6 +259,7 @@ int NewRun(PathSearch& s)
     std::memmove(s.orderMaxF + pos + 2, s.orderMaxF + pos + 1, sizeof(int) * behind);
     s.order[pos + 1] = static_cast<int16_t>(rest);
     ++s.orderEnd;
+    if (pos < s.fingerPos) ++s.fingerPos;
     s.orderMaxF[s.orderEnd] = kNoBound;
     s.orderMaxF[pos] = RunMaxF(s, pos);
     s.orderMaxF[pos + 1] = RunMaxF(s, pos + 1);
@@ -294,7 +303,7 @@ void InsertOpen(PathSearch& s, int index)
     // head whose f is not smaller, else behind the last node of the list.
     const int end = s.orderEnd;
     int* maxF = s.orderMaxF;
-    int pos = s.orderStart;
+    int pos = f >= s.fingerF ? std::max(s.orderStart, s.fingerPos) : s.orderStart;
     int k = 0;
     for (;; ++pos) {
         while (maxF[pos] < f) ++pos;   // every node of the run is passed
@@ -320,6 +329,8 @@ void InsertOpen(PathSearch& s, int index)
     r.ids[k] = static_cast<int16_t>(index);
     ++r.end;
     maxF[pos] = std::max(maxF[pos], f);
+    s.fingerPos = pos;
+    s.fingerF = f;
     if (r.end - r.begin > 2 * kOpenRunSize) SplitRun(s, pos);
 }
 
@@ -508,6 +519,8 @@ int FindPath(CUnit* unit, int startX, int startY, int goalX, int goalY)
     }
     s.nodeCount = 0;
     s.runCount = 0;
+    s.fingerPos = 0;
+    s.fingerF = kNoBound;
     s.orderStart = 0;
     s.orderEnd = 0;
     s.nearest.clear();
