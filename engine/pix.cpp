@@ -507,12 +507,18 @@ GV_PIX_WIDE_TARGET inline __m512i ByteLookup(const __m512i* t, __m512i index, __
                                   _mm512_permutex2var_epi8(t[2], index, t[3]));
 }
 
+// The additive mode on the vector paths works on each channel where it
+// lies, with saturating 16-bit arithmetic and no shifts: with x, y the
+// channel's bits of the colour and the background and h its half mask,
+// (x + (y -s h)) -s (h -s y), where -s stops at 0 and the addition at
+// 0xFFFF, is x + y - h when that lies between 0 and 0xFFFF, 0 below, and
+// 0xFFFF only when x + y - h is above the channel's mask; the smaller of it
+// and the mask is then the clamped sum.
 // One blend step of 32 pixels at `at`: `out` holds the looked-up colours,
 // `store` the pixels to write.
 template <WideBlend::Kind kKind>
 GV_PIX_WIDE_TARGET inline void BlendStore32(uint16_t* at, __mmask32 store, __m512i out, const WideBlend& blend,
-                                            const __m512i* chanMask, const __m512i* chanHalf,
-                                            const __m128i* chanShift)
+                                            const __m512i* chanMask, const __m512i* chanHalf)
 {
     if (!store)
         return;
@@ -526,11 +532,12 @@ GV_PIX_WIDE_TARGET inline void BlendStore32(uint16_t* at, __mmask32 store, __m51
         const __m512i d = _mm512_maskz_loadu_epi16(store, at);
         __m512i sum = _mm512_setzero_si512();
         for (int c = 0; c < 3; ++c) {
-            const __m512i x = _mm512_and_si512(_mm512_srl_epi16(out, chanShift[c]), chanMask[c]);
-            const __m512i y = _mm512_and_si512(_mm512_srl_epi16(d, chanShift[c]), chanMask[c]);
-            __m512i v = _mm512_sub_epi16(_mm512_add_epi16(x, y), chanHalf[c]);
-            v = _mm512_min_epi16(_mm512_max_epi16(v, _mm512_setzero_si512()), chanMask[c]);
-            sum = _mm512_or_si512(sum, _mm512_sll_epi16(v, chanShift[c]));
+            // x + y - h clamped to the channel, in place (see above BlendStore32).
+            const __m512i x = _mm512_and_si512(out, chanMask[c]);
+            const __m512i y = _mm512_and_si512(d, chanMask[c]);
+            const __m512i up = _mm512_adds_epu16(x, _mm512_subs_epu16(y, chanHalf[c]));
+            const __m512i v = _mm512_subs_epu16(up, _mm512_subs_epu16(chanHalf[c], y));
+            sum = _mm512_or_si512(sum, _mm512_min_epu16(v, chanMask[c]));
         }
         out = sum;
     } else if constexpr (kKind == WideBlend::Solid) {
@@ -591,11 +598,9 @@ GV_PIX_WIDE_TARGET void DrawWide(const Placement& p, Source& source, const uint1
             skipped[q] = _mm512_loadu_si512(skip + 64 * q);
     }
     __m512i chanMask[3], chanHalf[3];
-    __m128i chanShift[3];
     for (int c = 0; c < 3; ++c) {
-        chanMask[c] = _mm512_set1_epi16(short(blend.mask[c]));
-        chanHalf[c] = _mm512_set1_epi16(short(blend.half[c]));
-        chanShift[c] = _mm_cvtsi32_si128(blend.shift[c]);
+        chanMask[c] = _mm512_set1_epi16(short(blend.mask[c] << blend.shift[c]));
+        chanHalf[c] = _mm512_set1_epi16(short(blend.half[c] << blend.shift[c]));
     }
     const __m512i weaveLow = _mm512_load_si512(order[2]), weaveHigh = _mm512_load_si512(order[3]);
     const __m512i lanes = _mm512_load_si512(order[4]);
@@ -639,8 +644,8 @@ GV_PIX_WIDE_TARGET void DrawWide(const Placement& p, Source& source, const uint1
                 lo = _mm512_permutex2var_epi8(lowBytes, weaveLow, highBytes);
                 hi = _mm512_permutex2var_epi8(lowBytes, weaveHigh, highBytes);
             }
-            BlendStore32<kKind>(at, __mmask32(store), lo, blend, chanMask, chanHalf, chanShift);
-            BlendStore32<kKind>(at + 32, __mmask32(store >> 32), hi, blend, chanMask, chanHalf, chanShift);
+            BlendStore32<kKind>(at, __mmask32(store), lo, blend, chanMask, chanHalf);
+            BlendStore32<kKind>(at + 32, __mmask32(store >> 32), hi, blend, chanMask, chanHalf);
         }
     }
 }
@@ -682,11 +687,9 @@ GV_PIX_AVX2_TARGET void DrawAvx2(const Placement& p, Source& source, const uint1
     const __m256i lowest = _mm256_set1_epi16(short(blend.lowest));
     const __m256i colour = _mm256_set1_epi16(short(blend.colour));
     __m256i chanMask[3], chanHalf[3];
-    __m128i chanShift[3];
     for (int c = 0; c < 3; ++c) {
-        chanMask[c] = _mm256_set1_epi16(short(blend.mask[c]));
-        chanHalf[c] = _mm256_set1_epi16(short(blend.half[c]));
-        chanShift[c] = _mm_cvtsi32_si128(blend.shift[c]);
+        chanMask[c] = _mm256_set1_epi16(short(blend.mask[c] << blend.shift[c]));
+        chanHalf[c] = _mm256_set1_epi16(short(blend.half[c] << blend.shift[c]));
     }
     constexpr bool readsBackground = kKind != WideBlend::Copy && kKind != WideBlend::Solid;
     // The solid colour and the shadow do not look the picture's colours up.
@@ -743,11 +746,12 @@ GV_PIX_AVX2_TARGET void DrawAvx2(const Placement& p, Source& source, const uint1
             } else if constexpr (kKind == WideBlend::Additive) {
                 __m256i sum = zero;
                 for (int c = 0; c < 3; ++c) {
-                    const __m256i x = _mm256_and_si256(_mm256_srl_epi16(out, chanShift[c]), chanMask[c]);
-                    const __m256i y = _mm256_and_si256(_mm256_srl_epi16(d, chanShift[c]), chanMask[c]);
-                    __m256i v = _mm256_sub_epi16(_mm256_add_epi16(x, y), chanHalf[c]);
-                    v = _mm256_min_epi16(_mm256_max_epi16(v, zero), chanMask[c]);
-                    sum = _mm256_or_si256(sum, _mm256_sll_epi16(v, chanShift[c]));
+                    // x + y - h clamped to the channel, in place (see above BlendStore32).
+                    const __m256i x = _mm256_and_si256(out, chanMask[c]);
+                    const __m256i y = _mm256_and_si256(d, chanMask[c]);
+                    const __m256i up = _mm256_adds_epu16(x, _mm256_subs_epu16(y, chanHalf[c]));
+                    const __m256i v = _mm256_subs_epu16(up, _mm256_subs_epu16(chanHalf[c], y));
+                    sum = _mm256_or_si256(sum, _mm256_min_epu16(v, chanMask[c]));
                 }
                 out = sum;
             } else if constexpr (kKind == WideBlend::Solid) {
