@@ -259,6 +259,22 @@ struct OpKeyBlack {  // mode 14
 };
 
 // ---------------------------------------------------------------------------
+// The `m` indices (at most 64) before `end`, last first, eight at a time:
+// mirrored rows draw such a stretch forward on the screen, which the
+// compiler does many pixels at a time (a backward row it does one by one).
+inline void ReverseIndices(const uint8_t* end, int m, uint8_t* out)
+{
+    int j = 0;
+    for (; j + 8 <= m; j += 8) {
+        uint64_t eight;
+        std::memcpy(&eight, end - j - 8, 8);
+        eight = __builtin_bswap64(eight);
+        std::memcpy(out + j, &eight, 8);
+    }
+    for (; j < m; ++j)
+        out[j] = end[-1 - j];
+}
+
 // Keyed rows: `entries` holds every index's colour in its low 16 bits and
 // all ones above them where the index is left out, so a pixel takes one
 // lookup and is blended in with a mask rather than a choice (which key
@@ -280,16 +296,7 @@ inline void KeyedRowBackward(uint16_t* dst, const uint8_t* src, int n, const uin
     uint8_t reversed[64];
     for (int i = 0; i < n; i += 64) {
         const int m = std::min(n - i, 64);
-        const uint8_t* from = src + i + m;  // one past the last index of the stretch
-        int j = 0;
-        for (; j + 8 <= m; j += 8) {
-            uint64_t eight;
-            std::memcpy(&eight, from - j - 8, 8);
-            eight = __builtin_bswap64(eight);
-            std::memcpy(reversed + j, &eight, 8);
-        }
-        for (; j < m; ++j)
-            reversed[j] = from[-1 - j];
+        ReverseIndices(src + i + m, m, reversed);
         KeyedRowForward(dst - i - (m - 1), reversed, m, entries);
     }
 }
@@ -330,15 +337,27 @@ void CopyRowForward(uint16_t* __restrict dst, const uint8_t* __restrict src, int
 void CopyRowBackward(uint16_t* __restrict dst, const uint8_t* __restrict src, int n,
                      const uint16_t* __restrict table)
 {
-    for (int i = 0; i < n; ++i)
+    // Four pixels a round: a backward row is not done many at a time by the
+    // compiler, and a loop of single pixels spends as much on its own
+    // counting as on the lookups.
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const uint16_t a = table[src[i]], b = table[src[i + 1]], c = table[src[i + 2]], d = table[src[i + 3]];
+        dst[-i] = a;
+        dst[-i - 1] = b;
+        dst[-i - 2] = c;
+        dst[-i - 3] = d;
+    }
+    for (; i < n; ++i)
         dst[-i] = table[src[i]];
 }
 
 // ---------------------------------------------------------------------------
 // Wide drawing, on processors with 512-bit permutes: the 256-entry table
-// sits in eight registers and each step looks up 32 indices at once, then
-// blends and stores them under a mask.  Results are those of the plain
-// loops.
+// sits in eight registers as its low and high bytes and each step looks up
+// 64 indices at once, then blends and stores them under a mask; with
+// 256-bit vectors, 16 at a time with gathers.  Results are those of the
+// plain loops.
 int g_pixVectorLimit = 512;  // widest vector path allowed (0: plain loops only)
 
 // The blend of a wide draw: plain (mode 0 and shaded tables), the average
