@@ -28,6 +28,14 @@ uint16_t Green(int n) { return MakePixel16(0, n, 0); }
 
 bool IsIconChar(char c) { return c == '>' || c == '@' || c == '^'; }
 
+// `text` cut from its end until it is at most `room` pixels wide in the
+// device context's font.
+std::string CutToWidth(plat::DC& dc, std::string text, int room)
+{
+    while (!text.empty() && dc.GetTextExtent(text).cx > room) text.pop_back();
+    return text;
+}
+
 // Moves each corner 2 pixels towards the shape's middle on each axis.
 void Inset(int* v, int count)
 {
@@ -139,10 +147,8 @@ void CTextButton::Draw(plat::Surface* target, const TextButtonFonts& fonts) cons
     plat::DC dc(target);
     switch (style) {
     case kTextBox: {
-        std::string cut = label;
         dc.SelectFont(fonts.game);
-        const int room = right - (left + 6) + 1;
-        while (!cut.empty() && dc.GetTextExtent(cut).cx > room) cut.pop_back();
+        const std::string cut = CutToWidth(dc, label, right - (left + 6) + 1);
         CDraw16::DrawText(&dc, fonts.game, left + 6, top + (h - 14) / 2, cut, text, 1, 0, plat::TA_LEFT);
         break;
     }
@@ -155,10 +161,9 @@ void CTextButton::Draw(plat::Surface* target, const TextButtonFonts& fonts) cons
             // A name too long for the line is cut from its end so that it
             // stops a few pixels short of the price instead of running into it.
             const std::string price = label.substr(tab + 1);
-            std::string name = label.substr(0, tab);
             dc.SelectFont(fonts.small);
             const int room = right - (left + iconColumn) + 1 - dc.GetTextExtent(price).cx - kListGap;
-            while (!name.empty() && dc.GetTextExtent(name).cx > room) name.pop_back();
+            const std::string name = CutToWidth(dc, label.substr(0, tab), room);
             CDraw16::DrawText(&dc, fonts.small, left + iconColumn, y, name, text, 1, 0, plat::TA_LEFT);
             CDraw16::DrawText(&dc, fonts.small, right, y, price, text, 1, 0, plat::TA_RIGHT);
         }
