@@ -1657,13 +1657,6 @@ void CPix::Serialize(CArchive& ar)
 // ---------------------------------------------------------------------------
 // Free functions
 
-bool SetPixWideDrawing(bool enabled)
-{
-    const bool before = g_pixVectorLimit > 0;
-    g_pixVectorLimit = enabled ? 512 : 0;
-    return before;
-}
-
 int SetPixVectorLimit(int bits)
 {
     const int before = g_pixVectorLimit;

@@ -218,9 +218,9 @@ TEST_F(PixTest, DrawMatchesReferenceModelForEveryModeMirrorAndFormat)
 // processors without them only these loops run).
 TEST_F(PixTest, PlainLoopsMatchTheReferenceModelToo)
 {
-    const bool before = SetPixWideDrawing(false);
+    const int before = SetPixVectorLimit(0);
     DrawRandomPicturesAgainstTheModel(4321);
-    SetPixWideDrawing(before);
+    SetPixVectorLimit(before);
 }
 
 // The same on the 256-bit path (processors without the 512-bit permutes).
