@@ -146,7 +146,6 @@ public:
     void SetMasterVolume(int v) override { g_soundManager.SetMasterVolume(v); }
     void SetStreamVolume(int v) override { g_soundManager.SetStreamVolume(v); }
     void StartMusic() override { g_musicChooser.Start(); }
-    void UpdateMusic() override { g_musicChooser.Update(); }
     void StopMusic() override { g_musicChooser.Stop(); }
 
     void SetLocalPlayer(int player) override { g_localPlayer = player; }
@@ -535,7 +534,6 @@ bool CGameApp::OnIdle(long)
         break;
     case kStateBattle:
         s.TickBattle();
-        s.UpdateMusic();
         break;
     case kStateResult:
         s.TickResultScreen();

@@ -109,8 +109,6 @@ public:
     virtual void SetStreamVolume(int v) = 0;
     virtual void StartMusic() = 0;
     virtual void StopMusic() = 0;
-    // One pass of the battle's music chooser (starts the next track when due).
-    virtual void UpdateMusic() = 0;
     // Players, units, document, network.
     virtual void SetLocalPlayer(int player) = 0;
     virtual bool SaveRoster() = 0;

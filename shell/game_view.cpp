@@ -7,6 +7,7 @@
 #include "battlefield/terrain_set.h"
 #include "battlefield/view.h"
 #include "engine/messages.h"
+#include "engine/music.h"
 #include "engine/sound_manager.h"
 #include "platform/display.h"
 #include "platform/msgbox.h"
@@ -146,6 +147,8 @@ void GameViewServices::SetTooltip(const std::string& text)
 }
 
 std::string GameViewServices::TerrainItemName(int item) const { return GetTerrainItemName(item); }
+
+void GameViewServices::UpdateMusic() { g_musicChooser.Update(); }
 
 void GameViewServices::SetCursor(int index)
 {

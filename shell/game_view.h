@@ -113,8 +113,9 @@ public:
     virtual void LeaveResultScreen();
     // The network session waits for missing messages or the game state.
     virtual bool NetworkTrouble() const;
-    // The battle's music chooser.
-    virtual void UpdateMusic() {}
+    // One pass of the battle's music chooser (starts the next track when
+    // due).
+    virtual void UpdateMusic();
 
     // ---- Options ----
     virtual int SoundVolume() const;

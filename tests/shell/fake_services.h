@@ -65,7 +65,6 @@ public:
     void SetStreamVolume(int v) override { Add("SetStreamVolume(" + std::to_string(v) + ")"); }
     void StartMusic() override { Add("StartMusic"); }
     void StopMusic() override { Add("StopMusic"); }
-    void UpdateMusic() override { Add("UpdateMusic"); }
     void SetLocalPlayer(int player) override { Add("SetLocalPlayer(" + std::to_string(player) + ")"); }
     bool SaveRoster() override { Add("SaveRoster"); return true; }
     int StartFromLobby() override { Add("StartFromLobby"); return lobby; }

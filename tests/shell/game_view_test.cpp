@@ -89,6 +89,8 @@ struct FakeViewServices : GameViewServices {
     void SetSoundVolume(int v) override { soundVolume = v; }
     int MusicVolume() const override { return musicVolume; }
     void SetMusicVolume(int v) override { musicVolume = v; }
+    int musicPasses = 0;
+    void UpdateMusic() override { ++musicPasses; }
     void ToEditor(MouseMessage m, unsigned f, int x, int y) override { Forward("editor", m, f, x, y); }
     void ToCampaign(MouseMessage m, unsigned f, int x, int y) override { Forward("campaign", m, f, x, y); }
     int EditorMode() const override { return editorMode; }
@@ -598,6 +600,31 @@ TEST_F(ViewTest, DoubleClickOnACarryingVehicleUnloadsOne)
 }
 
 // ---------------------------------------------------------------- pointer
+
+// The pointer pass runs the battle's music chooser, in the battle and with
+// the music turned up only.
+TEST_F(ViewTest, PointerPassRunsTheMusicChooserInBattleWithMusicOn)
+{
+    struct Case {
+        const char* what;
+        int state;
+        int volume;
+        int passes;
+    } cases[] = {
+        {"battle, music on", kStateBattle, 2, 1},
+        {"battle, music off", kStateBattle, 0, 0},
+        {"paused", kStatePaused, 2, 0},
+        {"result screen", kStateResult, 2, 0},
+    };
+    for (const Case& c : cases) {
+        g_appState = c.state;
+        services.musicVolume = c.volume;
+        services.musicPasses = 0;
+        view.UpdateScrollAndCursor(0, 16, 16);
+        EXPECT_EQ(services.musicPasses, c.passes) << c.what;
+    }
+    g_appState = kStateBattle;
+}
 
 TEST_F(ViewTest, PointerShapes)
 {

@@ -319,10 +319,10 @@ TEST_F(StateMachineTest, DisplaySetUpThatReportedItsFailureShowsOneBox)
     EXPECT_NE(app.ExitInstance(), 0);
 }
 
-// The battle's music: begun with the battle, updated on every battle pass,
-// stopped on leaving; the chooser looks for its tracks in the media
-// directory the settings name.
-TEST_F(StateMachineTest, BattleMusicStartsUpdatesEveryPassAndStops)
+// The battle's music: begun with the battle and stopped on leaving it; the
+// passes of the chooser in between belong to the view's pointer pass, not
+// to the state machine.
+TEST_F(StateMachineTest, BattleMusicStartsWithTheBattleAndStopsOnLeaving)
 {
     int battlePasses = 0;
     services->onTick = [&](const char* tick) {
@@ -332,10 +332,10 @@ TEST_F(StateMachineTest, BattleMusicStartsUpdatesEveryPassAndStops)
     g_appState = kStateBattleStart;
     g_gameMode = kModeCampaign;
     Trace(6);
-    EXPECT_EQ(std::count(log.begin(), log.end(), "UpdateMusic"), 3);
-    EXPECT_LT(At("StartMusic"), At("UpdateMusic"));
-    const int lastUpdate = int(log.rend() - std::find(log.rbegin(), log.rend(), "UpdateMusic")) - 1;
-    EXPECT_LT(lastUpdate, At("StopMusic"));
+    EXPECT_EQ(battlePasses, 3);
+    EXPECT_LT(At("StartMusic"), At("TickBattle"));
+    const int lastPass = int(log.rend() - std::find(log.rbegin(), log.rend(), "TickBattle")) - 1;
+    EXPECT_LT(lastPass, At("StopMusic"));
 }
 
 TEST_F(StateMachineTest, DisplaySuccessGoesToTheIntro)
