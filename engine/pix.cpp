@@ -182,28 +182,54 @@ struct OpTint {  // mode 7
     }
 };
 
-struct OpAdditive {  // mode 8
+// Mode 8: per channel, the sum of the two less the channel's half, kept
+// between 0 and the channel's largest value.  Worked in 16 bits with the
+// channels where they stand, which the compiler blends many pixels at a
+// time: the lowest channel as it is (its sum never reaches bit 16), the two
+// above it halved first (their lowest bit is not bit 0, so nothing is lost)
+// and doubled at the end.
+struct OpAdditive {
     static constexpr bool kUsesSource = true;
-    int32_t m[3];
-    int32_t h[3];
+    // For the vector paths, per channel in units of its lowest bit: where
+    // it starts, its largest value and its half.
+    unsigned shift[3];
+    uint32_t max[3];
+    uint32_t half[3];
+    // Slot 0 is the lowest channel, slots 1 and 2 the others halved.
+    uint16_t mask[3];
+    uint16_t less[3];
     explicit OpAdditive(const Channels& ch)
     {
+        int order[3] = {0, 1, 2};
+        // Lowest channel first; a channel the format lacks (mask 0) last.
+        std::sort(order, order + 3, [&](int x, int y) { return ch.m[x] - 1u < ch.m[y] - 1u; });
         for (int i = 0; i < 3; ++i) {
-            m[i] = int32_t(ch.m[i]);
-            h[i] = int32_t(ch.h[i]);
+            const uint32_t m = ch.m[i];
+            shift[i] = m ? unsigned(__builtin_ctz(m)) : 0u;
+            max[i] = m >> shift[i];
+            half[i] = ch.h[i] >> shift[i];
+            const int c = order[i];
+            mask[i] = uint16_t(i == 0 ? ch.m[c] : ch.m[c] >> 1);
+            less[i] = uint16_t(i == 0 ? ch.h[c] : ch.h[c] >> 1);
         }
+    }
+    // Below bit 15 (the lower two slots) the cap is a signed minimum, one
+    // instruction where the unsigned one takes two.
+    template <bool kBelowSign>
+    uint16_t Slot(uint16_t s, uint16_t d, int i) const
+    {
+        const uint16_t sum = uint16_t((s & mask[i]) + (d & mask[i]));
+        const uint16_t v = sum > less[i] ? uint16_t(sum - less[i]) : uint16_t(0);
+        if constexpr (kBelowSign)
+            return uint16_t(std::min(int16_t(v), int16_t(mask[i])));
+        else
+            return std::min(v, mask[i]);
     }
     uint16_t operator()(uint32_t s, uint32_t d) const
     {
-        // Clamped without branches: the sums are unpredictable.
-        uint32_t r = 0;
-        for (int i = 0; i < 3; ++i) {
-            int32_t v = int32_t(s & uint32_t(m[i])) + int32_t(d & uint32_t(m[i])) - h[i];
-            v = v < 0 ? 0 : v;
-            v = v > m[i] ? m[i] : v;
-            r |= uint32_t(v) & uint32_t(m[i]);
-        }
-        return static_cast<uint16_t>(r);
+        const uint16_t s1 = uint16_t(uint16_t(s) >> 1), d1 = uint16_t(uint16_t(d) >> 1);
+        const uint16_t upper = uint16_t(Slot<true>(s1, d1, 1) | Slot<false>(s1, d1, 2));
+        return uint16_t(Slot<true>(uint16_t(s), uint16_t(d), 0) | (upper << 1));
     }
 };
 
@@ -309,7 +335,24 @@ template <int kStep, class Op>
 inline void BlendRow(uint16_t* __restrict dst, const uint8_t* __restrict src, int n,
                      const uint16_t* __restrict table, const Op& op)
 {
-    if constexpr (Op::kUsesSource && kStep < 0) {
+    if constexpr (std::is_same_v<Op, OpAdditive> && kStep > 0) {
+        uint16_t colours[64];
+        for (int i = 0; i < n; i += 64) {
+            const int m = std::min(n - i, 64);
+            int j = 0;
+            for (; j + 8 <= m; j += 8) {
+                uint64_t eight;
+                std::memcpy(&eight, src + i + j, 8);
+                for (int k = 0; k < 8; ++k)
+                    colours[j + k] = table[(eight >> (8 * k)) & 0xFF];
+            }
+            for (; j < m; ++j)
+                colours[j] = table[src[i + j]];
+            uint16_t* __restrict d = dst + i;
+            for (int j = 0; j < m; ++j)
+                d[j] = op(colours[j], d[j]);
+        }
+    } else if constexpr (Op::kUsesSource && kStep < 0) {
         uint16_t colours[64];
         for (int i = 0; i < n; i += 64) {
             const int m = std::min(n - i, 64);
@@ -1034,11 +1077,9 @@ bool WideBlendOf(const Op& op, WideBlend& out)
     } else if constexpr (std::is_same_v<Op, OpAdditive>) {
         out.kind = WideBlend::Additive;
         for (int c = 0; c < 3; ++c) {
-            const uint32_t m = uint32_t(op.m[c]) & 0xFFFF;
-            const int shift = m ? __builtin_ctz(m) : 0;
-            out.shift[c] = shift;
-            out.mask[c] = m >> shift;
-            out.half[c] = uint32_t(op.h[c]) >> shift;
+            out.shift[c] = op.shift[c];
+            out.mask[c] = op.max[c];
+            out.half[c] = op.half[c];
         }
         return true;
     }
