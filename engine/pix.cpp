@@ -297,34 +297,91 @@ inline void ReverseIndices(const uint8_t* end, int m, uint8_t* out)
         eight = __builtin_bswap64(eight);
         std::memcpy(out + j, &eight, 8);
     }
+    if (j + 4 <= m) {
+        uint32_t four;
+        std::memcpy(&four, end - j - 4, 4);
+        four = __builtin_bswap32(four);
+        std::memcpy(out + j, &four, 4);
+        j += 4;
+    }
     for (; j < m; ++j)
         out[j] = end[-1 - j];
 }
 
-// Keyed rows: `entries` holds every index's colour in its low 16 bits and
-// all ones above them where the index is left out, so a pixel takes one
-// lookup and is blended in with a mask rather than a choice (which key
-// colours scattered through the picture would make unpredictable).
+// Keyed rows: `colours` holds every drawn index's colour and `key`, a value
+// no drawn index has, for every index left out, so a pixel takes one
+// 16-bit lookup and is blended in with a comparison rather than a choice
+// (which key colours scattered through the picture would make
+// unpredictable); the compiler does such a row many pixels at a time.
 inline void KeyedRowForward(uint16_t* __restrict dst, const uint8_t* __restrict src, int n,
-                            const uint32_t* __restrict entries)
+                            const uint16_t* __restrict colours, uint16_t key)
 {
     for (int j = 0; j < n; ++j) {
-        const uint32_t e = entries[src[j]];
-        const uint32_t old = dst[j];
-        dst[j] = static_cast<uint16_t>(e ^ ((e ^ old) & (e >> 16)));
+        const uint16_t c = colours[src[j]];
+        dst[j] = c == key ? dst[j] : c;
     }
 }
 
 // Mirrored rows take a stretch of up to 64 indices in reverse order and
 // draw it forward on the screen.
-inline void KeyedRowBackward(uint16_t* dst, const uint8_t* src, int n, const uint32_t* entries)
+inline void KeyedRowBackward(uint16_t* dst, const uint8_t* src, int n, const uint16_t* colours, uint16_t key)
 {
     uint8_t reversed[64];
     for (int i = 0; i < n; i += 64) {
         const int m = std::min(n - i, 64);
         ReverseIndices(src + i + m, m, reversed);
-        KeyedRowForward(dst - i - (m - 1), reversed, m, entries);
+        KeyedRowForward(dst - i - (m - 1), reversed, m, colours, key);
     }
+}
+
+// The keyed rows' table: `colours` as `table` with `key` at every index
+// `skip` leaves out, the key being the first value from 1 up that no drawn
+// index has (of 257 values one is always free).
+uint16_t MakeKeyedColours(const uint16_t* __restrict table, const bool* skip, uint16_t* __restrict colours)
+{
+    // All ones where the index is left out, in loops the compiler does many
+    // entries at a time.
+    uint16_t left[256];
+    for (int i = 0; i < 256; ++i) {
+        uint8_t flag;
+        std::memcpy(&flag, skip + i, 1);
+        left[i] = uint16_t(0u - (flag & 1u));
+    }
+    for (uint16_t key = 1;; ++key) {
+        uint16_t used = 0;
+        for (int i = 0; i < 256; ++i)
+            used |= uint16_t((table[i] == key ? 0xFFFF : 0) & ~left[i]);
+        if (!used) {
+            for (int i = 0; i < 256; ++i)
+                colours[i] = uint16_t(table[i] ^ ((table[i] ^ key) & left[i]));
+            return key;
+        }
+    }
+}
+
+// A frame draws many keyed images through one table and palette: the last
+// keyed table is kept and used again while the table and the flags are
+// those it was made from.
+struct KeyedCache {
+    bool valid = false;
+    uint16_t table[256];
+    uint8_t skip[256];
+    uint16_t colours[256];
+    uint16_t key = 0;
+};
+thread_local KeyedCache t_keyed;
+
+const uint16_t* KeyedColours(const uint16_t* table, const bool* skip, uint16_t* key)
+{
+    KeyedCache& c = t_keyed;
+    if (!c.valid || std::memcmp(c.table, table, sizeof c.table) != 0 || std::memcmp(c.skip, skip, sizeof c.skip) != 0) {
+        std::memcpy(c.table, table, sizeof c.table);
+        std::memcpy(c.skip, skip, sizeof c.skip);
+        c.key = MakeKeyedColours(table, skip, c.colours);
+        c.valid = true;
+    }
+    *key = c.key;
+    return c.colours;
 }
 
 // The same without skipping.  Mirrored blends of the picture's colour with
@@ -1115,19 +1172,15 @@ void DrawRaw(const Placement& p, const uint8_t* data, size_t stride, const uint1
     }
     if constexpr (kSkip) {
         static_assert(std::is_same_v<Op, OpCopy>, "keyed draws are plain copies");
-        uint32_t entries[256];
-        for (int i = 0; i < 256; ++i) {
-            uint8_t flag;
-            std::memcpy(&flag, skip + i, 1);
-            entries[i] = table[i] | ((0u - (flag & 1u)) << 16);
-        }
+        uint16_t key;
+        const uint16_t* colours = KeyedColours(table, skip, &key);
         for (int r = p.r0; r <= p.r1; ++r) {
             uint16_t* dst = p.Row(r) + p.x0;
             const uint8_t* src = data + size_t(r) * stride + p.c0;
             if (p.stepX > 0)
-                KeyedRowForward(dst, src, n, entries);
+                KeyedRowForward(dst, src, n, colours, key);
             else
-                KeyedRowBackward(dst, src, n, entries);
+                KeyedRowBackward(dst, src, n, colours, key);
         }
     } else {
         for (int r = p.r0; r <= p.r1; ++r)
@@ -1891,11 +1944,22 @@ int DrawIndexedImage(int x, int y, int width, int height, const uint8_t* pixels,
     if (!Place(x, y, width, height, flags, p))
         return 0;
     if (skipFlags) {
-        bool skip[256];
-        bool any;
-        TransparentTable(skipFlags, skip, &any);
-        if (any) {
-            DrawRaw<true>(p, pixels, size_t(pitch), table, OpCopy{}, skip);
+        // The flags of the last palette are kept: a frame draws many images
+        // through one.
+        struct Flags {
+            bool valid = false;
+            PalEntry entries[256];
+            bool skip[256];
+            bool any = false;
+        };
+        thread_local Flags last;
+        if (!last.valid || std::memcmp(last.entries, skipFlags->m_entries, sizeof last.entries) != 0) {
+            std::memcpy(last.entries, skipFlags->m_entries, sizeof last.entries);
+            TransparentTable(skipFlags, last.skip, &last.any);
+            last.valid = true;
+        }
+        if (last.any) {
+            DrawRaw<true>(p, pixels, size_t(pitch), table, OpCopy{}, last.skip);
             return 1;
         }
     }

@@ -308,6 +308,51 @@ TEST_F(PixTest, IndexedImagesMatchAPixelByPixelModel)
     }
 }
 
+// Keyed images drawn one after another through the same palette object
+// and table: a flag or a colour changed in between shows in the next draw,
+// and drawn colours of every small value (1 to 255 here) are drawn, not
+// taken for the left-out entries.
+TEST_F(PixTest, KeyedImagesFollowChangedFlagsAndColours)
+{
+    struct Step {
+        const char* what;
+        int transparent;  // index made transparent before the draw, or -1
+        int recolour;     // index given colour 0x7777 before the draw, or -1
+        uint16_t expect[4];
+    };
+    // Index i has colour i until recoloured; index 0 starts transparent
+    // (the background is 0xBBBB).
+    const Step steps[] = {
+        {"first draw", -1, -1, {0xBBBB, 1, 2, 3}},
+        {"index 2 made transparent", 2, -1, {0xBBBB, 1, 0xBBBB, 3}},
+        {"index 3 recoloured", -1, 3, {0xBBBB, 1, 0xBBBB, 0x7777}},
+    };
+    for (int wide : {512, 256, 0}) {
+        const int before = SetPixVectorLimit(wide);
+        for (int mirror : {0, PIX_MIRROR_X}) {
+            CPal pal;
+            pal.m_entries[0].flags = PAL_TRANSPARENT;
+            std::vector<uint16_t> table(256);
+            for (int i = 0; i < 256; ++i)
+                table[size_t(i)] = uint16_t(i);
+            const uint8_t img[4] = {0, 1, 2, 3};
+            for (const Step& step : steps) {
+                if (step.transparent >= 0)
+                    pal.m_entries[step.transparent].flags = PAL_TRANSPARENT;
+                if (step.recolour >= 0)
+                    table[size_t(step.recolour)] = 0x7777;
+                MemorySurface surf(4, 1);
+                surf.Fill(0xBBBB);
+                ASSERT_EQ(DrawIndexedImage(0, 0, 4, 1, img, 4, table.data(), mirror, &pal), 1);
+                for (int c = 0; c < 4; ++c)
+                    EXPECT_EQ(surf.At(mirror ? 3 - c : c, 0), step.expect[c])
+                        << step.what << ", column " << c << ", path " << wide << ", mirror " << mirror;
+            }
+        }
+        SetPixVectorLimit(before);
+    }
+}
+
 TEST_F(PixTest, PlacementAndMirroring)
 {
     MemorySurface surf(32, 8);
