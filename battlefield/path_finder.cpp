@@ -11,7 +11,7 @@
 //  - when the goal is not reached, the closed node with the smallest estimate
 //    (then the smallest cost, then the most recently closed) ends the route.
 // How it is kept cheap, none of which changes that order:
-//  - the open list is held as runs of at most 32 nodes, each run an array of
+//  - the open list is held as runs of at most 24 nodes, each run an array of
 //    node numbers in list order, and the runs themselves in list order beside
 //    an upper bound of their f; an insertion passes whole runs on the bound
 //    and reads only the f of the nodes inside the one run it looks into;
@@ -46,7 +46,7 @@ constexpr int kTurnClearance = 32;
 constexpr int kMaxNodes = (kPathNodeBudget + 1) * kPathDirections + 1;
 // Open nodes per run of the open list: a run is split in two when it grows
 // past twice this size.
-constexpr int kOpenRunSize = 16;
+constexpr int kOpenRunSize = 12;
 // A run has room for its nodes and the fixed block moved on insertion.
 constexpr int kOpenRunShift = 2 * kOpenRunSize + 1;
 constexpr int kOpenRunCapacity = 4 * kOpenRunSize + 8;
