@@ -492,14 +492,24 @@ struct RunForm {
     int width;
 };
 
+// It keeps its own copy of what it reads of the form: the vector loops
+// store through pointers that may alias anything, and values in memory would
+// be read again after every store.
 struct RunRows {
-    const RunForm& form;
+    const uint8_t* pixels;
+    const uint8_t* drawnBits;
+    size_t bitStride;
+    size_t width;
     int c0;
     const uint8_t* bits = nullptr;  // the drawn bits of the row Indices gave last
+    RunRows(const RunForm& f, int firstColumn)
+        : pixels(f.pixels), drawnBits(f.drawnBits), bitStride(f.bitStride), width(size_t(f.width)), c0(firstColumn)
+    {
+    }
     const uint8_t* Indices(int r)
     {
-        bits = form.drawnBits + size_t(r) * form.bitStride;
-        return form.pixels + size_t(r) * size_t(form.width) + size_t(c0);
+        bits = drawnBits + size_t(r) * bitStride;
+        return pixels + size_t(r) * width + size_t(c0);
     }
     // The drawn pixels of the 32 visible columns from visible column i on
     // (bits past the row are masked off by the caller).
@@ -725,15 +735,22 @@ GV_PIX_WIDE_TARGET void DrawWide(const Placement& p, Source& source, const uint1
     const __m512i lanes = _mm512_load_si512(order[4]);
     const int n = p.c1 - p.c0 + 1;
     const bool backward = p.stepX < 0;
-    for (int r = p.r0; r <= p.r1; ++r) {
-        uint16_t* dst = p.Row(r) + p.x0;
-        const uint8_t* src = source.Indices(r);
+    // The rows are walked with local copies of the placement and the
+    // source, which the stores below cannot change.
+    Source rows = source;
+    const WideBlend how = blend;
+    uint16_t* dstRow = p.Row(p.r0) + p.x0;
+    const ptrdiff_t rowStep = ptrdiff_t(p.stepY) * p.pitch;
+    const int lastRow = p.r1;
+    for (int r = p.r0; r <= lastRow; ++r, dstRow += rowStep) {
+        uint16_t* dst = dstRow;
+        const uint8_t* src = rows.Indices(r);
         for (int i = 0; i < n; i += 64) {
             const int k = std::min(n - i, 64);
             const __mmask64 valid = k == 64 ? ~__mmask64(0) : (__mmask64(1) << k) - 1;
-            uint64_t drawn = source.Drawn(i);
+            uint64_t drawn = rows.Drawn(i);
             if (k > 32)
-                drawn |= uint64_t(source.Drawn(i + 32)) << 32;
+                drawn |= uint64_t(rows.Drawn(i + 32)) << 32;
             else
                 drawn &= 0xFFFFFFFFu;
             __mmask64 store = valid & drawn;
@@ -763,8 +780,8 @@ GV_PIX_WIDE_TARGET void DrawWide(const Placement& p, Source& source, const uint1
                 lo = _mm512_permutex2var_epi8(lowBytes, weaveLow, highBytes);
                 hi = _mm512_permutex2var_epi8(lowBytes, weaveHigh, highBytes);
             }
-            BlendStore32<kKind>(at, __mmask32(store), lo, blend, chanMask, chanHalf);
-            BlendStore32<kKind>(at + 32, __mmask32(store >> 32), hi, blend, chanMask, chanHalf);
+            BlendStore32<kKind>(at, __mmask32(store), lo, how, chanMask, chanHalf);
+            BlendStore32<kKind>(at + 32, __mmask32(store >> 32), hi, how, chanMask, chanHalf);
         }
     }
 }
@@ -818,12 +835,17 @@ GV_PIX_AVX2_TARGET void DrawAvx2(const Placement& p, Source& source, const uint1
     // the row's end and leaves out the columns the step before did.
     const int vectorEnd = n >= 16 ? n : 0;
     const bool backward = p.stepX < 0;
-    for (int r = p.r0; r <= p.r1; ++r) {
-        uint16_t* dst = p.Row(r) + p.x0;
-        const uint8_t* src = source.Indices(r);
+    // Local copies of the placement and the source (see DrawWide).
+    Source rows = source;
+    uint16_t* dstRow = p.Row(p.r0) + p.x0;
+    const ptrdiff_t rowStep = ptrdiff_t(p.stepY) * p.pitch;
+    const int lastRow = p.r1, stepX = p.stepX;
+    for (int r = p.r0; r <= lastRow; ++r, dstRow += rowStep) {
+        uint16_t* dst = dstRow;
+        const uint8_t* src = rows.Indices(r);
         for (int step = 0; step < vectorEnd; step += 16) {
             const int i = std::min(step, n - 16);
-            const uint32_t drawn = source.Drawn(i) & (0xFFFFu << (step - i)) & 0xFFFFu;
+            const uint32_t drawn = rows.Drawn(i) & (0xFFFFu << (step - i)) & 0xFFFFu;
             if (!drawn)
                 continue;
             __m256i lo = zero, hi = zero, out = zero;
@@ -885,14 +907,14 @@ GV_PIX_AVX2_TARGET void DrawAvx2(const Placement& p, Source& source, const uint1
         }
         if (vectorEnd == n)
             continue;
-        const uint32_t drawn = source.Drawn(0);
+        const uint32_t drawn = rows.Drawn(0);
         for (int i = 0; i < n; ++i) {
             if (!((drawn >> i) & 1u))
                 continue;
             const uint8_t v = src[i];
             if (kSkip && skip[v])
                 continue;
-            uint16_t* at = dst + i * p.stepX;
+            uint16_t* at = dst + i * stepX;
             if (kKind == WideBlend::KeyBlack && table[v] == 0)
                 continue;
             *at = BlendOne(blend, table[v], *at);
