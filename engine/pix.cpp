@@ -469,6 +469,12 @@ struct WideBlend {
     uint32_t colour = 0;                               // solid colour; shadow mask
     int shift[3] = {0, 0, 0};                          // additive, per channel:
     uint32_t mask[3] = {0, 0, 0}, half[3] = {0, 0, 0};  // mask and half mask moved down to bit 0
+    // Keyed copies: the indices left out are marked in `skip` (the 512-bit
+    // loop looks the flags up beside the colours), and by the colour `key`
+    // in the table the other loops are given (see KeyedColours).
+    bool keyed = false;
+    const bool* skip = nullptr;
+    uint16_t key = 0;
 };
 
 // Where a visible row's indices come from.  Raw rows are read in place;
@@ -700,13 +706,12 @@ struct WideByteOrder {
 constexpr WideByteOrder kWideByteOrder;
 
 // Draws the visible rows through `table` with `blend`, leaving out indices
-// marked in `skip` when it is given.  The table is split into its low and
+// marked in the blend's skip flags when it is keyed.  The table is split into its low and
 // high bytes, each looked up for 64 indices at a time with byte permutes
 // and the two interleaved into two vectors of 32 colours; a mirrored step
 // reverses its indices before the lookup.
 template <WideBlend::Kind kKind, bool kSkip, class Source>
-GV_PIX_WIDE_TARGET void DrawWide(const Placement& p, Source& source, const uint16_t* table, const bool* skip,
-                                 const WideBlend& blend)
+GV_PIX_WIDE_TARGET void DrawWide(const Placement& p, Source& source, const uint16_t* table, const WideBlend& blend)
 {
     // The solid colour and the shadow do not look the picture's colours up.
     constexpr bool kUsesColour = kSkip || (kKind != WideBlend::Solid && kKind != WideBlend::Shadow);
@@ -724,7 +729,7 @@ GV_PIX_WIDE_TARGET void DrawWide(const Placement& p, Source& source, const uint1
     __m512i skipped[4];
     if constexpr (kSkip) {
         for (int q = 0; q < 4; ++q)
-            skipped[q] = _mm512_loadu_si512(skip + 64 * q);
+            skipped[q] = _mm512_loadu_si512(blend.skip + 64 * q);
     }
     __m512i chanMask[3], chanHalf[3];
     for (int c = 0; c < 3; ++c) {
@@ -795,26 +800,19 @@ GV_PIX_AVX2_TARGET inline __m256i Reverse16(__m256i v)
 }
 
 // The same draw with 256-bit vectors (almost every x86-64 processor), for
-// keyed copies, run-length copies and blends: the colour of every index and
-// its skip flag share one 32-bit entry, sixteen pixels are gathered from
-// them at a time (not at all for the solid colour and the shadow), blended
+// keyed copies, run-length copies and blends: the colours are gathered
+// from 32-bit entries sixteen pixels at a time (not at all for the solid colour and the shadow), blended
 // and written back with the background in the lanes that are not drawn.
 // Rows of fewer than 16 columns go one pixel at a time.
 template <WideBlend::Kind kKind, bool kSkip, class Source>
-GV_PIX_AVX2_TARGET void DrawAvx2(const Placement& p, Source& source, const uint16_t* table, const bool* skip,
-                                 const WideBlend& blend)
+GV_PIX_AVX2_TARGET void DrawAvx2(const Placement& p, Source& source, const uint16_t* table, const WideBlend& blend)
 {
-    alignas(32) int32_t entries[256];  // colour | left out << 16
+    alignas(32) int32_t entries[256];  // the colours as 32-bit entries
     for (int q = 0; q < 256; q += 8) {
-        __m256i e = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(table + q)));
-        if constexpr (kSkip) {
-            const __m256i f = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(skip + q)));
-            e = _mm256_or_si256(e, _mm256_slli_epi32(f, 16));
-        }
+        const __m256i e = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(table + q)));
         _mm256_store_si256(reinterpret_cast<__m256i*>(entries + q), e);
     }
-    const __m256i low16 = _mm256_set1_epi32(0xFFFF);
-    const __m256i one = _mm256_set1_epi16(1);
+    const __m256i key = _mm256_set1_epi16(short(blend.key));
     const __m256i zero = _mm256_setzero_si256();
     const __m256i allSet = _mm256_set1_epi16(-1);
     const __m256i laneBits = _mm256_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192, 16384,
@@ -853,18 +851,14 @@ GV_PIX_AVX2_TARGET void DrawAvx2(const Placement& p, Source& source, const uint1
                 const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
                 lo = _mm256_i32gather_epi32(entries, _mm256_cvtepu8_epi32(bytes), 4);
                 hi = _mm256_i32gather_epi32(entries, _mm256_cvtepu8_epi32(_mm_srli_si128(bytes, 8)), 4);
-                out = _mm256_permute4x64_epi64(
-                    _mm256_packus_epi32(_mm256_and_si256(lo, low16), _mm256_and_si256(hi, low16)), 0xD8);
+                out = _mm256_permute4x64_epi64(_mm256_packus_epi32(lo, hi), 0xD8);
             }
             __m256i keep = drawn == 0xFFFFu
                                ? allSet
                                : _mm256_cmpeq_epi16(_mm256_and_si256(_mm256_set1_epi16(short(drawn)), laneBits),
                                                     laneBits);
-            if constexpr (kSkip) {
-                const __m256i flags = _mm256_permute4x64_epi64(
-                    _mm256_packus_epi32(_mm256_srli_epi32(lo, 16), _mm256_srli_epi32(hi, 16)), 0xD8);
-                keep = _mm256_andnot_si256(_mm256_cmpeq_epi16(flags, one), keep);
-            }
+            if constexpr (kSkip)
+                keep = _mm256_andnot_si256(_mm256_cmpeq_epi16(out, key), keep);  // the key: left out
             uint16_t* at = dst + i;
             if (backward) {
                 out = Reverse16(out);
@@ -912,7 +906,7 @@ GV_PIX_AVX2_TARGET void DrawAvx2(const Placement& p, Source& source, const uint1
             if (!((drawn >> i) & 1u))
                 continue;
             const uint8_t v = src[i];
-            if (kSkip && skip[v])
+            if (kSkip && table[v] == blend.key)
                 continue;
             uint16_t* at = dst + i * stepX;
             if (kKind == WideBlend::KeyBlack && table[v] == 0)
@@ -1069,57 +1063,60 @@ bool TryRefractWide(const Placement& p, const RunForm& f, int height, const int*
 // Draws with the vector loop (512-bit or 256-bit) built for the blend's
 // kind, and for the key when there is one (keys come with plain copies only).
 template <bool k512, WideBlend::Kind kKind, bool kSkip, class Source>
-void DrawVectorLoop(const Placement& p, Source& source, const uint16_t* table, const bool* skip,
-                    const WideBlend& blend)
+void DrawVectorLoop(const Placement& p, Source& source, const uint16_t* table, const WideBlend& blend)
 {
     if constexpr (k512)
-        DrawWide<kKind, kSkip>(p, source, table, skip, blend);
+        DrawWide<kKind, kSkip>(p, source, table, blend);
     else
-        DrawAvx2<kKind, kSkip>(p, source, table, skip, blend);
+        DrawAvx2<kKind, kSkip>(p, source, table, blend);
 }
 
 template <bool k512, class Source>
-void DrawVector(const Placement& p, Source& source, const uint16_t* table, const bool* skip, const WideBlend& blend)
+void DrawVector(const Placement& p, Source& source, const uint16_t* table, const WideBlend& blend)
 {
     switch (blend.kind) {
     case WideBlend::Copy:
-        if (skip)
-            DrawVectorLoop<k512, WideBlend::Copy, true>(p, source, table, skip, blend);
+        if (blend.keyed)
+            DrawVectorLoop<k512, WideBlend::Copy, true>(p, source, table, blend);
         else
-            DrawVectorLoop<k512, WideBlend::Copy, false>(p, source, table, skip, blend);
+            DrawVectorLoop<k512, WideBlend::Copy, false>(p, source, table, blend);
         break;
-    case WideBlend::Average: DrawVectorLoop<k512, WideBlend::Average, false>(p, source, table, skip, blend); break;
-    case WideBlend::Additive: DrawVectorLoop<k512, WideBlend::Additive, false>(p, source, table, skip, blend); break;
-    case WideBlend::Solid: DrawVectorLoop<k512, WideBlend::Solid, false>(p, source, table, skip, blend); break;
-    case WideBlend::Shadow: DrawVectorLoop<k512, WideBlend::Shadow, false>(p, source, table, skip, blend); break;
-    case WideBlend::KeyBlack: DrawVectorLoop<k512, WideBlend::KeyBlack, false>(p, source, table, skip, blend); break;
+    case WideBlend::Average: DrawVectorLoop<k512, WideBlend::Average, false>(p, source, table, blend); break;
+    case WideBlend::Additive: DrawVectorLoop<k512, WideBlend::Additive, false>(p, source, table, blend); break;
+    case WideBlend::Solid: DrawVectorLoop<k512, WideBlend::Solid, false>(p, source, table, blend); break;
+    case WideBlend::Shadow: DrawVectorLoop<k512, WideBlend::Shadow, false>(p, source, table, blend); break;
+    case WideBlend::KeyBlack: DrawVectorLoop<k512, WideBlend::KeyBlack, false>(p, source, table, blend); break;
     }
 }
 
+// Keyed copies take `table` as it is on the 512-bit path and `keyedTable`
+// (the table with the key colour) on the others.
 template <class Source>
-bool TryDrawWide(const Placement& p, Source& source, const uint16_t* table, const bool* skip,
-                 const WideBlend& blend)
+bool TryDrawWide(const Placement& p, Source& source, const uint16_t* table, const WideBlend& blend,
+                 const uint16_t* keyedTable = nullptr)
 {
     // Worth the set-up from a few dozen pixels on.
     if (g_pixVectorLimit < 256 || int64_t(p.c1 - p.c0 + 1) * (p.r1 - p.r0 + 1) < 64)
         return false;
     if (g_pixVectorLimit >= 512 && HasWideLookups()) {
-        DrawVector<true>(p, source, table, skip, blend);
+        DrawVector<true>(p, source, table, blend);
         return true;
     }
+    if (blend.keyed)
+        table = keyedTable;
     // Without byte permutes a plain copy of raw rows is fastest one pixel
     // at a time: the lookups are the whole work and gathers do them no
     // faster.  Keyed copies, run-length rows (one step over drawn and
     // undrawn pixels alike instead of a loop per span) and blends gain from
     // the vectors.
-    if (!HasAvx2() || (blend.kind == WideBlend::Copy && !skip && std::is_same_v<Source, RawRows>))
+    if (!HasAvx2() || (blend.kind == WideBlend::Copy && !blend.keyed && std::is_same_v<Source, RawRows>))
         return false;
-    DrawVector<false>(p, source, table, skip, blend);
+    DrawVector<false>(p, source, table, blend);
     return true;
 }
 #else
 template <class Source>
-bool TryDrawWide(const Placement&, Source&, const uint16_t*, const bool*, const WideBlend&)
+bool TryDrawWide(const Placement&, Source&, const uint16_t*, const WideBlend&, const uint16_t* = nullptr)
 {
     return false;
 }
@@ -1187,15 +1184,28 @@ void DrawRaw(const Placement& p, const uint8_t* data, size_t stride, const uint1
 {
     const int n = p.c1 - p.c0 + 1;
     WideBlend blend;
-    if (WideBlendOf(op, blend) && (!kSkip || blend.kind == WideBlend::Copy)) {
+    const bool wide = WideBlendOf(op, blend);
+    // A keyed copy: the 512-bit loop looks the skip flags up beside the
+    // colours; the others draw through the table with a key colour at the
+    // indices left out.
+    uint16_t key = 0;
+    const uint16_t* colours = nullptr;
+    if constexpr (kSkip) {
+        static_assert(std::is_same_v<Op, OpCopy>, "keyed draws are plain copies");
+        if (!wide || PixVectorWidth() < 512)
+            colours = KeyedColours(table, skip, &key);
+        blend.keyed = true;
+        blend.skip = skip;
+        blend.key = key;
+    }
+    if (wide) {
         RawRows source{data, stride, p.c0};
-        if (TryDrawWide(p, source, table, kSkip ? skip : nullptr, blend))
+        if (TryDrawWide(p, source, table, blend, colours))
             return;
     }
     if constexpr (kSkip) {
-        static_assert(std::is_same_v<Op, OpCopy>, "keyed draws are plain copies");
-        uint16_t key;
-        const uint16_t* colours = KeyedColours(table, skip, &key);
+        if (!colours)
+            colours = KeyedColours(table, skip, &key);
         for (int r = p.r0; r <= p.r1; ++r) {
             uint16_t* dst = p.Row(r) + p.x0;
             const uint8_t* src = data + size_t(r) * stride + p.c0;
@@ -1235,7 +1245,7 @@ void DrawRle(const Placement& p, const RunForm& f, const uint16_t* table, const 
     WideBlend blend;
     if (WideBlendOf(op, blend)) {
         RunRows source{f, p.c0};
-        if (TryDrawWide(p, source, table, nullptr, blend))
+        if (TryDrawWide(p, source, table, blend))
             return;
     }
     ForVisibleSpans(p, f, [&](int r, int a, int e) {
