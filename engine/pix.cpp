@@ -848,9 +848,14 @@ GV_PIX_AVX2_TARGET void DrawAvx2(const Placement& p, Source& source, const uint1
                 continue;
             __m256i lo = zero, hi = zero, out = zero;
             if constexpr (usesColour) {
+                // A half with nothing to draw (the part of a row's last step
+                // that the step before did, or a gap of a run-length row)
+                // is not gathered.
                 const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-                lo = _mm256_i32gather_epi32(entries, _mm256_cvtepu8_epi32(bytes), 4);
-                hi = _mm256_i32gather_epi32(entries, _mm256_cvtepu8_epi32(_mm_srli_si128(bytes, 8)), 4);
+                if (drawn & 0xFFu)
+                    lo = _mm256_i32gather_epi32(entries, _mm256_cvtepu8_epi32(bytes), 4);
+                if (drawn >> 8)
+                    hi = _mm256_i32gather_epi32(entries, _mm256_cvtepu8_epi32(_mm_srli_si128(bytes, 8)), 4);
                 out = _mm256_permute4x64_epi64(_mm256_packus_epi32(lo, hi), 0xD8);
             }
             __m256i keep = drawn == 0xFFFFu
