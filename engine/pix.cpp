@@ -183,11 +183,12 @@ struct OpTint {  // mode 7
 };
 
 // Mode 8: per channel, the sum of the two less the channel's half, kept
-// between 0 and the channel's largest value.  Worked in 16 bits with the
-// channels where they stand, which the compiler blends many pixels at a
-// time: the lowest channel as it is (its sum never reaches bit 16), the two
-// above it halved first (their lowest bit is not bit 0, so nothing is lost)
-// and doubled at the end.
+// between 0 and the channel's largest value.  Worked in signed 16-bit
+// lanes with the channels where they stand, which the compiler blends many
+// pixels at a time: the lowest channel as it is, the middle one halved and
+// the top one quartered first (their lowest bits are above bit 0 and bit 1,
+// so nothing is lost), so that no sum reaches the sign bit; the results are
+// moved back up at the end.
 struct OpAdditive {
     static constexpr bool kUsesSource = true;
     // For the vector paths, per channel in units of its lowest bit: where
@@ -195,9 +196,9 @@ struct OpAdditive {
     unsigned shift[3];
     uint32_t max[3];
     uint32_t half[3];
-    // Slot 0 is the lowest channel, slots 1 and 2 the others halved.
-    uint16_t mask[3];
-    uint16_t less[3];
+    // Slot i holds the i-th channel from the bottom, moved down by i bits.
+    int16_t mask[3];
+    int16_t less[3];
     explicit OpAdditive(const Channels& ch)
     {
         int order[3] = {0, 1, 2};
@@ -209,27 +210,23 @@ struct OpAdditive {
             max[i] = m >> shift[i];
             half[i] = ch.h[i] >> shift[i];
             const int c = order[i];
-            mask[i] = uint16_t(i == 0 ? ch.m[c] : ch.m[c] >> 1);
-            less[i] = uint16_t(i == 0 ? ch.h[c] : ch.h[c] >> 1);
+            mask[i] = int16_t(ch.m[c] >> i);
+            less[i] = int16_t(ch.h[c] >> i);
         }
     }
-    // Below bit 15 (the lower two slots) the cap is a signed minimum, one
-    // instruction where the unsigned one takes two.
-    template <bool kBelowSign>
-    uint16_t Slot(uint16_t s, uint16_t d, int i) const
+    int16_t Slot(uint16_t s, uint16_t d, int i) const
     {
-        const uint16_t sum = uint16_t((s & mask[i]) + (d & mask[i]));
-        const uint16_t v = sum > less[i] ? uint16_t(sum - less[i]) : uint16_t(0);
-        if constexpr (kBelowSign)
-            return uint16_t(std::min(int16_t(v), int16_t(mask[i])));
-        else
-            return std::min(v, mask[i]);
+        int16_t v = int16_t((int16_t(s) & mask[i]) + (int16_t(d) & mask[i]) - less[i]);
+        v = v < 0 ? int16_t(0) : v;
+        return v > mask[i] ? mask[i] : v;
     }
     uint16_t operator()(uint32_t s, uint32_t d) const
     {
-        const uint16_t s1 = uint16_t(uint16_t(s) >> 1), d1 = uint16_t(uint16_t(d) >> 1);
-        const uint16_t upper = uint16_t(Slot<true>(s1, d1, 1) | Slot<false>(s1, d1, 2));
-        return uint16_t(Slot<true>(uint16_t(s), uint16_t(d), 0) | (upper << 1));
+        const uint16_t s16 = uint16_t(s), d16 = uint16_t(d);
+        const uint16_t low = uint16_t(Slot(s16, d16, 0));
+        const uint16_t middle = uint16_t(Slot(uint16_t(s16 >> 1), uint16_t(d16 >> 1), 1));
+        const uint16_t top = uint16_t(Slot(uint16_t(s16 >> 2), uint16_t(d16 >> 2), 2));
+        return uint16_t(low | (middle << 1) | (top << 2));
     }
 };
 
