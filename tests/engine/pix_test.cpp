@@ -434,6 +434,56 @@ TEST_F(PixTest, AdditiveModeEdgeCases)
     EXPECT_EQ(surf.At(0, 0), ((160 >> 2) - 31) << 5);
 }
 
+// Every pair of channel values, picture over background, in the additive
+// and the averaging modes, on every path and in both formats: the clamps at
+// 0 and at the channel's top and the carries between channels are where
+// the fast forms of these blends can go wrong.
+TEST_F(PixTest, BlendsOfEveryChannelValuePairMatchTheModel)
+{
+    constexpr int kSide = 64;  // the largest channel has 64 values
+    for (int format = 0; format < 2; ++format) {
+        format == 0 ? Use565() : Use555();
+        const uint32_t masks[3] = {g_pixelFormat.red.mask, g_pixelFormat.green.mask, g_pixelFormat.blue.mask};
+        // All channels of colour v hold v (modulo their number of values).
+        auto grey = [&](int v) {
+            uint32_t c = 0;
+            for (uint32_t m : masks) {
+                const int shift = __builtin_ctz(m);
+                c |= ((uint32_t(v) % ((m >> shift) + 1)) << shift) & m;
+            }
+            return uint16_t(c);
+        };
+        std::vector<uint16_t> table(256);
+        std::vector<uint8_t> img(size_t(kSide) * kSide);
+        for (int i = 0; i < 256; ++i)
+            table[size_t(i)] = grey(i);
+        for (int r = 0; r < kSide; ++r)
+            for (int c = 0; c < kSide; ++c)
+                img[size_t(r) * kSide + c] = uint8_t(c);
+        CPix pix;
+        ASSERT_EQ(pix.Create(kSide, kSide, img.data(), kSide, nullptr, PIX_RAW), 1);
+        for (int wide : {512, 256, 0}) {
+            const int before = SetPixVectorLimit(wide);
+            for (int mode : {8, 12}) {
+                MemorySurface surf(kSide, kSide);
+                for (int r = 0; r < kSide; ++r)
+                    for (int c = 0; c < kSide; ++c)
+                        surf.At(c, r) = grey(r);
+                ASSERT_EQ(pix.Draw(0, 0, table.data(), mode), 1);
+                int wrong = 0;
+                for (int r = 0; r < kSide; ++r)
+                    for (int c = 0; c < kSide; ++c)
+                        if (surf.At(c, r) != RefBlend(mode, grey(c), grey(r)) && wrong++ < 3)
+                            ADD_FAILURE() << "format " << format << " path " << wide << " mode " << mode
+                                          << ": picture " << c << " over " << r << " gives " << surf.At(c, r)
+                                          << ", not " << RefBlend(mode, grey(c), grey(r));
+                EXPECT_EQ(wrong, 0);
+            }
+            SetPixVectorLimit(before);
+        }
+    }
+}
+
 TEST_F(PixTest, RefractionNearTheSurfaceEdgeStaysInside)
 {
     // A run-length picture against the bottom-right corner reads its
