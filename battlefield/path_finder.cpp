@@ -14,16 +14,22 @@
 //  - the open list is held as runs of at most 24 nodes, each run an array of
 //    node numbers in list order, and the runs themselves in list order beside
 //    an upper bound of their f; an insertion passes whole runs on the bound
-//    and reads only the f of the nodes inside the one run it looks into;
+//    and reads only the f of the nodes inside the one run it looks into; a
+//    run that splits leaves its bound to its second half and works out the
+//    first half's;
 //  - an insertion whose f is not below that of the one before starts at the
 //    run the one before went into;
 //  - the nodes are kept field by field (f of all nodes side by side), so that
 //    walking a run touches only f;
 //  - each cell carries, under the number of the search that wrote it, its
 //    node and the result of its step test, so nothing is cleared between
-//    searches and every cell is tested at most once per search;
-//  - an expansion tests the four straight neighbours first and a diagonal only
-//    when both cells it passes are free, each cell once.
+//    searches and every cell is tested at most once per search, when the
+//    search first comes to it (the start cell at the outset);
+//  - an expansion goes through the eight directions written out one by one
+//    (the steps are constants), and reaches each neighbour right after its
+//    step test: a test does not depend on what the search has found, so
+//    running it then finds what running all of them first would.  A diagonal
+//    is tested only when both cells it passes are free.
 #include "battlefield/path_finder.h"
 
 #include <algorithm>
@@ -49,7 +55,8 @@ constexpr int kMaxNodes = (kPathNodeBudget + 1) * kPathDirections + 1;
 constexpr int kOpenRunSize = 12;
 // A run has room for its nodes and the fixed block moved on insertion.
 constexpr int kOpenRunShift = 2 * kOpenRunSize + 1;
-constexpr int kOpenRunCapacity = 4 * kOpenRunSize + 8;
+// A run, with its two place marks, fills 128 bytes.
+constexpr int kOpenRunCapacity = 63;
 static_assert(kOpenRunCapacity >= 2 * kOpenRunShift + 1);
 // A split leaves runs of kOpenRunSize and kOpenRunSize + 1 nodes, and a run
 // splits at 2 * kOpenRunSize + 1, so every split follows at least
@@ -82,7 +89,7 @@ int CellY(int cell) { return cell % kMapMaxCells; }
 struct CellState {
     uint32_t stamp;
     int16_t node;   // the node on the cell, or kNone
-    int8_t free;    // step test without extra width: 1 free, 0 not, -1 not yet run
+    int8_t free;    // step test without extra width: 1 free, 0 not
 };
 
 // A run of consecutive nodes of the open list: ids[begin..end) in list order,
@@ -92,6 +99,7 @@ struct OpenRun {
     int8_t begin;
     int8_t end;
 };
+static_assert(sizeof(OpenRun) == 128);
 
 using StepCostFn = int (*)(int x, int y, int direction, int extra);
 
@@ -119,9 +127,10 @@ struct PathSearch {
     int nearestH = 0;
     std::vector<int16_t> nearest;
     std::vector<int16_t> stack;         // nodes whose improvement is passed on
-    // The open list's runs, in no order; runCount are in use.
+    // The open list's runs, in no order; runCount are in use.  A run's places
+    // past its end hold what earlier uses left there.
     int runCount = 0;
-    OpenRun runs[kMaxOpenRuns];
+    OpenRun runs[kMaxOpenRuns] = {};
     // The runs in list order at order[orderStart..orderEnd), and beside each
     // an upper bound of the f of its nodes other than the head (it may be
     // above their largest f after a node's cost improved).
@@ -206,22 +215,22 @@ int PathCost(bool vehicle, int x, int y, int direction, int extra)
     return result;
 }
 
-// The cell's state for this search, forgotten from earlier ones.
-CellState& Cell(PathSearch& s, int cell)
-{
-    CellState& c = s.cells[cell];
-    if (c.stamp != s.generation) c = CellState{s.generation, kNone, -1};
-    return c;
-}
-
 // The step test of a cell of the battlefield without extra width; the result
 // does not depend on the direction other than through its step cost, so it is
-// run once per cell and search.
+// run once per cell and search, when the cell's state is made current for the
+// search of that generation (s.generation, which the caller may hold in a
+// register); a current cell has always been tested.
+bool CellIsFree(PathSearch& s, int cell, uint32_t generation)
+{
+    CellState& c = s.cells[cell];
+    if (c.stamp != generation)
+        c = CellState{generation, kNone, static_cast<int8_t>(s.stepCost(CellX(cell), CellY(cell), 0, 0) > 0)};
+    return c.free != 0;
+}
+
 bool CellIsFree(PathSearch& s, int cell)
 {
-    CellState& c = Cell(s, cell);
-    if (c.free < 0) c.free = s.stepCost(CellX(cell), CellY(cell), 0, 0) > 0 ? 1 : 0;
-    return c.free != 0;
+    return CellIsFree(s, cell, s.generation);
 }
 
 
@@ -236,7 +245,8 @@ int RunMaxF(const PathSearch& s, int pos)
 
 int NewRun(PathSearch& s)
 {
-    s.runs[s.runCount] = OpenRun{};
+    s.runs[s.runCount].begin = 0;
+    s.runs[s.runCount].end = 0;
     return s.runCount++;
 }
 
@@ -254,15 +264,17 @@ int NewRun(PathSearch& s)
     t.end = static_cast<int8_t>(moved);
     r.end = static_cast<int8_t>(keep);
     r.ids[keep] = kEndNode;
-    const size_t behind = static_cast<size_t>(s.orderEnd - pos - 1);
-    std::memmove(s.order + pos + 2, s.order + pos + 1, sizeof(int16_t) * behind);
-    std::memmove(s.orderMaxF + pos + 2, s.orderMaxF + pos + 1, sizeof(int) * behind);
+    for (int i = s.orderEnd; i > pos + 1; --i) {
+        s.order[i] = s.order[i - 1];
+        s.orderMaxF[i] = s.orderMaxF[i - 1];
+    }
     s.order[pos + 1] = static_cast<int16_t>(rest);
     ++s.orderEnd;
     if (pos < s.fingerPos) ++s.fingerPos;
     s.orderMaxF[s.orderEnd] = kNoBound;
+    // The rest keeps the bound of the whole.
+    s.orderMaxF[pos + 1] = s.orderMaxF[pos];
     s.orderMaxF[pos] = RunMaxF(s, pos);
-    s.orderMaxF[pos + 1] = RunMaxF(s, pos + 1);
 }
 
 // Moves the nodes of a run, out of room behind, to its front; place k is
@@ -314,7 +326,14 @@ void InsertOpen(PathSearch& s, int index)
         }
         const OpenRun& r = s.runs[s.order[pos]];
         k = r.begin + (pos == s.orderStart ? 1 : 0);
-        while (s.f[r.ids[k]] < f) ++k;   // up to the run's end at the latest
+        // Up to the run's end at the latest; two places a step.
+        for (;; k += 2) {
+            if (s.f[r.ids[k]] >= f) break;
+            if (s.f[r.ids[k + 1]] >= f) {
+                ++k;
+                break;
+            }
+        }
         if (k < r.end) break;
         maxF[pos] = RunMaxF(s, pos);   // the whole run was passed: its true largest f
     }
@@ -322,7 +341,7 @@ void InsertOpen(PathSearch& s, int index)
     OpenRun& r = s.runs[s.order[pos]];
     if (r.end + kOpenRunShift + 1 > kOpenRunCapacity) k = CompactRun(r, k);
     // The nodes from place k on and the end mark move back by one, copied as
-    // a fixed block (the places past the end carry nothing).
+    // a fixed block (the places past the end carry nothing of use).
     int16_t moved[kOpenRunShift];
     std::memcpy(moved, r.ids + k, sizeof moved);
     std::memcpy(r.ids + k + 1, moved, sizeof moved);
@@ -369,56 +388,75 @@ void Propagate(PathSearch& s, int improved)
     }
 }
 
+// Reaches the neighbour in direction D of node index when it may be entered,
+// and adds D to open: the neighbour's node is made, or its cost lowered and
+// the improvement passed on when it was closed.  open holds the directions
+// entered before D.
+template <int D>
+void Reach(PathSearch& s, uint32_t generation, unsigned& open, int index, int cell, int x, int y, int g0,
+           bool interior)
+{
+    constexpr int kStep = kDirCellStep[D];
+    if constexpr (D < 4) {
+        if (!interior) {
+            const int nx = x + kPathDirX[D], ny = y + kPathDirY[D];
+            if (nx < 0 || ny < 0 || nx >= s.width || ny >= s.height) return;
+        }
+    } else {
+        // No cutting of corners: both cells a diagonal step passes must be
+        // free, and then the diagonal lies on the battlefield too.
+        if ((open & kDiagonalSides[D - 4]) != kDiagonalSides[D - 4]) return;
+    }
+    if (!CellIsFree(s, cell + kStep, generation)) return;
+    open |= DirBit(D);
+
+    const int g = g0 + kPathStepCost[D];
+    CellState& c = s.cells[cell + kStep];
+    const int existing = c.node;
+    if (existing != kNone) {
+        if (g < s.g[existing]) {
+            s.parent[existing] = static_cast<int16_t>(index);
+            s.g[existing] = g;
+            s.f[existing] = g + s.h[existing];
+            if (s.state[existing] == NODE_CLOSED) Propagate(s, existing);
+        }
+        return;
+    }
+
+    const int created = s.nodeCount++;
+    s.cell[created] = static_cast<uint16_t>(cell + kStep);
+    s.g[created] = g;
+    s.h[created] = Heuristic(s, x + kPathDirX[D], y + kPathDirY[D]);
+    s.f[created] = g + s.h[created];
+    s.parent[created] = static_cast<int16_t>(index);
+    s.links[created] = 0;
+    c.node = static_cast<int16_t>(created);
+    InsertOpen(s, created);
+}
+
+// Reaches the neighbours of node index in direction order and links the node
+// to those it entered.
 void Expand(PathSearch& s, int index)
 {
     const int cell = s.cell[index];
     const int x = CellX(cell);
     const int y = CellY(cell);
-    const bool interior = x > 0 && y > 0 && x < s.width - 1 && y < s.height - 1;
-    // The neighbours that may be entered, as bits.  No cutting of corners:
-    // both cells a diagonal step passes must be free, and then the diagonal
-    // lies on the battlefield too.
-    unsigned open = 0;
-    for (int d = 0; d < 4; ++d) {
-        if (!interior) {
-            const int nx = x + kPathDirX[d], ny = y + kPathDirY[d];
-            if (nx < 0 || ny < 0 || nx >= s.width || ny >= s.height) continue;
-        }
-        if (CellIsFree(s, cell + kDirCellStep[d])) open |= DirBit(d);
-    }
-    for (int d = 4; d < kPathDirections; ++d)
-        if ((open & kDiagonalSides[d - 4]) == kDiagonalSides[d - 4] && CellIsFree(s, cell + kDirCellStep[d]))
-            open |= DirBit(d);
-
-    for (int d = 0; d < kPathDirections; ++d) {
-        if (!(open & DirBit(d))) continue;
-        const int next = cell + kDirCellStep[d];
-        const int g = s.g[index] + kPathStepCost[d];
-        CellState& c = s.cells[next];   // made current by its step test
-
-        const int existing = c.node;
-        if (existing != kNone) {
-            s.links[index] = static_cast<uint8_t>(open & (DirBit(d + 1) - 1));
-            if (g < s.g[existing]) {
-                s.parent[existing] = static_cast<int16_t>(index);
-                s.g[existing] = g;
-                s.f[existing] = g + s.h[existing];
-                if (s.state[existing] == NODE_CLOSED) Propagate(s, existing);
-            }
-            continue;
-        }
-
-        const int created = s.nodeCount++;
-        s.cell[created] = static_cast<uint16_t>(next);
-        s.g[created] = g;
-        s.h[created] = Heuristic(s, x + kPathDirX[d], y + kPathDirY[d]);
-        s.f[created] = g + s.h[created];
-        s.parent[created] = static_cast<int16_t>(index);
-        s.links[created] = 0;
-        c.node = static_cast<int16_t>(created);
-        s.links[index] = static_cast<uint8_t>(open & (DirBit(d + 1) - 1));
-        InsertOpen(s, created);
-    }
+    const bool interior = static_cast<unsigned>(x - 1) < static_cast<unsigned>(s.width - 2) &&
+                          static_cast<unsigned>(y - 1) < static_cast<unsigned>(s.height - 2);
+    const int g = s.g[index];   // nothing reached from the node lowers its cost
+    unsigned open = 0;          // the neighbours entered, as bits
+    const uint32_t generation = s.generation;
+    Reach<0>(s, generation, open, index, cell, x, y, g, interior);
+    Reach<1>(s, generation, open, index, cell, x, y, g, interior);
+    Reach<2>(s, generation, open, index, cell, x, y, g, interior);
+    Reach<3>(s, generation, open, index, cell, x, y, g, interior);
+    Reach<4>(s, generation, open, index, cell, x, y, g, interior);
+    Reach<5>(s, generation, open, index, cell, x, y, g, interior);
+    Reach<6>(s, generation, open, index, cell, x, y, g, interior);
+    Reach<7>(s, generation, open, index, cell, x, y, g, interior);
+    // Only an improved node's links are read, and a cost reached from this
+    // node is above its own, so none were read before they are complete.
+    s.links[index] = static_cast<uint8_t>(open);
 }
 
 // The closed node nearest to the goal by the estimate; ties go to the smaller
@@ -534,7 +572,8 @@ int FindPath(CUnit* unit, int startX, int startY, int goalX, int goalY)
     s.f[0] = s.h[0];
     s.parent[0] = kNone;
     s.links[0] = 0;
-    Cell(s, startCell).node = 0;
+    CellIsFree(s, startCell);   // its test runs ahead of need, which changes nothing
+    s.cells[startCell].node = 0;
     InsertOpen(s, 0);
 
     const int goalCell = MapIndex(goalX, goalY);
