@@ -282,29 +282,6 @@ struct OpKeyBlack {  // mode 14
 };
 
 // ---------------------------------------------------------------------------
-// The `m` indices (at most 64) before `end`, last first, eight at a time:
-// mirrored rows draw such a stretch forward on the screen, which the
-// compiler does many pixels at a time (a backward row it does one by one).
-inline void ReverseIndices(const uint8_t* end, int m, uint8_t* out)
-{
-    int j = 0;
-    for (; j + 8 <= m; j += 8) {
-        uint64_t eight;
-        std::memcpy(&eight, end - j - 8, 8);
-        eight = __builtin_bswap64(eight);
-        std::memcpy(out + j, &eight, 8);
-    }
-    if (j + 4 <= m) {
-        uint32_t four;
-        std::memcpy(&four, end - j - 4, 4);
-        four = __builtin_bswap32(four);
-        std::memcpy(out + j, &four, 4);
-        j += 4;
-    }
-    for (; j < m; ++j)
-        out[j] = end[-1 - j];
-}
-
 // Keyed rows: `colours` holds every drawn index's colour and `key`, a value
 // no drawn index has, for every index left out, so a pixel takes one
 // 16-bit lookup and is blended in with a comparison rather than a choice
@@ -319,15 +296,25 @@ inline void KeyedRowForward(uint16_t* __restrict dst, const uint8_t* __restrict 
     }
 }
 
-// Mirrored rows take a stretch of up to 64 indices in reverse order and
-// draw it forward on the screen.
-inline void KeyedRowBackward(uint16_t* dst, const uint8_t* src, int n, const uint16_t* colours, uint16_t key)
+// Mirrored keyed rows.
+inline void KeyedRowBackward(uint16_t* __restrict dst, const uint8_t* __restrict src, int n,
+                             const uint16_t* __restrict colours, uint16_t key)
 {
-    uint8_t reversed[64];
-    for (int i = 0; i < n; i += 64) {
-        const int m = std::min(n - i, 64);
-        ReverseIndices(src + i + m, m, reversed);
-        KeyedRowForward(dst - i - (m - 1), reversed, m, colours, key);
+    // Four pixels a round (a backward row is not done many at a time by the
+    // compiler, and a loop of single pixels spends as much on its own
+    // counting as on the lookups).
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const uint16_t a = colours[src[i]], b = colours[src[i + 1]], c = colours[src[i + 2]],
+                       d = colours[src[i + 3]];
+        dst[-i] = a == key ? dst[-i] : a;
+        dst[-i - 1] = b == key ? dst[-i - 1] : b;
+        dst[-i - 2] = c == key ? dst[-i - 2] : c;
+        dst[-i - 3] = d == key ? dst[-i - 3] : d;
+    }
+    for (; i < n; ++i) {
+        const uint16_t c = colours[src[i]];
+        dst[-i] = c == key ? dst[-i] : c;
     }
 }
 
