@@ -418,6 +418,28 @@ void CopyRowForward(uint16_t* __restrict dst, const uint8_t* __restrict src, int
         dst[i] = table[src[i]];
 }
 
+// The same for the spans of run-length rows, eight indices to a load and
+// four colours to a store: spans are short, and the compiler's vector loop
+// spends more on setting up and finishing a short span than it saves.
+void CopySpanForward(uint16_t* __restrict dst, const uint8_t* __restrict src, int n,
+                     const uint16_t* __restrict table)
+{
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t eight;
+        std::memcpy(&eight, src + i, 8);
+        uint64_t first = 0, second = 0;
+        for (int k = 0; k < 4; ++k) {
+            first |= uint64_t(table[(eight >> (8 * k)) & 0xFF]) << (16 * k);
+            second |= uint64_t(table[(eight >> (8 * k + 32)) & 0xFF]) << (16 * k);
+        }
+        std::memcpy(dst + i, &first, 8);
+        std::memcpy(dst + i + 4, &second, 8);
+    }
+    for (; i < n; ++i)
+        dst[i] = table[src[i]];
+}
+
 void CopyRowBackward(uint16_t* __restrict dst, const uint8_t* __restrict src, int n,
                      const uint16_t* __restrict table)
 {
@@ -1239,7 +1261,14 @@ void DrawRle(const Placement& p, const RunForm& f, const uint16_t* table, const 
     }
     ForVisibleSpans(p, f, [&](int r, int a, int e) {
         uint16_t* dst = p.Row(r) + p.x0 + (a - p.c0) * p.stepX;
-        DrawSpan(dst, f.pixels + size_t(r) * size_t(f.width) + size_t(a), e - a + 1, p.stepX, table, op);
+        const uint8_t* src = f.pixels + size_t(r) * size_t(f.width) + size_t(a);
+        if constexpr (std::is_same_v<Op, OpCopy>) {
+            if (p.stepX > 0) {
+                CopySpanForward(dst, src, e - a + 1, table);
+                return;
+            }
+        }
+        DrawSpan(dst, src, e - a + 1, p.stepX, table, op);
     });
 }
 
