@@ -2,7 +2,6 @@
 #include "engine/pix.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstddef>
 #include <cctype>
 #include <cstdlib>
@@ -475,10 +474,10 @@ struct WideBlend {
     uint32_t colour = 0;                               // solid colour; shadow mask
     int shift[3] = {0, 0, 0};                          // additive, per channel:
     uint32_t mask[3] = {0, 0, 0}, half[3] = {0, 0, 0};  // mask and half mask moved down to bit 0
-    // Keyed copies: the indices left out are marked in `skip` (the 512-bit
-    // loop looks the flags up beside the colours), and by the colour `key`
-    // in the table the other loops are given (see KeyedColours).
-    bool keyed = false;
+    // Keyed copies (`skip` given): the indices left out are marked in
+    // `skip` (the 512-bit loop looks the flags up beside the colours), and
+    // by the colour `key` in the table the other loops are given (see
+    // KeyedColours).
     const bool* skip = nullptr;
     uint16_t key = 0;
 };
@@ -616,29 +615,6 @@ bool HasWideLookups()
     return has;
 }
 
-// TransparentTable's work with 256-bit vectors, 32 entries a step: the
-// flags byte is the top byte of each entry read as a 32-bit word, and its
-// bit 3 is the transparent flag.  True when any entry is transparent.
-GV_PIX_AVX2_TARGET bool TransparentFlagsAvx2(const PalEntry* entries, bool* table)
-{
-    static_assert(PAL_TRANSPARENT == 8);
-    const __m256i one = _mm256_set1_epi32(1);
-    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
-    __m256i seen = _mm256_setzero_si256();
-    const auto* words = reinterpret_cast<const __m256i*>(entries);
-    for (int q = 0; q < 8; ++q) {
-        __m256i v[4];
-        for (int j = 0; j < 4; ++j)
-            v[j] = _mm256_and_si256(_mm256_srli_epi32(_mm256_loadu_si256(words + 4 * q + j), 27), one);
-        // The packs interleave the 128-bit halves: put the dwords back in order.
-        const __m256i bytes = _mm256_permutevar8x32_epi32(
-            _mm256_packus_epi16(_mm256_packus_epi32(v[0], v[1]), _mm256_packus_epi32(v[2], v[3])), order);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(table + 32 * q), bytes);
-        seen = _mm256_or_si256(seen, bytes);
-    }
-    return !_mm256_testz_si256(seen, seen);
-}
-
 // A 256-entry byte table in four registers, looked up for 64 byte indices
 // at once: two two-register permutes cover entries 0-127 and 128-255, and
 // index bit 7 picks between them.
@@ -712,10 +688,10 @@ struct WideByteOrder {
 constexpr WideByteOrder kWideByteOrder;
 
 // Draws the visible rows through `table` with `blend`, leaving out indices
-// marked in the blend's skip flags when it is keyed.  The table is split into its low and
-// high bytes, each looked up for 64 indices at a time with byte permutes
-// and the two interleaved into two vectors of 32 colours; a mirrored step
-// reverses its indices before the lookup.
+// marked in the blend's skip flags when it has them.  The table is split
+// into its low and high bytes, each looked up for 64 indices at a time with
+// byte permutes and the two interleaved into two vectors of 32 colours; a
+// mirrored step reverses its indices before the lookup.
 template <WideBlend::Kind kKind, bool kSkip, class Source>
 GV_PIX_WIDE_TARGET void DrawWide(const Placement& p, Source& source, const uint16_t* table, const WideBlend& blend)
 {
@@ -807,8 +783,9 @@ GV_PIX_AVX2_TARGET inline __m256i Reverse16(__m256i v)
 
 // The same draw with 256-bit vectors (almost every x86-64 processor), for
 // keyed copies, run-length copies and blends: the colours are gathered
-// from 32-bit entries sixteen pixels at a time (not at all for the solid colour and the shadow), blended
-// and written back with the background in the lanes that are not drawn.
+// from 32-bit entries sixteen pixels at a time (not at all for the solid
+// colour and the shadow), blended and written back with the background in
+// the lanes that are not drawn.
 // Rows of fewer than 16 columns go one pixel at a time.
 template <WideBlend::Kind kKind, bool kSkip, class Source>
 GV_PIX_AVX2_TARGET void DrawAvx2(const Placement& p, Source& source, const uint16_t* table, const WideBlend& blend)
@@ -1087,7 +1064,7 @@ void DrawVector(const Placement& p, Source& source, const uint16_t* table, const
 {
     switch (blend.kind) {
     case WideBlend::Copy:
-        if (blend.keyed)
+        if (blend.skip)
             DrawVectorLoop<k512, WideBlend::Copy, true>(p, source, table, blend);
         else
             DrawVectorLoop<k512, WideBlend::Copy, false>(p, source, table, blend);
@@ -1113,14 +1090,14 @@ bool TryDrawWide(const Placement& p, Source& source, const uint16_t* table, cons
         DrawVector<true>(p, source, table, blend);
         return true;
     }
-    if (blend.keyed)
+    if (blend.skip)
         table = keyedTable;
     // Without byte permutes a plain copy of raw rows is fastest one pixel
     // at a time: the lookups are the whole work and gathers do them no
     // faster.  Keyed copies, run-length rows (one step over drawn and
     // undrawn pixels alike instead of a loop per span) and blends gain from
     // the vectors.
-    if (!HasAvx2() || (blend.kind == WideBlend::Copy && !blend.keyed && std::is_same_v<Source, RawRows>))
+    if (!HasAvx2() || (blend.kind == WideBlend::Copy && !blend.skip && std::is_same_v<Source, RawRows>))
         return false;
     DrawVector<false>(p, source, table, blend);
     return true;
@@ -1205,7 +1182,6 @@ void DrawRaw(const Placement& p, const uint8_t* data, size_t stride, const uint1
         static_assert(std::is_same_v<Op, OpCopy>, "keyed draws are plain copies");
         if (!wide || PixVectorWidth() < 512)
             colours = KeyedColours(table, skip, &key);
-        blend.keyed = true;
         blend.skip = skip;
         blend.key = key;
     }
@@ -1430,36 +1406,13 @@ void TransparentTable(const CPal* palette, bool* table, bool* any)
         *any = false;
         return;
     }
-    // One pass over the entries as 32-bit words (the flags are the top byte
-    // on a little-endian machine), without branches or a running dependency,
-    // so that the compiler can do it many entries at a time: it is redone for
-    // every image drawn and must take little of a small image's draw.
-    const PalEntry* entries = palette->m_entries;
-#ifdef GV_PIX_WIDE
-    if constexpr (std::endian::native == std::endian::little && offsetof(PalEntry, flags) == 3 &&
-                  sizeof(PalEntry) == 4 && sizeof(bool) == 1) {
-        if (g_pixVectorLimit >= 256 && HasAvx2()) {
-            *any = TransparentFlagsAvx2(entries, table);
-            return;
-        }
-    }
-#endif
-    uint8_t flags[256];
-    if constexpr (std::endian::native == std::endian::little && offsetof(PalEntry, flags) == 3 &&
-                  sizeof(PalEntry) == 4) {
-        uint32_t words[256];
-        std::memcpy(words, entries, sizeof words);
-        for (int i = 0; i < 256; ++i) flags[i] = static_cast<uint8_t>(words[i] >> 24);
-    } else {
-        for (int i = 0; i < 256; ++i) flags[i] = entries[i].flags;
-    }
-    uint8_t seen = 0;
+    // Run when a picture is made and when keyed images change palette.
+    bool seen = false;
     for (int i = 0; i < 256; ++i) {
-        const uint8_t t = static_cast<uint8_t>((flags[i] & PAL_TRANSPARENT) != 0);
-        std::memcpy(table + i, &t, 1);
-        seen |= t;
+        table[i] = (palette->m_entries[i].flags & PAL_TRANSPARENT) != 0;
+        seen = seen || table[i];
     }
-    *any = seen != 0;
+    *any = seen;
 }
 
 uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
