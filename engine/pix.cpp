@@ -567,15 +567,12 @@ constexpr int kRefractTableWidth = 1024;  // widest picture whose refraction col
 
 // One pixel of a wide blend (s the looked-up colour, d the background),
 // for the columns at the end of a row that fill no whole vector.
+template <WideBlend::Kind kKind>
 inline uint16_t BlendOne(const WideBlend& b, uint32_t s, uint32_t d)
 {
-    switch (b.kind) {
-    case WideBlend::Copy:
-    case WideBlend::KeyBlack:
-        return static_cast<uint16_t>(s);
-    case WideBlend::Average:
+    if constexpr (kKind == WideBlend::Average) {
         return static_cast<uint16_t>(((s & b.upper) >> 1) + ((d & b.upper) >> 1) + (s & d & b.lowest));
-    case WideBlend::Additive: {
+    } else if constexpr (kKind == WideBlend::Additive) {
         uint32_t r = 0;
         for (int c = 0; c < 3; ++c) {
             const int x = int((s >> b.shift[c]) & b.mask[c]), y = int((d >> b.shift[c]) & b.mask[c]);
@@ -583,13 +580,13 @@ inline uint16_t BlendOne(const WideBlend& b, uint32_t s, uint32_t d)
             r |= uint32_t(v) << b.shift[c];
         }
         return static_cast<uint16_t>(r);
-    }
-    case WideBlend::Solid:
+    } else if constexpr (kKind == WideBlend::Solid) {
         return static_cast<uint16_t>(b.colour);
-    case WideBlend::Shadow:
+    } else if constexpr (kKind == WideBlend::Shadow) {
         return static_cast<uint16_t>((d >> 1) & b.colour);
+    } else {  // copies, and mode 14 (whose colours of 0 the caller leaves out)
+        return static_cast<uint16_t>(s);
     }
-    return static_cast<uint16_t>(s);
 }
 
 #ifdef GV_PIX_WIDE
@@ -632,13 +629,13 @@ GV_PIX_WIDE_TARGET inline __m512i ByteLookup(const __m512i* t, __m512i index, __
 // 0xFFFF only when x + y - h is above the channel's mask; the smaller of it
 // and the mask is then the clamped sum.
 // One blend step of 32 pixels at `at`: `out` holds the looked-up colours,
-// `store` the pixels to write.
+// `store` the pixels to write.  An empty `store` is not tested for: for
+// keyed copies it is known only after the lookups, and a wrongly guessed
+// branch on it costs more than a store that writes nothing.
 template <WideBlend::Kind kKind>
 GV_PIX_WIDE_TARGET inline void BlendStore32(uint16_t* at, __mmask32 store, __m512i out, const WideBlend& blend,
                                             const __m512i* chanMask, const __m512i* chanHalf)
 {
-    if (!store)
-        return;
     if constexpr (kKind == WideBlend::Average) {
         const __m512i upper = _mm512_set1_epi16(short(blend.upper));
         const __m512i d = _mm512_maskz_loadu_epi16(store, at);
@@ -768,7 +765,8 @@ GV_PIX_WIDE_TARGET void DrawWide(const Placement& p, Source& source, const uint1
                 hi = _mm512_permutex2var_epi8(lowBytes, weaveHigh, highBytes);
             }
             BlendStore32<kKind>(at, __mmask32(store), lo, how, chanMask, chanHalf);
-            BlendStore32<kKind>(at + 32, __mmask32(store >> 32), hi, how, chanMask, chanHalf);
+            if (k > 32)
+                BlendStore32<kKind>(at + 32, __mmask32(store >> 32), hi, how, chanMask, chanHalf);
         }
     }
 }
@@ -786,7 +784,7 @@ GV_PIX_AVX2_TARGET inline __m256i Reverse16(__m256i v)
 // from 32-bit entries sixteen pixels at a time (not at all for the solid
 // colour and the shadow), blended and written back with the background in
 // the lanes that are not drawn.
-// Rows of fewer than 16 columns go one pixel at a time.
+// The columns after a row's last whole step go one pixel at a time.
 template <WideBlend::Kind kKind, bool kSkip, class Source>
 GV_PIX_AVX2_TARGET void DrawAvx2(const Placement& p, Source& source, const uint16_t* table, const WideBlend& blend)
 {
@@ -812,9 +810,11 @@ GV_PIX_AVX2_TARGET void DrawAvx2(const Placement& p, Source& source, const uint1
     // The solid colour and the shadow do not look the picture's colours up.
     constexpr bool usesColour = kSkip || (kKind != WideBlend::Solid && kKind != WideBlend::Shadow);
     const int n = p.c1 - p.c0 + 1;
-    // Rows of 16 columns or more go in steps of 16; the last step ends at
-    // the row's end and leaves out the columns the step before did.
-    const int vectorEnd = n >= 16 ? n : 0;
+    // Rows go in steps of 16 columns, and the columns after the last whole
+    // step one at a time.  (A last step overlapping the one before would
+    // read the background that step has just written, and such a read
+    // waits for the write to reach the cache.)
+    const int vectorEnd = n & ~15;
     const bool backward = p.stepX < 0;
     // Local copies of the placement and the source (see DrawWide).
     Source rows = source;
@@ -824,9 +824,8 @@ GV_PIX_AVX2_TARGET void DrawAvx2(const Placement& p, Source& source, const uint1
     for (int r = p.r0; r <= lastRow; ++r, dstRow += rowStep) {
         uint16_t* dst = dstRow;
         const uint8_t* src = rows.Indices(r);
-        for (int step = 0; step < vectorEnd; step += 16) {
-            const int i = std::min(step, n - 16);
-            const uint32_t drawn = rows.Drawn(i) & (0xFFFFu << (step - i)) & 0xFFFFu;
+        for (int i = 0; i < vectorEnd; i += 16) {
+            const uint32_t drawn = rows.Drawn(i) & 0xFFFFu;
             if (!drawn)
                 continue;
             __m256i lo = zero, hi = zero, out = zero;
@@ -889,9 +888,9 @@ GV_PIX_AVX2_TARGET void DrawAvx2(const Placement& p, Source& source, const uint1
         }
         if (vectorEnd == n)
             continue;
-        const uint32_t drawn = rows.Drawn(0);
-        for (int i = 0; i < n; ++i) {
-            if (!((drawn >> i) & 1u))
+        const uint32_t drawn = rows.Drawn(vectorEnd);
+        for (int i = vectorEnd; i < n; ++i) {
+            if (!((drawn >> (i - vectorEnd)) & 1u))
                 continue;
             const uint8_t v = src[i];
             if (kSkip && table[v] == blend.key)
@@ -899,7 +898,7 @@ GV_PIX_AVX2_TARGET void DrawAvx2(const Placement& p, Source& source, const uint1
             uint16_t* at = dst + i * stepX;
             if (kKind == WideBlend::KeyBlack && table[v] == 0)
                 continue;
-            *at = BlendOne(blend, table[v], *at);
+            *at = BlendOne<kKind>(blend, table[v], *at);
         }
     }
 }

@@ -507,8 +507,8 @@ TEST_F(PixTest, RefractionNearTheSurfaceEdgeStaysInside)
 // Pictures wider than a vector step and than a plain loop's stretch of 64
 // pixels, run-length coded with holes or raw, at places that cut them at
 // each edge of the surface, mirrored or not, in the modes whose loops work
-// a row in steps, and as keyed 8-bit images, on every path, against the
-// model.
+// a row in steps (copies, every vector blend and refraction), and as keyed
+// 8-bit images, on every path, against the model.
 TEST_F(PixTest, WidePicturesMatchTheModelOnEveryPath)
 {
     std::mt19937 rng(13);
@@ -516,7 +516,7 @@ TEST_F(PixTest, WidePicturesMatchTheModelOnEveryPath)
     const auto table = DistinctTable();
     const int widths[] = {17, 33, 70, 131};
     const int places[][2] = {{60, 40}, {-25, -9}, {190, 120}, {130, 3}};
-    const int modes[] = {0, 8, 12, 13};
+    const int modes[] = {0, 8, 9, 11, 12, 13, 14};
     for (int path : {512, 256, 0}) {
         const int before = SetPixVectorLimit(path);
         for (int w : widths)
