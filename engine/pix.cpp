@@ -706,9 +706,14 @@ GV_PIX_WIDE_TARGET void DrawWide(const Placement& p, Source& source, const uint1
     }
     // The skip flags as bytes 0 or 1 (a bool's representation).
     __m512i skipped[4];
+    // Most keyed images leave out index 0 alone: that is then told from the
+    // indices themselves, without looking the flags up.
+    bool onlyZero = false;
     if constexpr (kSkip) {
         for (int q = 0; q < 4; ++q)
             skipped[q] = _mm512_loadu_si512(blend.skip + 64 * q);
+        const __m512i others = _mm512_or_si512(_mm512_or_si512(skipped[1], skipped[2]), skipped[3]);
+        onlyZero = _mm512_test_epi8_mask(skipped[0], skipped[0]) == 1 && !_mm512_test_epi8_mask(others, others);
     }
     __m512i chanMask[3], chanHalf[3];
     for (int c = 0; c < 3; ++c) {
@@ -756,8 +761,12 @@ GV_PIX_WIDE_TARGET void DrawWide(const Placement& p, Source& source, const uint1
             if constexpr (kUsesColour) {
                 const __mmask64 top = _mm512_movepi8_mask(bytes);
                 if constexpr (kSkip) {
-                    const __m512i flags = ByteLookup(skipped, bytes, top);
-                    store &= ~_mm512_test_epi8_mask(flags, flags);
+                    if (onlyZero) {
+                        store &= _mm512_test_epi8_mask(bytes, bytes);
+                    } else {
+                        const __m512i flags = ByteLookup(skipped, bytes, top);
+                        store &= ~_mm512_test_epi8_mask(flags, flags);
+                    }
                 }
                 const __m512i lowBytes = ByteLookup(low, bytes, top);
                 const __m512i highBytes = ByteLookup(high, bytes, top);

@@ -540,26 +540,33 @@ TEST_F(PixTest, WidePicturesMatchTheModelOnEveryPath)
                                                             << "," << at[1] << " mirror " << mirror;
                         }
                 // The same image drawn as an 8-bit frame with its transparent
-                // entries left out.
-                for (const auto& at : places)
-                    for (int mirror : {0, PIX_MIRROR_X, PIX_MIRROR_Y, PIX_MIRROR_X | PIX_MIRROR_Y}) {
-                        MemorySurface surf(203, 131, 211);
-                        surf.FillRandom(rng);
-                        surf.SetClip(0, 0, 202, 130);
-                        std::vector<uint16_t> model = surf.Pixels();
-                        for (int r = 0; r < h; ++r)
-                            for (int c = 0; c < w; ++c) {
-                                const int sx = (mirror & PIX_MIRROR_X) ? at[0] + w - 1 - c : at[0] + c;
-                                const int sy = (mirror & PIX_MIRROR_Y) ? at[1] + h - 1 - r : at[1] + r;
-                                const uint8_t v = img[size_t(r) * w + c];
-                                const bool inside = sx >= 0 && sx < 203 && sy >= 0 && sy < 131;
-                                if (inside && !(pal.Entry(v).flags & PAL_TRANSPARENT))
-                                    model[size_t(sy) * 211 + sx] = table[v];
-                            }
-                        DrawIndexedImage(at[0], at[1], w, h, img.data(), w, table.data(), mirror, &pal);
-                        ASSERT_EQ(surf.Pixels(), model) << "keyed image, path " << path << " width " << w << " at "
-                                                        << at[0] << "," << at[1] << " mirror " << mirror;
-                    }
+                // entries left out: those of the palette above, and index 0
+                // alone (as most frames have it).
+                CPal zeroKey;
+                FillPalette(zeroKey);
+                zeroKey.m_entries[0].flags = PAL_TRANSPARENT;
+                const CPal* const keyPalettes[] = {&pal, &zeroKey};
+                for (const CPal* keys : keyPalettes)
+                    for (const auto& at : places)
+                        for (int mirror : {0, PIX_MIRROR_X, PIX_MIRROR_Y, PIX_MIRROR_X | PIX_MIRROR_Y}) {
+                            MemorySurface surf(203, 131, 211);
+                            surf.FillRandom(rng);
+                            surf.SetClip(0, 0, 202, 130);
+                            std::vector<uint16_t> model = surf.Pixels();
+                            for (int r = 0; r < h; ++r)
+                                for (int c = 0; c < w; ++c) {
+                                    const int sx = (mirror & PIX_MIRROR_X) ? at[0] + w - 1 - c : at[0] + c;
+                                    const int sy = (mirror & PIX_MIRROR_Y) ? at[1] + h - 1 - r : at[1] + r;
+                                    const uint8_t v = img[size_t(r) * w + c];
+                                    const bool inside = sx >= 0 && sx < 203 && sy >= 0 && sy < 131;
+                                    if (inside && !(keys->Entry(v).flags & PAL_TRANSPARENT))
+                                        model[size_t(sy) * 211 + sx] = table[v];
+                                }
+                            DrawIndexedImage(at[0], at[1], w, h, img.data(), w, table.data(), mirror, keys);
+                            ASSERT_EQ(surf.Pixels(), model)
+                                << "keyed image, path " << path << " width " << w << " at " << at[0] << "," << at[1]
+                                << " mirror " << mirror << (keys == &zeroKey ? ", index 0 alone left out" : "");
+                        }
             }
         SetPixVectorLimit(before);
     }
