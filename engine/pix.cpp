@@ -789,11 +789,10 @@ GV_PIX_AVX2_TARGET inline __m256i Reverse16(__m256i v)
 }
 
 // The same draw with 256-bit vectors (almost every x86-64 processor), for
-// keyed copies, run-length copies and blends: the colours are gathered
-// from 32-bit entries sixteen pixels at a time (not at all for the solid
-// colour and the shadow), blended and written back with the background in
-// the lanes that are not drawn.
-// The columns after a row's last whole step go one pixel at a time.
+// copies and blends: the colours are gathered from 32-bit entries sixteen
+// pixels at a time (not at all for the solid colour and the shadow),
+// blended and written back with the background in the lanes that are not
+// drawn.  The columns after a row's last whole step go one pixel at a time.
 template <WideBlend::Kind kKind, bool kSkip, class Source>
 GV_PIX_AVX2_TARGET void DrawAvx2(const Placement& p, Source& source, const uint16_t* table, const WideBlend& blend)
 {
@@ -1100,12 +1099,7 @@ bool TryDrawWide(const Placement& p, Source& source, const uint16_t* table, cons
     }
     if (blend.skip)
         table = keyedTable;
-    // Without byte permutes a plain copy of raw rows is fastest one pixel
-    // at a time: the lookups are the whole work and gathers do them no
-    // faster.  Keyed copies, run-length rows (one step over drawn and
-    // undrawn pixels alike instead of a loop per span) and blends gain from
-    // the vectors.
-    if (!HasAvx2() || (blend.kind == WideBlend::Copy && !blend.skip && std::is_same_v<Source, RawRows>))
+    if (!HasAvx2())
         return false;
     DrawVector<false>(p, source, table, blend);
     return true;
