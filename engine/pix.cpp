@@ -283,37 +283,28 @@ struct OpKeyBlack {  // mode 14
 // ---------------------------------------------------------------------------
 // Keyed rows: `colours` holds every drawn index's colour and `key`, a value
 // no drawn index has, for every index left out, so a pixel takes one
-// 16-bit lookup and is blended in with a comparison rather than a choice
-// (which key colours scattered through the picture would make
-// unpredictable); the compiler does such a row many pixels at a time.
-inline void KeyedRowForward(uint16_t* __restrict dst, const uint8_t* __restrict src, int n,
-                            const uint16_t* __restrict colours, uint16_t key)
+// 16-bit lookup and one comparison.  Pixel i lands at dst + i * kStep.
+// Eight indices to a load, and a pixel holding the key is simply not
+// written: that measured faster than the compiler's own vector loop
+// forward, and than any choice between colour and background per pixel.
+template <int kStep>
+inline void KeyedRow(uint16_t* __restrict dst, const uint8_t* __restrict src, int n,
+                     const uint16_t* __restrict colours, uint16_t key)
 {
-    for (int j = 0; j < n; ++j) {
-        const uint16_t c = colours[src[j]];
-        dst[j] = c == key ? dst[j] : c;
-    }
-}
-
-// Mirrored keyed rows.
-inline void KeyedRowBackward(uint16_t* __restrict dst, const uint8_t* __restrict src, int n,
-                             const uint16_t* __restrict colours, uint16_t key)
-{
-    // Four pixels a round (a backward row is not done many at a time by the
-    // compiler, and a loop of single pixels spends as much on its own
-    // counting as on the lookups).
     int i = 0;
-    for (; i + 4 <= n; i += 4) {
-        const uint16_t a = colours[src[i]], b = colours[src[i + 1]], c = colours[src[i + 2]],
-                       d = colours[src[i + 3]];
-        dst[-i] = a == key ? dst[-i] : a;
-        dst[-i - 1] = b == key ? dst[-i - 1] : b;
-        dst[-i - 2] = c == key ? dst[-i - 2] : c;
-        dst[-i - 3] = d == key ? dst[-i - 3] : d;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t eight;
+        std::memcpy(&eight, src + i, 8);
+        for (int k = 0; k < 8; ++k) {
+            const uint16_t c = colours[(eight >> (8 * k)) & 0xFF];
+            if (c != key)
+                dst[(i + k) * kStep] = c;
+        }
     }
     for (; i < n; ++i) {
         const uint16_t c = colours[src[i]];
-        dst[-i] = c == key ? dst[-i] : c;
+        if (c != key)
+            dst[i * kStep] = c;
     }
 }
 
@@ -1199,9 +1190,9 @@ void DrawRaw(const Placement& p, const uint8_t* data, size_t stride, const uint1
             uint16_t* dst = p.Row(r) + p.x0;
             const uint8_t* src = data + size_t(r) * stride + p.c0;
             if (p.stepX > 0)
-                KeyedRowForward(dst, src, n, colours, key);
+                KeyedRow<1>(dst, src, n, colours, key);
             else
-                KeyedRowBackward(dst, src, n, colours, key);
+                KeyedRow<-1>(dst, src, n, colours, key);
         }
     } else {
         for (int r = p.r0; r <= p.r1; ++r)
