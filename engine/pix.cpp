@@ -433,16 +433,15 @@ void CopySpanForward(uint16_t* __restrict dst, const uint8_t* __restrict src, in
 void CopyRowBackward(uint16_t* __restrict dst, const uint8_t* __restrict src, int n,
                      const uint16_t* __restrict table)
 {
-    // Four pixels a round: a backward row is not done many at a time by the
+    // Eight indices to a load: a backward row is not done many at a time by the
     // compiler, and a loop of single pixels spends as much on its own
     // counting as on the lookups.
     int i = 0;
-    for (; i + 4 <= n; i += 4) {
-        const uint16_t a = table[src[i]], b = table[src[i + 1]], c = table[src[i + 2]], d = table[src[i + 3]];
-        dst[-i] = a;
-        dst[-i - 1] = b;
-        dst[-i - 2] = c;
-        dst[-i - 3] = d;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t eight;
+        std::memcpy(&eight, src + i, 8);
+        for (int k = 0; k < 8; ++k)
+            dst[-i - k] = table[(eight >> (8 * k)) & 0xFF];
     }
     for (; i < n; ++i)
         dst[-i] = table[src[i]];
