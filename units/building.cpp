@@ -124,7 +124,7 @@ int CBuilding::LoadArt()
     if (!art) return 0;
     if (art->GetFrameAt(0, 0) == nullptr) {
         ModuleServices& s = GetModuleServices();
-        s.LoadAnimation(*art, "Units/Art/" + GetArtName(), 0, 0, 40);
+        s.LoadAnimation(*art, s.DataDir() + "\\Units\\Art\\" + GetArtName(), 0, 0, 40);
         if (art->GetFrameAt(0, 0) == nullptr) return 0;
     }
     if (!art->Palette()) return 0;

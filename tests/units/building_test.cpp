@@ -13,6 +13,7 @@
 #include "support/warrior_fixture.h"
 #include "shell/game_doc.h"
 #include "units/building.h"
+#include "units/business.h"
 #include "units/headquarters.h"
 
 namespace {
@@ -73,6 +74,21 @@ protected:
 };
 
 // ---------------------------------------------------------------- entering and capture
+
+// A building's picture is read from the data folder, with the building
+// loader's options, when it gets its owner.
+TEST_F(BuildingTest, PictureIsReadFromTheDataFolder)
+{
+    services->dataDir = "D";
+    std::unique_ptr<CBuilding> casino = CreateBusiness("CCasino");
+    ASSERT_NE(casino, nullptr);
+    casino->SetPlayer(2);
+    ASSERT_EQ(services->animationLoads.size(), 1u);
+    EXPECT_EQ(services->animationLoads[0].path, "D\\Units\\Art\\GB0CASINO.FLC");
+    EXPECT_EQ(services->animationLoads[0].directions, 0);
+    EXPECT_EQ(services->animationLoads[0].framesPerDirection, 0);
+    EXPECT_EQ(services->animationLoads[0].flags, 40);
+}
 
 TEST_F(BuildingTest, CaptureMovesOwnerPointsCreditsAndIsAnnounced)
 {
