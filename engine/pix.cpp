@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define GV_PIX_WIDE 1
@@ -770,14 +771,6 @@ GV_PIX_WIDE_TARGET void DrawWide(const Placement& p, Source& source, const uint1
     }
 }
 
-// Reverses the 16 lanes of 16 bits.
-GV_PIX_AVX2_TARGET inline __m256i Reverse16(__m256i v)
-{
-    const __m256i bytes = _mm256_setr_epi8(14, 15, 12, 13, 10, 11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1, 14, 15, 12, 13, 10,
-                                           11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1);
-    return _mm256_permute4x64_epi64(_mm256_shuffle_epi8(v, bytes), 0x4E);
-}
-
 // The same draw with 256-bit vectors (almost every x86-64 processor), for
 // copies and blends: the colours are gathered from 32-bit entries sixteen
 // pixels at a time (not at all for the solid colour and the shadow),
@@ -794,8 +787,15 @@ GV_PIX_AVX2_TARGET void DrawAvx2(const Placement& p, Source& source, const uint1
     const __m256i key = _mm256_set1_epi16(short(blend.key));
     const __m256i zero = _mm256_setzero_si256();
     const __m256i allSet = _mm256_set1_epi16(-1);
-    const __m256i laneBits = _mm256_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192, 16384,
-                                               short(0x8000));
+    const bool backward = p.stepX < 0;
+    // The drawn bit of each lane.  A mirrored step takes its indices in
+    // reverse order, so that its colours come out in the screen's order:
+    // its lane j is pixel 15 - j.
+    const __m256i laneBits =
+        backward ? _mm256_setr_epi16(short(0x8000), 16384, 8192, 4096, 2048, 1024, 512, 256, 128, 64, 32, 16, 8, 4, 2, 1)
+                 : _mm256_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192, 16384,
+                                     short(0x8000));
+    const __m128i reverseBytes = _mm_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
     const __m256i upper = _mm256_set1_epi16(short(blend.upper));
     const __m256i lowest = _mm256_set1_epi16(short(blend.lowest));
     const __m256i colour = _mm256_set1_epi16(short(blend.colour));
@@ -813,7 +813,6 @@ GV_PIX_AVX2_TARGET void DrawAvx2(const Placement& p, Source& source, const uint1
     // read the background that step has just written, and such a read
     // waits for the write to reach the cache.)
     const int vectorEnd = n & ~15;
-    const bool backward = p.stepX < 0;
     // Local copies of the placement and the source (see DrawWide).
     Source rows = source;
     uint16_t* dstRow = p.Row(p.r0) + p.x0;
@@ -831,10 +830,15 @@ GV_PIX_AVX2_TARGET void DrawAvx2(const Placement& p, Source& source, const uint1
                 // A half with nothing to draw (the part of a row's last step
                 // that the step before did, or a gap of a run-length row)
                 // is not gathered.
-                const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-                if (drawn & 0xFFu)
+                __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+                uint32_t first = drawn & 0xFFu, second = drawn >> 8;
+                if (backward) {
+                    bytes = _mm_shuffle_epi8(bytes, reverseBytes);
+                    std::swap(first, second);
+                }
+                if (first)
                     lo = _mm256_i32gather_epi32(entries, _mm256_cvtepu8_epi32(bytes), 4);
-                if (drawn >> 8)
+                if (second)
                     hi = _mm256_i32gather_epi32(entries, _mm256_cvtepu8_epi32(_mm_srli_si128(bytes, 8)), 4);
                 out = _mm256_permute4x64_epi64(_mm256_packus_epi32(lo, hi), 0xD8);
             }
@@ -845,11 +849,8 @@ GV_PIX_AVX2_TARGET void DrawAvx2(const Placement& p, Source& source, const uint1
             if constexpr (kSkip)
                 keep = _mm256_andnot_si256(_mm256_cmpeq_epi16(out, key), keep);  // the key: left out
             uint16_t* at = dst + i;
-            if (backward) {
-                out = Reverse16(out);
-                keep = Reverse16(keep);
+            if (backward)
                 at = dst - i - 15;
-            }
             const bool every = _mm256_movemask_epi8(keep) == -1;
             if (!readsBackground && every) {
                 if constexpr (kKind == WideBlend::Solid)
