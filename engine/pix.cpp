@@ -827,8 +827,7 @@ GV_PIX_AVX2_TARGET void DrawAvx2(const Placement& p, Source& source, const uint1
                 continue;
             __m256i lo = zero, hi = zero, out = zero;
             if constexpr (usesColour) {
-                // A half with nothing to draw (the part of a row's last step
-                // that the step before did, or a gap of a run-length row)
+                // A half with nothing to draw (a gap of a run-length row)
                 // is not gathered.
                 __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
                 uint32_t first = drawn & 0xFFu, second = drawn >> 8;
