@@ -509,9 +509,17 @@ int CCampaign::SaveZoneBattle(int zone)
 {
     if (zone < 0 || zone >= zoneCount) return 0;
     CountZone(zone);
+    // Written whole as a file of its own and renamed over the zone's file,
+    // so that no entry of the stock battlefield it came from stays in it.
     const std::string entry = ZoneEntryName(zone);
-    const int saved = g_gameDoc.SaveBattlefield(ZoneFilePath(zone), entry.substr(0, entry.size() - 4));
-    if (!saved) ShowNoRoom();
+    const std::string path = ZoneFilePath(zone);
+    const std::string temp = path.substr(0, path.size() - 4) + ".NEW.BFD";
+    plat::DeleteFile(temp);
+    const int saved = g_gameDoc.SaveBattlefield(temp, entry.substr(0, entry.size() - 4)) && plat::ReplaceFile(temp, path);
+    if (!saved) {
+        plat::DeleteFile(temp);
+        ShowNoRoom();
+    }
     CopySidesOut();
     g_map.ClearPlanes();
     g_map.m_width = 20;
