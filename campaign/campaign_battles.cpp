@@ -65,10 +65,16 @@ int32_t ClampCredits(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t
 
 void SetTechBit(CPlayer& p, int bit) { p.technology[bit >> 3] |= static_cast<uint8_t>(1u << (bit & 7)); }
 
-void SetTechBits(CPlayer& p, int first, int last)
-{
-    for (int b = first; b <= last; ++b) SetTechBit(p, b);
-}
+// What a tribe adds to the local side's technology: two drawn bits (first
+// + rand(count) each) and a run of fixed bits, with one more fixed bit.
+struct TribeTechnology {
+    int draw1, count1, draw2, count2;
+    int first, last, extra;   // extra -1: none
+};
+constexpr TribeTechnology kTribeTechnology[6] = {
+    {11, 3, 11, 3, 316, 321, -1}, {6, 4, 6, 4, 310, 315, -1},  {25, 3, 25, 3, 332, 336, 338},
+    {29, 3, 29, 3, 339, 343, -1}, {21, 3, 21, 3, 327, 331, -1}, {16, 2, 1, 4, 322, 326, -1},
+};
 
 // The local side's technology: bits 0..444 cleared, then random ones of
 // every kind and those of its tribe.
@@ -79,35 +85,12 @@ void RebuildTechnology(CPlayer& p, int count)
     for (int n = 0; n < count; ++n) SetTechBit(p, 100 + RandomInt(50));
     SetTechBit(p, 200 + RandomInt(4));
     for (int n = 0; n < count; ++n) SetTechBit(p, 400 + RandomInt(45));
-    switch (p.faction) {
-    case 1:
-        for (int n = 0; n < 2; ++n) SetTechBit(p, 11 + RandomInt(3));
-        SetTechBits(p, 316, 321);
-        break;
-    case 2:
-        for (int n = 0; n < 2; ++n) SetTechBit(p, 6 + RandomInt(4));
-        SetTechBits(p, 310, 315);
-        break;
-    case 3:
-        for (int n = 0; n < 2; ++n) SetTechBit(p, 25 + RandomInt(3));
-        SetTechBits(p, 332, 336);
-        SetTechBit(p, 338);
-        break;
-    case 4:
-        for (int n = 0; n < 2; ++n) SetTechBit(p, 29 + RandomInt(3));
-        SetTechBits(p, 339, 343);
-        break;
-    case 5:
-        for (int n = 0; n < 2; ++n) SetTechBit(p, 21 + RandomInt(3));
-        SetTechBits(p, 327, 331);
-        break;
-    case 6:
-        SetTechBit(p, 16 + RandomInt(2));
-        SetTechBit(p, 1 + RandomInt(4));
-        SetTechBits(p, 322, 326);
-        break;
-    default: break;
-    }
+    if (p.faction < 1 || p.faction > 6) return;
+    const TribeTechnology& t = kTribeTechnology[p.faction - 1];
+    SetTechBit(p, t.draw1 + RandomInt(t.count1));
+    SetTechBit(p, t.draw2 + RandomInt(t.count2));
+    for (int b = t.first; b <= t.last; ++b) SetTechBit(p, b);
+    if (t.extra >= 0) SetTechBit(p, t.extra);
 }
 
 // Start zone of side i as (column, row).

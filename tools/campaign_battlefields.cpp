@@ -9,7 +9,6 @@
 #include "engine/archive.h"
 #include "engine/gamemath.h"
 #include "modules/module.h"
-#include "modules/module_catalog.h"
 #include "platform/files.h"
 #include "shell/game_doc.h"
 #include "tools/canvas.h"
@@ -169,14 +168,7 @@ const CampaignBattlefieldPlan& CampaignBattlefieldPlanOf(int number)
 
 bool WriteCampaignBattlefields(const std::string& dataDir, const std::string& sheetDir)
 {
-    const std::string savedTerrainDir = GetTerrainDataDirectory();
-    SetTerrainDataDirectory(dataDir);
-    DesignFolderScope folder(dataDir);
-    LoadFactionNames();
-    g_moduleCatalog.Fill();
-    const int savedSkip = g_skipModuleArt;
-    g_skipModuleArt = 1;
-    g_archiveVersion = 1;
+    const BattlefieldWriting writing(dataDir);
     plat::CreateDirectory(dataDir + "\\Maps\\Campaign");
 
     std::vector<Canvas> minimaps;
@@ -201,14 +193,8 @@ bool WriteCampaignBattlefields(const std::string& dataDir, const std::string& sh
             if (!sheetDir.empty()) minimaps.push_back(Minimap());
         }
     }
-    g_gameDoc.ResetForNewGame();
-    g_skipModuleArt = savedSkip;
-    SetTerrainDataDirectory(savedTerrainDir);
-    if (!sheetDir.empty()) {
-        std::vector<SheetItem> items;
-        for (const Canvas& c : minimaps) items.push_back({&c, &GamePalette()});
-        if (!WriteContactSheet(sheetDir + "/campaign_battlefields.png", items, kFactionCount)) ok = false;
-    }
+    if (!sheetDir.empty() && !WriteMinimapSheet(sheetDir + "/campaign_battlefields.png", minimaps, kFactionCount))
+        ok = false;
     return ok;
 }
 

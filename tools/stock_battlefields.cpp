@@ -251,15 +251,7 @@ const std::vector<StockBattlefieldPlan>& StockBattlefieldPlans()
 
 bool WriteStockBattlefields(const std::string& dataDir, const std::string& sheetDir)
 {
-    const std::string savedTerrainDir = GetTerrainDataDirectory();
-    SetTerrainDataDirectory(dataDir);
-    DesignFolderScope folder(dataDir);
-    LoadFactionNames();
-    g_moduleCatalog.Fill();
-    const int savedSkip = g_skipModuleArt;
-    g_skipModuleArt = 1;
-    g_archiveVersion = 1;
-
+    const BattlefieldWriting writing(dataDir);
     std::vector<Canvas> minimaps;
     bool ok = true;
     for (const StockBattlefieldPlan& s : StockBattlefieldPlans()) {
@@ -273,15 +265,32 @@ bool WriteStockBattlefields(const std::string& dataDir, const std::string& sheet
         }
         if (!sheetDir.empty()) minimaps.push_back(Minimap());
     }
-    g_gameDoc.ResetForNewGame();
-    g_skipModuleArt = savedSkip;
-    SetTerrainDataDirectory(savedTerrainDir);
-    if (!sheetDir.empty()) {
-        std::vector<SheetItem> items;
-        for (const Canvas& c : minimaps) items.push_back({&c, &GamePalette()});
-        if (!WriteContactSheet(sheetDir + "/battlefields.png", items, 4)) ok = false;
-    }
+    if (!sheetDir.empty() && !WriteMinimapSheet(sheetDir + "/battlefields.png", minimaps, 4)) ok = false;
     return ok;
+}
+
+BattlefieldWriting::BattlefieldWriting(const std::string& dataDir)
+    : m_terrainDir(GetTerrainDataDirectory()), m_skipArt(g_skipModuleArt), m_designs(dataDir)
+{
+    SetTerrainDataDirectory(dataDir);
+    LoadFactionNames();
+    g_moduleCatalog.Fill();
+    g_skipModuleArt = 1;
+    g_archiveVersion = 1;
+}
+
+BattlefieldWriting::~BattlefieldWriting()
+{
+    g_gameDoc.ResetForNewGame();
+    g_skipModuleArt = m_skipArt;
+    SetTerrainDataDirectory(m_terrainDir);
+}
+
+bool WriteMinimapSheet(const std::string& path, const std::vector<Canvas>& minimaps, int columns)
+{
+    std::vector<SheetItem> items;
+    for (const Canvas& c : minimaps) items.push_back({&c, &GamePalette()});
+    return WriteContactSheet(path, items, columns);
 }
 
 }  // namespace datagen

@@ -19,6 +19,7 @@
 
 #include "tools/canvas.h"
 #include "units/unit.h"
+#include "units/unit_design.h"
 
 namespace datagen {
 
@@ -45,6 +46,23 @@ const std::vector<StockBattlefieldPlan>& StockBattlefieldPlans();
 bool WriteStockBattlefields(const std::string& dataDir, const std::string& sheetDir = "");
 
 // What the campaign's battlefields share with these.
+// While it lives, battlefields are made from the data directory's terrain
+// sets and designs, with the faction names and the module catalogue and no
+// module art; the battle document is emptied at the end.
+class BattlefieldWriting {
+public:
+    explicit BattlefieldWriting(const std::string& dataDir);
+    ~BattlefieldWriting();
+    BattlefieldWriting(const BattlefieldWriting&) = delete;
+    BattlefieldWriting& operator=(const BattlefieldWriting&) = delete;
+
+private:
+    std::string m_terrainDir;
+    int m_skipArt;
+    DesignFolderScope m_designs;
+};
+// The minimaps as a contact sheet in the game palette.
+bool WriteMinimapSheet(const std::string& path, const std::vector<Canvas>& minimaps, int columns);
 // A probe whose footprint covers the headquarters and a ring of one cell,
 // on tracked ground, so that a base is open to vehicles on every side.
 class BaseProbe : public CUnit {

@@ -133,8 +133,11 @@ TEST_F(CampaignBattlefields, EveryTribesCopyOfEveryNumberIsReadyToPlay)
             std::vector<int> tiles;
             for (int y = 0; y < g_map.GetHeight(); ++y)
                 for (int x = 0; x < g_map.GetWidth(); ++x) tiles.push_back(g_map.GetTile(x, y));
-            if (f == 0) firstTiles = tiles;
-            else EXPECT_TRUE(tiles == firstTiles);
+            if (f == 0) {
+                firstTiles = tiles;
+            } else {
+                EXPECT_TRUE(tiles == firstTiles);
+            }
         }
     }
     // Faction names keep their spaces.
