@@ -128,15 +128,6 @@ void CCampaign::CopySidesBack()
     for (int i = 0; i <= tribeCount && i < kCampaignSides; ++i) CopyCampaignPlayer(sides[i], g_playerTable[i]);
 }
 
-int CCampaign::Neighbour(int zone, int dx, int dy) const
-{
-    if (zone < 0 || zone >= zoneCount || columns <= 0) return zone;
-    const int x = zone % columns + dx, y = zone / columns + dy;
-    if (x < 0 || y < 0 || x >= columns || y >= rows) return zone;
-    const int n = x + columns * y;
-    return n < zoneCount ? n : zone;
-}
-
 // ---- File ------------------------------------------------------------------
 
 void CCampaign::Serialize(CArchive& ar)

@@ -169,8 +169,6 @@ public:
     int SaveZoneBattle(int zone);
     int GatherAttackStrength(int side);
     void SettleBattle();
-    // The zone's neighbour in a direction, or the zone itself at the edge.
-    int Neighbour(int zone, int dx, int dy) const;
 
 private:
     // Takes over the content of a campaign read from a file.
