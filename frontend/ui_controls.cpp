@@ -762,8 +762,19 @@ void ComboBoxControl::Paint(Painter& painter)
     const plat::Rect r = WindowRect();
     painter.Rectangle(r.left, r.top, r.right, r.bottom, m_dialog->Focus() == this ? kGreen : kMidGreen, 0);
     painter.Polygon({r.right - 14, r.top + 6, r.right - 4, r.top + 6, r.right - 9, r.top + 12}, kGreen, kGreen);
-    const std::string shown = Editable() ? m_text : GetText(m_selection);
+    // The text keeps left of the arrow: a typed text too long for the field
+    // shows its end, where the caret is; a chosen item its beginning.
+    std::string shown = Editable() ? m_text : GetText(m_selection);
+    const int room = r.right - 17 - (r.left + 3);
+    while (!shown.empty() && painter.TextWidth(shown) > room) {
+        if (Editable())
+            shown.erase(0, 1);
+        else
+            shown.pop_back();
+    }
+    const plat::Rect whole = painter.Narrow({r.left + 1, r.top, r.right - 16, r.bottom});
     painter.Text(r.left + 3, r.top + (r.Height() - 16) / 2, shown, m_enabled ? kGreen : kMidGreen);
+    painter.SetClip(whole);
     if (Editable() && m_dialog->Focus() == this && !m_dropped) {
         const int caret = r.left + 3 + painter.TextWidth(shown);
         painter.Line(caret, r.top + 3, caret, r.bottom - 4, kGreen);
