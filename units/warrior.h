@@ -122,7 +122,6 @@ public:
     const uint16_t* GetWaypoints() const override { return waypoints; }
     // Entry i = (x / 32 + pattern[2i], y / 32 + pattern[2i + 1]), the cells
     // kept on the battlefield; a null pattern changes nothing.
-    using CUnit::SetWaypointPattern;
     void SetWaypointPattern(const int8_t* pattern, int x, int y);
 
     // ---- Position ----
