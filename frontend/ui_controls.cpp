@@ -360,12 +360,17 @@ void EditControl::Paint(Painter& painter)
     m_firstLine = std::clamp(m_firstLine, 0, std::max(0, int(lines.size()) - Rows()));
     const int caretLine = LineOf(lines, m_caret);
     int y = r.top + 2;
+    const int room = r.Width() - 6;
     for (size_t i = size_t(m_firstLine); i < lines.size(); ++i) {
-        const auto [a, b] = lines[i];
+        auto [a, b] = lines[i];
+        // A line wider than the field shows the part with the caret: its
+        // start moves right up to the caret, then its end comes in.
+        while (a < b && a < m_caret && painter.TextWidth(std::string_view(m_text).substr(a, b - a)) > room) ++a;
+        while (a < b && painter.TextWidth(std::string_view(m_text).substr(a, b - a)) > room) --b;
         const std::string_view line = std::string_view(m_text).substr(a, b - a);
         painter.Text(r.left + 3, y, line, colour);
         if (focused && int(i) == caretLine) {
-            const int cx = r.left + 3 + painter.TextWidth(line.substr(0, m_caret - a));
+            const int cx = r.left + 3 + painter.TextWidth(line.substr(0, std::min(m_caret, b) - a));
             painter.Fill({cx, y + 1, cx + 1, y + 15}, kGreen);
         }
         y += 16;

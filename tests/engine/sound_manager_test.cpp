@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "engine/datafile.h"
+#include "engine/messages.h"
 #include "engine/sound_manager.h"
 #include "engine/wave.h"
 #include "platform/audio.h"

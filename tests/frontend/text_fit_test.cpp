@@ -85,7 +85,9 @@ TEST_F(TextFitTest, EveryPanelPageKeepsItsTextInsideItsButtons)
     plat::Surface* picture = nullptr;
     ASSERT_EQ(plat::Display::Current()->CreateSurface(640, 96, &picture), plat::DD_OK);
     CGameView view;
-    InitPanelButtons(&view.Services().Button(0));
+    CTextButton laidOut[kPanelButtonCount];
+    InitPanelButtons(laidOut);
+    for (int b = 0; b < kPanelButtonCount; ++b) view.Services().Button(b) = laidOut[b];
     const char* const longLines[] = {"Rally Pickup Shotgun Turret\t1250", "Enforcer Hover Tank Cannon Turret\t9875",
                                      "Spy Satellite Uplink\t5000", "Cultist Dune Buggy Missile Turret\t12340"};
     for (int mode : {kModeSingle, kModeCampaign, kModeHost}) {

@@ -496,7 +496,7 @@ TEST(DisplayTest, ChangedCellsFollowWhatWasDrawn)
     const Case cases[] = {
         {{0, 0, 32, 32}, {0}},
         {{31, 0, 33, 1}, {0, 1}},
-        {{600, 450, 640, 480}, {278, 279, 298, 299}},
+        {{600, 450, 640, 480}, {298, 299}},
         {{64, 32, 65, 96}, {22, 42}},
     };
     for (const Case& c : cases) {

@@ -236,11 +236,16 @@ TEST_F(BattleClockTest, SleepingUntilTheNextCadenceKeepsEveryCadence)
                       fake->Count("RefreshPanel") - panels, passes};
     };
     const Counts busy = run(false);
+    const size_t firstSleepingStep = fake->effectTimes.size();
     const Counts sleeping = run(true);
-    EXPECT_EQ(sleeping.steps, busy.steps);
-    EXPECT_EQ(sleeping.renders, busy.renders);
-    EXPECT_EQ(sleeping.scrolls, busy.scrolls);
-    EXPECT_EQ(sleeping.panels, busy.panels);
+    // The same cadences (a second's window may catch one more or less of
+    // each at its ends), and every step exactly 21 ms after the last.
+    EXPECT_NEAR(double(sleeping.steps), double(busy.steps), 1);
+    EXPECT_NEAR(sleeping.renders, busy.renders, 1);
+    EXPECT_NEAR(sleeping.scrolls, busy.scrolls, 1);
+    EXPECT_NEAR(sleeping.panels, busy.panels, 1);
+    for (size_t i = firstSleepingStep + 2; i < fake->effectTimes.size(); ++i)
+        EXPECT_EQ(fake->effectTimes[i] - fake->effectTimes[i - 1], 21) << i;
     EXPECT_GE(sleeping.renders, 55) << "about 60 frames a second";
     EXPECT_LT(sleeping.passes, busy.passes / 4);
 

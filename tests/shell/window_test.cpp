@@ -222,10 +222,11 @@ TEST_F(GameWindowTest, StartsInTestModeShowsWindowAndMenuBarAndClosesCleanly)
 TEST_F(GameWindowTest, ClicksFollowThePictureInAWindowOfAnotherSize)
 {
     RecordMainMenu();
+    g_appState = kStateDisplay;
     CGameApp app;
     app.SetProgramDir(dir.Join("prog"));
     ASSERT_TRUE(app.InitInstance({"-T"}));
-    ASSERT_TRUE(PumpUntil(app, [] { return g_appState == kStateIdle; }));
+    ASSERT_TRUE(PumpUntil(app, [] { return g_appState == kStateIdle; })) << g_appState;
     plat::Display* display = plat::Display::Current();
     ASSERT_NE(display, nullptr);
     auto* window = static_cast<SDL_Window*>(display->NativeWindow());
