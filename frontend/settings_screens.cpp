@@ -139,13 +139,37 @@ bool COptionsDialog::OnInitDialog()
     return true;
 }
 
+void COptionsDialog::KeepSoundControlsOff()
+{
+    // Without a device the volumes and voices have nothing to act on.
+    if (g_soundManager.DisabledReason().empty()) return;
+    for (int id : {kOptSoundSlider, kOptMusicSlider, kOptVoices})
+        if (ui::Window* w = Item(id)) w->Enable(false);
+}
+
+void COptionsDialog::OnFirstPaint()
+{
+    CSkinDialog::OnFirstPaint();
+    KeepSoundControlsOff();
+}
+
+void COptionsDialog::OnClipDone(int code, int device)
+{
+    CSkinDialog::OnClipDone(code, device);
+    KeepSoundControlsOff();
+}
+
+void COptionsDialog::OnBackgroundClick(int x, int y)
+{
+    CSkinDialog::OnBackgroundClick(x, y);
+    KeepSoundControlsOff();
+}
+
 void COptionsDialog::ShowSoundOff(const std::string& reason)
 {
     ui::Window* note = Item(kOptSoundOff);
     if (reason.empty() || !note) return;
-    // Without a device the volumes and voices have nothing to act on.
-    for (int id : {kOptSoundSlider, kOptMusicSlider, kOptVoices})
-        if (ui::Window* w = Item(id)) w->Enable(false);
+    KeepSoundControlsOff();
     // The reason, broken at spaces into lines as wide as the note.
     uint16_t scratch = 0;
     plat::DC measure(&scratch, 1, 1, 2, plat::SurfacePixelFormat{16, 0xF800, 0x07E0, 0x001F});

@@ -79,6 +79,12 @@ private:
     // With sound off (no device), the sound controls are disabled and the
     // reason is written under the panels.
     void ShowSoundOff(const std::string& reason);
+    // The skin enables every control once its panels have opened: the
+    // sound controls stay disabled without a device.
+    void OnFirstPaint() override;
+    void OnClipDone(int code, int device) override;
+    void OnBackgroundClick(int x, int y) override;
+    void KeepSoundControlsOff();
     int m_kind = 3;
 };
 
