@@ -367,7 +367,6 @@ bool CGameApp::InitInstance(const std::vector<std::string>& args)
     }
 
     m_services->LoadNameTables();
-    std::fprintf(stderr, "%s\n", Screens().Describe().c_str());
     // A battle file named on the command line is opened as the document.
     if (!m_commandLine.fileName.empty() && !g_gameDoc.OnOpenDocument(m_commandLine.fileName)) {
         MessageBoxPrintf("%s", g_gameDoc.LastError().c_str());
@@ -687,6 +686,30 @@ void CGameApp::InstallLoopHandlers()
     plat::SetCloseHandler([this] { CloseMainWindow(); });
 }
 
+void CGameApp::DrawMenuBar()
+{
+    if (!m_menuBar || !g_mainFrame || !g_mainFrame->PrimarySurface())
+        return;
+    plat::Display* display = plat::Display::Current();
+    if (plat::Surface* band = display ? display->BandSurface() : nullptr)
+        m_menuBar->Draw(band, g_mainFrame->PrimarySurface());
+    else
+        m_menuBar->Draw(g_mainFrame->PrimarySurface());
+}
+
+bool CGameApp::MenuBarEvent(const SDL_Event& event, int* command)
+{
+    // The bar counts from the top of its strip, which sits above the picture.
+    SDL_Event e = event;
+    const plat::Display* display = plat::Display::Current();
+    const int band = display ? display->TopBand() : 0;
+    if (e.type == SDL_MOUSEMOTION)
+        e.motion.y += band;
+    else if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP)
+        e.button.y += band;
+    return m_menuBar->HandleEvent(e, command);
+}
+
 void CGameApp::OnEvent(const SDL_Event& event)
 {
     // The window is asked for its cursor whenever the mouse moves or
@@ -698,7 +721,7 @@ void CGameApp::OnEvent(const SDL_Event& event)
         g_mainFrame->OnSetCursor();
 
     int command = 0;
-    if (m_menuBar && m_menuBar->HandleEvent(event, &command)) {
+    if (m_menuBar && MenuBarEvent(event, &command)) {
         if (command)
             OnMenuCommand(command);
         return;
@@ -819,10 +842,14 @@ bool CGameApp::IdlePass(long count)
     }
     if (plat::Display* display = plat::Display::Current()) {
         ApplySystemCommands();
-        if (m_menuBar && g_mainFrame && g_mainFrame->PrimarySurface())
-            m_menuBar->Draw(g_mainFrame->PrimarySurface());
+        DrawMenuBar();
         display->Present();
     }
+    // The ticks poll their cadences against the clock: rather than spin
+    // until the next step or frame is due, sleep until then or until input
+    // arrives.
+    if (more && !m_closing && g_mainFrame && !(m_menuBar && m_menuBar->IsOpen()))
+        plat::WaitForEventOrTimeout(g_mainFrame->MsUntilNextTick(g_appState, int(plat::GetTickCount())));
     return more && !m_closing;
 }
 
@@ -842,8 +869,7 @@ void CGameApp::OnMenuCommand(int id)
 {
     // The chosen item's menu has closed: put back what it covered before a
     // screen is drawn over the rest of the picture.
-    if (m_menuBar && g_mainFrame && g_mainFrame->PrimarySurface())
-        m_menuBar->Draw(g_mainFrame->PrimarySurface());
+    DrawMenuBar();
     switch (id) {
     case kCmdGameStart:
         Screens().Run(screen::kMainMenuDialog);

@@ -222,6 +222,11 @@ private:
     void CreateFonts();
     void InstallLoopHandlers();
     bool IdlePass(long count);
+    // The test menu bar: drawn on its strip above the picture when the
+    // display has one, else over the picture's top rows; its events are in
+    // the bar's own coordinates.
+    void DrawMenuBar();
+    bool MenuBarEvent(const SDL_Event& event, int* command);
     void OnEvent(const SDL_Event& event);
     // Key presses, characters and releases go to the view as key messages
     // (platform/keys.h).

@@ -573,7 +573,6 @@ int CBuilding::Draw(int mode)
     if (IsDrawn() || pos.x == -2 || pos.x < 0) return 0;
     const UnitDrawContext ctx = GetUnitDrawContext();
     if (!g_map.RectHasFlags(DirtyProbe(*this, FootprintRect()), CELL_REDRAW_BOTH)) return 0;
-    const UnitMarkColours colours = GetUnitMarkColours();
     const MapPoint origin = MapToScreenPoint(0, 0);
     const int x = pos.x + origin.x, y = pos.y + origin.y;
     const int f = footprint;

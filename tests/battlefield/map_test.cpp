@@ -334,7 +334,9 @@ TEST_F(MapTest, SectionByteOrder)
     }
     // Nothing else in the tile plane.
     for (size_t i = 0; i < 32768; ++i)
-        if (i != 260 && i != 261) ASSERT_EQ(bytes[h + i], 0) << i;
+        if (i != 260 && i != 261) {
+            ASSERT_EQ(bytes[h + i], 0) << i;
+        }
 }
 
 TEST_F(MapTest, LoadRebuildsOrKeepsCellFlags)
@@ -500,7 +502,9 @@ TEST_F(MapTest, PacketsOfAnotherVersionOrWithBytesAfterTheDataAreTaken)
             << c.what;
         EXPECT_EQ(g_archiveVersion, c.version) << c.what;
         EXPECT_EQ(SamePlanes(*map, *m), c.loaded) << c.what;
-        if (!c.loaded) EXPECT_EQ(m->m_tiles[3], 77) << c.what;
+        if (!c.loaded) {
+            EXPECT_EQ(m->m_tiles[3], 77) << c.what;
+        }
     }
     g_archiveVersion = 1;
 }
