@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -106,6 +107,8 @@ public:
     static constexpr int kRows = 9;
     static constexpr int kSlots = 64;
     static constexpr int kDefaultInterval = 100;
+    // The host answers one sender's state requests at most this often (ms).
+    static constexpr uint32_t kStateAnswerSpacing = 1000;
     // Numbered messages of one turn besides its end-of-turn message; more
     // wait for the next turn.
     static constexpr int kMaxOrdersPerTurn = kMaxSequence - 1;
@@ -209,6 +212,7 @@ private:
     uint32_t m_localId = 0;
     bool m_trouble = false;
     std::vector<std::pair<std::vector<uint8_t>, uint32_t>> m_held;   // over the turn's cap
+    std::map<uint32_t, uint32_t> m_stateAnswered;   // sender: no game state for it before this tick
 };
 
 extern NetSession g_netSession;
