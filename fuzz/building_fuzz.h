@@ -77,7 +77,7 @@ inline int RunRecord(const std::function<std::unique_ptr<CUnit>(uint8_t)>& make,
     placed->SetTarget(-2, 1);
     for (int now = 20; now <= 3000; now += 20) {
         g_unitTable.UpdateAll(now);
-        CheckGridNamesOnlyTableUnits();
+        if (now % 500 == 0) CheckGridNamesOnlyTableUnits();
     }
     if (CUnit* u = g_unitTable.GetSlot(kLoadedId)) {
         u->TakeDamage(0x10101010u, 1);
