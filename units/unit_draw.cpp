@@ -47,7 +47,8 @@ UnitDrawContext DefaultContext()
     }
     if (g_mainFrame) {
         c.panelShown = g_mainFrame->m_panelShown && !g_mainFrame->m_panelRedraw;
-        c.animTime = g_mainFrame->m_gameClock - g_gameDoc.startTime;
+        c.animTime = static_cast<int>(
+            std::clamp<int64_t>(int64_t{g_mainFrame->m_gameClock} - g_gameDoc.startTime, INT32_MIN, INT32_MAX));
         c.healthGauge = &g_mainFrame->m_healthBar;
         c.powerGauge = &g_mainFrame->m_powerBar;
     }

@@ -559,7 +559,10 @@ TEST_F(MapTest, HostileScrollValuesAreBoundedOnLoad)
         std::memcpy(&bytes[1], &v[0], 4);
         std::memcpy(&bytes[5], &v[1], 4);
         for (int width : {40, 0}) {
+            // A battlefield has both sides or none: no width, no height.
+            const int height = width ? 30 : 0;
             std::memcpy(&bytes[1 + 24], &width, 4);
+            std::memcpy(&bytes[1 + 28], &height, 4);
             auto m = std::make_unique<CMap>();
             ASSERT_TRUE(LoadBytes(bytes, *m));
             EXPECT_GE(m->m_scrollX, 0);
