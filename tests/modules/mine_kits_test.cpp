@@ -292,10 +292,7 @@ TEST_F(MineKitsTest, TheDetectorShowsHiddenMinesAroundItOnceASecondOnlyInsideThe
         for (int x = 0; x < 4; ++x) {
             SCOPED_TRACE(testing::Message() << x << "," << y);
             const int flags = g_map.GetCellFlags(x, y);
-            if (x <= 2 && y <= 2)
-                EXPECT_EQ(flags, CELL_REDRAW_BOTH);
-            else
-                EXPECT_EQ(flags, CELL_ITEM_HIDDEN);
+            EXPECT_EQ(flags, x <= 2 && y <= 2 ? CELL_REDRAW_BOTH : CELL_ITEM_HIDDEN);
         }
     EXPECT_EQ(g_map.GetCellFlags(20, 20), CELL_ITEM_HIDDEN);
     EXPECT_EQ(m.time, kNow + 1000);
