@@ -5,6 +5,9 @@
 #include "modules/warrior/equipment.h"
 #include "modules/warrior/kinds_enforcer_biker_trash.h"
 #include "modules/warrior/kits.h"
+#include "modules/warrior/mine_kits.h"
+#include "modules/warrior/personal_armour.h"
+#include "modules/warrior/personal_devices.h"
 
 // Each family of module classes binds its behaviour here, one call per
 // family.  Classes of families not listed keep the plain module's
@@ -18,4 +21,7 @@ void RegisterModuleFamilies()
     RegisterCivilianKinds();
     RegisterConsumableEquipment();
     RegisterKitEquipment();
+    RegisterMineEquipment();
+    RegisterPersonalArmour();
+    RegisterPersonalDevices();
 }

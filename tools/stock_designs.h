@@ -13,7 +13,9 @@
 //   tribe and vehicles of no tribe.
 //
 // Only modules whose family acts are fitted (chassis, turrets and fixed
-// weapons, warrior kinds, consumables).  The same program writes the same
+// weapons, warrior kinds, consumables, mines and bombs, personal armour,
+// devices and drugs); the computer players' stealth fields come switched
+// on.  The same program writes the same
 // bytes: every design file is written afresh, and design files left from
 // an earlier run are removed first.
 #pragma once

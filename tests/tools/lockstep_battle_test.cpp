@@ -25,6 +25,7 @@
 #include "shell/game_message.h"
 #include "shell/main_frame.h"
 #include "shell/net_session.h"
+#include "support/battle_peer.h"
 #include "support/temp_dir.h"
 #include "tools/battle_runner.h"
 #include "units/player.h"
@@ -39,63 +40,6 @@ const std::string kData = GRIMVAST_DATA_DIR;
 constexpr int kPeers = 3;
 constexpr int kTurns = 200;
 constexpr int kStepsPerTurn = 5;
-
-// One machine: its session, and its battle while another machine runs.
-struct BattlePeer : QuietNetSessionClient {
-    explicit BattlePeer(int mode) : QuietNetSessionClient(mode) {}
-    NetSession session;
-    int turn = 0;
-    int local = 0;
-    std::array<uint32_t, 9> netId{};
-    std::vector<uint8_t> image;
-    uint32_t seed = 0;
-    int clock = 0;
-    int lastPeriodic = 0;
-    bool loaded = false;
-    int ordersRun = 0;
-
-    // Puts this machine's battle into the game's tables.
-    void SwapIn()
-    {
-        if (loaded) return;
-        g_mainFrame->m_gameClock = clock;
-        g_mainFrame->m_lastPeriodic = lastPeriodic;
-        ASSERT_TRUE(g_gameDoc.LoadImage(image.data(), image.size())) << g_gameDoc.LastError();
-        g_localPlayer = local;
-        g_randomSeed = seed;
-        loaded = true;
-    }
-    void SwapOut()
-    {
-        if (!loaded) return;
-        image = g_gameDoc.StoreImage();
-        seed = g_randomSeed;
-        clock = g_mainFrame->m_gameClock;
-        lastPeriodic = g_mainFrame->m_lastPeriodic;
-        loaded = false;
-    }
-
-    int DocumentTurn() const override { return turn; }
-    void SetDocumentTurn(int t) override { turn = t; }
-    bool DocumentHasName() const override { return true; }
-    int LocalPlayer() const override { return local; }
-    void SendGameState(uint32_t) override {}
-    void ReceiveGameState(const uint8_t*, size_t) override {}
-    void Execute(const uint8_t* msg, size_t size) override
-    {
-        SwapIn();
-        if (msg[0] >= kGmSelect && msg[0] <= kGmUnload) ordersRun += ExecuteUnitOrderMessage(msg, size);
-    }
-    void PointerMapPosition(int* x, int* y) const override { *x = *y = 0; }
-    std::string PlayerName(int p) const override { return p >= 1 && p <= kPeers ? "Side " + std::to_string(p) : ""; }
-    int PlayerController(int p) const override { return p >= 1 && p <= kPeers ? 1 : 0; }
-    uint32_t PlayerNetworkId(int p) const override { return netId.at(static_cast<size_t>(p)); }
-    int PickOpenSlot() override { return 0; }
-    void AdmitPlayer(int, const std::string&, uint32_t) override {}
-    void SetPlayerController(int, int) override {}
-    void MakeComputerPlayer(int) override {}
-    void SendPlayerRecordAs(int, int) override {}
-};
 
 TEST(LockstepBattle, ThreePeersOverABadNetworkKeepTheirUnitsAlike)
 {
@@ -119,31 +63,8 @@ TEST(LockstepBattle, ThreePeersOverABadNetworkKeepTheirUnitsAlike)
     bad.maxDelayMs = 40;
     net.SetConditions(bad);
     std::vector<std::unique_ptr<BattlePeer>> peers;
-    for (int i = 0; i < kPeers; ++i) {
-        auto p = std::make_unique<BattlePeer>(i == 0 ? 2 : 1);
-        p->local = i + 1;
-        p->image = start;
-        p->seed = 1;
-        p->clock = p->lastPeriodic = startClock;
-        p->session.SetClient(p.get());
-        ASSERT_EQ(p->session.Create(net.CreateTransport()), plat::kNetOk);
-        if (i == 0) {
-            ASSERT_EQ(p->session.HostSession("skirmish", 8), plat::kNetOk);
-        } else {
-            std::vector<plat::NetSessionDesc> found;
-            ASSERT_EQ(p->session.EnumSessions("", 0, &found), plat::kNetOk);
-            ASSERT_EQ(p->session.JoinSession(found.at(0)), plat::kNetOk);
-        }
-        uint32_t id = 0;
-        ASSERT_EQ(p->session.CreatePlayer(&id, "Side " + std::to_string(i + 1)), plat::kNetOk);
-        peers.push_back(std::move(p));
-    }
-    for (auto& p : peers) {
-        for (int i = 0; i < kPeers; ++i) p->netId[static_cast<size_t>(i + 1)] = peers[static_cast<size_t>(i)]->session.LocalId();
-        p->turn = 255;
-        p->session.SendEndOfTurn();
-        p->turn = 0;
-    }
+    ConnectBattlePeers(net, kPeers, start, startClock, &peers);
+    ASSERT_EQ(peers.size(), size_t{kPeers});
 
     // Orders from one generator per peer: move or attack a random point of
     // the battlefield with one of its own warriors.
