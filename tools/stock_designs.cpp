@@ -132,9 +132,8 @@ const std::vector<TribeSeries>& Series()
     return series;
 }
 
-// A unit of the modules, or null (with a line on stderr) when one of them
-// does not install.  The first module decides the class: a warrior kind
-// makes a warrior, a chassis a vehicle.
+}  // namespace
+
 std::unique_ptr<CUnit> MakeUnit(const Modules& modules, const std::string& name)
 {
     const bool warrior = !modules.empty() && modules[0] >= 300;
@@ -162,6 +161,8 @@ std::unique_ptr<CUnit> MakeUnit(const Modules& modules, const std::string& name)
     }
     return unit;
 }
+
+namespace {
 
 // The first line of a module's display name ("Grease Monkey" of
 // "Grease Monkey\r\nShotgun").
