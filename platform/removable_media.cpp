@@ -97,6 +97,9 @@ std::vector<std::string> RemovableMediaFoldersIn(std::string_view mountTable, co
         if (!(fields >> device >> mountPoint)) continue;
         std::string path = DecodeMountField(mountPoint);
         while (path.size() > 1 && path.back() == '/') path.pop_back();
+        if (path.find("/../") != std::string::npos || path.find("/./") != std::string::npos ||
+            path.ends_with("/..") || path.ends_with("/."))
+            continue;
         const bool underUser = !user.empty() && (StartsWith(path, userMedia) || StartsWith(path, userRunMedia));
         // "/media/usb0": one component under /media, as older systems mount.
         const bool mediaChild = StartsWith(path, "/media/") && path.find('/', 7) == std::string::npos;

@@ -22,7 +22,8 @@ TEST(RemovableMedia, OnlyTheUsersMediaMountsCount)
         "tmpfs /media tmpfs rw 0 0\n"
         "/dev/sdb1 /run/media/anna/STICK vfat rw,nosuid 0 0\n"
         "broken-line\n"
-        "/dev/sr0 /media/anna/DISC/ iso9660 ro 0 0\n";
+        "/dev/sr0 /media/anna/DISC/ iso9660 ro 0 0\n"
+        "/dev/sdh1 /media/anna/../../etc vfat rw 0 0\n";
     EXPECT_EQ(plat::RemovableMediaFoldersIn(table, "anna"),
               (std::vector<std::string>{"/media/anna/DISC", "/media/anna/my card", "/media/usb0", "/run/media/anna/STICK"}));
     EXPECT_EQ(plat::RemovableMediaFoldersIn(table, ""), (std::vector<std::string>{"/media/usb0"}));

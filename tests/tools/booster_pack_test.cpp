@@ -40,6 +40,8 @@ protected:
     void SetUp() override
     {
         if (!fs::exists(kData + "/.generated")) GTEST_SKIP() << "the data set was not generated in this build";
+        // Battle files keep the players' colours in the screen's pixel format.
+        BuildPixelTables(nullptr, 0xF800, 0x07E0, 0x001F);
     }
 };
 
@@ -62,7 +64,6 @@ TEST_F(BoosterPackTest, TwoBattlefieldsThreeDesignsAndTwoClipsThatTheGameReads)
     }
     pack.CloseNoSort();
 
-    BuildPixelTables(nullptr, 0xF800, 0x07E0, 0x001F);
     const std::string savedTerrain = GetTerrainDataDirectory();
     SetTerrainDataDirectory(kData);
     g_skipModuleArt = 1;
