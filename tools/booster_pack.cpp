@@ -24,9 +24,9 @@ namespace {
 
 constexpr const char* kPackFile = "boost01.dta";
 
-// Module types of the designs: chassis, turrets and weapons of no tribe.
-enum : int { Van = 2, Pickup = 3, Mg = 102, HdMinigunTurret = 106, GrenadeTurret = 108, CivChainsaw = 303,
-             FragGrenade = 400 };
+// Module types of the designs: vehicles of no tribe, which every tribe's
+// build list offers.
+enum : int { Sedan = 1, Van = 2, Pickup = 3, Mg = 102, HdMinigunTurret = 106, GrenadeTurret = 108 };
 
 struct PackDesign {
     const char* name;
@@ -35,7 +35,7 @@ struct PackDesign {
 const PackDesign kDesigns[] = {
     {"Road Warden", {Van, GrenadeTurret, Mg}},
     {"Scrap Hauler", {Pickup, HdMinigunTurret}},
-    {"Chainsaw Drifter", {CivChainsaw, FragGrenade}},
+    {"Street Sweeper", {Sedan, GrenadeTurret}},
 };
 
 struct PackClip {
@@ -69,11 +69,11 @@ std::vector<Canvas> ClipFrames(const PackClip& clip)
         for (int x = 8; x < w - 8; x += 12) c.Line(x, 8, x, 78, uint8_t(pal::kOrange + 3));
         for (int y = 8; y <= 78; y += 10) c.Line(8, y, w - 9, y, uint8_t(pal::kOrange + 3));
         const double a = 2 * kPi * (f + clip.seed) / n;
-        const int cx = w / 2, cy = 43, r = 32;
+        const int cx = w / 2, cy = 48, r = 27;
         c.Circle(cx, cy, r, uint8_t(pal::kYellow + 10));
         c.ThickLine(cx, cy, cx + int(std::lround(r * std::cos(a))), cy + int(std::lround(r * std::sin(a))), 2,
                     uint8_t(pal::kYellow + 14));
-        c.Text("BOOSTER", w / 2, 20, 9, uint8_t(pal::kOrange + 12));
+        c.Text("BOOSTER", w / 2, 17, 9, uint8_t(pal::kOrange + 12));
         c.Text(clip.label, w / 2, 100, 11, uint8_t(pal::kYellow + 13));
         frames.push_back(std::move(c));
     }
@@ -101,7 +101,7 @@ const std::vector<std::string>& BoosterPackEntries()
     static const std::vector<std::string> entries = [] {
         std::vector<std::string> names;
         for (const StockBattlefieldPlan& p : PackBattlefields()) names.push_back(std::string(p.name) + ".BFD");
-        for (const PackDesign& d : kDesigns) names.push_back(std::string(d.name) + (d.modules[0] >= 300 ? ".UNW" : ".UNV"));
+        for (const PackDesign& d : kDesigns) names.push_back(std::string(d.name) + ".UNV");
         for (const PackClip& c : kClips) names.push_back(c.file);
         return names;
     }();

@@ -5,8 +5,8 @@
 //
 //   "Scrap Yard.BFD", "Red Mesa.BFD"               battlefields of the random
 //                                                  generator, as the stock ones
-//   "Road Warden.UNV", "Scrap Hauler.UNV",         designs of modules of no
-//   "Chainsaw Drifter.UNW"                         tribe, stored by SaveUnitFile
+//   "Road Warden.UNV", "Scrap Hauler.UNV",         vehicle designs of no tribe,
+//   "Street Sweeper.UNV"                           stored by SaveUnitFile
 //   "GCVANT.AVI", "GCPICKUP.AVI"                   clips of the van and rally
 //                                                  pickup chassis
 //

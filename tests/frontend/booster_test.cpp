@@ -131,7 +131,7 @@ TEST_F(BoosterTest, SamplePackInstallsWhereItBelongs)
         d.Wait(1000).Do([&] { playList = Screen()->PlayList(); });
     });
     const std::vector<std::string> after = {"loading...",       "Scrap Yard.BFD",       "Red Mesa.BFD", "Road Warden.UNV",
-                                            "Scrap Hauler.UNV", "Chainsaw Drifter.UNW", "Van",          "Rally Pickup",
+                                            "Scrap Hauler.UNV", "Street Sweeper.UNV", "Van",          "Rally Pickup",
                                             "Complete"};
     ASSERT_EQ(lines[0].size(), after.size() + 1);
     // A temporary folder lies on no named volume, or on the system's own.
@@ -143,7 +143,7 @@ TEST_F(BoosterTest, SamplePackInstallsWhereItBelongs)
 
     const auto tree = Tree(dir.path());
     for (const char* file : {"Maps/Scrap Yard.BFD", "Maps/Red Mesa.BFD", "Units/Road Warden.UNV", "Units/Scrap Hauler.UNV",
-                             "Units/Chainsaw Drifter.UNW", "Units/GCVANT.AVI", "Units/GCPICKUP.AVI"})
+                             "Units/Street Sweeper.UNV", "Units/GCVANT.AVI", "Units/GCPICKUP.AVI"})
         EXPECT_TRUE(tree.count(file)) << file;
     EXPECT_TRUE(plat::IsReadOnly(Data("Units/GCVANT.AVI")));
     EXPECT_TRUE(plat::IsReadOnly(Data("Units/GCPICKUP.AVI")));
@@ -162,7 +162,7 @@ TEST_F(BoosterTest, SamplePackInstallsWhereItBelongs)
     EXPECT_EQ(Tree(dir.path()), tree);
     // The designs read back as units.
     DesignFolderScope designs(dir.path());
-    for (const char* name : {"Road Warden", "Scrap Hauler", "Chainsaw Drifter"}) {
+    for (const char* name : {"Road Warden", "Scrap Hauler", "Street Sweeper"}) {
         std::unique_ptr<CUnit> unit(LoadUnitFromFile(name));
         EXPECT_NE(unit, nullptr) << name;
     }

@@ -48,7 +48,7 @@ protected:
 TEST_F(BoosterPackTest, TwoBattlefieldsThreeDesignsAndTwoClipsThatTheGameReads)
 {
     const std::vector<std::string> names = {"Scrap Yard.BFD",   "Red Mesa.BFD",         "Road Warden.UNV",
-                                            "Scrap Hauler.UNV", "Chainsaw Drifter.UNW", "GCVANT.AVI",
+                                            "Scrap Hauler.UNV", "Street Sweeper.UNV", "GCVANT.AVI",
                                             "GCPICKUP.AVI"};
     EXPECT_EQ(datagen::BoosterPackEntries(), names);
     Datafile pack;
@@ -76,7 +76,7 @@ TEST_F(BoosterPackTest, TwoBattlefieldsThreeDesignsAndTwoClipsThatTheGameReads)
     SetTerrainDataDirectory(savedTerrain);
     {
         DesignFolderScope designs(dir.path());
-        for (const char* name : {"Road Warden", "Scrap Hauler", "Chainsaw Drifter"}) {
+        for (const char* name : {"Road Warden", "Scrap Hauler", "Street Sweeper"}) {
             std::unique_ptr<CUnit> unit(LoadUnitFromFile(name));
             ASSERT_NE(unit, nullptr) << name;
             EXPECT_TRUE(unit->IsBuildable()) << name;
