@@ -80,13 +80,28 @@ int TurnIntervalForKind(int kind)
     return kind == 0 ? 200 : kind == 1 ? 120 : 100;
 }
 
+const char* const kCommandLineHelp =
+    "usage: grimvast [-T] [--booster[=DIR]] [--lobby-host | --lobby-join=ADDRESS] [BATTLE.BFD]\n"
+    "  -T                 test mode: a menu bar instead of the start-up movies and menus\n"
+    "  --booster[=DIR]    open the booster installation before the main menu; it looks for\n"
+    "                     boost*.dta in DIR (else the settings' [Paths] Booster folder),\n"
+    "                     then on the removable media mounted for this user\n"
+    "  --lobby-host       host a network battle as a lobby launch\n"
+    "  --lobby-join=ADDR  join the network battle at ADDR as a lobby launch\n"
+    "  BATTLE.BFD         a battle file opened at start-up\n"
+    "  --help, -h         this text\n";
+
 CommandLineInfo ParseCommandLine(const std::vector<std::string>& args)
 {
+    static const std::string boosterPrefix = "--booster=";
     CommandLineInfo info;
     info.args = args;
     std::string line;
-    for (const std::string& arg : args)
-        line += (line.empty() ? "" : " ") + arg;
+    for (const std::string& arg : args) {
+        // A folder named for the booster is no switch, whatever its letters.
+        const bool boosterFolder = arg.compare(0, boosterPrefix.size(), boosterPrefix) == 0;
+        line += (line.empty() ? "" : " ") + (boosterFolder ? boosterPrefix : arg);
+    }
     // The switch may stand anywhere, in either case; the arguments
     // themselves keep their case.
     info.testMode = ToUpperAscii(line).find("-T") != std::string::npos;
@@ -97,6 +112,11 @@ CommandLineInfo ParseCommandLine(const std::vector<std::string>& args)
         } else if (arg.compare(0, joinPrefix.size(), joinPrefix) == 0) {
             info.lobby.join = true;
             info.lobby.address = arg.substr(joinPrefix.size());
+        } else if (arg == "--booster") {
+            info.booster = true;
+        } else if (arg.compare(0, boosterPrefix.size(), boosterPrefix) == 0) {
+            info.booster = true;
+            info.boosterFolder = arg.substr(boosterPrefix.size());
         } else if (!arg.empty() && arg[0] != '-' && info.fileName.empty()) {
             info.fileName = arg;
         }
@@ -511,6 +531,12 @@ bool CGameApp::OnIdle(long)
         StepIntro();
         break;
     case kStateMainMenu: {
+        if (m_commandLine.booster && !m_boosterShown) {
+            // Asked for on the command line: once, before the first menu.
+            m_boosterShown = true;
+            RunScreen(screen::kBoosterDialog);
+            break;
+        }
         // While the menu cannot open, its loop keeps playing rather than
         // restarting on every attempt.
         const bool retrying = m_menuFailed && g_menuSound >= 0;

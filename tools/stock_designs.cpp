@@ -136,11 +136,13 @@ const std::vector<TribeSeries>& Series()
     return series;
 }
 
+}  // namespace
+
 // A unit of the modules, or null (with a line on stderr) when one of them
 // does not install.  The first module decides the class: a warrior kind
 // makes a warrior, a chassis a vehicle.  With `armDevices` a stealth field
 // comes switched on: computer players never switch one on themselves.
-std::unique_ptr<CUnit> MakeUnit(const Modules& modules, const std::string& name, bool armDevices = false)
+std::unique_ptr<CUnit> MakeUnit(const Modules& modules, const std::string& name, bool armDevices)
 {
     const bool warrior = !modules.empty() && modules[0] >= 300;
     std::unique_ptr<CUnit> unit;
@@ -169,6 +171,8 @@ std::unique_ptr<CUnit> MakeUnit(const Modules& modules, const std::string& name,
     }
     return unit;
 }
+
+namespace {
 
 // The first line of a module's display name ("Grease Monkey" of
 // "Grease Monkey\r\nShotgun").

@@ -45,6 +45,12 @@ struct StockBuilding {
 };
 const std::vector<StockBuilding>& StockBuildings();
 
+// A design of the module types in slot order (the first decides: a warrior
+// kind makes a warrior, a chassis a vehicle), or null (with a line on
+// stderr naming `name`) when a module does not fit or the unit cannot be
+// built.
+std::unique_ptr<CUnit> MakeUnit(const std::vector<int>& modules, const std::string& name, bool armDevices = false);
+
 // Writes BuildStockDesigns() under dataDir/Units.  False (with a line on
 // stderr) when a design cannot be made or stored.
 bool WriteStockDesigns(const std::string& dataDir);
