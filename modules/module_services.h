@@ -107,6 +107,16 @@ public:
     virtual bool IsCellTilePassable(int cellX, int cellY);
     // The terrain item on the cell, 0 when none or off the battlefield.
     virtual int CellItem(int cellX, int cellY);
+    // What it costs to enter terrain item `item` on foot (the movement cost
+    // of mode 0 in the terrain info the item refers to); an item number
+    // outside the terrain set counts as item 0.
+    virtual int ItemFootCost(int item);
+    // The effect in the cell's low effect plane, 0 when none or off the
+    // battlefield.
+    virtual int LowEffectAt(int cellX, int cellY);
+    // Every effect bound to the unit (standing at (-2, unitId)) ends at its
+    // next update: its end time becomes its start time + 10.
+    virtual void EndBoundEffects(int unitId);
 
     // Writes or clears the unit's id in the occupancy plane over a pixel
     // rectangle (the air plane for flying units).
