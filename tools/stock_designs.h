@@ -12,8 +12,9 @@
 //   program has, and the human build list: warriors and vehicles of every
 //   tribe and vehicles of no tribe.
 //
-// Only modules whose family acts are fitted (chassis, turrets and fixed
-// weapons, warrior kinds, consumables).  The same program writes the same
+// Only modules whose family acts are fitted (chassis, turrets, fixed
+// weapons, droppers, vehicle armour and add-ons, warrior kinds,
+// consumables).  The same program writes the same
 // bytes: every design file is written afresh, and design files left from
 // an earlier run are removed first.
 #pragma once
