@@ -225,6 +225,12 @@ TEST_F(DropperTest, WhatTheDropCellMustHold)
         g_map.m_items[MapIndex(cell.x, cell.y)] = 0;
         g_map.m_lowEffects[MapIndex(cell.x, cell.y)] = 0;
     }
+    // A bare cell reads the terrain of item 0: where that cannot be walked,
+    // no mine goes down.
+    g_terrainSet.m_items[0].m_info = g_terrainSet.m_items[kAsciiWallItem].m_info;
+    TestVehicle v;
+    Ready(v, kApMine);
+    EXPECT_EQ(v.slots[1].Update(v, 1200, 0.02f), 0);
 }
 
 TEST_F(DropperTest, NothingOnOrBesideTheTargetExceptClouds)

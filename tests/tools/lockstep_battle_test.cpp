@@ -101,6 +101,52 @@ struct BattlePeer : QuietNetSessionClient {
     void SendPlayerRecordAs(int, int) override {}
 };
 
+// One machine a side, each with the battle image `start`: the first hosts
+// the session, the others join, and every one has closed the turn before
+// the first.
+void ConnectPeers(plat::LoopbackNetwork& net, int sides, const std::vector<uint8_t>& start, int startClock,
+                  std::vector<std::unique_ptr<BattlePeer>>* peers)
+{
+    for (int i = 0; i < sides; ++i) {
+        auto p = std::make_unique<BattlePeer>(i == 0 ? 2 : 1);
+        p->local = i + 1;
+        p->sides = sides;
+        p->image = start;
+        p->seed = 1;
+        p->clock = p->lastPeriodic = startClock;
+        p->session.SetClient(p.get());
+        ASSERT_EQ(p->session.Create(net.CreateTransport()), plat::kNetOk);
+        if (i == 0) {
+            ASSERT_EQ(p->session.HostSession("skirmish", 8), plat::kNetOk);
+        } else {
+            std::vector<plat::NetSessionDesc> found;
+            ASSERT_EQ(p->session.EnumSessions("", 0, &found), plat::kNetOk);
+            ASSERT_EQ(p->session.JoinSession(found.at(0)), plat::kNetOk);
+        }
+        uint32_t id = 0;
+        ASSERT_EQ(p->session.CreatePlayer(&id, "Side " + std::to_string(i + 1)), plat::kNetOk);
+        peers->push_back(std::move(p));
+    }
+    for (auto& p : *peers) {
+        for (int i = 0; i < sides; ++i) p->netId[static_cast<size_t>(i + 1)] = (*peers)[static_cast<size_t>(i)]->session.LocalId();
+        p->turn = 255;
+        p->session.SendEndOfTurn();
+        p->turn = 0;
+    }
+}
+
+// The CRC-16 of each unit slot's synchronised fields (0 for an empty slot).
+std::vector<uint16_t> UnitChecksums()
+{
+    std::vector<uint16_t> each;
+    for (int id = 1; id <= 254; ++id) {
+        uint16_t crc = 0;
+        if (const CUnit* u = g_unitTable.GetSlot(id)) u->SyncChecksum(&crc);
+        each.push_back(crc);
+    }
+    return each;
+}
+
 TEST(LockstepBattle, ThreePeersOverABadNetworkKeepTheirUnitsAlike)
 {
     if (!fs::exists(kData + "/.generated")) GTEST_SKIP() << "no generated data set at " << kData;
@@ -123,31 +169,7 @@ TEST(LockstepBattle, ThreePeersOverABadNetworkKeepTheirUnitsAlike)
     bad.maxDelayMs = 40;
     net.SetConditions(bad);
     std::vector<std::unique_ptr<BattlePeer>> peers;
-    for (int i = 0; i < kPeers; ++i) {
-        auto p = std::make_unique<BattlePeer>(i == 0 ? 2 : 1);
-        p->local = i + 1;
-        p->image = start;
-        p->seed = 1;
-        p->clock = p->lastPeriodic = startClock;
-        p->session.SetClient(p.get());
-        ASSERT_EQ(p->session.Create(net.CreateTransport()), plat::kNetOk);
-        if (i == 0) {
-            ASSERT_EQ(p->session.HostSession("skirmish", 8), plat::kNetOk);
-        } else {
-            std::vector<plat::NetSessionDesc> found;
-            ASSERT_EQ(p->session.EnumSessions("", 0, &found), plat::kNetOk);
-            ASSERT_EQ(p->session.JoinSession(found.at(0)), plat::kNetOk);
-        }
-        uint32_t id = 0;
-        ASSERT_EQ(p->session.CreatePlayer(&id, "Side " + std::to_string(i + 1)), plat::kNetOk);
-        peers.push_back(std::move(p));
-    }
-    for (auto& p : peers) {
-        for (int i = 0; i < kPeers; ++i) p->netId[static_cast<size_t>(i + 1)] = peers[static_cast<size_t>(i)]->session.LocalId();
-        p->turn = 255;
-        p->session.SendEndOfTurn();
-        p->turn = 0;
-    }
+    ASSERT_NO_FATAL_FAILURE(ConnectPeers(net, kPeers, start, startClock, &peers));
 
     // Orders from one generator per peer: move or attack a random point of
     // the battlefield with one of its own warriors.
@@ -193,13 +215,7 @@ TEST(LockstepBattle, ThreePeersOverABadNetworkKeepTheirUnitsAlike)
     for (auto& p : peers) {
         p->SwapIn();
         sums.push_back(BattleChecksum());
-        std::vector<uint16_t> each;
-        for (int id = 1; id <= 254; ++id) {
-            uint16_t crc = 0;
-            if (const CUnit* u = g_unitTable.GetSlot(id)) u->SyncChecksum(&crc);
-            each.push_back(crc);
-        }
-        units.push_back(each);
+        units.push_back(UnitChecksums());
         p->SwapOut();
         EXPECT_GT(p->ordersRun, 0);
     }
@@ -318,32 +334,7 @@ TEST(LockstepBattle, VehicleModulesStayAlikeOnTwoPeersAndAcrossASave)
 
     plat::LoopbackNetwork net(5);
     std::vector<std::unique_ptr<BattlePeer>> peers;
-    for (int i = 0; i < kSides; ++i) {
-        auto p = std::make_unique<BattlePeer>(i == 0 ? 2 : 1);
-        p->local = i + 1;
-        p->sides = kSides;
-        p->image = start;
-        p->seed = 1;
-        p->clock = p->lastPeriodic = startClock;
-        p->session.SetClient(p.get());
-        ASSERT_EQ(p->session.Create(net.CreateTransport()), plat::kNetOk);
-        if (i == 0) {
-            ASSERT_EQ(p->session.HostSession("modules", 8), plat::kNetOk);
-        } else {
-            std::vector<plat::NetSessionDesc> found;
-            ASSERT_EQ(p->session.EnumSessions("", 0, &found), plat::kNetOk);
-            ASSERT_EQ(p->session.JoinSession(found.at(0)), plat::kNetOk);
-        }
-        uint32_t id = 0;
-        ASSERT_EQ(p->session.CreatePlayer(&id, "Side " + std::to_string(i + 1)), plat::kNetOk);
-        peers.push_back(std::move(p));
-    }
-    for (auto& p : peers) {
-        for (int i = 0; i < kSides; ++i) p->netId[static_cast<size_t>(i + 1)] = peers[static_cast<size_t>(i)]->session.LocalId();
-        p->turn = 255;
-        p->session.SendEndOfTurn();
-        p->turn = 0;
-    }
+    ASSERT_NO_FATAL_FAILURE(ConnectPeers(net, kSides, start, startClock, &peers));
 
     std::array<int, kSides> turnsRun{};
     std::array<bool, kSides> ordered{};
@@ -383,13 +374,7 @@ TEST(LockstepBattle, VehicleModulesStayAlikeOnTwoPeersAndAcrossASave)
     for (auto& p : peers) {
         p->SwapIn();
         sums.push_back(BattleChecksum());
-        std::vector<uint16_t> each;
-        for (int id = 1; id <= 254; ++id) {
-            uint16_t crc = 0;
-            if (const CUnit* u = g_unitTable.GetSlot(id)) u->SyncChecksum(&crc);
-            each.push_back(crc);
-        }
-        units.push_back(each);
+        units.push_back(UnitChecksums());
         p->SwapOut();
         EXPECT_GT(p->ordersRun, 0);
     }
