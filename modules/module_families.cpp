@@ -1,6 +1,9 @@
 #include "modules/chassis.h"
+#include "modules/droppers.h"
 #include "modules/module.h"
 #include "modules/turrets.h"
+#include "modules/vehicle_addons.h"
+#include "modules/vehicle_armour.h"
 #include "modules/warrior/kinds_cyborg_amazon_cult_civilian.h"
 #include "modules/warrior/equipment.h"
 #include "modules/warrior/kinds_enforcer_biker_trash.h"
@@ -16,6 +19,9 @@ void RegisterModuleFamilies()
 {
     RegisterChassisModules();
     RegisterGunModules();
+    RegisterArmourModules();
+    RegisterAddOnModules();
+    RegisterDropperModules();
     RegisterEnforcerBikerTrashKinds();
     RegisterCyborgAmazonCultKinds();
     RegisterCivilianKinds();

@@ -120,10 +120,22 @@ void ModuleServices::RemoveCellItem(int cellX, int cellY)
     g_map.FixTilesAround(cellX, cellY, 0, 1);
 }
 
-void ModuleServices::EndEffectsBoundTo(int unitId)
+int ModuleServices::ItemFootCost(int item)
 {
-    for (int slot = 0; slot < kEffectSlots; ++slot)
-        if (CEffect* e = g_effectList.Find(slot); e && e->x == -2 && e->y == unitId) e->end_time = e->start_time + 10;
+    if (item < 0 || item >= kTerrainItemCount) item = 0;
+    return FootCost(g_terrainSet.m_items[item].m_info);
+}
+
+int ModuleServices::LowEffectAt(int cellX, int cellY)
+{
+    return g_map.IsInside(cellX, cellY) ? g_map.GetLowEffect(cellX, cellY) : 0;
+}
+
+void ModuleServices::EndBoundEffects(int unitId)
+{
+    for (CEffect* e : g_effectList.slots)
+        if (e && e->x == -2 && e->y == unitId)
+            e->end_time = e->start_time + 10;
 }
 
 void ModuleServices::PlaceUnitRect(const MapRect& rect, int unitId) { g_map.PlaceUnitRect(rect, unitId); }

@@ -119,16 +119,21 @@ public:
     // Takes the cell's item away: the chain marks of every cell cleared,
     // then the item set to none with the cell and its neighbours redrawn.
     virtual void RemoveCellItem(int cellX, int cellY);
+    // What it costs to enter terrain item `item` on foot (the movement cost
+    // of mode 0 in the terrain info the item refers to); an item number
+    // outside the terrain set counts as item 0.
+    virtual int ItemFootCost(int item);
+    // The effect in the cell's low effect plane, 0 when none or off the
+    // battlefield.
+    virtual int LowEffectAt(int cellX, int cellY);
+    // Every effect bound to the unit (standing at (-2, unitId)) ends at its
+    // next update: its end time becomes its start time + 10.
+    virtual void EndBoundEffects(int unitId);
 
     // Writes or clears the unit's id in the occupancy plane over a pixel
     // rectangle (the air plane for flying units).
     virtual void PlaceUnitRect(const MapRect& rect, int unitId);
     virtual void RemoveUnitRect(const MapRect& rect, int unitId);
-
-    // ---- Effects ----
-    // Every effect sitting on the unit (position (-2, unitId)) ends 10 ms
-    // after its start.
-    virtual void EndEffectsBoundTo(int unitId);
 
     // ---- Units ----
     // The unit has a weapon range (is armed): CUnit::HasWeapon.

@@ -12,10 +12,11 @@
 //   program has, and the human build list: warriors and vehicles of every
 //   tribe and vehicles of no tribe.
 //
-// Only modules whose family acts are fitted (chassis, turrets and fixed
-// weapons, warrior kinds, consumables, mines and bombs, personal armour,
-// devices and drugs); the computer players' stealth fields come switched
-// on.  The same program writes the same
+// Only modules whose family acts are fitted (chassis, turrets, fixed
+// weapons, droppers, vehicle armour and add-ons, warrior kinds,
+// consumables, mines and bombs, personal armour, devices and drugs); the
+// computer players' stealth fields come switched on.  The same program
+// writes the same
 // bytes: every design file is written afresh, and design files left from
 // an earlier run are removed first.
 #pragma once

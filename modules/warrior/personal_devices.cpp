@@ -226,7 +226,7 @@ public:
         CWarrior* w = EquipWarrior(unit);
         if (!w || !m.active) return 0;
         m.active = 0;
-        GetModuleServices().EndEffectsBoundTo(w->id);
+        GetModuleServices().EndBoundEffects(w->id);
         AddResistances(*w, kShieldValues, -1);
         return 1;
     }
