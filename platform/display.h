@@ -218,7 +218,7 @@ public:
     virtual bool CaptureFrame(std::vector<uint32_t>* pixels, int* width, int* height) = 0;
 
     // SDL window id for the event loop (0 when headless).  Mouse events of
-    // that window arrive in 640x480 logical coordinates (SDL scales them).
+    // that window arrive in window coordinates (see WindowToPicture).
     virtual uint32_t WindowId() const { return 0; }
     // The SDL_Window* (null when headless).
     virtual void* NativeWindow() const { return nullptr; }
@@ -235,6 +235,14 @@ public:
     {
         *x = wx;
         *y = wy;
+    }
+    // The inverse: the window point at the middle of the picture's pixel
+    // (x, y), so that WindowToPicture gives (x, y) back.  Headless: the same
+    // point.
+    virtual void PictureToWindow(int x, int y, int* wx, int* wy) const
+    {
+        *wx = x;
+        *wy = y;
     }
 
     // The 32-pixel cells of the primary surface changed since the last

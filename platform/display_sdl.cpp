@@ -143,6 +143,17 @@ public:
         *y = int(std::floor((py - p.top) / p.scale)) - m_options.topBand;
     }
 
+    void PictureToWindow(int x, int y, int* wx, int* wy) const override
+    {
+        const Placement p = Place();
+        int ww = 0, wh = 0;
+        SDL_GetWindowSize(m_window, &ww, &wh);
+        const double px = p.left + (x + 0.5) * p.scale;
+        const double py = p.top + (y + m_options.topBand + 0.5) * p.scale;
+        *wx = int(std::floor(ww > 0 ? px * ww / p.outputW : px));
+        *wy = int(std::floor(wh > 0 ? py * wh / p.outputH : py));
+    }
+
     // The window's output size, scale and the picture's (strip included)
     // top-left corner in output pixels.
     struct Placement {

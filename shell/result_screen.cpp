@@ -112,7 +112,8 @@ void ShadowText(plat::DC* dc, plat::Font* font, int x, int y, const std::string&
             }
             background = brightest();
         }
-        for (int step = 1; step <= 16 && Contrast(Luminance(rgb), background) < kMinContrast; ++step) {
+        // With a margin: the 16-bit surface keeps fewer shades than rgb.
+        for (int step = 1; step <= 16 && Contrast(Luminance(rgb), background) < kMinContrast + 0.5; ++step) {
             auto mix = [&](uint32_t c) { return c + (255 - c) * uint32_t(step) / 16; };
             const uint32_t base = (colour & 0xFF) << 16 | (colour & 0xFF00) | (colour >> 16 & 0xFF);
             rgb = mix(base >> 16 & 0xFF) << 16 | mix(base >> 8 & 0xFF) << 8 | mix(base & 0xFF);

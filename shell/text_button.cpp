@@ -202,7 +202,11 @@ void CTextButton::Draw(plat::Surface* target, const TextButtonFonts& fonts) cons
             dc.SelectFont(font);
         }
         const std::string shown = ShortenToWidth(dc, label, inner);
-        const int y = top + (h - (font == fonts.game ? 14 : 12)) / 2;
+        // Centred on the line the font really takes (the game font's is
+        // taller than its size), never above the button's top.
+        const int measured = dc.GetTextExtent(shown).cy;
+        const int lineHeight = measured > 0 ? measured : (font == fonts.game ? 14 : 12);
+        const int y = top + std::max(0, (h - lineHeight) / 2);
         CDraw16::DrawText(&dc, font, iconColumn + (left + right) / 2, y, shown, text, 1, 0, plat::TA_CENTER);
         break;
     }

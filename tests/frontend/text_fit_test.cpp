@@ -74,9 +74,7 @@ TEST_F(TextFitTest, EveryScreenKeepsItsTextInsideItsControls)
     for (const std::string& o : overflows) ADD_FAILURE() << o;
 }
 
-// Switched off until the panel buttons centre their captions: the game
-// font's line is one pixel taller than the room the buttons give it.
-TEST_F(TextFitTest, DISABLED_EveryPanelPageKeepsItsTextInsideItsButtons)
+TEST_F(TextFitTest, EveryPanelPageKeepsItsTextInsideItsButtons)
 {
     plat::Font* game = nullptr;
     const std::string fontFile = std::string(GRIMVAST_DATA_DIR) + "/UI/Gamefont.ttf";

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include <sys/wait.h>
@@ -463,6 +464,15 @@ TEST(SdlDisplayTest, SmallWindowShowsTheWholePictureAndChangedCellsShow)
     d->WindowToPicture(319, 239, &px, &py);
     EXPECT_EQ(px, 638);
     EXPECT_EQ(py, 478);
+    // A picture point shown at a window point maps back to itself (even
+    // ones only: a half-size window shows one of every two pixels).
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{320, 240}, std::pair{638, 478}, std::pair{100, 400}}) {
+        int wx = 0, wy = 0;
+        d->PictureToWindow(x, y, &wx, &wy);
+        d->WindowToPicture(wx, wy, &px, &py);
+        EXPECT_EQ(px, x) << x << "," << y;
+        EXPECT_EQ(py, y) << x << "," << y;
+    }
 
     // One changed cell (top-left, turned green) shows at the next present.
     const Rect cell{0, 0, 32, 32};
