@@ -304,8 +304,9 @@ void CMap::LoadSection(CArchive& ar)
     for (auto& plane : s->planes) ar.Read(plane, kMapPlaneSize);
     if (ar.Failed()) return;
     // A section whose size or set name is out of range is rejected whole.
+    // A battlefield has both sides or none (0 x 0, no battlefield yet).
     if (s->width < 0 || s->width > kMapMaxCells || s->height < 0 || s->height > kMapMaxCells ||
-        s->setName.size() > kMaxSetNameLength) {
+        (s->width == 0) != (s->height == 0) || s->setName.size() > kMaxSetNameLength) {
         ar.SetFailed();
         return;
     }

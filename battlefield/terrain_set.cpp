@@ -682,21 +682,14 @@ int TerrainSet::Save(const std::string& fileName, const std::string& setName, bo
         if (ar.Failed()) return 0;
     }
     const std::string path = TerrainFilePath(fileName);
-    // A file written anew goes beside the old one first, so that a failure
-    // on the way leaves the old file as it was.
-    const std::string target = replaceFile ? path + ".new" : path;
-    if (replaceFile) plat::DeleteFile(target);
+    // The new version (the set alone, or added to the sets already there)
+    // goes beside the old file and is renamed over it only when every write
+    // succeeded, so that a failure on the way leaves the old file as it was.
+    // A missing file counts as empty.
     Datafile df;
-    // A missing file is created (the count of a new archive is 0).
-    if (df.Open(target, "r+b") < 0) return 0;
-    if (!df.AddFromMemFile(key.c_str(), &mf, 1, 0, 0)) {
+    if (df.OpenReplacement(path, !replaceFile) < 0) return 0;
+    if (!df.AddFromMemFile(key.c_str(), &mf, 1, 0, 0) || !df.Commit(1)) {
         df.CloseNoSort();
-        if (replaceFile) plat::DeleteFile(target);
-        return 0;
-    }
-    df.Close(1);
-    if (replaceFile && !plat::ReplaceFile(target, path)) {
-        plat::DeleteFile(target);
         return 0;
     }
     return 1;

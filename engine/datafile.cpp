@@ -217,15 +217,24 @@ int Datafile::Open(const std::string& path, const char* mode)
                            m.c_str());
         return -1;
     }
+    return StartStream(std::tolower((unsigned char)m[0]) == 'w');
+}
+
+int Datafile::StartStream(bool fresh)
+{
     m_entries.clear();
     m_count = 0;
     m_sorted = 0;
     m_dirty = 0;
 
-    if (std::tolower((unsigned char)m[0]) == 'w') {
-        std::fwrite(kMagic, 1, 4, m_stream);
-        WriteU32(m_stream, kHeaderSize);
-        std::fflush(m_stream);
+    if (fresh) {
+        const bool written = std::fwrite(kMagic, 1, 4, m_stream) == 4 && WriteU32(m_stream, kHeaderSize) &&
+                             std::fflush(m_stream) == 0;
+        if (!written) {
+            ShowFormattedError("Datafile Open: unable to write file %s\n", plat::ResolvePath(m_path).c_str());
+            ReleaseStream();
+            return -1;
+        }
         m_indexPos = kHeaderSize;
         m_dirty = 1;
         return 0;
@@ -237,6 +246,62 @@ int Datafile::Open(const std::string& path, const char* mode)
     m_dirty = 0;
     std::fflush(m_stream);
     return m_count;
+}
+
+int Datafile::OpenReplacement(const std::string& path, bool keep)
+{
+    if (m_stream)
+        CloseNoSort();
+    std::string target = path;
+    if (target.find('.', FileNameStart(target)) == std::string::npos)
+        target += ".DTA";
+    std::vector<uint8_t> old;
+    const bool copy = keep && plat::FileExists(target) && !plat::IsDirectory(target);
+    if (copy && !plat::ReadWholeFile(target, old)) {
+        ShowFormattedError("Datafile Open: unable to open file %s in mode %s\n", plat::ResolvePath(target).c_str(),
+                           "rb");
+        return -1;
+    }
+    std::string temp;
+    m_stream = plat::CreateFileBeside(target, &temp);
+    if (!m_stream) {
+        ShowFormattedError("Datafile Open: unable to create a file beside %s\n", plat::ResolvePath(target).c_str());
+        return -1;
+    }
+    m_path = temp;
+    m_replaces = target;
+    if (copy && !old.empty() &&
+        (std::fwrite(old.data(), 1, old.size(), m_stream) != old.size() || std::fflush(m_stream) != 0)) {
+        ShowFormattedError("Datafile Open: unable to write file %s\n", temp.c_str());
+        CloseNoSort();
+        return -1;
+    }
+    const int count = StartStream(!copy || old.empty());
+    if (count < 0) {
+        plat::DeleteFile(temp);
+        m_replaces.clear();
+    }
+    return count;
+}
+
+bool Datafile::Commit(int sort)
+{
+    if (!m_stream || m_replaces.empty())
+        return false;
+    const std::string temp = m_path;
+    const std::string target = m_replaces;
+    m_replaces.clear();
+    bool ok = FinishStream(sort, true);
+    if (ok && !plat::ReplaceFile(temp, target)) {
+        ok = false;
+        ShowFormattedError("Datafile Close: couldn't rename %s over %s\n", temp.c_str(),
+                           plat::ResolvePath(target).c_str());
+    }
+    if (!ok)
+        plat::DeleteFile(temp);
+    plat::ClearPathCache();
+    m_path = target;
+    return ok;
 }
 
 bool Datafile::IndexError(const char* what)
@@ -298,10 +363,28 @@ bool Datafile::ReadIndex()
     return true;
 }
 
-void Datafile::Close(int sort)
+bool Datafile::Close(int sort)
 {
     if (!m_stream)
-        return;
+        return true;
+    if (!m_replaces.empty()) {
+        // A new version that was not committed is abandoned.
+        const std::string temp = m_path;
+        ReleaseStream();
+        plat::DeleteFile(temp);
+        m_path = m_replaces;
+        m_replaces.clear();
+        return false;
+    }
+    const bool ok = FinishStream(sort, false);
+    if (!ok)
+        ShowFormattedError("Datafile Close: couldn't write file %s\n", plat::ResolvePath(m_path).c_str());
+    return ok;
+}
+
+bool Datafile::FinishStream(int sort, bool sync)
+{
+    bool ok = true;
     if (m_dirty || sort) {
         if (sort) {
             std::sort(m_entries.begin(), m_entries.end(), [](const DatafileEntry& a, const DatafileEntry& b) {
@@ -311,12 +394,16 @@ void Datafile::Close(int sort)
         } else {
             m_sorted = 0;
         }
-        if (Seek(m_stream, 4))
-            WriteU32(m_stream, m_indexPos);
-        if (Seek(m_stream, m_indexPos))
-            WriteIndex(m_stream, m_entries, m_sorted);
+        ok = Seek(m_stream, 4) && WriteU32(m_stream, m_indexPos) && Seek(m_stream, m_indexPos) &&
+             WriteIndex(m_stream, m_entries, m_sorted);
     }
+    ok = std::fflush(m_stream) == 0 && ok;
+    if (sync)
+        ok = fsync(fileno(m_stream)) == 0 && ok;
+    ok = std::fclose(m_stream) == 0 && ok;
+    m_stream = nullptr;
     ReleaseStream();
+    return ok;
 }
 
 DatafileEntry* Datafile::Find(const char* name)
@@ -529,10 +616,10 @@ int Datafile::RemoveData(const DatafileEntry* entry)
     }
     const uint32_t newIndexPos = m_indexPos - gone.storedSize;
 
-    const std::string tempPath = m_path.substr(0, FileNameStart(m_path)) + "DATA.TMP";
-    FILE* temp = plat::OpenFile(tempPath, "wb");
+    std::string tempPath;
+    FILE* temp = plat::CreateFileBeside(m_path, &tempPath);
     if (!temp)
-        return ShowFormattedError("Datafile RemoveData: couldn't open temp file.%s\n", tempPath.c_str());
+        return ShowFormattedError("Datafile RemoveData: couldn't open temp file beside %s\n", m_path.c_str());
 
     bool readFailed = false;
     bool ok = std::fwrite(kMagic, 1, 4, temp) == 4 && WriteU32(temp, newIndexPos) &&
@@ -549,9 +636,8 @@ int Datafile::RemoveData(const DatafileEntry* entry)
         return ShowFormattedError("Datafile RemoveData: couldn't write temp file. %s\n", tempPath.c_str());
     }
 
-    const std::string hostTemp = plat::ResolvePath(tempPath);
     const std::string hostArchive = plat::ResolvePath(m_path);
-    if (std::rename(hostTemp.c_str(), hostArchive.c_str()) != 0) {
+    if (std::rename(tempPath.c_str(), hostArchive.c_str()) != 0) {
         plat::DeleteFile(tempPath);
         return ShowFormattedError("Datafile RemoveData: couldn't rename tempfile. %s\n", tempPath.c_str());
     }

@@ -24,7 +24,10 @@
 //   Writing:  Datafile df; df.Open(path, "w+b")   (start afresh)
 //                      or df.Open(path, "r+b")   (add to it, created when missing);
 //             df.AddFromMemFile("NAME", &mf, 1, 0, 0);   (or AddData from memory)
-//             df.Close(1);
+//             if (!df.Close(1)) -> not written;
+//   Replacing: Datafile df; df.OpenReplacement(path, keep);   (a new version beside it)
+//             df.AddData(...);
+//             if (!df.Commit(1)) -> not written, the archive at `path` as it was;
 //
 // Every failure is reported with a warning beep and a message box carrying
 // the archive's own text (such as "Datafile Open: Bad ID\n"); the functions
@@ -66,10 +69,22 @@ public:
     // missing file opened without '+' fails silently; every other failure is
     // reported).  After a failed Open the archive is closed.
     int Open(const std::string& path, const char* mode);
+    // Starts a new version of the archive at `path` in a file of a unique
+    // name beside it: empty, or with `keep` a copy of the current archive (a
+    // missing one counts as empty).  The archive at `path` is not touched
+    // until Commit.  Returns the entry count, or -1 (reported).
+    int OpenReplacement(const std::string& path, bool keep);
+    // Writes the index, flushes, syncs and closes the new version begun by
+    // OpenReplacement and renames it over the archive.  True only when all of
+    // it succeeded; otherwise the new version is deleted and the archive is
+    // as it was.  False when nothing was begun.
+    bool Commit(int sort);
     // Writes the index back when it changed or `sort` is set (sorting the
-    // entries by name first when `sort`), then closes.  Harmless when closed.
-    void Close(int sort);
-    void CloseNoSort() { Close(0); }
+    // entries by name first when `sort`), then closes.  True when every write,
+    // the flush and the close succeeded (or nothing was open).  A new version
+    // begun by OpenReplacement is abandoned instead: deleted, and false.
+    bool Close(int sort);
+    bool CloseNoSort() { return Close(0); }
 
     // The entry of that name (case-insensitive, first 63 characters), or null.
     // Pointers into the index stay valid until the next AddData/RemoveData/Close.
@@ -125,7 +140,15 @@ private:
     // entry <name> of <file>"); false.
     bool EntryError(const DatafileEntry* entry, const char* what);
     bool ReadEntry(const DatafileEntry* entry, void* buffer);
+    // Reads the index of the open stream, or writes the header of a fresh
+    // archive; the entry count, or -1 (the stream is then released).
+    int StartStream(bool fresh);
+    // Writes the index when needed and closes the stream; true when every
+    // write, the flush, the sync (when `sync`) and the close succeeded.
+    bool FinishStream(int sort, bool sync);
     void ReleaseStream();
+
+    std::string m_replaces;   // the archive a replacement version is renamed over
 
     uint32_t m_indexPos = 0;
     int m_dirty = 0;

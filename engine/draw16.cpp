@@ -296,7 +296,7 @@ void CDraw16::FreeRowTable()
 int CDraw16::ClipLine(int& x1, int& y1, int& x2, int& y2)
 {
     const DrawState& s = g_drawState;
-    auto outcode = [&s](int64_t x, int64_t y) {
+    auto outcode = [&](int64_t x, int64_t y) {
         int c = 0;
         if (x < s.clipLeft) c |= 1;
         else if (x > s.clipRight) c |= 2;

@@ -127,7 +127,7 @@ struct Channels {
 };
 
 struct OpCopy {
-    static constexpr bool kUsesSource = true;
+    [[maybe_unused]] static constexpr bool kUsesSource = true;
     uint16_t operator()(uint32_t s, uint32_t) const { return static_cast<uint16_t>(s); }
 };
 

@@ -1,6 +1,7 @@
 #include "engine/sound_manager.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -76,9 +77,18 @@ int CSoundManager::Init(void* /*window*/, int stereo, int rate22k, int bits16)
     std::string error;
     m_device = plat::SoundDevice::Create(&error);
     if (!m_device) {
-        MessageBoxFormat1(kMsgCreateFailed, error.c_str());
+        // No sound device is no reason to stop: the game runs silent.  The
+        // reason goes once to standard error (not again for a repeated
+        // failure) and stays for the options screen; no box interrupts.
+        std::string text = ResourceString(kMsgCreateFailed);
+        if (const size_t at = text.find("%1"); at != std::string::npos)
+            text.replace(at, 2, error.empty() ? "unknown reason" : error);
+        if (text != m_disabledReason)
+            std::fprintf(stderr, "%s: %s\n", kMessageCaption, text.c_str());
+        m_disabledReason = std::move(text);
         return 0;
     }
+    m_disabledReason.clear();
     const uint16_t channels = (stereo && m_device->SupportsStereo()) ? 2 : 1;
     const uint16_t bits = (bits16 && m_device->Supports16Bit()) ? 16 : 8;
     const plat::WaveFormat primary = plat::WaveFormat::Pcm(rate22k ? 22050 : 11025, channels, bits);

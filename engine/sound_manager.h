@@ -44,9 +44,12 @@ public:
     CSoundManager& operator=(const CSoundManager&) = delete;
 
     // Opens the sound device (the window is not needed here).  A repeated
-    // call releases everything first.  1 when sound is usable, 0 on failure
-    // (after a message box).
+    // call releases everything first.  1 when sound is usable, 0 when no
+    // device could be opened: the game then runs silent, the reason is
+    // written once to standard error and kept in DisabledReason.
     int Init(void* window, int stereo, int rate22k, int bits16);
+    // Why sound is off after the last Init failed; empty when it did not.
+    const std::string& DisabledReason() const { return m_disabledReason; }
     // Opens the sound bank, closing a previous one; the manager is ready when
     // the bank has entries and the device exists.  Returns the entry count,
     // or -1 when the bank could not be opened.  A missing, empty or damaged
@@ -110,6 +113,7 @@ private:
     int m_masterVolume = 0;
     int m_streamVolume = 0;
     std::unique_ptr<CWavStream> m_stream;
+    std::string m_disabledReason;
 };
 
 extern CSoundManager g_soundManager;

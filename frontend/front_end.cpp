@@ -1,5 +1,6 @@
 #include "frontend/front_end.h"
 
+#include "frontend/booster.h"
 #include "frontend/main_menu.h"
 #include "frontend/net_screens.h"
 #include "frontend/save_load.h"
@@ -69,5 +70,6 @@ void RegisterFrontEnd()
     RegisterScreen<CJoinBattleDialog>(screen::kJoinBattleDialog);
     RegisterScreen<CStartBattleDialog>(screen::kStartBattleDialog);
     RegisterScreen<CLoadGameDialog>(screen::kLoadGameDialog);
+    RegisterScreen<CBoosterDialog>(screen::kBoosterDialog);
     BindSkinToPlayers();
 }

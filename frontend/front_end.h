@@ -1,6 +1,7 @@
 // The front end's entry into the program: registers its screens (movie
 // screen, main menu, sound test, single-player set-up and briefing,
-// options, callsign, rankings) with the shell's registry, hands display
+// options, callsign, rankings, booster installation) with the shell's
+// registry, hands display
 // set-up the registration of the two custom button classes, lets the
 // dialog loops advance the movie panes, and binds the skin's faction and
 // colour helpers to the player records.  Called once at start-up.

@@ -613,7 +613,19 @@ void FancyButton::Paint(ui::Painter& painter)
         painter.Polygon(outline, iconPen, ui::kNoColour);
         caption.remove_prefix(1);
     }
-    painter.Text(ox + right - 6, oy + top + (h - 14) / 2, caption, colour, plat::TA_RIGHT);
+    // The caption keeps to the room between the icon and the frame: a
+    // caption too long for it loses letters from its end rather than
+    // running over the icon.
+    const int textLeft = ox + left + (filled.empty() ? 6 : 18);
+    const int textRight = ox + right - 6;
+    const plat::Rect old = painter.Narrow({textLeft, oy + top, textRight, oy + bottom});
+    std::string shown(caption);
+    plat::Font* font = ui::GameFont();
+    if (painter.TextWidth(shown, font) > textRight - textLeft) font = ui::SmallGameFont();
+    while (!shown.empty() && painter.TextWidth(shown, font) > textRight - textLeft) shown.pop_back();
+    const int textHeight = font == ui::GameFont() ? 14 : 12;
+    painter.Text(textRight, oy + top + (h - textHeight) / 2, shown, colour, plat::TA_RIGHT, font);
+    painter.SetClip(old);
 }
 
 // ---- PixButton ------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include "engine/messages.h"
 #include "engine/sound_manager.h"
+#include "platform/text.h"
 #include "shell/game_app.h"
 #include "shell/net_session.h"
 #include "shell/options.h"
@@ -83,6 +84,7 @@ ui::DialogTemplate OptionsTemplate()
         Check(kOptFastUI, "Fast user interface", 182, 106),
         Check(kOptAnimCursors, "Animated Cursor", 182, 118),
         Check(kOptHandicap, "Handicapping", 300, 228, 18),
+        {kOptSoundOff, "Static", "", 12, 204, 216, 34, 0},
         Fancy(kOptConfirm, "^confirm", 182, 168),
         Fancy(kOptAbort, "@abort", 240, 208),
     };
@@ -133,7 +135,74 @@ bool COptionsDialog::OnInitDialog()
                                          {kOptAnimCursors, g_options.m_animCursors}};
     for (const auto& [id, value] : boxes)
         if (auto* box = dynamic_cast<ui::ButtonControl*>(Item(id))) box->SetCheck(value != 0);
+    ShowSoundOff(g_soundManager.DisabledReason());
     return true;
+}
+
+void COptionsDialog::KeepSoundControlsOff()
+{
+    // Without a device the volumes and voices have nothing to act on.
+    if (g_soundManager.DisabledReason().empty()) return;
+    for (int id : {kOptSoundSlider, kOptMusicSlider, kOptVoices})
+        if (ui::Window* w = Item(id)) w->Enable(false);
+}
+
+void COptionsDialog::OnFirstPaint()
+{
+    CSkinDialog::OnFirstPaint();
+    KeepSoundControlsOff();
+}
+
+void COptionsDialog::OnClipDone(int code, int device)
+{
+    CSkinDialog::OnClipDone(code, device);
+    KeepSoundControlsOff();
+}
+
+void COptionsDialog::OnBackgroundClick(int x, int y)
+{
+    CSkinDialog::OnBackgroundClick(x, y);
+    KeepSoundControlsOff();
+}
+
+void COptionsDialog::ShowSoundOff(const std::string& reason)
+{
+    ui::Window* note = Item(kOptSoundOff);
+    if (reason.empty() || !note) return;
+    KeepSoundControlsOff();
+    // The reason, broken at spaces into lines as wide as the note.
+    uint16_t scratch = 0;
+    plat::DC measure(&scratch, 1, 1, 2, plat::SurfacePixelFormat{16, 0xF800, 0x07E0, 0x001F});
+    measure.SelectFont(ui::GameFont());
+    const int width = note->Rect().Width();
+    const int rows = std::max(1, note->Rect().Height() / 16);
+    std::vector<std::string> lines(1);
+    size_t start = 0;
+    const std::string text = "Sound is off. " + reason;
+    while (start < text.size()) {
+        size_t end = text.find(' ', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string word = text.substr(start, end - start);
+        const std::string joined = lines.back().empty() ? word : lines.back() + " " + word;
+        if (!lines.back().empty() && measure.GetTextExtent(joined).cx > width)
+            lines.push_back(word);
+        else
+            lines.back() = joined;
+        start = end + 1;
+    }
+    // A word wider than the note, or more lines than it has rows, is cut.
+    if (int(lines.size()) > rows) {
+        lines.resize(size_t(rows));
+        lines.back() += "...";
+    }
+    std::string shown;
+    for (std::string& line : lines) {
+        while (!line.empty() && measure.GetTextExtent(line).cx > width) line.pop_back();
+        shown += (shown.empty() ? "" : "\n") + line;
+    }
+    note->SetText(shown);
+    // It lies outside the skin's panels, which show their own controls.
+    note->Show(true);
 }
 
 int COptionsDialog::SliderPos(int id) const

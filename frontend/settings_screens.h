@@ -26,6 +26,8 @@ enum : int {
     kOptConfirm = 1338, kOptAbort = 1339,
     kOptVolumePanel = 1185, kOptProviderPanel = 1186, kOptRulesPanel = 1188, kOptInterfacePanel = 1189,
     kOptConfirmPanel = 1184, kOptAbortPanel = 1187,
+    // Why sound is off, when no sound device could be opened.
+    kOptSoundOff = 1190,
 
     kCallsignTemplate = 139,
     kCsCombo = 1128, kCsColours = 1109, kCsBiography = 1127, kCsConfirm = 1338, kCsAbort = 1339,
@@ -74,6 +76,15 @@ private:
     int SliderPos(int id) const;
     bool Checked(int id) const;
     void Confirm();
+    // With sound off (no device), the sound controls are disabled and the
+    // reason is written under the panels.
+    void ShowSoundOff(const std::string& reason);
+    // The skin enables every control once its panels have opened: the
+    // sound controls stay disabled without a device.
+    void OnFirstPaint() override;
+    void OnClipDone(int code, int device) override;
+    void OnBackgroundClick(int x, int y) override;
+    void KeepSoundControlsOff();
     int m_kind = 3;
 };
 

@@ -96,10 +96,11 @@ ui::DialogTemplate BriefingTemplate()
     t.height = 127;
     t.controls = {
         {0, "PixButton", "Pod_SML", 0, 0, 181, 127, 0},
-        {kBriefingText, "Edit", "", 0, 0, 181, 78, ui::kMultiLine | ui::kReadOnly},
+        {kBriefingText, "Edit", "", 0, 0, 181, 72, ui::kMultiLine | ui::kReadOnly},
     };
+    // The victory conditions, a line of text each, a line apart.
     for (int i = 0; i < kBriefingLastLine - kBriefingFirstLine + 1; ++i)
-        t.controls.push_back({kBriefingFirstLine + i, "Static", "", 4, 80 + 7 * i, 170, 7, 0});
+        t.controls.push_back({kBriefingFirstLine + i, "Static", "", 4, 74 + 8 * i, 170, 8, 0});
     t.controls.push_back({kBriefingAuthor, "Static", "", 4, 117, 116, 8, 0});
     t.controls.push_back(Fancy(kBriefingContinue, "@continue", 124, 116, 55));
     return t;

@@ -230,6 +230,17 @@ plat::Font* GameFont()
     return s_fallbackFont;
 }
 
+plat::Font* SmallGameFont()
+{
+    // Made once, of the face the game font has then.
+    static plat::Font* small = [] {
+        CGameApp* app = GameApp();
+        const std::string face = app && !app->FontFace().empty() ? app->FontFace() : std::string("Gamefont");
+        return plat::CreateFont(-12, 0, plat::FW_NORMAL, false, false, false, face);
+    }();
+    return small;
+}
+
 // ---- pictures -----------------------------------------------------------
 
 std::shared_ptr<const Picture> LoadPicture(const std::string& gamePath)
@@ -614,6 +625,13 @@ int Dialog::RunModal()
     m_runOwner = m_owner ? m_owner : Active();
     Dialog* owner = m_runOwner;
     const bool ownerWasEnabled = owner ? owner->IsEnabled() : false;
+    // Over a picture no dialog draws (the battle, an idle window) the
+    // pixels the dialog covers are given back when it closes; over another
+    // dialog, that one is repainted.
+    plat::Surface* const surface = ScreenSurface();
+    std::vector<uint8_t> under;
+    if (s_stack.empty())
+        under.assign(surface->Memory(), surface->Memory() + size_t(surface->PitchBytes()) * size_t(surface->Height()));
     if (owner) owner->Enable(false);
     s_stack.push_back(this);
     if (!OnInitDialog() && !m_ending) EndDialog(-1);
@@ -630,7 +648,12 @@ int Dialog::RunModal()
         }
         plat::RunAppStep([](long) {
             RunModalPass();
-            plat::SleepMs(kPassMs);
+            // Under a manual clock the pass moves virtual time; otherwise
+            // input ends the wait at once.
+            if (plat::IsManualClock())
+                plat::SleepMs(kPassMs);
+            else
+                plat::WaitForEventOrTimeout(int(kPassMs));
             return true;
         });
     }
@@ -648,7 +671,13 @@ int Dialog::RunModal()
     m_posted.clear();
     plat::SetEventHook(std::move(outerHook));
     // The picture under the closed dialog is drawn again.
-    if (!s_stack.empty()) RepaintStack(true);
+    if (!s_stack.empty()) {
+        RepaintStack(true);
+    } else if (!under.empty() && ScreenSurface() == surface && !surface->IsLockedNow()) {
+        std::copy(under.begin(), under.end(), surface->Memory());
+        surface->MarkChanged();
+        if (plat::Display* display = plat::Display::Current()) display->Present();
+    }
     return m_result;
 }
 
@@ -799,17 +828,8 @@ int SkinQuestionBox(const std::string& text, unsigned type)
     MessageDialog box(tpl, lines, buttons, plat::MessageBoxEscapeButton(type));
     box.left = (640 - pw) / 2;
     box.top = std::max(0, (480 - ph) / 2);
-    // Over a screen that no dialog repaints (the battle, an idle window) the
-    // picture under the box is put back when it closes.
-    plat::Surface* surface = ScreenSurface();
-    std::vector<uint8_t> under;
-    if (Dialog::Stack().empty())
-        under.assign(surface->Memory(), surface->Memory() + size_t(surface->PitchBytes()) * size_t(surface->Height()));
+    // The box gives back the picture under it when it closes (RunModal).
     const int result = box.RunModal();
-    if (!under.empty() && ScreenSurface() == surface) {
-        std::copy(under.begin(), under.end(), surface->Memory());
-        if (plat::Display* display = plat::Display::Current()) display->Present();
-    }
     return result < 0 ? 0 : result;
 }
 

@@ -150,6 +150,9 @@ private:
 // The game's text font for controls (the application's game font, or a
 // stand-in of the same size when none exists).
 plat::Font* GameFont();
+// The game font's face two pixels smaller, for a caption the game font
+// cannot fit.
+plat::Font* SmallGameFont();
 
 class Window {
 public:

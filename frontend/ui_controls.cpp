@@ -360,12 +360,17 @@ void EditControl::Paint(Painter& painter)
     m_firstLine = std::clamp(m_firstLine, 0, std::max(0, int(lines.size()) - Rows()));
     const int caretLine = LineOf(lines, m_caret);
     int y = r.top + 2;
+    const int room = r.Width() - 6;
     for (size_t i = size_t(m_firstLine); i < lines.size(); ++i) {
-        const auto [a, b] = lines[i];
+        auto [a, b] = lines[i];
+        // A line wider than the field shows the part with the caret: its
+        // start moves right up to the caret, then its end comes in.
+        while (a < b && a < m_caret && painter.TextWidth(std::string_view(m_text).substr(a, b - a)) > room) ++a;
+        while (a < b && painter.TextWidth(std::string_view(m_text).substr(a, b - a)) > room) --b;
         const std::string_view line = std::string_view(m_text).substr(a, b - a);
         painter.Text(r.left + 3, y, line, colour);
         if (focused && int(i) == caretLine) {
-            const int cx = r.left + 3 + painter.TextWidth(line.substr(0, m_caret - a));
+            const int cx = r.left + 3 + painter.TextWidth(line.substr(0, std::min(m_caret, b) - a));
             painter.Fill({cx, y + 1, cx + 1, y + 15}, kGreen);
         }
         y += 16;
@@ -762,8 +767,19 @@ void ComboBoxControl::Paint(Painter& painter)
     const plat::Rect r = WindowRect();
     painter.Rectangle(r.left, r.top, r.right, r.bottom, m_dialog->Focus() == this ? kGreen : kMidGreen, 0);
     painter.Polygon({r.right - 14, r.top + 6, r.right - 4, r.top + 6, r.right - 9, r.top + 12}, kGreen, kGreen);
-    const std::string shown = Editable() ? m_text : GetText(m_selection);
+    // The text keeps left of the arrow: a typed text too long for the field
+    // shows its end, where the caret is; a chosen item its beginning.
+    std::string shown = Editable() ? m_text : GetText(m_selection);
+    const int room = r.right - 17 - (r.left + 3);
+    while (!shown.empty() && painter.TextWidth(shown) > room) {
+        if (Editable())
+            shown.erase(0, 1);
+        else
+            shown.pop_back();
+    }
+    const plat::Rect whole = painter.Narrow({r.left + 1, r.top, r.right - 16, r.bottom});
     painter.Text(r.left + 3, r.top + (r.Height() - 16) / 2, shown, m_enabled ? kGreen : kMidGreen);
+    painter.SetClip(whole);
     if (Editable() && m_dialog->Focus() == this && !m_dropped) {
         const int caret = r.left + 3 + painter.TextWidth(shown);
         painter.Line(caret, r.top + 3, caret, r.bottom - 4, kGreen);

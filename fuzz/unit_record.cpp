@@ -62,7 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CUnit again;
     if (!LoadFields(again, stored) || StoreFields(again) != stored) __builtin_trap();
 
-    g_unitTable.PutUnitAt(kLoadedId, unit);
+    // A record with a wild exact position is refused (and the unit freed).
+    if (!g_unitTable.PutUnitAt(kLoadedId, unit)) return 0;
     CheckGridNamesOnlyTableUnits();
     unit->ResolvePoint(unit->pos.x, unit->pos.y);
     unit->SetDest(unit->dest.x, unit->dest.y, 0);

@@ -88,7 +88,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CWarrior again;
     if (!LoadFields(again, stored) || StoreFields(again) != stored) __builtin_trap();
 
-    g_unitTable.PutUnitAt(kLoadedId, unit);
+    // A record with a wild exact position is refused (and the unit freed).
+    if (!g_unitTable.PutUnitAt(kLoadedId, unit)) {
+        g_unitTable.ClearAll();
+        return 0;
+    }
     CheckGridNamesOnlyTableUnits();
     for (int i = 0; i < 12; ++i) unit->NextWaypoint();
     unit->QueueMove(100, 100);

@@ -93,6 +93,51 @@ int ModuleServices::CellItem(int cellX, int cellY)
     return g_map.IsInside(cellX, cellY) ? g_map.GetItem(cellX, cellY) : 0;
 }
 
+int ModuleServices::CellItemKind(int cellX, int cellY)
+{
+    const int item = CellItem(cellX, cellY);
+    return item == 0 ? 0 : g_terrainSet.m_items[item].Kind();
+}
+
+bool ModuleServices::RevealCellItem(int cellX, int cellY)
+{
+    if (!g_map.IsInside(cellX, cellY)) return false;
+    uint8_t& flags = g_map.m_cellFlags[MapIndex(cellX, cellY)];
+    if (!(flags & CELL_ITEM_HIDDEN)) return false;
+    flags = static_cast<uint8_t>((flags & ~CELL_ITEM_HIDDEN) | CELL_REDRAW_BOTH);
+    return true;
+}
+
+void ModuleServices::TriggerCellItem(int cellX, int cellY, int unitId)
+{
+    if (const int item = CellItem(cellX, cellY)) g_terrainSet.m_items[item].Trigger(cellX, cellY, unitId);
+}
+
+void ModuleServices::RemoveCellItem(int cellX, int cellY)
+{
+    if (!g_map.IsInside(cellX, cellY)) return;
+    g_map.ClearCellFlags(CELL_CHAIN_MARK);
+    g_map.FixTilesAround(cellX, cellY, 0, 1);
+}
+
+int ModuleServices::ItemFootCost(int item)
+{
+    if (item < 0 || item >= kTerrainItemCount) item = 0;
+    return FootCost(g_terrainSet.m_items[item].m_info);
+}
+
+int ModuleServices::LowEffectAt(int cellX, int cellY)
+{
+    return g_map.IsInside(cellX, cellY) ? g_map.GetLowEffect(cellX, cellY) : 0;
+}
+
+void ModuleServices::EndBoundEffects(int unitId)
+{
+    for (CEffect* e : g_effectList.slots)
+        if (e && e->x == -2 && e->y == unitId)
+            e->end_time = e->start_time + 10;
+}
+
 void ModuleServices::PlaceUnitRect(const MapRect& rect, int unitId) { g_map.PlaceUnitRect(rect, unitId); }
 void ModuleServices::RemoveUnitRect(const MapRect& rect, int unitId) { g_map.RemoveUnitRect(rect, unitId); }
 

@@ -107,6 +107,28 @@ public:
     virtual bool IsCellTilePassable(int cellX, int cellY);
     // The terrain item on the cell, 0 when none or off the battlefield.
     virtual int CellItem(int cellX, int cellY);
+    // What the cell's terrain item does when set off (the low four bits of
+    // its kind byte), 0 when none or off the battlefield.
+    virtual int CellItemKind(int cellX, int cellY);
+    // Shows the cell's item when it is hidden from this machine's player
+    // (the hidden bit cleared, the cell redrawn in both frames); false when
+    // it was not hidden.  View state only.
+    virtual bool RevealCellItem(int cellX, int cellY);
+    // Sets off the cell's terrain item as if the unit had entered the cell.
+    virtual void TriggerCellItem(int cellX, int cellY, int unitId);
+    // Takes the cell's item away: the chain marks of every cell cleared,
+    // then the item set to none with the cell and its neighbours redrawn.
+    virtual void RemoveCellItem(int cellX, int cellY);
+    // What it costs to enter terrain item `item` on foot (the movement cost
+    // of mode 0 in the terrain info the item refers to); an item number
+    // outside the terrain set counts as item 0.
+    virtual int ItemFootCost(int item);
+    // The effect in the cell's low effect plane, 0 when none or off the
+    // battlefield.
+    virtual int LowEffectAt(int cellX, int cellY);
+    // Every effect bound to the unit (standing at (-2, unitId)) ends at its
+    // next update: its end time becomes its start time + 10.
+    virtual void EndBoundEffects(int unitId);
 
     // Writes or clears the unit's id in the occupancy plane over a pixel
     // rectangle (the air plane for flying units).

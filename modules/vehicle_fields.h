@@ -41,6 +41,8 @@ public:
     // 255: the chassis has no turret mount; 0: no armed turret; otherwise
     // the armed turret's mount value.
     virtual uint8_t& TurretMount() = 0;
+    // The turret's heading (256 steps a turn, wrapping).
+    virtual uint8_t& TurretHeading() = 0;
     // Load capacity and load in use, in units of 10 kg.
     virtual uint8_t& Capacity() = 0;
     virtual uint8_t& Load() = 0;

@@ -5,6 +5,7 @@
 #include <deque>
 #include <mutex>
 
+#include "platform/clock.h"
 #include "platform/display.h"
 
 namespace plat {
@@ -68,8 +69,31 @@ bool IsRepaintEvent(const SDL_Event& e)
             e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESTORED);
 }
 
-void Dispatch(const SDL_Event& e)
+// Pointer events arrive in the window's coordinates; the game reads them
+// in the picture's, through the scaling the display shows it with.
+SDL_Event ToPicture(const SDL_Event& e)
 {
+    Display* display = Display::Current();
+    if (!display)
+        return e;
+    SDL_Event out = e;
+    switch (e.type) {
+    case SDL_MOUSEMOTION:
+        display->WindowToPicture(e.motion.x, e.motion.y, &out.motion.x, &out.motion.y);
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        display->WindowToPicture(e.button.x, e.button.y, &out.button.x, &out.button.y);
+        break;
+    default:
+        break;
+    }
+    return out;
+}
+
+void Dispatch(const SDL_Event& windowEvent)
+{
+    const SDL_Event e = ToPicture(windowEvent);
     if (IsCloseEvent(e)) {
         HandleClose();
         return;
@@ -168,6 +192,19 @@ void UseHeadlessApp(bool headless)
 bool IsHeadlessApp()
 {
     return Headless();
+}
+
+void WaitForEventOrTimeout(int ms)
+{
+    if (ms <= 0 || IsManualClock() || AnythingPosted())
+        return;
+    if (Headless()) {
+        SleepMs(uint32_t(ms));
+        return;
+    }
+    if (!SDL_WasInit(SDL_INIT_EVENTS))
+        SDL_InitSubSystem(SDL_INIT_EVENTS);
+    SDL_WaitEventTimeout(nullptr, ms);
 }
 
 bool RunAppStep(const IdleHandler& idle)

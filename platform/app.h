@@ -13,7 +13,10 @@
 
 namespace plat {
 
-// Receives every event the loop takes from the queue, apart from close requests.
+// Receives every event the loop takes from the queue, apart from close
+// requests; pointer positions are in the 640x480 picture's pixels (mapped
+// from the window through the display's scaling; above the picture, over
+// the test mode's menu strip, y is negative).
 using EventHook = std::function<void(const SDL_Event&)>;
 // Idle processing: true asks for more idle calls, false waits for an event.
 using IdleHandler = std::function<bool(long idleCount)>;
@@ -34,6 +37,12 @@ void PostAppEvent(const SDL_Event& event);
 // Chooses the backend explicitly (otherwise GRIMVAST_HEADLESS=1 selects headless).
 void UseHeadlessApp(bool headless);
 bool IsHeadlessApp();
+
+// Sleeps until an event is waiting or `ms` milliseconds have passed,
+// whichever comes first (the event stays queued).  The headless backend
+// just sleeps; under a manual clock, whose time only the test moves, it
+// returns at once.
+void WaitForEventOrTimeout(int ms);
 
 // One step: every waiting event, then (queue empty) one idle call or, after
 // idle said false, a short wait.  False once the loop is over.

@@ -11,6 +11,35 @@
 
 namespace plat {
 
+namespace {
+
+// ALSA's library writes its own error lines to standard error when SDL
+// probes devices that are not there; the game reports a missing device
+// itself, once.  The library is the one SDL loads at run time, so its
+// error handler is replaced through the same loader before SDL opens it.
+void SilentAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+void QuietAlsaErrors()
+{
+    static const bool done = [] {
+        using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+        using SetHandler = int (*)(Handler);
+        void* library = SDL_LoadObject("libasound.so.2");
+        if (!library) {
+            SDL_ClearError();
+            return true;
+        }
+        // Kept loaded: the handler must stay in place for SDL's use.
+        if (auto set = reinterpret_cast<SetHandler>(SDL_LoadFunction(library, "snd_lib_error_set_handler")))
+            set(&SilentAlsaError);
+        SDL_ClearError();
+        return true;
+    }();
+    (void)done;
+}
+
+}  // namespace
+
 bool WaveFormat::IsPlayablePcm() const
 {
     if (formatTag != 1 || (channels != 1 && channels != 2))
@@ -326,6 +355,7 @@ std::unique_ptr<SoundDevice> SoundDevice::Create(std::string* error)
         device->m_headless = true;
         return device;
     }
+    QuietAlsaErrors();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         if (error)
             *error = SDL_GetError();

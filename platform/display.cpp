@@ -65,7 +65,7 @@ int Surface::Unlock()
 {
     if (!m_locked) return DDERR_NOTLOCKED;
     m_locked = false;
-    if (m_primary) m_display->MarkPrimaryDirty();
+    Changed(nullptr);
     return DD_OK;
 }
 
@@ -116,7 +116,7 @@ int Surface::Blt(const Rect* dstRect, Surface* src, const Rect* srcRect, unsigne
                               static_cast<size_t>(s.left) * bpp;
         std::memmove(to, from, rowBytes);
     }
-    if (m_primary) m_display->MarkPrimaryDirty();
+    Changed(&d);
     return DD_OK;
 }
 
@@ -135,7 +135,7 @@ int Surface::ColorFill(const Rect* rect, uint32_t value)
             for (int x = r.left; x < r.right; ++x) std::memcpy(row + 2 * x, &v, 2);
         }
     }
-    if (m_primary) m_display->MarkPrimaryDirty();
+    Changed(&r);
     return DD_OK;
 }
 
@@ -154,7 +154,7 @@ int Surface::Flip(unsigned /*flags*/)
         return DDERR_SURFACEBUSY;
     }
     Swap(*m_attached);
-    m_display->MarkPrimaryDirty();
+    Changed(nullptr);
     m_display->Present();
     return DD_OK;
 }
@@ -176,7 +176,7 @@ int Surface::ReleaseDC(DC* dc)
     if (!dc || dc != m_dc) return DDERR_INVALIDPARAMS;
     delete m_dc;
     m_dc = nullptr;
-    if (m_primary) m_display->MarkPrimaryDirty();
+    Changed(nullptr);
     return DD_OK;
 }
 
@@ -205,6 +205,16 @@ uint32_t Surface::PixelRgb(int x, int y) const
     return channel(m_format.redMask) << 16 | channel(m_format.greenMask) << 8 | channel(m_format.blueMask);
 }
 
+void Surface::MarkChanged(const Rect* rect) { Changed(rect); }
+
+void Surface::Changed(const Rect* rect)
+{
+    if (m_primary)
+        m_display->MarkPrimaryDirty(rect);
+    else if (m_display->m_band.get() == this)
+        m_display->MarkBandDirty();
+}
+
 bool Surface::SaveToPng(const std::string& path) const { return SaveSurfacePng(*this, path); }
 
 // ---------------------------------------------------------------- Display
@@ -219,6 +229,7 @@ Display::Display(const DisplayOptions& options) : m_options(options)
             if (end != env && v > 0 && v <= 0xFFFFFFFFull) m_options.videoMemoryBytes = static_cast<uint32_t>(v);
         }
     }
+    m_options.topBand = std::clamp(m_options.topBand, 0, 240);
     m_format.bitCount = 16;
     if (m_options.format555) {
         m_format.redMask = 0x7C00;
@@ -229,6 +240,39 @@ Display::Display(const DisplayOptions& options) : m_options(options)
         m_format.greenMask = 0x07E0;
         m_format.blueMask = 0x001F;
     }
+}
+
+void Display::CreateBand()
+{
+    if (m_options.topBand > 0 && !m_band) m_band.reset(new Surface(this, 640, m_options.topBand, m_format, false));
+}
+
+void Display::SurfaceDeleter::operator()(Surface* s) const { delete s; }
+
+void Display::MarkPrimaryDirty(const Rect* rect)
+{
+    m_primaryDirty = true;
+    if (!rect) {
+        std::fill(m_dirtyCells.begin(), m_dirtyCells.end(), uint8_t(1));
+        return;
+    }
+    const int left = std::max(rect->left, 0) / kCellSize, top = std::max(rect->top, 0) / kCellSize;
+    const int right = std::min((rect->right + kCellSize - 1) / kCellSize, kCellCols);
+    const int bottom = std::min((rect->bottom + kCellSize - 1) / kCellSize, kCellRows);
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) m_dirtyCells[size_t(y) * kCellCols + x] = 1;
+}
+
+int Display::Changes::Count() const { return int(std::count(cells.begin(), cells.end(), uint8_t(1))); }
+
+Display::Changes Display::TakeChanges()
+{
+    Changes changes;
+    changes.cells.assign(m_dirtyCells.size(), 0);
+    changes.cells.swap(m_dirtyCells);
+    changes.band = m_bandDirty;
+    m_bandDirty = false;
+    return changes;
 }
 
 Display::~Display()
@@ -292,7 +336,7 @@ int Display::CreatePrimarySurface(int backBuffers, Surface** out)
         primary->m_attached = back;
     }
     m_primary = primary;
-    m_primaryDirty = true;
+    MarkPrimaryDirty(nullptr);
     if (m_options.surfaceCreated) {
         const int answer = m_options.surfaceCreated(primary);
         if (answer != DD_OK) {
@@ -352,7 +396,7 @@ void Display::Present()
 {
     if (!m_primaryDirty) return;
     m_primaryDirty = false;
-    PresentNow();
+    PresentChanges();
 }
 
 }  // namespace plat

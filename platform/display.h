@@ -5,8 +5,11 @@
 // answers mirror what a video driver gives: a surface can be lost (it must
 // be restored and redrawn) or still busy.  Two backends:
 //   - SDL2: one window; the primary surface is presented through a streaming
-//     texture at logical size 640x480, scaled by whole multiples with black
-//     bars.  Full screen uses the desktop's mode; windowed mode is a window.
+//     texture that fills whatever window the system gives: scaled by whole
+//     multiples with black bars, or scaled down to fit a window smaller than
+//     the picture.  Only the changed 32-pixel cells are uploaded.  Pointer
+//     positions are mapped back through the same scaling (WindowToPicture).
+//     Full screen uses the desktop's mode; windowed mode is a window.
 //   - headless: surfaces in memory only, 5-6-5 or 5-5-5 on request, lost
 //     surfaces and busy answers can be injected, any surface can be saved as
 //     a PNG file.  Used by tests and benchmarks.
@@ -117,6 +120,10 @@ public:
     const uint8_t* Memory() const { return m_pixels.data(); }
     int PitchBytes() const { return m_pitch; }
 
+    // Code that writes through Memory() says what it changed (the whole
+    // surface when null), so that a shown surface is shown again.
+    void MarkChanged(const Rect* rect = nullptr);
+
     // Writes the surface as an RGB PNG file (tests).  16-bit surfaces only.
     bool SaveToPng(const std::string& path) const;
     // The pixel at (x, y) as 8-bit red, green, blue packed 0x00RRGGBB
@@ -132,6 +139,7 @@ public:
 private:
     friend class Display;
     Surface(Display* display, int width, int height, const SurfacePixelFormat& format, bool primary);
+    void Changed(const Rect* rect);
     void Swap(Surface& other);
 
     Display* m_display;
@@ -157,6 +165,10 @@ struct DisplayOptions {
     // GRIMVAST_VIDEO_MEMORY (bytes) or else 16 MiB.
     uint32_t videoMemoryBytes = 0;
     std::string title = "Grimvast";
+    // Rows of a strip shown above the picture (the test mode's menu bar):
+    // the window is that much taller and the strip shows BandSurface().
+    // A window only: the headless display has no strip.
+    int topBand = 0;
     // Testing hook: called with every new surface (a flipping primary with
     // its back buffer attached).  An answer other than DD_OK releases the
     // surface and fails the creation with that answer; tests use it to
@@ -206,15 +218,56 @@ public:
     virtual bool CaptureFrame(std::vector<uint32_t>* pixels, int* width, int* height) = 0;
 
     // SDL window id for the event loop (0 when headless).  Mouse events of
-    // that window arrive in 640x480 logical coordinates (SDL scales them).
+    // that window arrive in window coordinates (see WindowToPicture).
     virtual uint32_t WindowId() const { return 0; }
     // The SDL_Window* (null when headless).
     virtual void* NativeWindow() const { return nullptr; }
     bool IsFullScreen() const { return m_options.fullScreen; }
 
+    // The strip above the picture (640 x topBand, 16-bit), null without one.
+    Surface* BandSurface() const { return m_band.get(); }
+    int TopBand() const { return m_band ? m_options.topBand : 0; }
+    // Maps a point of the window (SDL's window coordinates) to the 640x480
+    // picture: through the scaling and bars the picture is shown with, and
+    // above the strip, so that the strip's rows have negative y.  Points in
+    // the bars map outside the picture.  Headless: the same point.
+    virtual void WindowToPicture(int wx, int wy, int* x, int* y) const
+    {
+        *x = wx;
+        *y = wy;
+    }
+    // The inverse: the window point at the middle of the picture's pixel
+    // (x, y), so that WindowToPicture gives (x, y) back.  Headless: the same
+    // point.
+    virtual void PictureToWindow(int x, int y, int* wx, int* wy) const
+    {
+        *wx = x;
+        *wy = y;
+    }
+
+    // The 32-pixel cells of the primary surface changed since the last
+    // present (20 x 15, row by row), and whether the strip changed; a
+    // backend uploads only these.  Cleared by TakeChanges.
+    static constexpr int kCellSize = 32;
+    static constexpr int kCellCols = 640 / kCellSize;
+    static constexpr int kCellRows = 480 / kCellSize;
+    struct Changes {
+        std::vector<uint8_t> cells;   // kCellCols * kCellRows flags
+        bool band = false;
+        int Count() const;
+    };
+    Changes TakeChanges();
+
 protected:
     explicit Display(const DisplayOptions& options);
-    void MarkPrimaryDirty() { m_primaryDirty = true; }
+    // What Present does once something was drawn on the primary surface or
+    // the strip: a backend may leave the window alone when the pixels came
+    // out the same as shown.
+    virtual void PresentChanges() { PresentNow(); }
+    void MarkPrimaryDirty(const Rect* rect = nullptr);
+    void MarkBandDirty() { m_bandDirty = m_primaryDirty = true; }
+    // Makes the strip's surface (backends that show one).
+    void CreateBand();
     Surface* Primary() const { return m_primary; }
 
     DisplayOptions m_options;
@@ -222,6 +275,12 @@ protected:
     Surface* m_primary = nullptr;
     std::vector<Surface*> m_surfaces;  // every open surface, back buffers too
     bool m_primaryDirty = false;
+    std::vector<uint8_t> m_dirtyCells = std::vector<uint8_t>(size_t(kCellCols) * kCellRows, 1);
+    bool m_bandDirty = true;
+    struct SurfaceDeleter {
+        void operator()(Surface* s) const;
+    };
+    std::unique_ptr<Surface, SurfaceDeleter> m_band;
     int m_presentCount = 0;
 
     friend class Surface;

@@ -18,12 +18,18 @@ public:
     bool CaptureFrame(std::vector<uint32_t>* pixels, int* width, int* height) override
     {
         if (!pixels || !m_primary) return false;
+        // The strip above the picture, then the picture.
         const Surface& p = *m_primary;
-        pixels->resize(static_cast<size_t>(p.Width()) * p.Height());
+        const Surface* band = BandSurface();
+        const int top = band ? band->Height() : 0;
+        pixels->resize(static_cast<size_t>(p.Width()) * (p.Height() + top));
+        for (int y = 0; y < top; ++y)
+            for (int x = 0; x < p.Width(); ++x) (*pixels)[static_cast<size_t>(y) * p.Width() + x] = band->PixelRgb(x, y);
         for (int y = 0; y < p.Height(); ++y)
-            for (int x = 0; x < p.Width(); ++x) (*pixels)[static_cast<size_t>(y) * p.Width() + x] = p.PixelRgb(x, y);
+            for (int x = 0; x < p.Width(); ++x)
+                (*pixels)[static_cast<size_t>(y + top) * p.Width() + x] = p.PixelRgb(x, y);
         if (width) *width = p.Width();
-        if (height) *height = p.Height();
+        if (height) *height = p.Height() + top;
         return true;
     }
 };

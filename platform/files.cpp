@@ -239,6 +239,72 @@ bool ReadWholeFile(std::string_view gamePath, std::vector<uint8_t>& out)
     return true;
 }
 
+namespace {
+
+std::mutex g_redirectMutex;
+std::string g_redirectDevice;
+
+// A new file of a unique name beside the host path `host`; its descriptor,
+// or -1.  Under a test redirect the descriptor writes into the device.
+int MakeFileBeside(const std::string& host, std::string* temp)
+{
+    *temp = host + ".tmpXXXXXX";
+    const int fd = ::mkstemp(temp->data());
+    if (fd < 0)
+        return -1;
+    std::string device;
+    {
+        std::lock_guard<std::mutex> lock(g_redirectMutex);
+        device = g_redirectDevice;
+    }
+    if (!device.empty()) {
+        const int dev = ::open(device.c_str(), O_RDWR);
+        if (dev < 0 || ::dup2(dev, fd) < 0) {
+            if (dev >= 0)
+                ::close(dev);
+            ::close(fd);
+            ::unlink(temp->c_str());
+            return -1;
+        }
+        ::close(dev);
+    }
+    ForgetDirectoryOf(host);
+    return fd;
+}
+
+}  // namespace
+
+void RedirectFilesBesideForTests(const char* device)
+{
+    std::lock_guard<std::mutex> lock(g_redirectMutex);
+    g_redirectDevice = device ? device : "";
+}
+
+FILE* CreateFileBeside(std::string_view gamePath, std::string* hostPath)
+{
+    const std::string host = ResolvePath(gamePath);
+    struct stat st;
+    mode_t mode = 0644;
+    if (::stat(host.c_str(), &st) == 0)
+        mode = st.st_mode & 07777;
+    std::string temp;
+    const int fd = MakeFileBeside(host, &temp);
+    if (fd < 0)
+        return nullptr;
+    // fchmod fails on a device standing in for the file: the mode then stays.
+    (void)::fchmod(fd, mode);
+    FILE* f = ::fdopen(fd, "w+b");
+    if (!f) {
+        ::close(fd);
+        ::unlink(temp.c_str());
+        ForgetDirectoryOf(host);
+        return nullptr;
+    }
+    if (hostPath)
+        *hostPath = temp;
+    return f;
+}
+
 bool WriteFileAtomic(std::string_view gamePath, const void* data, size_t size)
 {
     const std::string host = ResolvePath(gamePath);
@@ -249,8 +315,8 @@ bool WriteFileAtomic(std::string_view gamePath, const void* data, size_t size)
             return false;   // a directory, or a read-only file the game may not replace
         mode = st.st_mode & 07777;
     }
-    std::string temp = host + ".tmpXXXXXX";
-    const int fd = ::mkstemp(temp.data());
+    std::string temp;
+    const int fd = MakeFileBeside(host, &temp);
     if (fd < 0)
         return false;
     bool ok = true;

@@ -29,6 +29,16 @@ bool ReadWholeFile(std::string_view gamePath, std::vector<uint8_t>& out);
 // Replace-by-rename: writes a temporary file beside the target, then renames
 // it over the target, so a crash never leaves a half-written file.
 bool WriteFileAtomic(std::string_view gamePath, const void* data, size_t size);
+// Creates a new file of a unique name beside the target (its name followed by
+// ".tmp" and six random characters), open for writing and reading ("w+b"),
+// with the target's permissions (0644 when the target is missing).  Never
+// touches an existing file.  `*hostPath` gets the new file's host path; null
+// when it cannot be created.
+FILE* CreateFileBeside(std::string_view gamePath, std::string* hostPath);
+// Tests of failing disks: every file made beside a target from now on (by
+// CreateFileBeside and WriteFileAtomic) keeps its name but writes into this
+// device, such as "/dev/full"; null makes them ordinary files again.
+void RedirectFilesBesideForTests(const char* device);
 bool CopyFile(std::string_view from, std::string_view to, bool failIfExists);
 bool DeleteFile(std::string_view gamePath);
 bool RenameFile(std::string_view from, std::string_view to);   // never over an existing file

@@ -278,14 +278,20 @@ void MenuBar::RestoreUnder(Surface* target)
         for (int y = 0; y < r.Height(); ++y)
             std::memcpy(target->Memory() + size_t(r.top + y) * target->PitchBytes() + size_t(r.left) * 2,
                         &m_saved[size_t(y) * rowBytes], size_t(rowBytes));
+        target->MarkChanged(&r);
     }
     m_saved.clear();
     m_savedRect = {};
 }
 
-bool MenuBar::Draw(Surface* target)
+bool MenuBar::Draw(Surface* target) { return DrawOn(target, target, 0); }
+
+bool MenuBar::Draw(Surface* bar, Surface* below) { return DrawOn(bar, below, kBarHeight); }
+
+bool MenuBar::DrawOn(Surface* target, Surface* below, int shift)
 {
-    if (!target || target->Format().bitCount != 16 || target->Height() < kBarHeight)
+    if (!target || target->Format().bitCount != 16 || target->Height() < kBarHeight || !below ||
+        below->Format().bitCount != 16)
         return false;
     const size_t barRowBytes = size_t(std::min(m_width, target->Width())) * 2;
     auto barIntact = [&] {
@@ -301,21 +307,28 @@ bool MenuBar::Draw(Surface* target)
         return false;
     const SurfacePixelFormat& format = target->Format();
     auto pixel = [&](uint32_t colorRef) { return ColorRefToPixel(colorRef, format); };
-    auto fill = [&](Rect r, uint32_t colorRef) {
-        r = Clip(r, target);
+    auto fillOn = [&](Surface* on, Rect r, uint32_t colorRef) {
+        r = Clip(r, on);
         if (r.Width() > 0 && r.Height() > 0)
-            target->ColorFill(&r, pixel(colorRef));
+            on->ColorFill(&r, pixel(colorRef));
+    };
+    auto fill = [&](Rect r, uint32_t colorRef) { fillOn(target, r, colorRef); };
+    // The pulled-down menu in the coordinates of the surface it is drawn on.
+    auto down = [shift](Rect r) {
+        r.top -= shift;
+        r.bottom -= shift;
+        return r;
     };
 
     // A menu that moved or closed gives its pixels back first.
-    const Rect drop = DropdownRect(m_open);
-    const Rect clippedDrop = Clip(drop, target);
+    const Rect drop = down(DropdownRect(m_open));
+    const Rect clippedDrop = Clip(drop, below);
     if (!m_saved.empty() &&
         (!IsOpen() || clippedDrop.left != m_savedRect.left || clippedDrop.top != m_savedRect.top ||
          clippedDrop.right != m_savedRect.right || clippedDrop.bottom != m_savedRect.bottom))
-        RestoreUnder(target);
+        RestoreUnder(below);
     if (IsOpen() && m_saved.empty())
-        SaveUnder(target, drop);
+        SaveUnder(below, drop);
 
     DC dc(target->Memory(), target->Width(), target->Height(), target->PitchBytes(), format);
     dc.SelectFont(m_font);
@@ -332,6 +345,8 @@ bool MenuBar::Draw(Surface* target)
         dc.SetTextColor(open ? kHighlightText : kText);
         dc.TextOut(r.left + kTitlePad, r.top + (r.Height() - textHeight) / 2, m_menus[size_t(i)].title);
     }
+    Rect barRect = BarRect();
+    target->MarkChanged(&barRect);
     auto finish = [&] {
         m_barPixels.resize(barRowBytes * kBarHeight);
         for (int y = 0; y < kBarHeight; ++y)
@@ -344,22 +359,26 @@ bool MenuBar::Draw(Surface* target)
     if (!IsOpen())
         return finish();
 
-    fill(drop, kShadow);
-    fill({drop.left + 1, drop.top + 1, drop.right - 1, drop.bottom - 1}, kFace);
+    DC menuDc(below->Memory(), below->Width(), below->Height(), below->PitchBytes(), format);
+    menuDc.SelectFont(m_font);
+    menuDc.SetBkMode(TRANSPARENT);
+    fillOn(below, drop, kShadow);
+    fillOn(below, {drop.left + 1, drop.top + 1, drop.right - 1, drop.bottom - 1}, kFace);
     const auto& items = m_menus[size_t(m_open)].items;
     for (int i = 0; i < int(items.size()); ++i) {
-        const Rect r = ItemRect(m_open, i);
+        const Rect r = down(ItemRect(m_open, i));
         if (items[size_t(i)].text.empty()) {
             const int mid = (r.top + r.bottom) / 2;
-            fill({r.left + 2, mid, r.right - 2, mid + 1}, kShadow);
+            fillOn(below, {r.left + 2, mid, r.right - 2, mid + 1}, kShadow);
             continue;
         }
         const bool hot = i == m_hot;
         if (hot)
-            fill(r, kHighlight);
-        dc.SetTextColor(hot ? kHighlightText : kText);
-        dc.TextOut(r.left + kItemPad - 2, r.top + (r.Height() - textHeight) / 2, items[size_t(i)].text);
+            fillOn(below, r, kHighlight);
+        menuDc.SetTextColor(hot ? kHighlightText : kText);
+        menuDc.TextOut(r.left + kItemPad - 2, r.top + (r.Height() - textHeight) / 2, items[size_t(i)].text);
     }
+    below->MarkChanged(&drop);
     return finish();
 }
 

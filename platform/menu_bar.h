@@ -1,9 +1,9 @@
 // A window menu bar drawn by the program itself (SDL has no native menus).
 //
 // The bar is a strip across the top of the 640 by 480 picture, drawn over
-// the primary surface before each present; a pulled-down menu is drawn
-// below its title, and the pixels it covers are saved first and put back
-// when it closes.  While a menu is pulled down the menu is modal: the
+// the primary surface before each present, or on a strip of its own above
+// the picture; a pulled-down menu is drawn below its title, and the pixels
+// it covers are saved first and put back when it closes.  While a menu is pulled down the menu is modal: the
 // caller stops its idle work until it closes, as a window menu does.
 //
 // Mouse: a press on a title pulls its menu down (a press on the open
@@ -75,9 +75,15 @@ public:
     // surface is not touched) when the menus did not change and the bar's
     // pixels on the surface are still as last drawn; true when it drew.
     bool Draw(Surface* target);
+    // The same with the bar on a strip of its own (`bar`, at least
+    // kBarHeight rows) and the pulled-down menu on `below`, the picture
+    // under the strip: a menu at bar coordinate y is drawn at row
+    // y - kBarHeight there.
+    bool Draw(Surface* bar, Surface* below);
 
 private:
     void Choose(int item, int* command);
+    bool DrawOn(Surface* bar, Surface* below, int shift);
     void RestoreUnder(Surface* target);
     void SaveUnder(Surface* target, const Rect& rect);
     void MoveHot(int step);

@@ -9,18 +9,30 @@
 // Control messages, first byte the kind, little-endian:
 //   1 hello       joiner -> host   u32 magic, u64 instance, u16 listen port
 //   2 welcome     host -> joiner   u32 your id, u32 host id, session, u8 n,
-//                                  n x (u32 id, u8 has player, name, u32 ip, u16 port)
+//                                  n x (u32 id, u8 has player, name, u32 ip, u16 port),
+//                                  u8 host has player, host name, u64 your secret
 //   3 refuse      host -> joiner   u32 result
-//   4 mesh hello  node -> node     u32 magic, u64 instance, u32 id, u16 listen port
+//   4 mesh hello  node -> node     u32 magic, u64 instance, u32 id, u16 listen port,
+//                                  u64 secret
 //   5 player      node -> all      u32 id, name
 //   6 player gone node -> all      u32 id
 //   7 session     host -> all      session
+//   8 expect      host -> all      u32 id, u64 secret (a joiner about to say hello)
 // A name is u8 length + bytes; a session is u64 instance, u32 flags, max,
 // current, user1, user2, next id, name.
 //
+// Ids are bound to connections.  The host's connection is the one a joiner
+// opened and was welcomed over; everybody else's id is taken from a mesh
+// hello only when it carries the secret the host handed that joiner with its
+// welcome and announced to the others ("expect"), and only once.  So nobody
+// who merely knows the session (its instance is public) can speak for an
+// existing player or for the host.  Per connection at most
+// kMaxInboxPerPeer game messages wait to be received; more are dropped.
+//
 // Sessions are found by a raw datagram outside ENet's protocol ("GVNQ" + u32
 // magic) that the host answers ("GVNR" + u32 magic + session) from its ENet
-// socket; ENet's intercept hook hands such datagrams to us.
+// socket; ENet's intercept hook hands such datagrams to us.  Each address is
+// answered at most kQueryAnswersPerSecond times a second.
 #include <enet/enet.h>
 
 #include <algorithm>
@@ -29,6 +41,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <random>
 
 #include "platform/clock.h"
 #include "platform/net_transport.h"
@@ -41,6 +54,9 @@ constexpr uint32_t kMagic = 0x314E5647;   // "GVN1"
 constexpr int kChannels = 3;
 constexpr int kJoinTimeoutMs = 5000;
 constexpr uint32_t kPeerTimeoutMs = 8000;  // a silent peer is gone after this
+constexpr size_t kMaxInboxPerPeer = 4096;  // game messages waiting from one peer
+constexpr int kQueryAnswersPerSecond = 4;  // session query answers per address
+constexpr size_t kMaxExpected = 64;        // announced joiners not yet met
 
 enum : uint8_t {
     kHello = 1,
@@ -50,6 +66,7 @@ enum : uint8_t {
     kPlayer = 5,
     kPlayerGone = 6,
     kSessionUpdate = 7,
+    kExpect = 8,
 };
 
 // ---- byte helpers ----
@@ -116,6 +133,16 @@ NetSessionDesc ReadSession(Reader& r, uint32_t* nextId)
     return d;
 }
 
+// A host's answer to a session query; false for anything else.
+bool ReadQueryReply(const uint8_t* data, size_t size, NetSessionDesc* d)
+{
+    Reader r{data, size};
+    const bool tagged = r.U8() == 'G' && r.U8() == 'V' && r.U8() == 'N' && r.U8() == 'R';
+    if (!tagged || r.U32() != kMagic) return false;
+    *d = ReadSession(r, nullptr);
+    return r.ok;
+}
+
 // The host's answer to a joiner.
 struct Welcome {
     struct Other {
@@ -132,6 +159,7 @@ struct Welcome {
     std::vector<Other> others;
     bool hostHasPlayer = false;
     std::string hostName;
+    uint64_t secret = 0;
 };
 
 // False for a truncated message, ids of 0, repeated ids, or more nodes than
@@ -156,6 +184,7 @@ bool ReadWelcome(Reader& r, Welcome* w)
     }
     w->hostHasPlayer = r.U8() != 0;
     w->hostName = r.Name();
+    w->secret = r.U64();
     if (!r.ok) return false;
     std::sort(ids.begin(), ids.end());
     return ids.front() != 0 && std::adjacent_find(ids.begin(), ids.end()) == ids.end();
@@ -190,6 +219,15 @@ bool ParseAddress(const std::string& text, uint16_t defaultPort, ENetAddress* ou
     return true;
 }
 
+// A secret no peer can guess, from the system's random source.
+uint64_t NewSecret()
+{
+    std::random_device rd;
+    uint64_t v = 0;
+    while (v == 0) v = static_cast<uint64_t>(rd()) << 32 ^ rd();
+    return v;
+}
+
 bool InitEnet()
 {
     static bool ok = enet_initialize() == 0;
@@ -201,6 +239,9 @@ struct PeerInfo {
     bool hasPlayer = false;
     std::string name;
     uint16_t listenPort = 0;
+    // A mesh hello that came before the host announced its sender.
+    uint32_t claimedId = 0;
+    uint64_t claimedSecret = 0;
 };
 
 class EnetTransport;
@@ -262,15 +303,13 @@ public:
             ENetBuffer rb{data, sizeof data};
             const int n = enet_socket_receive(s, &from, &rb, 1);
             if (n > 0) {
-                Reader r{data, static_cast<size_t>(n)};
-                const bool tagged = r.U8() == 'G' && r.U8() == 'V' && r.U8() == 'N' && r.U8() == 'R';
-                if (tagged && r.U32() == kMagic) {
-                    NetSessionDesc d = ReadSession(r, nullptr);
+                NetSessionDesc d;
+                if (ReadQueryReply(data, static_cast<size_t>(n), &d)) {
                     d.address = AddressText(from);
                     const bool seen = std::any_of(out->begin(), out->end(), [&](const NetSessionDesc& e) {
                         return e.instance == d.instance;
                     });
-                    if (r.ok && !seen) out->push_back(d);
+                    if (!seen) out->push_back(d);
                 }
                 continue;
             }
@@ -383,6 +422,10 @@ public:
         if (m_inbox.empty()) return m_inSession ? kNetNoMessages : kNetFail;
         *out = std::move(m_inbox.front());
         m_inbox.pop_front();
+        if (out->from != 0) {
+            auto it = m_inboxCount.find(out->from);
+            if (it != m_inboxCount.end() && --it->second == 0) m_inboxCount.erase(it);
+        }
         return kNetOk;
     }
 
@@ -429,6 +472,9 @@ public:
         m_hasPlayer = false;
         m_localId = m_hostId = 0;
         m_inbox.clear();
+        m_inboxCount.clear();
+        m_expected.clear();
+        m_secret = 0;
     }
 
     // Raw datagrams: session queries, answered by the host.
@@ -437,7 +483,7 @@ public:
         if (r.n < 8) return 0;
         if (!(r.U8() == 'G' && r.U8() == 'V' && r.U8() == 'N' && r.U8() == 'Q')) return 0;
         if (r.U32() != kMagic) return 1;
-        if (IsHost()) {
+        if (IsHost() && MayAnswer(host->receivedAddress.host)) {
             Writer w;
             w.U8('G'); w.U8('V'); w.U8('N'); w.U8('R');
             w.U32(kMagic);
@@ -448,7 +494,83 @@ public:
         return 1;
     }
 
+    // See FeedNetControlForCheck.
+    void FeedForCheck(const uint8_t* data, size_t size) {
+        if (size < 1) return;
+        if (!m_host && !OpenHost(0)) return;
+        m_checkOnly = true;
+        constexpr uint64_t kInstance = 0x1234567890ULL;
+        const bool host = (data[0] & 1) == 0;
+        m_desc = NetSessionDesc{};
+        m_desc.maxPlayers = 8;
+        m_desc.flags = 0;
+        m_desc.instance = kInstance;
+        m_desc.currentPlayers = 1;
+        m_hasPlayer = true;
+        m_name = "local";
+        m_inSession = host;
+        m_localId = host ? 1 : 0;
+        m_hostId = host ? 1 : 0;
+        m_nextId = 2;
+        m_joining = !host;
+        m_wantInstance = kInstance;
+        ENetPeer* peers[4];
+        for (int i = 0; i < 4; ++i) peers[i] = &m_host->peers[i];
+        m_joinHost = host ? nullptr : peers[0];
+        size_t at = 1;
+        while (at + 2 <= size) {
+            const uint8_t route = data[at];
+            const size_t n = std::min<size_t>(data[at + 1], size - at - 2);
+            const uint8_t* msg = data + at + 2;
+            at += 2 + n;
+            ENetPeer* peer = peers[route & 3];
+            if (route & 0x80) {
+                // A raw datagram on the socket: a session query.
+                m_host->receivedData = const_cast<uint8_t*>(msg);
+                m_host->receivedDataLength = n;
+                m_host->receivedAddress = ENetAddress{};
+                // From 127.0.0.x: the answer goes to this machine's discard port.
+                m_host->receivedAddress.host = ENET_HOST_TO_NET_32(0x7F000000u | (route & 0x3Fu));
+                m_host->receivedAddress.port = 9;
+                Intercept(m_host, nullptr);
+                NetSessionDesc d;
+                (void)ReadQueryReply(msg, n, &d);
+            } else if (route & 0x40) {
+                HandleGame(peer, msg, n);
+            } else {
+                HandleControl(peer, msg, n);
+            }
+            if (!m_joining && !host) m_inSession = m_joinResult == kNetOk;
+        }
+        NetMessage m;
+        while (Receive(&m) == kNetOk) {
+        }
+        for (size_t i = 0; i < m_host->peerCount; ++i) enet_peer_reset(&m_host->peers[i]);
+        m_peers.clear();
+        m_pendingMesh.clear();
+        m_inbox.clear();
+        m_inboxCount.clear();
+        m_expected.clear();
+        m_queries.clear();
+        m_inSession = m_joining = false;
+        m_joinHost = nullptr;
+        m_secret = 0;
+    }
+
 private:
+    // The answer budget of a querying address: kQueryAnswersPerSecond in
+    // every second.  The table is emptied when it grows beyond reason.
+    bool MayAnswer(uint32_t address) {
+        const uint32_t now = GetTickCount();
+        if (m_queries.size() > 1024) m_queries.clear();
+        auto& [since, count] = m_queries[address];
+        if (count == 0 || now - since >= 1000) {
+            since = now;
+            count = 0;
+        }
+        return ++count <= kQueryAnswersPerSecond;
+    }
+
     bool OpenHost(uint16_t port) {
         if (!InitEnet()) return false;
         ENetAddress a{};
@@ -555,6 +677,7 @@ private:
                 w.U64(m_desc.instance);
                 w.U32(m_localId);
                 w.U16(ListenPort());
+                w.U64(m_secret);
                 SendControl(e.peer, w);
                 m_peers[e.peer] = m_pendingMesh[e.peer];
                 m_pendingMesh.erase(e.peer);
@@ -581,6 +704,9 @@ private:
         Reader r{data, n};
         const uint32_t to = r.U32();
         if (to != m_localId) return;
+        size_t& waiting = m_inboxCount[it->second.id];
+        if (waiting >= kMaxInboxPerPeer) return;
+        ++waiting;
         NetMessage m;
         m.from = it->second.id;
         m.to = to;
@@ -610,6 +736,15 @@ private:
                 enet_peer_disconnect_later(peer, 0);
                 return;
             }
+            // The members learn the newcomer's secret before it can reach
+            // them: their connections to this host were made earlier.
+            const uint64_t secret = NewSecret();
+            Writer expect;
+            expect.U8(kExpect);
+            expect.U32(m_nextId);
+            expect.U64(secret);
+            for (auto& [p, i] : m_peers)
+                if (p != peer && i.id != 0) SendControl(p, expect);
             Writer w;
             w.U8(kWelcome);
             w.U32(m_nextId);
@@ -630,6 +765,7 @@ private:
             }
             w.U8(m_hasPlayer ? 1 : 0);
             w.Name(m_name);
+            w.U64(secret);
             SendControl(peer, w);
             SendSessionUpdate();
             break;
@@ -644,6 +780,7 @@ private:
             }
             m_localId = w.you;
             m_hostId = w.hostId;
+            m_secret = w.secret;
             m_nextId = std::max(w.nextId, w.you + 1);
             m_desc = w.session;
             info.id = w.hostId;
@@ -653,7 +790,7 @@ private:
                 ENetAddress a{};
                 a.host = o.ip;
                 a.port = o.port;
-                ENetPeer* p = enet_host_connect(m_host, &a, kChannels, 0);
+                ENetPeer* p = m_checkOnly ? nullptr : enet_host_connect(m_host, &a, kChannels, 0);
                 if (!p) continue;
                 PeerInfo pi;
                 pi.id = o.id;
@@ -679,14 +816,30 @@ private:
             const uint64_t instance = r.U64();
             const uint32_t id = r.U32();
             const uint16_t port = r.U16();
-            if (!r.ok || magic != kMagic || instance != m_desc.instance || id == 0 ||
-                id == m_localId || info.id != 0) {
+            const uint64_t secret = r.U64();
+            if (!r.ok || magic != kMagic || instance != m_desc.instance || id == 0 || secret == 0 ||
+                id == m_localId || IdBound(id) || info.id != 0 || info.claimedId != 0) {
                 enet_peer_disconnect(peer, 0);
                 return;
             }
-            info.id = id;
             info.listenPort = port;
-            m_nextId = std::max(m_nextId, id + 1);
+            info.claimedId = id;
+            info.claimedSecret = secret;
+            auto it = m_expected.find(id);
+            if (it != m_expected.end()) Bind(peer, info, it->second);
+            break;
+        }
+        case kExpect: {
+            const uint32_t id = r.U32();
+            const uint64_t secret = r.U64();
+            if (!r.ok || info.id == 0 || info.id != m_hostId || id == 0 || secret == 0 || IdBound(id) ||
+                id == m_localId)
+                return;
+            if (m_expected.size() >= kMaxExpected) m_expected.erase(m_expected.begin());
+            m_expected[id] = secret;
+            // The newcomer may have said hello already (and others in its name).
+            for (auto& [p, i] : m_peers)
+                if (i.id == 0 && i.claimedId == id) Bind(p, i, secret);
             break;
         }
         case kPlayer: {
@@ -717,6 +870,26 @@ private:
         default:
             break;
         }
+    }
+
+    bool IdBound(uint32_t id) const {
+        for (auto& [p, i] : m_peers)
+            if (i.id == id) return true;
+        return false;
+    }
+
+    // A peer that claimed an announced id gets it when its secret is the
+    // announced one; otherwise it is sent away.
+    void Bind(ENetPeer* peer, PeerInfo& info, uint64_t secret) {
+        const uint32_t id = info.claimedId;
+        info.claimedId = 0;
+        if (info.claimedSecret != secret || IdBound(id)) {
+            enet_peer_disconnect(peer, 0);
+            return;
+        }
+        m_expected.erase(id);
+        info.id = id;
+        m_nextId = std::max(m_nextId, id + 1);
     }
 
     void HandleGone(ENetPeer* peer) {
@@ -750,6 +923,11 @@ private:
     std::map<ENetPeer*, PeerInfo> m_peers;
     std::map<ENetPeer*, PeerInfo> m_pendingMesh;
     std::deque<NetMessage> m_inbox;
+    std::map<uint32_t, size_t> m_inboxCount;   // waiting game messages by sender
+    std::map<uint32_t, uint64_t> m_expected;   // announced joiners by id: their secrets
+    std::map<uint32_t, std::pair<uint32_t, int>> m_queries;   // address: since, answers
+    uint64_t m_secret = 0;                     // this joiner's, from the welcome
+    bool m_checkOnly = false;                  // fed by FeedNetControlForCheck: connects nowhere
     NetSessionDesc m_desc;
     bool m_inSession = false;
     bool m_hasPlayer = false;
@@ -801,6 +979,12 @@ int DecodeNetControlForCheck(const uint8_t* data, size_t size)
         break;
     }
     return r.ok ? fields : -1;
+}
+
+void FeedNetControlForCheck(const uint8_t* data, size_t size)
+{
+    static EnetTransport* node = new EnetTransport(0);
+    node->FeedForCheck(data, size);
 }
 
 std::unique_ptr<NetTransport> CreateEnetTransport(uint16_t port)

@@ -152,5 +152,13 @@ std::vector<uint8_t> MakeNetSystemMessage(uint32_t type, uint32_t id = 0,
 // (for the fuzz target): the number of names or nodes read, -1 when the
 // message is cut short or malformed.
 int DecodeNetControlForCheck(const uint8_t* data, size_t size);
+// Hands raw bytes to the ENet backend's handlers as they would arrive (for
+// the fuzz target), on one node that listens on a port of its own but
+// connects nowhere.  Byte 0: even for a host, odd for a node joining a host
+// on connection 0.  Then messages: u8 route, u8 length, bytes.  Route bit
+// 0x80: a datagram on the socket (a session query, read as a query's reply
+// too); bit 0x40: a game message; else a control message; bits 0..1 the
+// connection it came over.
+void FeedNetControlForCheck(const uint8_t* data, size_t size);
 
 }  // namespace plat

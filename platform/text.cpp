@@ -407,6 +407,16 @@ inline uint16_t BlendPixel(uint16_t dst, uint16_t src, uint32_t cov, const Surfa
 
 }  // namespace
 
+namespace {
+TextOverflowObserver& OverflowObserver()
+{
+    static TextOverflowObserver observer;
+    return observer;
+}
+}  // namespace
+
+void SetTextOverflowObserver(TextOverflowObserver observer) { OverflowObserver() = std::move(observer); }
+
 bool DC::TextOut(int x, int y, std::string_view text)
 {
     uint8_t* base = m_surface ? m_surface->Memory() : m_pixels;
@@ -422,6 +432,12 @@ bool DC::TextOut(int x, int y, std::string_view text)
     const unsigned v = m_align & 24u;
     if (v == TA_BASELINE) top = y - f->Ascent();
     else if (v == TA_BOTTOM) top = y - ext.cy;
+    if (OverflowObserver() && ext.cx > 0) {
+        const Rect bounds = m_boundsSet ? m_bounds : Rect{0, 0, m_width, m_height};
+        const Rect box{left, top, left + ext.cx, top + ext.cy};
+        if (box.left < bounds.left || box.top < bounds.top || box.right > bounds.right || box.bottom > bounds.bottom)
+            OverflowObserver()(text, box, bounds);
+    }
 
     // Everything drawn stays inside the text's box and the buffer.
     const int64_t boxLeft = std::max<int64_t>(left, 0), boxTop = std::max<int64_t>(top, 0);

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -108,6 +109,13 @@ public:
 
     Surface* GetSurface() const { return m_surface; }
 
+    // The rectangle (buffer coordinates) the text drawn through this DC
+    // belongs to, such as the control or button it labels; the whole buffer
+    // by default.  Text whose box leaves it is reported to the overflow
+    // observer, if one is installed.
+    void SetTextBounds(const Rect& bounds) { m_bounds = bounds; m_boundsSet = true; }
+    void ClearTextBounds() { m_boundsSet = false; }
+
 private:
     Surface* m_surface = nullptr;
     uint8_t* m_pixels = nullptr;
@@ -118,6 +126,14 @@ private:
     uint32_t m_bkColor = 0x00FFFFFF;   // white
     int m_bkMode = OPAQUE;
     unsigned m_align = TA_LEFT | TA_TOP;
+    Rect m_bounds;
+    bool m_boundsSet = false;
 };
+
+// Called for every text drawn whose box (extent at the aligned position)
+// leaves the DC's text bounds, with both rectangles in the DC's buffer
+// coordinates.  For checks over whole screens; null removes it.
+using TextOverflowObserver = std::function<void(std::string_view text, const Rect& box, const Rect& bounds)>;
+void SetTextOverflowObserver(TextOverflowObserver observer);
 
 }  // namespace plat

@@ -94,11 +94,7 @@ bool FrameServices::GetCursorPoint(int* x, int* y)
         return false;
     int wx = 0, wy = 0;
     SDL_GetMouseState(&wx, &wy);
-    float lx = static_cast<float>(wx), ly = static_cast<float>(wy);
-    if (SDL_Renderer* renderer = SDL_GetRenderer(window))
-        SDL_RenderWindowToLogical(renderer, wx, wy, &lx, &ly);
-    *x = static_cast<int>(lx);
-    *y = static_cast<int>(ly);
+    display->WindowToPicture(wx, wy, x, y);
     return true;
 }
 

@@ -80,13 +80,28 @@ int TurnIntervalForKind(int kind)
     return kind == 0 ? 200 : kind == 1 ? 120 : 100;
 }
 
+const char* const kCommandLineHelp =
+    "usage: grimvast [-T] [--booster[=DIR]] [--lobby-host | --lobby-join=ADDRESS] [BATTLE.BFD]\n"
+    "  -T                 test mode: a menu bar instead of the start-up movies and menus\n"
+    "  --booster[=DIR]    open the booster installation before the main menu; it looks for\n"
+    "                     boost*.dta in DIR (else the settings' [Paths] Booster folder),\n"
+    "                     then on the removable media mounted for this user\n"
+    "  --lobby-host       host a network battle as a lobby launch\n"
+    "  --lobby-join=ADDR  join the network battle at ADDR as a lobby launch\n"
+    "  BATTLE.BFD         a battle file opened at start-up\n"
+    "  --help, -h         this text\n";
+
 CommandLineInfo ParseCommandLine(const std::vector<std::string>& args)
 {
+    static const std::string boosterPrefix = "--booster=";
     CommandLineInfo info;
     info.args = args;
     std::string line;
-    for (const std::string& arg : args)
-        line += (line.empty() ? "" : " ") + arg;
+    for (const std::string& arg : args) {
+        // A folder named for the booster is no switch, whatever its letters.
+        const bool boosterFolder = arg.compare(0, boosterPrefix.size(), boosterPrefix) == 0;
+        line += (line.empty() ? "" : " ") + (boosterFolder ? boosterPrefix : arg);
+    }
     // The switch may stand anywhere, in either case; the arguments
     // themselves keep their case.
     info.testMode = ToUpperAscii(line).find("-T") != std::string::npos;
@@ -97,6 +112,11 @@ CommandLineInfo ParseCommandLine(const std::vector<std::string>& args)
         } else if (arg.compare(0, joinPrefix.size(), joinPrefix) == 0) {
             info.lobby.join = true;
             info.lobby.address = arg.substr(joinPrefix.size());
+        } else if (arg == "--booster") {
+            info.booster = true;
+        } else if (arg.compare(0, boosterPrefix.size(), boosterPrefix) == 0) {
+            info.booster = true;
+            info.boosterFolder = arg.substr(boosterPrefix.size());
         } else if (!arg.empty() && arg[0] != '-' && info.fileName.empty()) {
             info.fileName = arg;
         }
@@ -367,7 +387,6 @@ bool CGameApp::InitInstance(const std::vector<std::string>& args)
     }
 
     m_services->LoadNameTables();
-    std::fprintf(stderr, "%s\n", Screens().Describe().c_str());
     // A battle file named on the command line is opened as the document.
     if (!m_commandLine.fileName.empty() && !g_gameDoc.OnOpenDocument(m_commandLine.fileName)) {
         MessageBoxPrintf("%s", g_gameDoc.LastError().c_str());
@@ -512,6 +531,12 @@ bool CGameApp::OnIdle(long)
         StepIntro();
         break;
     case kStateMainMenu: {
+        if (m_commandLine.booster && !m_boosterShown) {
+            // Asked for on the command line: once, before the first menu.
+            m_boosterShown = true;
+            RunScreen(screen::kBoosterDialog);
+            break;
+        }
         // While the menu cannot open, its loop keeps playing rather than
         // restarting on every attempt.
         const bool retrying = m_menuFailed && g_menuSound >= 0;
@@ -687,6 +712,30 @@ void CGameApp::InstallLoopHandlers()
     plat::SetCloseHandler([this] { CloseMainWindow(); });
 }
 
+void CGameApp::DrawMenuBar()
+{
+    if (!m_menuBar || !g_mainFrame || !g_mainFrame->PrimarySurface())
+        return;
+    plat::Display* display = plat::Display::Current();
+    if (plat::Surface* band = display ? display->BandSurface() : nullptr)
+        m_menuBar->Draw(band, g_mainFrame->PrimarySurface());
+    else
+        m_menuBar->Draw(g_mainFrame->PrimarySurface());
+}
+
+bool CGameApp::MenuBarEvent(const SDL_Event& event, int* command)
+{
+    // The bar counts from the top of its strip, which sits above the picture.
+    SDL_Event e = event;
+    const plat::Display* display = plat::Display::Current();
+    const int band = display ? display->TopBand() : 0;
+    if (e.type == SDL_MOUSEMOTION)
+        e.motion.y += band;
+    else if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP)
+        e.button.y += band;
+    return m_menuBar->HandleEvent(e, command);
+}
+
 void CGameApp::OnEvent(const SDL_Event& event)
 {
     // The window is asked for its cursor whenever the mouse moves or
@@ -698,7 +747,7 @@ void CGameApp::OnEvent(const SDL_Event& event)
         g_mainFrame->OnSetCursor();
 
     int command = 0;
-    if (m_menuBar && m_menuBar->HandleEvent(event, &command)) {
+    if (m_menuBar && MenuBarEvent(event, &command)) {
         if (command)
             OnMenuCommand(command);
         return;
@@ -819,10 +868,14 @@ bool CGameApp::IdlePass(long count)
     }
     if (plat::Display* display = plat::Display::Current()) {
         ApplySystemCommands();
-        if (m_menuBar && g_mainFrame && g_mainFrame->PrimarySurface())
-            m_menuBar->Draw(g_mainFrame->PrimarySurface());
+        DrawMenuBar();
         display->Present();
     }
+    // The ticks poll their cadences against the clock: rather than spin
+    // until the next step or frame is due, sleep until then or until input
+    // arrives.
+    if (more && !m_closing && g_mainFrame && !(m_menuBar && m_menuBar->IsOpen()))
+        plat::WaitForEventOrTimeout(g_mainFrame->MsUntilNextTick(g_appState, int(plat::GetTickCount())));
     return more && !m_closing;
 }
 
@@ -842,8 +895,7 @@ void CGameApp::OnMenuCommand(int id)
 {
     // The chosen item's menu has closed: put back what it covered before a
     // screen is drawn over the rest of the picture.
-    if (m_menuBar && g_mainFrame && g_mainFrame->PrimarySurface())
-        m_menuBar->Draw(g_mainFrame->PrimarySurface());
+    DrawMenuBar();
     switch (id) {
     case kCmdGameStart:
         Screens().Run(screen::kMainMenuDialog);

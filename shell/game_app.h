@@ -74,7 +74,13 @@ struct CommandLineInfo {
     bool testMode = false;
     LobbyRequest lobby;
     std::string fileName;            // a document named on the command line
+    // "--booster" or "--booster=DIR": the booster screen opens before the
+    // main menu, looking for a pack in DIR first.
+    bool booster = false;
+    std::string boosterFolder;
 };
+// What --help prints.
+extern const char* const kCommandLineHelp;
 CommandLineInfo ParseCommandLine(const std::vector<std::string>& args);
 
 // Everything the application object calls outside the shell's own files:
@@ -222,6 +228,11 @@ private:
     void CreateFonts();
     void InstallLoopHandlers();
     bool IdlePass(long count);
+    // The test menu bar: drawn on its strip above the picture when the
+    // display has one, else over the picture's top rows; its events are in
+    // the bar's own coordinates.
+    void DrawMenuBar();
+    bool MenuBarEvent(const SDL_Event& event, int* command);
     void OnEvent(const SDL_Event& event);
     // Key presses, characters and releases go to the view as key messages
     // (platform/keys.h).
@@ -254,6 +265,7 @@ private:
     uint32_t m_retryAt = 0;   // tick count before which a failed screen is not retried
     bool m_retryPending = false;
     bool m_menuFailed = false;   // the main menu did not open on the last pass
+    bool m_boosterShown = false;   // the booster screen asked for by --booster has run
     bool m_ownsFrame = false;
     std::unique_ptr<CGameView> m_view;
     uint16_t m_keyMods = 0;        // SDL modifier state as of the last key event

@@ -71,13 +71,13 @@ int EvaluateGameClock(CGameDoc& doc, int now, GameClockServices& services)
     if (doc.lastEvaluation <= 0) doc.lastEvaluation = now;
 
     // Measured at the previous pass, so a warning falls in exactly one pass.
-    const int timeLeft = doc.timeLimit + doc.startTime - doc.lastEvaluation;
+    const int64_t timeLeft = int64_t{doc.timeLimit} + doc.startTime - doc.lastEvaluation;
     const bool timeUp = timeLeft < 1;
     unsigned textId = 0;   // 0: the bare name
 
     // A warning is given in the pass that brings the time left down to or
     // past its mark, so each is given once whatever the spacing of passes.
-    const int leftNow = doc.timeLimit + doc.startTime - now;
+    const int64_t leftNow = int64_t{doc.timeLimit} + doc.startTime - now;
     for (const auto& [mark, text] : {std::pair{kTwoMinutes, kStrTwoMinutesLeft}, std::pair{kOneMinute, kStrOneMinuteLeft}}) {
         if (leftNow <= mark && mark < timeLeft) {
             services.AddMessageId(text);

@@ -160,7 +160,9 @@ void CGameDoc::Serialize(CArchive& ar)
     ar >> briefing >> postText >> author;
     ar >> start >> timeLimit >> startingCredits >> income >> flags >> speed >> turn;
     ar >> steps >> reserved1 >> shadeLevel >> reserved2 >> players;
-    if (ar.Failed() || local < 0 || local > 8 || players < 1 || players > 8) {
+    // Times beyond any battle would overflow the clock's arithmetic.
+    if (ar.Failed() || local < 0 || local > 8 || players < 1 || players > 8 || timeLimit < 0 ||
+        timeLimit > kMaxTimeLimit || start < -kMaxTimeLimit || start > kMaxTimeLimit) {
         ar.SetFailed();
         return;
     }
@@ -221,6 +223,7 @@ void CGameDoc::Serialize(CArchive& ar)
         }
     }
     if (ar.Failed()) return;
+    g_unitTable.MatchMapPlanes();
     // Effects that sit on a unit found none when they were read (the units
     // come after them): they take the unit standing on their cell now.
     for (int slot = 1; slot < kEffectSlots; ++slot) {
@@ -316,14 +319,13 @@ int CGameDoc::SaveBattlefield(const std::string& path, const std::string& entry)
     const std::string entryName = Upper(entry);
     const std::vector<uint8_t> image = StoreImage();
     // The archive is written afresh beside the old one (with the old one's
-    // other battles) and renamed over it: a crash never leaves a half-written
-    // file, and saving the same battle again gives the same file.
-    const std::string temp = file + ".new";
+    // other battles) and renamed over it only when every write succeeded: a
+    // crash or a full disk never leaves a half-written file, and saving the
+    // same battle again gives the same file.
     const size_t slash = file.find_last_of("/\\");
     if (slash != std::string::npos) plat::CreateDirectory(file.substr(0, slash));
-    plat::DeleteFile(temp);
     Datafile out;
-    if (out.Open(temp, "w+b") < 0) {
+    if (out.OpenReplacement(file, false) < 0) {
         m_lastError = plat::ResolvePath(file) + ": cannot be written";
         return 0;
     }
@@ -342,10 +344,9 @@ int CGameDoc::SaveBattlefield(const std::string& path, const std::string& entry)
         old.Close(0);
     }
     if (ok) ok = out.AddData(entryName.c_str(), 1, static_cast<int>(image.size()), image.data(), 0, 0) > 0;
-    out.Close(1);
-    if (!ok || !plat::ReplaceFile(temp, file)) {
+    if (!ok || !out.Commit(1)) {
+        out.CloseNoSort();
         m_lastError = plat::ResolvePath(file) + ": cannot be written";
-        plat::DeleteFile(temp);
         return 0;
     }
     return 1;

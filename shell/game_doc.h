@@ -39,6 +39,10 @@ enum : uint16_t {
     kDocScenarioLocked = 0x80,
 };
 
+// The longest time limit a battle may have, and the furthest its stored start
+// may lie from the game clock (100 hours in ms): a file beyond them is damaged.
+constexpr int32_t kMaxTimeLimit = 100 * 3600 * 1000;
+
 class CGameDoc {
 public:
     CGameDoc();

@@ -1,6 +1,7 @@
 // grimvast: the game's entry point.  Builds the application, runs its loop
 // and does the exit work (options and callsign saved, fonts released)
 // before the process ends.
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -10,8 +11,13 @@
 int main(int argc, char** argv)
 {
     std::vector<std::string> args;
-    for (int i = 1; i < argc; ++i)
+    for (int i = 1; i < argc; ++i) {
         args.emplace_back(argv[i]);
+        if (args.back() == "--help" || args.back() == "-h") {
+            std::fputs(kCommandLineHelp, stdout);
+            return 0;
+        }
+    }
 
     // The screens and button classes of the front end, before start-up
     // opens the display.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 #include <SDL.h>
 
@@ -15,6 +16,7 @@
 #include "engine/palette.h"
 #include "engine/strings.h"
 #include "platform/clock.h"
+#include "platform/menu_bar.h"
 #include "platform/sys_colors.h"
 #include "platform/text.h"
 #include "shell/control_panel.h"
@@ -277,6 +279,9 @@ bool CMainFrame::OpenDisplay(bool fullScreen)
     ReleaseDirectDraw();
     plat::DisplayOptions options = m_displayOptions;
     options.fullScreen = fullScreen;
+    // The test mode's menu bar gets a strip of its own above the picture.
+    if (!fullScreen && GameApp() && GameApp()->MenuBar())
+        options.topBand = plat::MenuBar::kBarHeight;
     std::string error;
     m_display = plat::Display::Create(options, &error);
     m_displayError = m_display ? std::string() : error;
@@ -605,6 +610,41 @@ void CMainFrame::TickResultScreen()
         return;
     if (m_running)
         RenderEvery(now);
+}
+
+int CMainFrame::MsUntilNextTick(int state, int now) const
+{
+    // A cadence "every n ms" runs once now - last exceeds n.
+    int wait = std::numeric_limits<int>::max();
+    const auto until = [&](int last, int interval) { wait = std::min(wait, std::max(0, interval + 1 - Elapsed(now, last))); };
+    switch (state) {
+    case kStateBattle:
+    case kStateEditor:
+        // Between network turns the peers' messages are awaited: look again soon.
+        if (state == kStateBattle && (g_gameMode == kModeJoin || g_gameMode == kModeHost) && m_stepsLeft <= 0)
+            wait = 1;
+        else
+            until(m_lastStep, m_stepInterval);
+        if (m_running) {
+            until(m_lastScroll, m_scrollInterval);
+            until(m_lastPanel, m_panelInterval);
+            until(m_lastRender, m_renderInterval);
+        }
+        break;
+    case kStatePaused:
+    case kStateResult:
+        // Stopped, nothing moves: input or the next look at the result
+        // screen's time limit wakes the loop.
+        if (m_running)
+            until(m_lastRender, m_renderInterval);
+        else
+            wait = m_stepInterval;
+        break;
+    default:
+        // The campaign keeps its own rhythm; the other states run screens.
+        return -1;
+    }
+    return wait == std::numeric_limits<int>::max() ? -1 : wait;
 }
 
 void CMainFrame::LoadPanel(int on) { m_controlPanel->Load(on); }

@@ -117,6 +117,12 @@ public:
     void TickEditor();
     void TickCampaign();
     void TickResultScreen();
+    // Milliseconds from `now` until the tick of the application state
+    // `state` has work again (a step, a render, a scroll or a panel
+    // refresh), 0 when some is due now.  The loop sleeps that long, or
+    // until input arrives, instead of calling the tick in vain; -1 when
+    // the state has no cadence of its own.
+    int MsUntilNextTick(int state, int now) const;
 
     // One step of exactly 20 ms of game time, then the periodic pass when
     // its interval has passed; no clock is read and nothing is drawn.  What

@@ -217,7 +217,7 @@ uint32_t NetSession::ReceiveAll()
         plat::NetMessage m;
         const uint32_t r = m_transport->Receive(&m);
         if (r != plat::kNetOk) return r;
-        if (m.data.size() < 4) return 0;
+        if (m.data.size() < 4) continue;   // no message of ours: dropped, the others still come
         if (m.from == 0)
             HandleSystemMessage(m.data);
         else
@@ -313,6 +313,7 @@ void NetSession::Reset()
     m_sequence = 0;
     m_waiting = false;
     m_trouble = false;
+    m_stateAnswered.clear();
     m_held.clear();
 }
 
@@ -501,6 +502,11 @@ void NetSession::HandleGameMessage(uint32_t from, const uint8_t* data, size_t si
             if (c.PlayerNetworkId(p) == from)
                 m_deadline[p] = now + 90u * static_cast<uint32_t>(m_interval);
         m_trouble = true;
+        // A whole game state is large: one sender gets at most one a spacing.
+        if (auto it = m_stateAnswered.find(from); it != m_stateAnswered.end() && !Passed(now, it->second))
+            return;
+        if (m_stateAnswered.size() > 64) m_stateAnswered.clear();
+        m_stateAnswered[from] = now + kStateAnswerSpacing;
         c.SendGameState(from);
         break;
     case kGmResendRequest: {

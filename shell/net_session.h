@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -110,6 +111,8 @@ public:
     // description's second user value).
     static constexpr uint32_t kMinInterval = 20;
     static constexpr uint32_t kMaxInterval = 1000;
+    // The host answers one sender's state requests at most this often (ms).
+    static constexpr uint32_t kStateAnswerSpacing = 1000;
     // Numbered messages of one turn besides its end-of-turn message; more
     // wait for the next turn.
     static constexpr int kMaxOrdersPerTurn = kMaxSequence - 1;
@@ -213,6 +216,7 @@ private:
     uint32_t m_localId = 0;
     bool m_trouble = false;
     std::vector<std::pair<std::vector<uint8_t>, uint32_t>> m_held;   // over the turn's cap
+    std::map<uint32_t, uint32_t> m_stateAnswered;   // sender: no game state for it before this tick
 };
 
 extern NetSession g_netSession;

@@ -1,5 +1,7 @@
 #include "shell/text_button.h"
 
+#include <algorithm>
+
 #include "engine/draw16.h"
 #include "engine/messages.h"
 #include "engine/palette.h"
@@ -34,6 +36,22 @@ std::string CutToWidth(plat::DC& dc, std::string text, int room)
 {
     while (!text.empty() && dc.GetTextExtent(text).cx > room) text.pop_back();
     return text;
+}
+
+// `text` when it fits in `room` pixels; else its longest run of whole
+// words that fits with "..." after it, so that no word is shown cut; a
+// first word too long on its own is cut by letters.
+std::string ShortenToWidth(plat::DC& dc, const std::string& text, int room)
+{
+    if (dc.GetTextExtent(text).cx <= room) return text;
+    const std::string more = "...";
+    for (size_t end = text.rfind(' '); end != std::string::npos && end > 0; end = text.rfind(' ', end - 1)) {
+        std::string head = text.substr(0, end);
+        while (!head.empty() && head.back() == ' ') head.pop_back();
+        if (!head.empty() && dc.GetTextExtent(head + more).cx <= room) return head + more;
+        if (end == 0) break;
+    }
+    return CutToWidth(dc, text, room);
 }
 
 // Moves each corner 2 pixels towards the shape's middle on each axis.
@@ -147,31 +165,50 @@ void CTextButton::Draw(plat::Surface* target, const TextButtonFonts& fonts) cons
     plat::DC dc(target);
     switch (style) {
     case kTextBox: {
+        dc.SetTextBounds({left, top, right + 1, bottom + 1});
         dc.SelectFont(fonts.game);
         const std::string cut = CutToWidth(dc, label, right - (left + 6) + 1);
         CDraw16::DrawText(&dc, fonts.game, left + 6, top + (h - 14) / 2, cut, text, 1, 0, plat::TA_LEFT);
         break;
     }
     case kListLine: {
+        dc.SetTextBounds({left + iconColumn, top, right + 1, bottom + 1});
         const int y = top + (h - 12) / 2;
         const size_t tab = label.find('\t');
+        dc.SelectFont(fonts.small);
         if (tab == std::string::npos) {
-            CDraw16::DrawText(&dc, fonts.small, left + iconColumn, y, label, text, 1, 0, plat::TA_LEFT);
+            const std::string line = ShortenToWidth(dc, label, right - (left + iconColumn) + 1);
+            CDraw16::DrawText(&dc, fonts.small, left + iconColumn, y, line, text, 1, 0, plat::TA_LEFT);
         } else {
-            // A name too long for the line is cut from its end so that it
+            // A name too long for the line loses its last words so that it
             // stops a few pixels short of the price instead of running into it.
             const std::string price = label.substr(tab + 1);
-            dc.SelectFont(fonts.small);
             const int room = right - (left + iconColumn) + 1 - dc.GetTextExtent(price).cx - kListGap;
-            const std::string name = CutToWidth(dc, label.substr(0, tab), room);
+            const std::string name = ShortenToWidth(dc, label.substr(0, tab), room);
             CDraw16::DrawText(&dc, fonts.small, left + iconColumn, y, name, text, 1, 0, plat::TA_LEFT);
             CDraw16::DrawText(&dc, fonts.small, right, y, price, text, 1, 0, plat::TA_RIGHT);
         }
         break;
     }
-    default:
-        CDraw16::DrawText(&dc, fonts.game, iconColumn + (left + right) / 2, top + (h - 14) / 2, label, text, 1,
-                          0, plat::TA_CENTER);
+    default: {
+        // Centred inside the frame; a caption too wide for the game font
+        // takes the small one, and is shortened only when even that is too wide.
+        const int inner = fw - 8;
+        dc.SetTextBounds({x0 + 3, top, x0 + fw - 3, bottom + 1});
+        plat::Font* font = fonts.game;
+        dc.SelectFont(font);
+        if (dc.GetTextExtent(label).cx > inner) {
+            font = fonts.small;
+            dc.SelectFont(font);
+        }
+        const std::string shown = ShortenToWidth(dc, label, inner);
+        // Centred on the line the font really takes (the game font's is
+        // taller than its size), never above the button's top.
+        const int measured = dc.GetTextExtent(shown).cy;
+        const int lineHeight = measured > 0 ? measured : (font == fonts.game ? 14 : 12);
+        const int y = top + std::max(0, (h - lineHeight) / 2);
+        CDraw16::DrawText(&dc, font, iconColumn + (left + right) / 2, y, shown, text, 1, 0, plat::TA_CENTER);
         break;
+    }
     }
 }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tools/booster_pack.h"
 #include "tools/building_art.h"
 #include "tools/chassis_art.h"
 #include "tools/turret_art.h"
@@ -70,6 +71,7 @@ int main(int argc, char** argv)
     // Battlefields stand on the terrain sets and start with stock designs.
     ok = datagen::WriteStockBattlefields(out, sheets) && ok;
     ok = datagen::WriteCampaignBattlefields(out, sheets) && ok;
+    ok = datagen::WriteBoosterPack(out) && ok;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("gvdatagen: data written to %s in %.1f s\n", out.c_str(), seconds);
     return ok ? 0 : 1;

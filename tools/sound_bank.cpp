@@ -553,7 +553,10 @@ bool WriteSoundBank(const std::string& dataDir, const std::vector<std::vector<ui
             return false;
         }
     }
-    df.Close(1);
+    if (!df.Close(1)) {
+        std::fprintf(stderr, "gvdatagen: cannot write %s\n", path.c_str());
+        return false;
+    }
     return true;
 }
 

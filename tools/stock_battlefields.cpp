@@ -249,17 +249,18 @@ const std::vector<StockBattlefieldPlan>& StockBattlefieldPlans()
     return plans;
 }
 
-bool WriteStockBattlefields(const std::string& dataDir, const std::string& sheetDir)
+bool WriteStockBattlefields(const std::string& dataDir, const std::string& sheetDir,
+                            const std::vector<StockBattlefieldPlan>* plans, const std::string& mapsDir)
 {
     const BattlefieldWriting writing(dataDir);
     std::vector<Canvas> minimaps;
     bool ok = true;
-    for (const StockBattlefieldPlan& s : StockBattlefieldPlans()) {
+    for (const StockBattlefieldPlan& s : plans ? *plans : StockBattlefieldPlans()) {
         if (!MakeBattlefield(s)) {
             ok = false;
             continue;
         }
-        if (!g_gameDoc.SaveBattlefield(dataDir + "\\Maps\\" + s.name + ".BFD", s.name)) {
+        if (!g_gameDoc.SaveBattlefield((mapsDir.empty() ? dataDir + "\\Maps" : mapsDir) + "\\" + s.name + ".BFD", s.name)) {
             std::fprintf(stderr, "gvdatagen: %s\n", g_gameDoc.LastError().c_str());
             ok = false;
         }

@@ -42,8 +42,11 @@ const std::vector<StockBattlefieldPlan>& StockBattlefieldPlans();
 
 // Writes every stock battlefield to dataDir/Maps.  With a non-empty
 // sheetDir also a contact sheet of their minimaps (battlefields.png).
+// With `plans`, those battlefields instead, into the folder `mapsDir`
+// (still made on dataDir's terrain sets and designs).
 // False (with a line on stderr) when one cannot be made or written.
-bool WriteStockBattlefields(const std::string& dataDir, const std::string& sheetDir = "");
+bool WriteStockBattlefields(const std::string& dataDir, const std::string& sheetDir = "",
+                            const std::vector<StockBattlefieldPlan>* plans = nullptr, const std::string& mapsDir = "");
 
 // What the campaign's battlefields share with these.
 // While it lives, battlefields are made from the data directory's terrain

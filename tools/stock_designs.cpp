@@ -36,6 +36,11 @@ enum : int {
     CrossbowTurret = 140, Catapult = 141, GasTurret = 144, CyborgLaser = 147, CyborgHeavyLaser = 148,
     // Fixed weapons.
     Mg = 102, DualMg = 104,
+    // Droppers and mine layers.
+    ApMine = 121, AvMine = 122, OilDropper = 129, GasDropper = 143,
+    // Armour and add-ons.
+    Plasmet = 200, Crysteel = 202, DiaWeave = 203, LightSuspension = 206, Supercharger = 208, Sensors = 210,
+    SensorTurret = 212, ForceShield = 213, VehicleStealth = 214, Ammo = 215,
     // Warrior kinds.
     CivShotgun = 300, CivHandgun = 301, CivSmg = 302, CivChainsaw = 303,
     BikerHandgun = 310, BikerShotgun = 311, BikerSmg = 312, BikerFlamer = 313, BikerBazooka = 314,
@@ -48,6 +53,10 @@ enum : int {
     // Carried equipment.
     FragGrenade = 400, HeGrenade = 401, PowerCell = 404, StunGrenade = 417, ToxicGrenade = 419,
     FlameGrenade = 420, MedKit = 434, AutoHeal = 435, NetGrenade = 440,
+    // Mines, bombs, armour, devices and drugs.
+    MineDetector = 405, ApMineKit = 406, AvMineKit = 407, SensorKit = 408, ArmorVest = 412, Duraweave = 413, Subdermal = 415,
+    Durasheath = 416, IncendMineKit = 423, NukeMineKit = 424, FloatMineKit = 425, TimeBomb = 428, TimeNuke = 429, AntiToxin = 433,
+    Shield = 436, StealthField = 437, NeuralEnhancer = 439, TigerRoot = 441, Talisman = 442, Amulet = 443,
 };
 
 using Modules = std::vector<int>;
@@ -66,76 +75,79 @@ const std::vector<TribeSeries>& Series()
 {
     static const std::vector<TribeSeries> series = {
         {0,
-         {{CivHandgun}, {CivShotgun}, {CivSmg}, {CivChainsaw, MedKit}, {CivSmg, FragGrenade}, {CivShotgun, HeGrenade},
-          {Sedan, MgTurret}, {Pickup, MinigunTurret}, {Sedan, ShotgunTurret, Mg}, {Van, Gun50}, {Pickup, GrenadeTurret, Mg},
-          {Van, Gun75}},
-         {{CivHandgun, MedKit}, {CivShotgun, FragGrenade}, {CivSmg, MedKit}, {Tripod, MgTurret}, {Tripod, MinigunTurret},
-          {Hardpoint, ShotgunTurret}, {Hardpoint, Gun50}, {Hardpoint, Gun75}, {Van, HdMinigunTurret, Mg}, {Hardpoint, Howitzer}},
-         {{CivHandgun}, {CivSmg}, {Sedan}, {Sedan, Mg}, {Pickup}, {Pickup, MgTurret}},
+         {{CivHandgun}, {CivShotgun}, {CivSmg}, {CivChainsaw, MedKit, ArmorVest}, {CivSmg, FragGrenade, SensorKit}, {CivShotgun, HeGrenade},
+          {Sedan, MgTurret}, {Pickup, MinigunTurret}, {Sedan, ShotgunTurret, Mg}, {Van, Gun50}, {Pickup, GrenadeTurret, Mg, Plasmet},
+          {Van, Gun75, Plasmet, Ammo}},
+         {{CivHandgun, MedKit, FloatMineKit}, {CivShotgun, FragGrenade, ApMineKit}, {CivSmg, MedKit, AntiToxin}, {Tripod, MgTurret}, {Tripod, MinigunTurret},
+          {Hardpoint, ShotgunTurret}, {Hardpoint, Gun50}, {Hardpoint, Gun75}, {Van, HdMinigunTurret, ApMine}, {Hardpoint, Howitzer}},
+         {{CivHandgun}, {CivSmg}, {Sedan}, {Sedan, Mg, LightSuspension}, {Pickup, Sensors}, {Pickup, MgTurret, Sensors}},
          {{Sedan, MgTurret}, {Van, MinigunTurret}, {Pickup, ShotgunTurret, Mg}, {Van, MissileTurret}, {Tripod, MgTurret},
-          {Hardpoint, Gun50}}},
+          {Hardpoint, Gun50}, {Van, SensorTurret, Sensors}, {Pickup, ApMine, Plasmet}, {Van, Gun50, Crysteel, Ammo}}},
         {1,
-         {{EnfLaserPistol}, {EnfLaserRifle}, {EnfGravPistol}, {EnfStunCannon}, {EnfLaserRifle, PowerCell}, {EnfMissile},
+         {{EnfLaserPistol}, {EnfLaserRifle}, {EnfGravPistol}, {EnfStunCannon}, {EnfLaserRifle, PowerCell, Subdermal}, {EnfMissile},
           {EnfLaserPistol, StunGrenade, AutoHeal}, {Cycle, Mg}, {SquadCar, LaserTurret}, {SquadCar, MgTurret, Mg},
-          {AssaultVan, HeavyLaserTurret}, {AssaultVan, SeekerTurret}},
-         {{EnfLaserPistol, PowerCell}, {EnfLaserRifle, AutoHeal}, {EnfStunCannon, StunGrenade}, {EnfMissile, PowerCell},
+          {AssaultVan, HeavyLaserTurret, ForceShield}, {AssaultVan, SeekerTurret}},
+         {{EnfLaserPistol, PowerCell}, {EnfLaserRifle, AutoHeal, Shield}, {EnfStunCannon, StunGrenade}, {EnfMissile, PowerCell, Subdermal},
           {Tripod, LaserTurret}, {Hardpoint, HeavyLaserTurret}, {Hardpoint, SeekerTurret}, {AssaultVan, LaserTurret, Mg},
-          {AntiMine, DualMg}, {Hardpoint, Howitzer}},
-         {{EnfLaserPistol}, {EnfGravPistol}, {Cycle}, {Cycle, Mg}, {SquadCar}, {SquadCar, LaserTurret}},
-         {{EnfLaserPistol}, {EnfLaserRifle, PowerCell}, {EnfStunCannon}, {EnfMissile}, {EnfGravPistol}, {Cycle, Mg},
-          {SquadCar, LaserTurret}, {AssaultVan, HeavyLaserTurret}, {AntiMine, DualMg}}},
+          {AntiMine, DualMg, ApMine}, {Hardpoint, Howitzer}},
+         {{EnfLaserPistol}, {EnfGravPistol}, {Cycle}, {Cycle, Mg}, {SquadCar, Sensors}, {SquadCar, LaserTurret, Sensors}},
+         {{EnfLaserPistol}, {EnfLaserRifle, PowerCell, Shield}, {EnfStunCannon}, {EnfMissile}, {EnfGravPistol}, {Cycle, Mg},
+          {SquadCar, LaserTurret}, {AssaultVan, HeavyLaserTurret, ForceShield}, {AntiMine, DualMg}}},
         {2,
-         {{BikerHandgun}, {BikerShotgun}, {BikerSmg}, {BikerFlamer}, {BikerShotgun, FragGrenade}, {BikerBazooka}, {WolfBike},
-          {Sidecar}, {Trike, MgTurret}, {Trike, MinigunTurret}, {Pickup, MinigunTurret}, {Pickup, Gun50}},
-         {{BikerHandgun, MedKit}, {BikerShotgun, MedKit}, {BikerSmg, FragGrenade}, {BikerFlamer, MedKit},
-          {BikerBazooka, HeGrenade}, {Tripod, MgTurret}, {Tripod, ShotgunTurret}, {Hardpoint, MinigunTurret},
+         {{BikerHandgun}, {BikerShotgun}, {BikerSmg, NeuralEnhancer}, {BikerFlamer}, {BikerShotgun, FragGrenade, TimeBomb}, {BikerBazooka}, {WolfBike},
+          {Sidecar}, {Trike, MgTurret}, {Trike, MinigunTurret, Supercharger}, {Pickup, MinigunTurret}, {Pickup, Gun50, Plasmet, Ammo}},
+         {{BikerHandgun, MedKit}, {BikerShotgun, MedKit}, {BikerSmg, FragGrenade, ApMineKit}, {BikerFlamer, MedKit},
+          {BikerBazooka, HeGrenade}, {Tripod, MgTurret}, {Pickup, ShotgunTurret, ApMine}, {Hardpoint, MinigunTurret},
           {Hardpoint, Gun50}, {Hardpoint, Gun75}},
-         {{BikerHandgun}, {WolfBike}, {BikerSmg}, {Sidecar}, {Trike}, {Gyro}},
-         {{BikerHandgun}, {BikerShotgun}, {BikerSmg}, {BikerFlamer}, {BikerBazooka, FragGrenade}, {WolfBike}, {Sidecar},
-          {Gyro}, {Trike, MinigunTurret}}},
+         {{BikerHandgun}, {WolfBike}, {BikerSmg}, {Sidecar}, {Trike, Sensors}, {Gyro}},
+         {{BikerHandgun}, {BikerShotgun, ApMineKit, TimeBomb}, {BikerSmg, NeuralEnhancer}, {BikerFlamer}, {BikerBazooka, FragGrenade}, {WolfBike}, {Sidecar},
+          {Gyro}, {Trike, MinigunTurret, Supercharger}, {Pickup, OilDropper}}},
         {3,
-         {{CultSaw}, {CultMg}, {CultFlamer}, {CultAutoGun}, {CultGasser}, {CultMg, ToxicGrenade}, {CultMissile},
-          {BugCar, MgTurret}, {LuxuryCar, GasTurret}, {LuxuryCar, MinigunTurret}, {SemiCab, Gun50}, {SemiCab, Gun75}},
-         {{CultMg, MedKit}, {CultAutoGun, MedKit}, {CultFlamer, ToxicGrenade}, {CultMissile, MedKit}, {Tripod, GasTurret},
-          {Tripod, MgTurret}, {Hardpoint, HdMinigunTurret}, {Hardpoint, Gun50}, {SemiCab, ShotgunTurret, Mg},
+         {{CultSaw, StealthField}, {CultMg}, {CultFlamer}, {CultAutoGun}, {CultGasser}, {CultMg, ToxicGrenade, StealthField}, {CultMissile},
+          {BugCar, MgTurret}, {LuxuryCar, GasTurret}, {LuxuryCar, MinigunTurret, VehicleStealth}, {SemiCab, Gun50, Plasmet, Ammo}, {SemiCab, Gun75}},
+         {{CultMg, MedKit, NukeMineKit}, {CultAutoGun, MedKit}, {CultFlamer, ToxicGrenade}, {CultMissile, MedKit}, {Tripod, GasTurret},
+          {Tripod, MgTurret}, {Hardpoint, HdMinigunTurret}, {Hardpoint, Gun50}, {SemiCab, ShotgunTurret, ApMine},
           {Hardpoint, Howitzer}},
-         {{CultSaw}, {CultMg}, {BugCar}, {BugCar, Mg}, {LuxuryCar}, {LuxuryCar, MgTurret}},
-         {{CultSaw}, {CultMg}, {CultFlamer}, {CultAutoGun}, {CultMissile}, {CultGasser, ToxicGrenade}, {LuxuryCar, GasTurret},
-          {LuxuryCar, MinigunTurret}, {SemiCab, Gun75}}},
+         {{CultSaw}, {CultMg}, {BugCar}, {BugCar, Mg}, {LuxuryCar, Sensors}, {LuxuryCar, MgTurret, Sensors}},
+         {{CultSaw, TimeNuke}, {CultMg, StealthField}, {CultFlamer}, {CultAutoGun}, {CultMissile}, {CultGasser, ToxicGrenade}, {LuxuryCar, GasTurret},
+          {LuxuryCar, MinigunTurret, VehicleStealth}, {SemiCab, Gun75}, {BugCar, GasDropper}}},
         {4,
-         {{CybSword}, {CybArmGun}, {CybAutoGun}, {CybCannon}, {CybArmGun, FragGrenade}, {CybAutoGun, PowerCell},
+         {{CybSword}, {CybArmGun}, {CybAutoGun}, {CybCannon}, {CybArmGun, FragGrenade, Durasheath}, {CybAutoGun, PowerCell, MineDetector},
           {Walker, MgTurret}, {Walker, CyborgLaser}, {ArmoredCar, MinigunTurret, Mg}, {ArmoredCar, CyborgHeavyLaser},
-          {Tank, CyborgLaser}, {Tank, CyborgHeavyLaser, DualMg}},
-         {{CybSword, MedKit}, {CybArmGun, MedKit}, {CybAutoGun, FragGrenade}, {CybCannon, MedKit}, {Tripod, CyborgLaser},
-          {Hardpoint, CyborgHeavyLaser}, {Hardpoint, Gun75}, {ArmoredCar, Gun50}, {Tank, Gun75}, {Hardpoint, Howitzer}},
-         {{CybSword}, {CybArmGun}, {Walker}, {Walker, Mg}, {ArmoredCar}, {ArmoredCar, MgTurret}},
-         {{CybSword}, {CybArmGun}, {CybAutoGun}, {CybCannon, FragGrenade}, {Walker, CyborgLaser},
-          {ArmoredCar, CyborgHeavyLaser}, {Tank, Gun75}}},
+          {Tank, CyborgLaser, DiaWeave, Ammo}, {Tank, CyborgHeavyLaser, DualMg}},
+         {{CybSword, MedKit, Durasheath}, {CybArmGun, MedKit, AvMineKit}, {CybAutoGun, FragGrenade}, {CybCannon, MedKit, Duraweave}, {Tripod, CyborgLaser},
+          {Hardpoint, CyborgHeavyLaser}, {Hardpoint, Gun75}, {ArmoredCar, Gun50, AvMine}, {Tank, Gun75}, {Hardpoint, Howitzer}},
+         {{CybSword}, {CybArmGun}, {Walker}, {Walker, Mg}, {ArmoredCar, Sensors}, {ArmoredCar, MgTurret, Sensors}},
+         {{CybSword}, {CybArmGun, Durasheath}, {CybAutoGun, MineDetector}, {CybCannon, FragGrenade}, {Walker, CyborgLaser},
+          {ArmoredCar, CyborgHeavyLaser}, {Tank, Gun75, Plasmet, Ammo}}},
         {5,
-         {{AmaSword}, {AmaCrossbow}, {AmaArrow}, {AmaStaff}, {AmaCrossbow, NetGrenade}, {AmaArrow, NetGrenade}, {Raptor},
-          {Trikos, CrossbowTurret}, {Trikos, MgTurret}, {Trikos, MinigunTurret}, {Trikos, Catapult}, {Trikos, Gun50}},
-         {{AmaCrossbow, MedKit}, {AmaSword, MedKit}, {AmaArrow, NetGrenade}, {AmaStaff, MedKit}, {Tripod, CrossbowTurret},
-          {Tripod, Catapult}, {Hardpoint, CrossbowTurret}, {Hardpoint, Gun50}, {Trikos, MinigunTurret}, {Hardpoint, Gun75}},
-         {{AmaSword}, {AmaArrow}, {Raptor}, {Dactyl}, {Trikos}, {Trikos, CrossbowTurret}},
-         {{AmaSword}, {AmaCrossbow}, {AmaArrow, NetGrenade}, {AmaStaff}, {Raptor}, {Dactyl}, {Trikos, CrossbowTurret},
-          {Trikos, Catapult}}},
+         {{AmaSword}, {AmaCrossbow}, {AmaArrow}, {AmaStaff}, {AmaCrossbow, NetGrenade, Talisman}, {AmaArrow, NetGrenade, TigerRoot}, {Raptor},
+          {Trikos, CrossbowTurret}, {Trikos, MgTurret}, {Trikos, MinigunTurret}, {Trikos, Catapult}, {Trikos, Gun50, Plasmet}},
+         {{AmaCrossbow, MedKit, Talisman}, {AmaSword, MedKit, TigerRoot}, {AmaArrow, NetGrenade}, {AmaStaff, MedKit}, {Tripod, CrossbowTurret},
+          {Tripod, Catapult}, {Hardpoint, CrossbowTurret}, {Hardpoint, Gun50}, {Trikos, MinigunTurret, ApMine}, {Hardpoint, Gun75}},
+         {{AmaSword}, {AmaArrow}, {Raptor}, {Dactyl}, {Trikos, Sensors}, {Trikos, CrossbowTurret, Sensors}},
+         {{AmaSword, Talisman, TigerRoot}, {AmaCrossbow}, {AmaArrow, NetGrenade}, {AmaStaff, Amulet}, {Raptor}, {Dactyl}, {Trikos, CrossbowTurret},
+          {Trikos, Catapult, Plasmet}}},
         {6,
-         {{TrashBubba}, {TrashRifle}, {TrashFlamer}, {ExplodaPig}, {TrashRifle, FlameGrenade}, {TrashBazooka}, {TrashBazooka, FlameGrenade},
-          {Pacer, MgTurret}, {Motorhome, FlameTurret}, {Motorhome, DualMgTurret}, {Motorhome, FlameDrum}, {Motorhome, Gun75}},
-         {{TrashBubba, MedKit}, {TrashRifle, FlameGrenade}, {TrashFlamer, FlameGrenade}, {TrashBazooka, MedKit},
+         {{TrashBubba}, {TrashRifle}, {TrashFlamer}, {ExplodaPig}, {TrashRifle, FlameGrenade, ArmorVest}, {TrashBazooka}, {TrashBazooka, FlameGrenade, IncendMineKit},
+          {Pacer, MgTurret}, {Motorhome, FlameTurret}, {Motorhome, DualMgTurret, Plasmet, Ammo}, {Motorhome, FlameDrum}, {Motorhome, Gun75}},
+         {{TrashBubba, MedKit, ArmorVest, IncendMineKit}, {TrashRifle, FlameGrenade}, {TrashFlamer, FlameGrenade}, {TrashBazooka, MedKit},
           {Tripod, DualMgTurret}, {Tripod, FlameTurret}, {Hardpoint, FlameDrum}, {Hardpoint, Gun50},
-          {Dozer, DualMg}, {Hardpoint, Gun75}},
-         {{TrashRifle}, {TrashBubba}, {Pacer}, {Pacer, Mg}, {Motorhome}, {Motorhome, DualMgTurret}},
-         {{TrashBubba}, {TrashRifle}, {TrashFlamer, FlameGrenade}, {TrashBazooka}, {ExplodaPig},
-          {Pacer, MgTurret}, {Motorhome, DualMgTurret}, {Motorhome, FlameDrum}}},
+          {Dozer, DualMg, ApMine}, {Hardpoint, Gun75}},
+         {{TrashRifle}, {TrashBubba}, {Pacer}, {Pacer, Mg, Sensors}, {Motorhome, Sensors}, {Motorhome, DualMgTurret, Sensors}},
+         {{TrashBubba, ArmorVest}, {TrashRifle}, {TrashFlamer, FlameGrenade}, {TrashBazooka, IncendMineKit}, {ExplodaPig},
+          {Pacer, MgTurret, LightSuspension}, {Motorhome, DualMgTurret}, {Motorhome, FlameDrum}}},
     };
     return series;
 }
 
+}  // namespace
+
 // A unit of the modules, or null (with a line on stderr) when one of them
 // does not install.  The first module decides the class: a warrior kind
-// makes a warrior, a chassis a vehicle.
-std::unique_ptr<CUnit> MakeUnit(const Modules& modules, const std::string& name)
+// makes a warrior, a chassis a vehicle.  With `armDevices` a stealth field
+// comes switched on: computer players never switch one on themselves.
+std::unique_ptr<CUnit> MakeUnit(const Modules& modules, const std::string& name, bool armDevices)
 {
     const bool warrior = !modules.empty() && modules[0] >= 300;
     std::unique_ptr<CUnit> unit;
@@ -156,12 +168,16 @@ std::unique_ptr<CUnit> MakeUnit(const Modules& modules, const std::string& name)
         }
     }
     unit->Recalculate();
+    for (int i = 0; armDevices && warrior && i < kModuleSlots; ++i)
+        if (slots[i].id == StealthField) slots[i].Activate(*unit);
     if (!unit->IsBuildable()) {
         std::fprintf(stderr, "gvdatagen: stock design %s is not buildable\n", name.c_str());
         return nullptr;
     }
     return unit;
 }
+
+namespace {
 
 // The first line of a module's display name ("Grease Monkey" of
 // "Grease Monkey\r\nShotgun").
@@ -235,7 +251,7 @@ std::vector<StockDesign> BuildStockDesigns(int* failures)
     auto series = [&out, &failed](const std::string& folder, const char* stem, const std::vector<Modules>& list) {
         std::vector<StockDesign> made;
         for (const Modules& m : list) {
-            std::unique_ptr<CUnit> unit = MakeUnit(m, folder + "\\" + stem);
+            std::unique_ptr<CUnit> unit = MakeUnit(m, folder + "\\" + stem, true);
             if (unit) made.push_back({std::string(), std::move(unit)});
             else ++failed;
         }

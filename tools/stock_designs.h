@@ -12,8 +12,11 @@
 //   program has, and the human build list: warriors and vehicles of every
 //   tribe and vehicles of no tribe.
 //
-// Only modules whose family acts are fitted (chassis, turrets and fixed
-// weapons, warrior kinds, consumables).  The same program writes the same
+// Only modules whose family acts are fitted (chassis, turrets, fixed
+// weapons, droppers, vehicle armour and add-ons, warrior kinds,
+// consumables, mines and bombs, personal armour, devices and drugs); the
+// computer players' stealth fields come switched on.  The same program
+// writes the same
 // bytes: every design file is written afresh, and design files left from
 // an earlier run are removed first.
 #pragma once
@@ -42,6 +45,12 @@ struct StockBuilding {
     const char* className;
 };
 const std::vector<StockBuilding>& StockBuildings();
+
+// A design of the module types in slot order (the first decides: a warrior
+// kind makes a warrior, a chassis a vehicle), or null (with a line on
+// stderr naming `name`) when a module does not fit or the unit cannot be
+// built.
+std::unique_ptr<CUnit> MakeUnit(const std::vector<int>& modules, const std::string& name, bool armDevices = false);
 
 // Writes BuildStockDesigns() under dataDir/Units.  False (with a line on
 // stderr) when a design cannot be made or stored.

@@ -209,6 +209,16 @@ std::vector<Model> TurretModels()
         Barrel(m, 0, 2, 12, 1.4, kGrey, 6);
         m << Oval(15, 0, 3.5, 3, kGreen, 10).Flash();
     }
+    {   // Sensor turret: a mast and a wide dish facing forward, a feed horn
+        // at its focus; it never fires, so the run only blinks the horn.
+        Model& m = add("GTRADAR.FLC");
+        Housing(m, 4.5);
+        m << Seg(0, 0, 3, 0, 1.2, kGrey, 6);
+        m << Oval(4, 0, 2.2, 8.5, kSteel, 11);
+        m << Oval(4.6, 0, 1.2, 6.5, kSteel, 7);
+        m << Seg(4, 0, 9, 0, 0.5, kGrey, 9);
+        m << Oval(9.5, 0, 1.1, 1.1, kRed, 12).Flash();
+    }
     return models;
 }
 

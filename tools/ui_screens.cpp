@@ -11,6 +11,8 @@
 #include "engine/pcx_writer.h"
 #include "modules/module_list.h"
 #include "tools/canvas.h"
+#include "tools/item_art.h"
+#include "tools/module_art.h"
 #include "tools/movies.h"
 #include "tools/synth.h"
 #include "tools/vehicle_model.h"
@@ -235,7 +237,8 @@ Frames Credits()
 }
 
 // The module's own picture turning once, when the clip is named after a
-// chassis, turret or warrior picture; empty otherwise.
+// chassis, turret or warrior picture, a module model or a piece of
+// warrior equipment; empty otherwise.
 std::vector<Canvas> ModuleViews(const std::string& movie, int count)
 {
     auto stem = [](const std::string& file) {
@@ -254,7 +257,12 @@ std::vector<Canvas> ModuleViews(const std::string& movie, int count)
         if (stem(m.file.file) == name)
             // Turning, with a shot every half turn.
             for (int i = 0; i < count; ++i) views.push_back(RenderFrame(m, i * 24 / count, i % (count / 2) == 0 ? 1 : 0));
+    static const std::vector<Model> clips = ModuleClipModels();
+    for (const Model& m : clips)
+        if (stem(m.file.file) == name)
+            for (int i = 0; i < count; ++i) views.push_back(RenderFrame(m, i * 24 / count, i));
     if (views.empty()) views = WarriorTurnViews(movie, count);
+    if (views.empty()) views = ItemTurnViews(movie, count);
     return views;
 }
 

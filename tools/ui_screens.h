@@ -4,8 +4,8 @@
 // start-up logos, the title and the credits movies under "UI", and under
 // "Units/Art" a short turntable clip for every catalogue movie plus the
 // empty-slot and no-movie clips.  A turntable shows the module's own
-// picture (chassis, turret, warrior) turning once; modules that no unit
-// draws show a box.
+// picture (chassis, turret, warrior) or model (armour, add-on, dropper:
+// tools/module_art.h) turning once; the remaining modules show a box.
 #pragma once
 
 #include <string>

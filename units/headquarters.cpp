@@ -1,6 +1,7 @@
 #include "units/headquarters.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 #include "engine/anim_pix.h"
@@ -178,8 +179,12 @@ void CHeadquarters::OnDestroyed()
     e.life = 2500;
     e.damage[0] = e.damage[1] = e.damage[2] = 5;
     for (int i = 0; i < n; ++i) {
-        p.x += s.Random(64) - 31;
-        p.y += s.Random(64) - 31;
+        // Drawn x first, then y; a stored position near the end of the int
+        // range (only a damaged record has one) stays there, never wraps.
+        const int dx = s.Random(64) - 31;
+        const int dy = s.Random(64) - 31;
+        p.x = static_cast<int>(std::clamp<int64_t>(int64_t{p.x} + dx, INT32_MIN, INT32_MAX));
+        p.y = static_cast<int>(std::clamp<int64_t>(int64_t{p.y} + dy, INT32_MIN, INT32_MAX));
         e.sourceX = e.targetX = p.x;
         e.sourceY = e.targetY = p.y;
         e.art = 7;

@@ -125,13 +125,13 @@ bool CPlayerRoster::Save()
     const size_t slash = m_path.find_last_of('\\');
     plat::CreateDirectory(m_path.substr(0, slash));
 
-    // The new roster is built in a file beside the old one and then renamed
-    // over it, so a failed save leaves the old roster whole.
-    const std::string temp = m_path + ".new";
+    // The new roster is built in a file beside the old one and renamed over
+    // it only when every write succeeded, so a failed save leaves the old
+    // roster whole.
     bool ok = false;
     {
         Datafile file;
-        if (file.Open(temp, "w+b") >= 0) {
+        if (file.OpenReplacement(m_path, false) >= 0) {
             ok = true;
             for (int i = 1; i <= kRosterSize && ok && !m_players[i].GetName().empty(); ++i) {
                 CMemFile memFile;
@@ -141,12 +141,9 @@ bool CPlayerRoster::Save()
                 }
                 ok = file.AddFromMemFile(m_players[i].GetName().c_str(), &memFile, 1, 0, 0);
             }
-            file.Close(1);
+            ok = ok && file.Commit(1);
         }
     }
-    ok = ok && plat::ReplaceFile(temp, m_path);
-    if (!ok)
-        plat::DeleteFile(temp);
     return ok;
 }
 

@@ -23,7 +23,7 @@ constexpr int kMineIncome = 500;       // the unit table's per-kind income of a 
 constexpr int kMinePayment = 10;       // credits a tenth of a second
 constexpr int kMineralSmall = 130, kMineralMedium = 131, kMineralLarge = 132;
 
-const char* const kMineDescription =
+constexpr const char* kMineDescription =
     "Mine [%d]\r\nThis building is a mine which extracts valuable minerals from the earth. "
     "Eventually the area is tapped out, rendering the mine useless.";
 

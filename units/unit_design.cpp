@@ -132,13 +132,13 @@ int SaveUnitFile(const std::string& file, const std::string& entry, const CUnit&
     const std::string path = UnitDesignFolder() + file + UnitDesignExtension(unit);
     const std::string folder = FolderOf(path);
     if (!plat::IsDirectory(folder) && !plat::CreateDirectory(folder)) return 0;
+    // Added to the designs already in the file, in a new version beside it
+    // that replaces it only when every write succeeded.
     Datafile df;
-    if (df.Open(path, "r+b") < 0) return 0;
+    if (df.OpenReplacement(path, true) < 0) return 0;
     CMemFile mf;
     mf.Attach(bytes.data(), bytes.size());
     const bool stored = df.AddFromMemFile(entry.c_str(), &mf, 1, 0, 0);
     mf.Detach();
-    if (!stored) return 0;
-    df.Close(1);
-    return 1;
+    return stored && df.Commit(1) ? 1 : 0;
 }

@@ -47,7 +47,8 @@ UnitDrawContext DefaultContext()
     }
     if (g_mainFrame) {
         c.panelShown = g_mainFrame->m_panelShown && !g_mainFrame->m_panelRedraw;
-        c.animTime = g_mainFrame->m_gameClock - g_gameDoc.startTime;
+        c.animTime = static_cast<int>(
+            std::clamp<int64_t>(int64_t{g_mainFrame->m_gameClock} - g_gameDoc.startTime, INT32_MIN, INT32_MAX));
         c.healthGauge = &g_mainFrame->m_healthBar;
         c.powerGauge = &g_mainFrame->m_powerBar;
     }
@@ -573,7 +574,6 @@ int CBuilding::Draw(int mode)
     if (IsDrawn() || pos.x == -2 || pos.x < 0) return 0;
     const UnitDrawContext ctx = GetUnitDrawContext();
     if (!g_map.RectHasFlags(DirtyProbe(*this, FootprintRect()), CELL_REDRAW_BOTH)) return 0;
-    const UnitMarkColours colours = GetUnitMarkColours();
     const MapPoint origin = MapToScreenPoint(0, 0);
     const int x = pos.x + origin.x, y = pos.y + origin.y;
     const int f = footprint;

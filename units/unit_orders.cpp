@@ -381,7 +381,7 @@ bool ReceiveUnit(int unitId, const uint8_t* msg, size_t size)
     });
     if (!whole || !unit) return false;
     CUnit* stored = unit.release();
-    g_unitTable.PutUnitAt(unitId, stored);
+    if (g_unitTable.PutUnitAt(unitId, stored) == 0) return false;   // refused and deleted
     stored->flags &= ~static_cast<uint32_t>(UNIT_DRAWN | UNIT_HOVERED);
     return true;
 }

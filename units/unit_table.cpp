@@ -1,6 +1,7 @@
 #include "units/unit_table.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "battlefield/effect.h"
 #include "engine/gamemath.h"
@@ -79,9 +80,23 @@ int UnitTable::AddUnit(CUnit* unit)
     return id;
 }
 
+namespace {
+
+// Pixel coordinates no battlefield comes near; anything beyond is damage.
+constexpr float kMaxExactPosition = 1 << 20;
+
+bool ExactPositionIsSound(const MapPointF& p)
+{
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::fabs(p.x) <= kMaxExactPosition &&
+           std::fabs(p.y) <= kMaxExactPosition;
+}
+
+}  // namespace
+
 int UnitTable::PutUnitAt(int id, CUnit* unit)
 {
-    if (id < 1 || id >= kSlots || !unit) {
+    // The exact position is checked before anything converts it.
+    if (id < 1 || id >= kSlots || !unit || !ExactPositionIsSound(unit->fpos)) {
         delete unit;
         return 0;
     }
@@ -110,6 +125,31 @@ int UnitTable::PutUnitAt(int id, CUnit* unit)
         }
     }
     return m_highestId;
+}
+
+void UnitTable::MatchMapPlanes()
+{
+    // Only a carried unit stands at another unit (x = -2), and the carriers
+    // keep theirs off the map: such a reference is a damaged position.
+    for (int id = 1; id <= m_highestId; ++id) {
+        CUnit* u = m_units[id];
+        if (u && u->pos.x == -2) {
+            u->pos = u->cell = MapPoint{-1, 0};
+            u->fpos = MapPointF{};
+        }
+    }
+    auto standsOn = [this](int id, int x, int y) {
+        const CUnit* u = id >= 1 && id < kSlots ? m_units[id] : nullptr;
+        if (!u || u->pos.x < 0 || u->IsAboard()) return false;
+        const MapRect c = g_map.ToCellRect(u->FootprintRect());
+        return x >= c.left && x <= c.right && y >= c.top && y <= c.bottom;
+    };
+    for (int x = 0; x < kMapMaxCells; ++x)
+        for (int y = 0; y < kMapMaxCells; ++y) {
+            const int i = MapIndex(x, y);
+            if (g_map.m_groundUnits[i] && !standsOn(g_map.m_groundUnits[i], x, y)) g_map.m_groundUnits[i] = 0;
+            if (g_map.m_airUnits[i] && !standsOn(g_map.m_airUnits[i], x, y)) g_map.m_airUnits[i] = 0;
+        }
 }
 
 int UnitTable::RemoveUnit(int id)

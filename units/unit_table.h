@@ -50,7 +50,13 @@ public:
     // is registered, at exactly its stored position (one whose position lies
     // off the battlefield is taken off it: x = -1).  Returns the highest id in use, 0 for an id out of
     // range (the unit is then deleted).
+    // An exact position that is no number or lies far beyond any battlefield
+    // is refused the same way.
     int PutUnitAt(int id, CUnit* unit);
+    // After a whole battle was read: the unit planes of the grid are made to
+    // agree with the table.  A unit standing at another unit (x = -2) is taken
+    // off the map, and a cell naming a unit not standing there is cleared.
+    void MatchMapPlanes();
     // Removes the unit's footprint from the grid (unless aboard), deletes it and
     // frees the entry.  0 for an empty entry, else 1.
     int RemoveUnit(int id);

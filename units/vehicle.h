@@ -98,6 +98,7 @@ public:
     int32_t& TurretCounter() override { return turret_counter; }
     uint8_t& TurnRate() override { return turn_rate; }
     uint8_t& TurretMount() override { return turret_arc; }
+    uint8_t& TurretHeading() override { return turret_heading; }
     uint8_t& Capacity() override { return capacity; }
     uint8_t& Load() override { return load; }
     int32_t& Power() override { return power; }

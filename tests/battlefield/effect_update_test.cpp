@@ -564,7 +564,9 @@ TEST_F(EffectUpdateTest, HitsAtTheEdgeDrawForEveryCellOfTheSquareButChangeOnlyTh
         EXPECT_EQ(g_randomSeed, s) << c.what;
         for (int x = 0; x < kMapMaxCells; ++x)
             for (int y = 0; y < kMapMaxCells; ++y)
-                if (x >= 40 || y >= 30) ASSERT_EQ(g_map.GetItem(x, y), 0) << c.what << " " << x << "," << y;
+                if (x >= 40 || y >= 30) {
+                    ASSERT_EQ(g_map.GetItem(x, y), 0) << c.what << " " << x << "," << y;
+                }
         g_effectList.Remove(50);
     }
 }
@@ -772,7 +774,9 @@ TEST_F(EffectUpdateTest, StunWindowIsFifteenHundredMilliseconds)
         e->step_time = 5000;
         e->ApplyHits();
         EXPECT_EQ(u->IsDelayed(), c.stunned) << c.ahead;
-        if (c.stunned) EXPECT_EQ(u->last_time, 5000 + c.ahead + 2000) << c.ahead;
+        if (c.stunned) {
+            EXPECT_EQ(u->last_time, 5000 + c.ahead + 2000) << c.ahead;
+        }
     }
 }
 

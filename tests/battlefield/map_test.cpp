@@ -334,7 +334,9 @@ TEST_F(MapTest, SectionByteOrder)
     }
     // Nothing else in the tile plane.
     for (size_t i = 0; i < 32768; ++i)
-        if (i != 260 && i != 261) ASSERT_EQ(bytes[h + i], 0) << i;
+        if (i != 260 && i != 261) {
+            ASSERT_EQ(bytes[h + i], 0) << i;
+        }
 }
 
 TEST_F(MapTest, LoadRebuildsOrKeepsCellFlags)
@@ -500,7 +502,9 @@ TEST_F(MapTest, PacketsOfAnotherVersionOrWithBytesAfterTheDataAreTaken)
             << c.what;
         EXPECT_EQ(g_archiveVersion, c.version) << c.what;
         EXPECT_EQ(SamePlanes(*map, *m), c.loaded) << c.what;
-        if (!c.loaded) EXPECT_EQ(m->m_tiles[3], 77) << c.what;
+        if (!c.loaded) {
+            EXPECT_EQ(m->m_tiles[3], 77) << c.what;
+        }
     }
     g_archiveVersion = 1;
 }
@@ -555,7 +559,10 @@ TEST_F(MapTest, HostileScrollValuesAreBoundedOnLoad)
         std::memcpy(&bytes[1], &v[0], 4);
         std::memcpy(&bytes[5], &v[1], 4);
         for (int width : {40, 0}) {
+            // A battlefield has both sides or none: no width, no height.
+            const int height = width ? 30 : 0;
             std::memcpy(&bytes[1 + 24], &width, 4);
+            std::memcpy(&bytes[1 + 28], &height, 4);
             auto m = std::make_unique<CMap>();
             ASSERT_TRUE(LoadBytes(bytes, *m));
             EXPECT_GE(m->m_scrollX, 0);

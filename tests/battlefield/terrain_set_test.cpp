@@ -378,6 +378,29 @@ TEST_F(TerrainSetTest, FallsBackToTheMainFile)
     EXPECT_TRUE(plat::MessageBoxLog().empty());
 }
 
+// A full disk (the new file's writes go to /dev/full) fails both kinds of
+// save, adding a set and replacing the file, and the old file stays.
+TEST_F(TerrainSetTest, SavingToAFullDiskFailsAndKeepsTheOldFile)
+{
+    WriteSources("FIXT");
+    ASSERT_EQ(g_terrainSet.BuildFromSources("FIXT"), 1);
+    ASSERT_EQ(g_terrainSet.Save("MAIN", "FIXT"), 1);
+    ASSERT_EQ(g_terrainSet.Save("MAIN", "OTHR"), 1);   // added beside the first
+    const std::string before = dir.ReadFile("Maps/MAIN.TER");
+    plat::ClearMessageBoxLog();
+    plat::RedirectFilesBesideForTests("/dev/full");
+    EXPECT_EQ(g_terrainSet.Save("MAIN", "THRD"), 0);
+    EXPECT_EQ(g_terrainSet.Save("MAIN", "FIXT", true), 0);
+    plat::RedirectFilesBesideForTests(nullptr);
+    EXPECT_FALSE(plat::MessageBoxLog().empty());
+    EXPECT_EQ(dir.ReadFile("Maps/MAIN.TER"), before);
+    for (const auto& e : std::filesystem::directory_iterator(dir.Join("Maps")))
+        EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+    Datafile df;
+    ASSERT_EQ(df.Open(Maps("MAIN.TER"), "rb"), 2);
+    df.CloseNoSort();
+}
+
 TEST_F(TerrainSetTest, MissingSources)
 {
     WriteSources("FIXT", /*gradients=*/false);

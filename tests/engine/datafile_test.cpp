@@ -19,6 +19,7 @@
 
 #include "engine/archive.h"
 #include "engine/lz.h"
+#include "platform/files.h"
 #include "platform/msgbox.h"
 
 namespace fs = std::filesystem;
@@ -267,7 +268,7 @@ TEST_F(DatafileTest, RemovingLeavesAWholeArchiveOnDiskAtOnce)
     }
     EXPECT_EQ(ReadEntry(df, "third"), c);
     df.CloseNoSort();
-    EXPECT_FALSE(fs::exists(Path("DATA.TMP")));
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 1);
     ASSERT_EQ(df.Open(Path("cut"), "rb"), 2);
     EXPECT_EQ(ReadEntry(df, "first"), a);
     EXPECT_EQ(ReadEntry(df, "third"), c);
@@ -610,6 +611,75 @@ TEST_F(DatafileTest, WritesThatCannotHappenAreReported)
     df.Close(0);
     ASSERT_EQ(df.Open(Path("kinds"), "rb"), 1);
     EXPECT_EQ(ReadEntry(df, "x"), d);
+}
+
+// Files of the user's that share a name with the archive's temporary files
+// survive every write: the temporary names are unique.
+TEST_F(DatafileTest, TemporaryFilesNeverReplaceTheUsersFiles)
+{
+    WriteBytes(Path("DATA.TMP"), Bytes{1, 2, 3});
+    WriteBytes(Path("keep.DTA.new"), Bytes{4, 5});
+    const Bytes a = Noise(200, 7), b = Noise(300, 8);
+    Datafile df;
+    ASSERT_EQ(df.OpenReplacement(Path("keep"), false), 0);
+    df.AddData("a", 0, (int)a.size(), a.data(), 0, 0);
+    df.AddData("b", 0, (int)b.size(), b.data(), 0, 0);
+    ASSERT_TRUE(df.Commit(1));
+    ASSERT_EQ(df.Open(Path("keep"), "r+b"), 2);
+    EXPECT_EQ(df.RemoveData(df.Find("a")), 1);
+    EXPECT_TRUE(df.Close(0));
+    ASSERT_EQ(df.OpenReplacement(Path("keep"), true), 1);   // a copy to add to
+    df.AddData("c", 0, (int)a.size(), a.data(), 0, 0);
+    ASSERT_TRUE(df.Commit(1));
+
+    EXPECT_EQ(ReadBytes(Path("DATA.TMP")), (Bytes{1, 2, 3}));
+    EXPECT_EQ(ReadBytes(Path("keep.DTA.new")), (Bytes{4, 5}));
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 3);
+    ASSERT_EQ(df.Open(Path("keep"), "rb"), 2);
+    EXPECT_EQ(ReadEntry(df, "b"), b);
+    EXPECT_EQ(ReadEntry(df, "c"), a);
+    EXPECT_EQ(Messages(), 0u);
+}
+
+// A full disk: every write goes to /dev/full.  Writing fails, is reported,
+// and the archive on disk is the old one, with nothing left beside it.
+TEST_F(DatafileTest, AFullDiskFailsTheWriteAndKeepsTheOldArchive)
+{
+    const Bytes a = Noise(5000, 3);
+    Datafile df;
+    ASSERT_EQ(df.OpenReplacement(Path("old"), false), 0);
+    df.AddData("a", 1, (int)a.size(), a.data(), 0, 0);
+    ASSERT_TRUE(df.Commit(1));
+    const Bytes before = ReadBytes(Path("old.DTA"));
+
+    // Written straight into the device: the header cannot be flushed.
+    fs::create_symlink("/dev/full", m_dir / "full.DTA");
+    EXPECT_EQ(df.Open(Path("full.DTA"), "w+b"), -1);
+    EXPECT_FALSE(df.IsOpen());
+    fs::remove(m_dir / "full.DTA");
+
+    plat::RedirectFilesBesideForTests("/dev/full");
+    for (bool keep : {false, true}) {
+        plat::ClearMessageBoxLog();
+        bool written = df.OpenReplacement(Path("old"), keep) >= 0;
+        if (written) {
+            const Bytes b = Noise(70000, 9);
+            written = df.AddData("b", 0, (int)b.size(), b.data(), 0, 0) > 0;
+            written = df.Commit(1) && written;
+            df.CloseNoSort();
+        }
+        EXPECT_FALSE(written) << keep;
+        EXPECT_GE(Messages(), 1u) << keep;
+        EXPECT_EQ(ReadBytes(Path("old.DTA")), before) << keep;
+        EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 1) << keep;
+    }
+    // Cutting an entry out builds the shortened archive beside it too.
+    ASSERT_EQ(df.Open(Path("old"), "r+b"), 1);
+    EXPECT_EQ(df.RemoveData(df.Find("a")), 0);
+    df.CloseNoSort();
+    plat::RedirectFilesBesideForTests(nullptr);
+    EXPECT_EQ(ReadBytes(Path("old.DTA")), before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 1);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "engine/datafile.h"
+#include "engine/messages.h"
 #include "engine/sound_manager.h"
 #include "engine/wave.h"
 #include "platform/audio.h"
@@ -216,7 +217,7 @@ TEST_F(SoundManagerTest, FailureValues)
     EXPECT_EQ(m.Play(kLong, 0, 0, 0, 0), -2);
 }
 
-TEST_F(SoundManagerTest, NoSoundDeviceIsReportedAndLeavesTheGameSilent)
+TEST_F(SoundManagerTest, NoSoundDeviceRunsSilentWithOneLineOnStandardError)
 {
     const char* old = std::getenv("SDL_AUDIODRIVER");
     const std::string saved = old ? old : "";
@@ -224,20 +225,30 @@ TEST_F(SoundManagerTest, NoSoundDeviceIsReportedAndLeavesTheGameSilent)
     plat::SetAudioBackend(plat::AudioBackend::Sdl);
     CSoundManager m;
     EXPECT_EQ(m.OpenBank(WriteBank(StandardSounds())), 4);
+    testing::internal::CaptureStderr();
     EXPECT_EQ(m.Init(nullptr, 1, 1, 1), 0);
+    // A second attempt that fails the same way says nothing more.
+    EXPECT_EQ(m.Init(nullptr, 1, 1, 1), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
     if (old)
         ::setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
     else
         ::unsetenv("SDL_AUDIODRIVER");
-    // What stands in for the sound device is named, with SDL's own reason.
-    ASSERT_EQ(plat::MessageBoxLog().size(), 1u);
-    const std::string& text = plat::MessageBoxLog()[0];
+    // No box stops the start; what stands in for the sound device is named,
+    // with SDL's own reason, on one line and for the options screen.
+    EXPECT_TRUE(plat::MessageBoxLog().empty());
     const std::string lead = "SDL audio Failed - Opening the sound device: ";
-    EXPECT_EQ(text.rfind(lead, 0), 0u) << text;
-    EXPECT_GT(text.size(), lead.size()) << text;
+    const std::string& reason = m.DisabledReason();
+    EXPECT_EQ(reason.rfind(lead, 0), 0u) << reason;
+    EXPECT_GT(reason.size(), lead.size()) << reason;
+    EXPECT_EQ(err, std::string(kMessageCaption) + ": " + reason + "\n");
     EXPECT_FALSE(m.IsReady());
     EXPECT_EQ(m.Play(kLong, 0, 0, 0, 0), -2);
     EXPECT_EQ(m.Stop(1), 1);
+    // A device that opens later clears the reason.
+    plat::SetAudioBackend(plat::AudioBackend::Headless);
+    EXPECT_EQ(m.Init(nullptr, 1, 1, 1), 1);
+    EXPECT_TRUE(m.DisabledReason().empty());
 }
 
 TEST_F(SoundManagerTest, IdThreeHundredIsOutOfRangeInALargerBank)

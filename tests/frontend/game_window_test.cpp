@@ -21,25 +21,12 @@
 #include "shell/game_app.h"
 #include "shell/screens.h"
 #include "support/temp_dir.h"
+#include "support/window_input.h"
 #include "support/xserver.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-void PushClick(int x, int y)
-{
-    for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
-        SDL_Event e{};
-        e.type = type;
-        e.button.button = SDL_BUTTON_LEFT;
-        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-        e.button.clicks = 1;
-        e.button.x = x;
-        e.button.y = y;
-        SDL_PushEvent(&e);
-    }
-}
 
 TEST(GameWindow, StartUpPlaysTheLogosAndOpensTheMainMenu)
 {

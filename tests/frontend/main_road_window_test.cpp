@@ -28,52 +28,13 @@
 #include "shell/game_doc.h"
 #include "shell/screens.h"
 #include "support/temp_dir.h"
+#include "support/window_input.h"
 #include "support/xserver.h"
 #include "units/player.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-void PushClick(int x, int y)
-{
-    for (Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
-        SDL_Event e{};
-        e.type = type;
-        if (type == SDL_MOUSEMOTION) {
-            e.motion.x = x, e.motion.y = y;
-        } else {
-            e.button.button = SDL_BUTTON_LEFT;
-            e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-            e.button.clicks = 1;
-            e.button.x = x, e.button.y = y;
-        }
-        SDL_PushEvent(&e);
-    }
-}
-
-void PushText(const char* text)
-{
-    SDL_Event e{};
-    e.type = SDL_TEXTINPUT;
-    std::snprintf(e.text.text, sizeof e.text.text, "%s", text);
-    SDL_PushEvent(&e);
-}
-
-void ClickControl(ui::Dialog* d, int id)
-{
-    const plat::Rect r = d->Item(id)->WindowRect();
-    PushClick((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-}
-
-void ClickRow(ui::Dialog* d, int id, int row)
-{
-    auto* list = dynamic_cast<ui::ListBoxControl*>(d->Item(id));
-    const plat::Rect r = list->WindowRect();
-    PushClick((r.left + r.right) / 2, r.top + row * list->ItemHeight() + list->ItemHeight() / 2);
-}
-
-bool Shown(ui::Dialog* d, int id) { return d && d->Item(id) && d->Item(id)->IsVisible(); }
 
 TEST(MainRoad, NewPlayerPlaysABattleAndLeaves)
 {

@@ -67,7 +67,9 @@ protected:
         ASSERT_EQ(far.Create(plat::NetProvider::Loopback), plat::kNetOk);
         ASSERT_EQ(far.HostSession(name, maxPlayers), plat::kNetOk);
         uint32_t id = 0;
-        if (!player.empty()) ASSERT_EQ(far.CreatePlayer(&id, player), plat::kNetOk);
+        if (!player.empty()) {
+            ASSERT_EQ(far.CreatePlayer(&id, player), plat::kNetOk);
+        }
     }
 
     NetSession far;

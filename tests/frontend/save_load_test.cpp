@@ -127,7 +127,9 @@ TEST_F(SaveLoadTest, SlotAndNameDecideWhichFilesRemain)
         plat::ClearMessageBoxLog();
         EXPECT_EQ(SaveAs(c.slot, c.name), c.result) << c.name;
         EXPECT_EQ(SaveFiles(), c.files) << c.slot << " " << c.name;
-        if (c.result != 1) EXPECT_TRUE(LogHas("Invalid file name.")) << c.name;
+        if (c.result != 1) {
+            EXPECT_TRUE(LogHas("Invalid file name.")) << c.name;
+        }
     }
     EXPECT_FALSE(std::filesystem::exists(dir.Join("Maps/Escape.BFD")));
 }

@@ -3,6 +3,12 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/sound_manager.h"
 #include "frontend/settings_screens.h"
 #include "platform/app.h"
 #include "platform/ini.h"
@@ -107,6 +113,46 @@ TEST_F(SettingsTest, OptionsConfirmTakesEveryValueAndTheConnection)
     COptionsDialog third_;
     EXPECT_EQ(third_.RunModal(), 0);
     EXPECT_EQ(shown, 1);
+}
+
+// Without a sound device the game runs silent: the options screen shows
+// the sound controls disabled and says why, inside its note.
+TEST_F(SettingsTest, OptionsWithoutASoundDeviceDisableTheSoundControlsAndSayWhy)
+{
+    const char* old = std::getenv("SDL_AUDIODRIVER");
+    const std::string saved = old ? old : "";
+    ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    plat::SetAudioBackend(plat::AudioBackend::Sdl);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(g_soundManager.Init(nullptr, 1, 1, 1), 0);
+    testing::internal::GetCapturedStderr();
+    if (old)
+        ::setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+    else
+        ::unsetenv("SDL_AUDIODRIVER");
+    ASSERT_FALSE(g_soundManager.DisabledReason().empty());
+    EXPECT_TRUE(plat::MessageBoxLog().empty()) << plat::MessageBoxLog()[0];
+
+    std::vector<bool> enabled;
+    std::string note;
+    UiDriver d;
+    d.Until([&] { return Opened(); }, 5000, "the options screen")
+        .Do([&] {
+            for (int id : {kOptSoundSlider, kOptMusicSlider, kOptVoices, kOptSpeedSlider})
+                enabled.push_back(Active()->Item(id)->IsEnabled());
+            note = Active()->Item(kOptSoundOff)->Text();
+        })
+        .Click(kOptAbort);
+    COptionsDialog dialog;
+    EXPECT_EQ(dialog.RunModal(), 0);
+    EXPECT_EQ(enabled, (std::vector<bool>{false, false, false, true}));
+    // Broken into lines at spaces.
+    std::replace(note.begin(), note.end(), '\n', ' ');
+    EXPECT_EQ(note.rfind("Sound is off. SDL audio Failed - Opening the sound device:", 0), 0u) << note;
+
+    plat::SetAudioBackend(plat::AudioBackend::Headless);
+    EXPECT_EQ(g_soundManager.Init(nullptr, 1, 1, 1), 1);
+    plat::SetAudioBackend(plat::AudioBackend::Default);
 }
 
 TEST_F(SettingsTest, OptionsAbortKeepsAllButTheSoundVolumeAlreadyHeard)

@@ -124,7 +124,9 @@ TEST_F(SinglePlayerTest, ConfirmSetsUpTheSidesAndWritesASnapshotThatLoadsBack)
             EXPECT_EQ(other.GetName(), "Raider");
             continue;
         }
-        if (p == 2) EXPECT_EQ(other.faction, 5);
+        if (p == 2) {
+            EXPECT_EQ(other.faction, 5);
+        }
         bool matches = false;
         for (int k = 0; k < 3; ++k) matches = matches || other.GetName() == ComputerPlayerName(other.faction, k);
         EXPECT_TRUE(matches) << other.GetName() << " for tribe " << other.faction;

@@ -76,6 +76,31 @@ TEST_F(ToolkitTest, NestedModalLoopsDisableOnlyTheOwnerAndEndAfterTheHandler)
     EXPECT_EQ(outer.commands, (std::vector<std::pair<int, int>>{{31, 0}})) << "the disabled owner took no click";
 }
 
+// A dialog over a picture no dialog draws (the battle, an idle window)
+// gives back what it covered when it closes, and the display shows it: no
+// stale, clickable-looking picture of the dialog stays up.
+TEST_F(ToolkitTest, AClosedDialogGivesBackThePictureItCovered)
+{
+    plat::Surface* s = screen.Surface();
+    ASSERT_EQ(s->ColorFill(nullptr, 0x001F), plat::DD_OK);   // blue
+    plat::Display* display = plat::Display::Current();
+    display->Present();
+    const int presents = display->PresentCount();
+    RecordingDialog dialog({{10, "Button", "close", 10, 10, 60, 12, 0}});
+    bool drawn = false;
+    UiDriver d;
+    d.Wait(50).Do([&] { drawn = s->PixelRgb(320, 240) != s->PixelRgb(0, 0) || s->PixelRgb(0, 0) != 0x0000FFu; })
+        .Key(SDLK_ESCAPE);
+    EXPECT_EQ(dialog.RunModal(), ui::IDCANCEL);
+    EXPECT_TRUE(drawn) << "the dialog drew over the picture";
+    int blue = 0;
+    for (int y = 0; y < 480; y += 8)
+        for (int x = 0; x < 640; x += 8) blue += s->PixelRgb(x, y) == 0x0000FFu;
+    EXPECT_EQ(blue, 80 * 60);
+    EXPECT_GT(display->PresentCount(), presents);
+    EXPECT_EQ(display->TakeChanges().Count(), plat::Display::kCellCols * plat::Display::kCellRows);
+}
+
 TEST_F(ToolkitTest, TimersRunOnTheClock)
 {
     RecordingDialog dialog({});

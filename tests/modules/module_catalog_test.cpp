@@ -220,8 +220,9 @@ TEST_F(ModuleCatalogTest, EveryIdMapsToItsClassAndNameAndBack)
     EXPECT_EQ(listed.size(), 170u);
     // No class outside the list holds an id.
     for (int id = 1; id < kModuleTypeCount; ++id)
-        if (!listed.count(id))
+        if (!listed.count(id)) {
             EXPECT_EQ(&g_moduleCatalog.Prototype(id), &g_defaultModule) << id;
+        }
 }
 
 TEST_F(ModuleCatalogTest, HolesAndIdsOutsideGiveTheDefaultModule)

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include <sys/wait.h>
@@ -401,6 +402,134 @@ TEST(SdlDisplayTest, WindowShowsTheDrawnPattern)
     SDL_GetWindowSize(window, &w, &h);
     if (w == 1400 && h == 1000) check(2);
     else std::printf("window kept %dx%d; larger scale not checked\n", w, h);
+}
+
+// Resizes the window and waits until the system has done it; false when it
+// keeps another size.
+bool ResizeWindow(SDL_Window* window, int width, int height)
+{
+    SDL_SetWindowSize(window, width, height);
+    for (int i = 0; i < 50; ++i) {
+        SDL_PumpEvents();
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window, &w, &h);
+        if (w == width && h == height) return true;
+        SDL_Delay(20);
+    }
+    return false;
+}
+
+// A window smaller than the picture shows all of it, scaled down, and maps
+// window points back through the same scale; only the cells changed since
+// the last present are uploaded, and they do show.
+TEST(SdlDisplayTest, SmallWindowShowsTheWholePictureAndChangedCellsShow)
+{
+    const char* x = std::getenv("DISPLAY");
+    if (!x || !*x) GTEST_SKIP() << "no X server";
+    static const bool keepVideoLoaded = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    (void)keepVideoLoaded;
+    DisplayOptions options;
+    options.backend = DisplayBackend::Sdl;
+    options.title = "display test small";
+    std::string error;
+    auto d = Display::Create(options, &error);
+    if (!d) GTEST_SKIP() << "no video device: " << error;
+    Surface *primary = nullptr, *back = nullptr;
+    ASSERT_EQ(d->CreatePrimarySurface(0, &primary), DD_OK);
+    ASSERT_EQ(d->CreateSurface(640, 480, &back), DD_OK);
+    // Left half red, right half blue; the bottom-right cell white.
+    const Rect left{0, 0, 320, 480}, right{320, 0, 640, 480}, corner{608, 448, 640, 480};
+    ASSERT_EQ(primary->ColorFill(&left, 0xF800), DD_OK);
+    ASSERT_EQ(primary->ColorFill(&right, 0x001F), DD_OK);
+    ASSERT_EQ(primary->ColorFill(&corner, 0xFFFF), DD_OK);
+    SDL_Window* window = static_cast<SDL_Window*>(d->NativeWindow());
+    if (!ResizeWindow(window, 320, 240)) GTEST_SKIP() << "the window keeps its size";
+    d->PresentNow();
+
+    std::vector<uint32_t> frame;
+    int w = 0, h = 0;
+    ASSERT_TRUE(d->CaptureFrame(&frame, &w, &h));
+    ASSERT_EQ(w, 320);
+    ASSERT_EQ(h, 240);
+    auto at = [&](int px, int py) { return frame[static_cast<size_t>(py) * w + px]; };
+    auto channel = [](uint32_t c, int shift) { return int(c >> shift & 255); };
+    // Half size: the red half, the blue half and the white corner all show.
+    EXPECT_GT(channel(at(40, 120), 16), 200);
+    EXPECT_GT(channel(at(280, 120), 0), 200);
+    EXPECT_GT(channel(at(316, 236), 8), 200);
+    int px = 0, py = 0;
+    d->WindowToPicture(160, 120, &px, &py);
+    EXPECT_EQ(px, 320);
+    EXPECT_EQ(py, 240);
+    d->WindowToPicture(319, 239, &px, &py);
+    EXPECT_EQ(px, 638);
+    EXPECT_EQ(py, 478);
+    // A picture point shown at a window point maps back to itself (even
+    // ones only: a half-size window shows one of every two pixels).
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{320, 240}, std::pair{638, 478}, std::pair{100, 400}}) {
+        int wx = 0, wy = 0;
+        d->PictureToWindow(x, y, &wx, &wy);
+        d->WindowToPicture(wx, wy, &px, &py);
+        EXPECT_EQ(px, x) << x << "," << y;
+        EXPECT_EQ(py, y) << x << "," << y;
+    }
+
+    // One changed cell (top-left, turned green) shows at the next present.
+    const Rect cell{0, 0, 32, 32};
+    ASSERT_EQ(back->ColorFill(nullptr, 0x07E0), DD_OK);
+    d->TakeChanges();
+    ASSERT_EQ(primary->Blt(&cell, back, &cell), DD_OK);
+    d->Present();
+    ASSERT_TRUE(d->CaptureFrame(&frame, &w, &h));
+    EXPECT_GT(channel(at(8, 8), 8), 200);
+    EXPECT_LT(channel(at(8, 8), 16), 60);
+    EXPECT_GT(channel(at(40, 120), 16), 200);
+}
+
+// The display records which 32-pixel cells of the primary surface changed:
+// copies and fills mark the cells they touch, a lock or a flip the whole.
+TEST(DisplayTest, ChangedCellsFollowWhatWasDrawn)
+{
+    DisplayOptions options;
+    options.backend = DisplayBackend::Headless;
+    auto d = Display::Create(options);
+    ASSERT_NE(d, nullptr);
+    Surface *primary = nullptr, *back = nullptr;
+    ASSERT_EQ(d->CreatePrimarySurface(0, &primary), DD_OK);
+    ASSERT_EQ(d->CreateSurface(640, 480, &back), DD_OK);
+    EXPECT_EQ(d->TakeChanges().Count(), Display::kCellCols * Display::kCellRows);   // all new
+    EXPECT_EQ(d->TakeChanges().Count(), 0);
+    struct Case {
+        Rect rect;
+        std::vector<int> cells;   // row * 20 + column
+    };
+    const Case cases[] = {
+        {{0, 0, 32, 32}, {0}},
+        {{31, 0, 33, 1}, {0, 1}},
+        {{600, 450, 640, 480}, {298, 299}},
+        {{64, 32, 65, 96}, {22, 42}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rect.left);
+        ASSERT_EQ(primary->Blt(&c.rect, back, &c.rect), DD_OK);
+        Display::Changes changes = d->TakeChanges();
+        std::vector<int> got;
+        for (int i = 0; i < int(changes.cells.size()); ++i)
+            if (changes.cells[size_t(i)]) got.push_back(i);
+        EXPECT_EQ(got, c.cells);
+        ASSERT_EQ(primary->ColorFill(&c.rect, 0x1234), DD_OK);
+        EXPECT_EQ(d->TakeChanges().Count(), int(c.cells.size()));
+    }
+    // Drawing off screen changes nothing shown.
+    ASSERT_EQ(back->ColorFill(nullptr, 0x1234), DD_OK);
+    EXPECT_EQ(d->TakeChanges().Count(), 0);
+    SurfaceDesc desc;
+    ASSERT_EQ(primary->Lock(&desc), DD_OK);
+    primary->Unlock();
+    EXPECT_EQ(d->TakeChanges().Count(), Display::kCellCols * Display::kCellRows);
+    const Rect one{100, 100, 101, 101};
+    primary->MarkChanged(&one);
+    EXPECT_EQ(d->TakeChanges().Count(), 1);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "platform/net_transport.h"
 
+#include <enet/enet.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -428,6 +429,119 @@ TEST_F(Enet, FindJoinAndTalkInAMeshOfThree)
     EXPECT_TRUE(joiners[0]->IsHost());
     EXPECT_FALSE(joiners[1]->IsHost());
     EXPECT_EQ(joiners[1]->HostPlayerId(), 2u);
+}
+
+// A stranger that knows the session (its instance is public) connects to the
+// host and to a joiner and says hello as an existing player and as the host,
+// with a guessed secret.  Neither node takes its word: its game messages,
+// session update and "player gone" come to nothing, and the real players
+// still talk.
+TEST_F(Enet, AStrangerCannotSpeakForAPlayerOrTheHost)
+{
+    const uint16_t port = TestPort() + 10, joinerPort = TestPort() + 11;
+    auto host = plat::CreateNetTransport(plat::NetProvider::Internet, port);
+    ASSERT_EQ(host->Host(Desc("field", 4)), plat::kNetOk);
+    uint32_t id = 0;
+    ASSERT_EQ(host->CreatePlayer("Alpha", &id), plat::kNetOk);
+    auto joiner = plat::CreateNetTransport(plat::NetProvider::Internet, joinerPort);
+    std::vector<NetSessionDesc> found;
+    const std::string address = "127.0.0.1:" + std::to_string(port);
+    WhileServicing({host.get()}, [&] { joiner->EnumSessions(address, 300, &found); });
+    ASSERT_EQ(found.size(), 1u);
+    uint32_t r = plat::kNetFail;
+    WhileServicing({host.get()}, [&] { r = joiner->Join(found[0]); });
+    ASSERT_EQ(r, plat::kNetOk);
+    ASSERT_EQ(joiner->CreatePlayer("Bravo", &id), plat::kNetOk);
+    std::vector<NetTransport*> both{host.get(), joiner.get()};
+    std::vector<std::vector<NetMessage>> got;
+    ASSERT_TRUE(PollUntil(both, got, [&] {
+        std::vector<NetPlayer> a, b;
+        host->EnumPlayers(&a);
+        joiner->EnumPlayers(&b);
+        return a.size() == 2 && b.size() == 2;
+    }));
+
+    ASSERT_TRUE(enet_initialize() == 0);
+    ENetHost* stranger = enet_host_create(nullptr, 4, 3, 0, 0);
+    ASSERT_NE(stranger, nullptr);
+    auto connect = [&](uint16_t to) {
+        ENetAddress a{};
+        enet_address_set_host(&a, "127.0.0.1");
+        a.port = to;
+        ENetPeer* p = enet_host_connect(stranger, &a, 3, 0);
+        for (int i = 0; i < 400 && p && p->state != ENET_PEER_STATE_CONNECTED; ++i) {
+            ENetEvent e;
+            if (enet_host_service(stranger, &e, 2) > 0 && e.type == ENET_EVENT_TYPE_RECEIVE)
+                enet_packet_destroy(e.packet);
+            int dummy;
+            for (NetTransport* n : both) n->GetMessageCount(0, &dummy);
+        }
+        return p;
+    };
+    auto send = [&](ENetPeer* p, int channel, std::vector<uint8_t> bytes) {
+        ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
+        enet_peer_send(p, static_cast<uint8_t>(channel), packet);
+        enet_host_flush(stranger);
+    };
+    auto put = [](std::vector<uint8_t>& b, uint64_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    auto meshHello = [&](uint32_t as) {
+        std::vector<uint8_t> b{4};
+        put(b, 0x314E5647, 4);   // "GVN1"
+        put(b, found[0].instance, 8);
+        put(b, as, 4);
+        put(b, 0, 2);
+        put(b, 0x1234, 8);       // a guessed secret
+        return b;
+    };
+    auto game = [&](uint32_t to, const std::string& text) {
+        std::vector<uint8_t> b;
+        put(b, to, 4);
+        b.insert(b.end(), text.begin(), text.end());
+        return b;
+    };
+    ENetPeer* toHost = connect(port);
+    ENetPeer* toJoiner = connect(joinerPort);
+    ASSERT_TRUE(toHost && toHost->state == ENET_PEER_STATE_CONNECTED);
+    ASSERT_TRUE(toJoiner && toJoiner->state == ENET_PEER_STATE_CONNECTED);
+    send(toHost, 0, meshHello(2));
+    send(toHost, 1, game(1, "forged"));
+    send(toJoiner, 0, meshHello(1));
+    std::vector<uint8_t> update{7};
+    put(update, found[0].instance, 8);
+    for (int i = 0; i < 6; ++i) put(update, 9, 4);
+    update.push_back(5);
+    for (char c : std::string("taken")) update.push_back(static_cast<uint8_t>(c));
+    send(toJoiner, 0, update);
+    std::vector<uint8_t> gone{6};
+    put(gone, 1, 4);
+    send(toJoiner, 0, gone);
+    send(toJoiner, 1, game(2, "forged"));
+
+    // The real players still talk; by then the stranger's messages are in.
+    got.assign(2, {});
+    for (int i = 0; i < 50; ++i) {
+        ENetEvent e;
+        while (enet_host_service(stranger, &e, 0) > 0)
+            if (e.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(e.packet);
+        plat::SleepMs(2);
+        int dummy;
+        for (NetTransport* n : both) n->GetMessageCount(0, &dummy);
+    }
+    ASSERT_EQ(joiner->Send(2, 1, "real", 4, true), plat::kNetOk);
+    ASSERT_EQ(host->Send(1, 2, "also", 4, true), plat::kNetOk);
+    ASSERT_TRUE(PollUntil(both, got, [&] { return !got[0].empty() && !got[1].empty(); }));
+    EXPECT_EQ(Trace(got[0]), (std::vector<std::string>{"2:real"}));
+    EXPECT_EQ(Trace(got[1]), (std::vector<std::string>{"1:also"}));
+    NetSessionDesc d;
+    ASSERT_EQ(joiner->GetSessionDesc(&d), plat::kNetOk);
+    EXPECT_EQ(d.name, "field");
+    EXPECT_EQ(joiner->HostPlayerId(), 1u);
+    std::vector<NetPlayer> players;
+    joiner->EnumPlayers(&players);
+    EXPECT_EQ(players.size(), 2u);
+    enet_host_destroy(stranger);
 }
 
 TEST_F(Enet, NothingAnswersWhereNoSessionIsHosted)

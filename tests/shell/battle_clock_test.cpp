@@ -2,6 +2,7 @@
 // periodic pass, the editor's clock and the cadences of a running frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/gamemath.h"
@@ -204,6 +205,62 @@ TEST_F(BattleClockTest, RunningFrameKeepsItsCadences)
         frame->TickPaused();
     }
     EXPECT_EQ(fake->renders, rendersStopped);
+}
+
+// The loop sleeps as long as MsUntilNextTick says instead of calling the
+// tick in vain: the same steps, renders, scrolls and panel refreshes come
+// at the same times as with a tick every millisecond, in far fewer passes.
+TEST_F(BattleClockTest, SleepingUntilTheNextCadenceKeepsEveryCadence)
+{
+    struct Counts {
+        size_t steps;
+        int renders, scrolls, panels, passes;
+    };
+    StartBattle();
+    auto run = [&](bool sleep) {
+        frame->SetGameRunning(0);
+        frame->SetGameRunning(1);
+        const size_t steps = fake->effectTimes.size();
+        const int renders = fake->renders, scrolls = fake->Count("Scroll"), panels = fake->Count("RefreshPanel");
+        const int end = Now() + 1000;
+        int passes = 0;
+        while (Now() < end) {
+            frame->TickBattle();
+            ++passes;
+            const int wait = sleep ? frame->MsUntilNextTick(kStateBattle, Now()) : 1;
+            EXPECT_GE(wait, 0);
+            EXPECT_LE(wait, 17) << "never longer than to the next frame";
+            Advance(std::max(wait, sleep ? 0 : 1));
+        }
+        return Counts{fake->effectTimes.size() - steps, fake->renders - renders, fake->Count("Scroll") - scrolls,
+                      fake->Count("RefreshPanel") - panels, passes};
+    };
+    const Counts busy = run(false);
+    const size_t firstSleepingStep = fake->effectTimes.size();
+    const Counts sleeping = run(true);
+    // The same cadences (a second's window may catch one more or less of
+    // each at its ends), and every step exactly 21 ms after the last.
+    EXPECT_NEAR(double(sleeping.steps), double(busy.steps), 1);
+    EXPECT_NEAR(sleeping.renders, busy.renders, 1);
+    EXPECT_NEAR(sleeping.scrolls, busy.scrolls, 1);
+    EXPECT_NEAR(sleeping.panels, busy.panels, 1);
+    for (size_t i = firstSleepingStep + 2; i < fake->effectTimes.size(); ++i)
+        EXPECT_EQ(fake->effectTimes[i] - fake->effectTimes[i - 1], 21) << i;
+    EXPECT_GE(sleeping.renders, 55) << "about 60 frames a second";
+    EXPECT_LT(sleeping.passes, busy.passes / 4);
+
+    // Paused and running: the next frame; stopped: a step's time; a screen
+    // state has no cadence here.
+    const int now = Now();
+    frame->TickPaused();
+    EXPECT_EQ(frame->MsUntilNextTick(kStatePaused, Now()), 17 - (Now() - frame->m_lastRender));
+    frame->SetGameRunning(0);
+    EXPECT_EQ(frame->MsUntilNextTick(kStatePaused, now), 20);
+    EXPECT_EQ(frame->MsUntilNextTick(kStateMainMenu, now), -1);
+    // A network battle between turns looks again at once for the peers' messages.
+    g_gameMode = kModeHost;
+    frame->m_stepsLeft = 0;
+    EXPECT_EQ(frame->MsUntilNextTick(kStateBattle, now), 1);
 }
 
 TEST_F(BattleClockTest, StartingOrStoppingTheClockMarksEveryCellForBothFrames)

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <filesystem>
 #include <fstream>
 
 #include "battlefield/effect.h"
@@ -153,6 +155,33 @@ TEST_F(GameDocTest, SaveLoadSaveGivesTheSameBytes)
 }
 
 // The image's fixed fields, typed from the stored layout.
+// A full disk (the new file's writes go to /dev/full) fails the save with a
+// reason; the old file with its other battle is unchanged, and a file of the
+// user's named like a temporary file is left alone.
+TEST_F(GameDocTest, SavingToAFullDiskFailsAndKeepsTheOldFile)
+{
+    Populate();
+    TempDir dir;
+    const std::string path = dir.Join("Maps/Full");
+    ASSERT_EQ(g_gameDoc.SaveBattlefield(path, "first"), 1) << g_gameDoc.LastError();
+    ASSERT_EQ(g_gameDoc.SaveBattlefield(path, "second"), 1) << g_gameDoc.LastError();
+    dir.WriteFile("Maps/Full.BFD.new", std::string("mine"));
+    std::vector<uint8_t> before;
+    ASSERT_TRUE(plat::ReadWholeFile(path + ".BFD", before));
+
+    plat::RedirectFilesBesideForTests("/dev/full");
+    EXPECT_EQ(g_gameDoc.SaveBattlefield(path, "second"), 0);
+    plat::RedirectFilesBesideForTests(nullptr);
+    EXPECT_NE(g_gameDoc.LastError().find("cannot be written"), std::string::npos) << g_gameDoc.LastError();
+    std::vector<uint8_t> after;
+    ASSERT_TRUE(plat::ReadWholeFile(path + ".BFD", after));
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(dir.ReadFile("Maps/Full.BFD.new"), "mine");
+    const std::filesystem::directory_iterator maps(dir.Join("Maps"));
+    EXPECT_EQ(std::distance(begin(maps), end(maps)), 2);
+    EXPECT_EQ(g_gameDoc.LoadBattlefield(path, "first"), 1) << g_gameDoc.LastError();
+}
+
 TEST_F(GameDocTest, ImageStartsWithTheDocumentFieldsInOrder)
 {
     g_gameDoc.briefing = "B";
@@ -294,6 +323,82 @@ TEST_F(GameDocTest, DamagedImagesLeaveAnEmptyBattle)
     EXPECT_FALSE(g_gameDoc.LoadImage(bad.data(), bad.size()));
     EXPECT_NE(g_gameDoc.LastError().find("version"), std::string::npos);
     EXPECT_TRUE(g_gameDoc.LoadImage(image.data(), image.size()));
+}
+
+// Battles whose grid names units that are not there, or whose units stand
+// at another unit without being carried: after loading, the unit planes hold
+// only units standing on those cells.  Positions no battlefield has, times
+// beyond any battle and a battlefield with no height are refused.
+TEST_F(GameDocTest, LoadedUnitPlanesAgreeWithTheUnitsAndWildValuesAreRefused)
+{
+    const char* corpus = std::getenv("GRIMVAST_WRITE_DOC_CORPUS");
+    auto keep = [&](const char* name, const std::vector<uint8_t>& image) {
+        if (corpus)
+            std::ofstream(std::string(corpus) + "/battle_file/" + name, std::ios::binary)
+                .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    };
+    auto planesAgree = [] {
+        for (int x = 0; x < kMapMaxCells; ++x)
+            for (int y = 0; y < kMapMaxCells; ++y)
+                for (int id : {g_map.GetGroundUnit(x, y), g_map.GetAirUnit(x, y)}) {
+                    if (id == 0) continue;
+                    const CUnit* u = g_unitTable.GetSlot(id);
+                    if (!u || u->pos.x < 0 || u->IsAboard()) return false;
+                    const MapRect c = g_map.ToCellRect(u->FootprintRect());
+                    if (x < c.left || x > c.right || y < c.top || y > c.bottom) return false;
+                }
+        return true;
+    };
+
+    // Unit 9 stands at unit 5, which carries nothing, and is in the grid there.
+    Populate();
+    CUnit* rider = g_unitTable.GetSlot(9);
+    g_map.m_groundUnits[MapIndex(4, 3)] = 9;
+    g_map.m_groundUnits[MapIndex(3, 5)] = 0;
+    rider->pos = MapPoint{-2, 5};
+    const auto riding = g_gameDoc.StoreImage();
+    keep("rider_of_no_carrier.img", riding);
+    ASSERT_TRUE(g_gameDoc.LoadImage(riding.data(), riding.size())) << g_gameDoc.LastError();
+    EXPECT_EQ(g_unitTable.GetSlot(9)->pos.x, -1);
+    EXPECT_TRUE(planesAgree());
+    ASSERT_TRUE(g_unitTable.KillUnit(9));
+    for (int x = 0; x < kMapMaxCells; ++x)
+        for (int y = 0; y < kMapMaxCells; ++y) ASSERT_NE(g_map.GetGroundUnit(x, y), 9);
+
+    // Both planes full of units that do not exist; the real ones are kept.
+    Populate();
+    for (int i = 0; i < kMapPlaneSize; ++i) {
+        if (!g_map.m_groundUnits[i]) g_map.m_groundUnits[i] = static_cast<uint8_t>(100 + i % 150);
+        g_map.m_airUnits[i] = static_cast<uint8_t>(7);
+    }
+    const auto ghosts = g_gameDoc.StoreImage();
+    keep("ghost_units.img", ghosts);
+    ASSERT_TRUE(g_gameDoc.LoadImage(ghosts.data(), ghosts.size())) << g_gameDoc.LastError();
+    EXPECT_TRUE(planesAgree());
+    EXPECT_EQ(g_map.GetGroundUnit(4, 3), 5);
+    EXPECT_EQ(g_map.GetGroundUnit(3, 5), 9);
+
+    struct Wild {
+        const char* name;
+        std::function<void()> make;
+    };
+    const Wild wild[] = {
+        {"unit_far_away.img", [] { g_unitTable.GetSlot(5)->fpos = MapPointF{1.6e38f, 16}; }},
+        {"unit_far_below.img", [] { g_unitTable.GetSlot(9)->fpos = MapPointF{16, -3e9f}; }},
+        {"time_limit_huge.img", [] { g_gameDoc.timeLimit = INT32_MAX - 5; }},
+        {"time_limit_negative.img", [] { g_gameDoc.timeLimit = -1; }},
+        {"start_far_off.img", [] { g_gameDoc.startTime = INT32_MAX - 3; }},
+        {"no_height.img", [] { g_map.m_height = 0; }},
+    };
+    for (const Wild& w : wild) {
+        Populate();
+        w.make();
+        const auto image = g_gameDoc.StoreImage();
+        keep(w.name, image);
+        EXPECT_FALSE(g_gameDoc.LoadImage(image.data(), image.size())) << w.name;
+        EXPECT_EQ(g_map.GetWidth(), 0) << w.name;
+        EXPECT_EQ(g_unitTable.GetHighestId(), 0) << w.name;
+    }
 }
 
 TEST_F(GameDocTest, GameStateMessageRoundTripAndLyingLengths)

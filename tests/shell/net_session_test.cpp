@@ -492,6 +492,35 @@ TEST_F(Lockstep, MessagesThatLieAboutTheirSenderOrTurnAreDropped)
     EXPECT_EQ(host.session.StoredCount(2), theirs + 1);
 }
 
+// A message too short to be a game message is dropped without holding up
+// the ones behind it, and the host answers one peer's state requests (each a
+// whole game state) at most once a spacing.
+TEST_F(Lockstep, ShortMessagesAreSkippedAndStateRequestsAreSpaced)
+{
+    Start(2, 12);
+    Peer& host = *peers_[0];
+    const uint32_t from = peers_[1]->session.LocalId();
+    const uint32_t to = host.session.LocalId();
+    auto request = MakeGameMessage(kGmStateRequest);
+    request[1] = 1;
+    request[2] = 2;
+    auto raw = [&](const std::vector<uint8_t>& m) {
+        ASSERT_EQ(wires_[1]->Inner()->Send(from, to, m.data(), m.size(), true), plat::kNetOk);
+    };
+    host.session.ReceiveAll();
+    host.statesSentTo.clear();
+    for (size_t n = 0; n < 4; ++n) raw(std::vector<uint8_t>(n, 7));
+    raw(request);
+    raw(request);   // at once again: not answered
+    host.session.ReceiveAll();
+    EXPECT_EQ(host.session.GetMessageCount(), 0);
+    EXPECT_EQ(host.statesSentTo, (std::vector<uint32_t>{from}));
+    plat::AdvanceManualClock(NetSession::kStateAnswerSpacing + 1);
+    raw(request);
+    host.session.ReceiveAll();
+    EXPECT_EQ(host.statesSentTo, (std::vector<uint32_t>{from, from}));
+}
+
 }  // namespace
 
 namespace {

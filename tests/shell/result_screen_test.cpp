@@ -3,6 +3,8 @@
 // leaving, and the score table's rows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -12,6 +14,7 @@
 #include "engine/palette.h"
 #include "frame_fixture.h"
 #include "platform/text.h"
+#include "shell/game_app.h"
 #include "shell/game_doc.h"
 #include "shell/result_screen.h"
 #include "units/player.h"
@@ -165,6 +168,79 @@ TEST_F(ResultScreenTest, ScoreTableHasARowPerNamedPlayerAndNeverMoreThanEight)
     // Seven named players: seven rows, player 4 left out without a gap.
     for (int row = 0; row < 7; ++row) EXPECT_TRUE(rowLit(257 + 27 * row, 257 + 27 * row + 16)) << row;
     EXPECT_FALSE(rowLit(257 + 27 * 7, 480));
+}
+
+// Relative luminance of 0x00RRGGBB.
+double Luminance(uint32_t rgb)
+{
+    auto lin = [](uint32_t c) {
+        const double v = c / 255.0;
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * lin(rgb >> 16 & 255) + 0.7152 * lin(rgb >> 8 & 255) + 0.0722 * lin(rgb & 255);
+}
+
+// The victory screen's texts read on its art: every text's letters stand out
+// from the brightest picture pixel around them (their shadow aside) by at
+// least 4.5 to 1, also in the darkest player colour.
+TEST_F(ResultScreenTest, VictoryTextsStandOutFromThePicture)
+{
+    if (!HaveArt()) GTEST_SKIP() << "no generated data";
+    if (plat::FontFileForFace("Arial", true, false).empty()) GTEST_SKIP() << "no fonts";
+    StartBattle();
+    g_localPlayer = 1;
+    g_gameDoc.players = 2;
+    g_gameDoc.winner = 1;
+    g_gameDoc.endText = "Blue Company has eliminated all the enemy units.";
+    g_gameDoc.postText = "The valley is ours.";
+    for (int p = 1; p <= 2; ++p) {
+        g_playerTable[p].SetName(p == 1 ? "Blue Company" : "Red Guard");
+        g_playerTable[p].color = p == 1 ? MakePixel16(0, 0, 160) : MakePixel16(160, 0, 0);
+    }
+    frame->ShowBattleResult(1);
+    frame->RenderFrame(nullptr);
+    plat::Surface* back = frame->BackBuffer();
+    back->SaveToPng(std::string(GRIMVAST_BINARY_DIR) + "/victory_screen_actual.png");
+
+    plat::Font* bold = GameApp() ? GameApp()->BoldFont() : nullptr;
+    struct Text {
+        std::string text;
+        int x, y;
+    };
+    const Text texts[] = {{g_gameDoc.endText, 320, 110}, {"Rank:", 227, 142}, {"Name", 93, 205},
+                          {"Warrior", 244, 205},        {"kill / loss", 349, 230}, {"The valley is ours.", 320, 175},
+                          {"Blue Company", 110, 257}};
+    for (const Text& t : texts) {
+        SCOPED_TRACE(t.text);
+        // Where the letters are: the same text alone on black.
+        std::vector<uint16_t> mask(640 * 480, 0);
+        plat::DC dc(mask.data(), 640, 480, 640 * 2, back->Format());
+        dc.SelectFont(bold);
+        dc.SetBkMode(plat::TRANSPARENT);
+        dc.SetTextColor(0xFFFFFF);
+        dc.SetTextAlign(plat::TA_CENTER);
+        dc.TextOut(t.x, t.y, t.text);
+        const plat::TextSize size = dc.GetTextExtent(t.text);
+        auto inMask = [&](int x, int y) { return x >= 0 && y >= 0 && x < 640 && y < 480 && mask[size_t(y) * 640 + x]; };
+        double letters = 1, around = 0;
+        int letterPixels = 0;
+        for (int y = t.y - 2; y < t.y + size.cy + 2; ++y)
+            for (int x = t.x - size.cx / 2 - 2; x < t.x + size.cx / 2 + 3; ++x) {
+                if (x < 0 || y < 0 || x >= 640 || y >= 480) continue;
+                const double l = Luminance(back->PixelRgb(x, y));
+                // The letters' colour: where the letters cover a pixel
+                // (almost) fully; their smoothed edges blend into the shadow.
+                if (inMask(x, y) && (mask[size_t(y) * 640 + x] >> 5 & 63) >= 56) {
+                    letters = letterPixels ? std::max(letters, l) : l;
+                    ++letterPixels;
+                } else if (!inMask(x, y) && !inMask(x - 1, y - 1)) {
+                    around = std::max(around, l);
+                }
+            }
+        ASSERT_GT(letterPixels, 10);
+        EXPECT_GE((std::max(letters, around) + 0.05) / (std::min(letters, around) + 0.05), 4.5)
+            << "letters " << letters << " around " << around;
+    }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -111,17 +112,23 @@ protected:
         return done();
     }
 
+    // The main menu only records that it was opened.
+    void RecordMainMenu()
+    {
+        Screens().Register(screen::kMainMenuDialog, [this](const ScreenCall&) {
+            opened.push_back("main menu");
+            return 1;
+        });
+    }
+
     XServer xserver;
     TempDir dir;
+    std::vector<std::string> opened;
 };
 
 TEST_F(GameWindowTest, StartsInTestModeShowsWindowAndMenuBarAndClosesCleanly)
 {
-    std::vector<std::string> opened;
-    Screens().Register(screen::kMainMenuDialog, [&](const ScreenCall&) {
-        opened.push_back("main menu");
-        return 1;
-    });
+    RecordMainMenu();
 
     CGameApp app;
     app.SetProgramDir(dir.Join("prog"));
@@ -143,16 +150,20 @@ TEST_F(GameWindowTest, StartsInTestModeShowsWindowAndMenuBarAndClosesCleanly)
         EXPECT_EQ(std::system("xwininfo -name Grimvast >/dev/null 2>&1"), 0) << "no X window named Grimvast";
     }
 
-    // The menu bar is on the picture: the face colour, its shadow line, and
-    // text in the "File" title.
+    // The menu bar is on a strip of its own above the picture: the face
+    // colour, its shadow line, and text in the "File" title; the picture
+    // keeps all its rows.
     ASSERT_NE(app.MenuBar(), nullptr);
     ASSERT_NE(g_mainFrame, nullptr);
-    plat::Surface* primary = g_mainFrame->PrimarySurface();
-    ASSERT_NE(primary, nullptr);
-    plat::SurfaceDesc desc;
-    ASSERT_EQ(primary->Lock(&desc), plat::DD_OK);
+    plat::Surface* band = display->BandSurface();
+    ASSERT_NE(band, nullptr);
+    EXPECT_EQ(band->Height(), plat::MenuBar::kBarHeight);
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(window, &ww, &wh);
+    EXPECT_EQ(ww, 640);
+    EXPECT_EQ(wh, 480 + plat::MenuBar::kBarHeight);
     auto at = [&](int x, int y) {
-        return reinterpret_cast<const uint16_t*>(static_cast<const uint8_t*>(desc.memory) + y * desc.pitch)[x];
+        return reinterpret_cast<const uint16_t*>(band->Memory() + y * band->PitchBytes())[x];
     };
     const int shadowRow = plat::MenuBar::kBarHeight - 1;
     int shadow = 0, textPixels = 0;
@@ -162,11 +173,15 @@ TEST_F(GameWindowTest, StartsInTestModeShowsWindowAndMenuBarAndClosesCleanly)
     for (int y = file.top; y < shadowRow; ++y)
         for (int x = file.left; x < file.right; ++x)
             textPixels += at(x, y) != Pixel565(0xC0C0C0);
-    const uint16_t face = at(639, 1);
-    primary->Unlock();
     EXPECT_EQ(shadow, 640);
-    EXPECT_EQ(face, Pixel565(0xC0C0C0));
+    EXPECT_EQ(at(639, 1), Pixel565(0xC0C0C0));
     EXPECT_GT(textPixels, 5);
+    plat::Surface* primary = g_mainFrame->PrimarySurface();
+    ASSERT_NE(primary, nullptr);
+    int picturePainted = 0;
+    for (int x = 0; x < 640; ++x)
+        picturePainted += primary->PixelRgb(x, shadowRow) == 0x808080u;
+    EXPECT_EQ(picturePainted, 0) << "the menu bar was drawn over the picture";
 
     // "Game Start" from the Game menu opens the main menu.
     const uint32_t id = SDL_GetWindowID(window);
@@ -199,6 +214,63 @@ TEST_F(GameWindowTest, StartsInTestModeShowsWindowAndMenuBarAndClosesCleanly)
     ASSERT_EQ(plat::MessageBoxLog().size(), 1u);
     EXPECT_NE(plat::MessageBoxLog()[0].find("MAIN.SND: the sound bank is missing"), std::string::npos)
         << plat::MessageBoxLog()[0];
+}
+
+// Whatever size the window ends up with, the picture fills it and a click
+// reaches what is drawn under the pointer: the menu bar's titles and items
+// in a window larger and one smaller than the picture.
+TEST_F(GameWindowTest, ClicksFollowThePictureInAWindowOfAnotherSize)
+{
+    RecordMainMenu();
+    g_appState = kStateDisplay;
+    CGameApp app;
+    app.SetProgramDir(dir.Join("prog"));
+    ASSERT_TRUE(app.InitInstance({"-T"}));
+    ASSERT_TRUE(PumpUntil(app, [] { return g_appState == kStateIdle; })) << g_appState;
+    plat::Display* display = plat::Display::Current();
+    ASSERT_NE(display, nullptr);
+    auto* window = static_cast<SDL_Window*>(display->NativeWindow());
+    const uint32_t id = SDL_GetWindowID(window);
+    const int fullH = 480 + plat::MenuBar::kBarHeight;
+    struct Size {
+        int w, h;
+    };
+    for (const Size size : {Size{1000, 800}, Size{400, 300}}) {
+        SCOPED_TRACE(size.w);
+        SDL_SetWindowSize(window, size.w, size.h);
+        int w = 0, h = 0;
+        for (int i = 0; i < 50 && (w != size.w || h != size.h); ++i) {
+            app.PumpOnce();
+            SDL_GetWindowSize(window, &w, &h);
+            SDL_Delay(20);
+        }
+        if (w != size.w || h != size.h) GTEST_SKIP() << "the window keeps " << w << "x" << h;
+        // Whole multiples when the window is at least the picture's size,
+        // scaled down to fit otherwise; centred.
+        double scale = std::min(double(w) / 640, double(h) / fullH);
+        if (scale >= 1) scale = std::floor(scale);
+        const double left = std::floor((w - 640 * scale) / 2), top = std::floor((h - fullH * scale) / 2);
+        // A point of the bar (its own coordinates, from the strip's top) in the window.
+        auto clickBar = [&](int x, int y) {
+            Click(id, int(left + (x + 0.5) * scale), int(top + (y + 0.5) * scale));
+        };
+        opened.clear();
+        const plat::Rect game = app.MenuBar()->TitleRect(3);
+        clickBar((game.left + game.right) / 2, plat::MenuBar::kBarHeight / 2);
+        ASSERT_TRUE(PumpUntil(app, [&] { return app.MenuBar()->IsOpen(); }));
+        const plat::Rect start = app.MenuBar()->ItemRect(3, 0);
+        clickBar((start.left + start.right) / 2, (start.top + start.bottom) / 2);
+        ASSERT_TRUE(PumpUntil(app, [&] { return !opened.empty(); }));
+        EXPECT_FALSE(app.MenuBar()->IsOpen());
+        // The captured window: the bar's face colour at its top, black bars
+        // only outside the picture.
+        std::vector<uint32_t> frame;
+        int fw = 0, fh = 0;
+        ASSERT_TRUE(display->CaptureFrame(&frame, &fw, &fh));
+        const int barY = int(top + 2 * scale), barX = int(left + 630 * scale);
+        EXPECT_EQ(frame[size_t(barY) * fw + barX] & 0xF0F0F0, 0xC0C0C0u & 0xF0F0F0);
+    }
+    app.ExitWork();
 }
 
 }  // namespace

@@ -30,6 +30,7 @@ public:
     int32_t& TurretCounter() override { return turretCounter; }
     uint8_t& TurnRate() override { return turnRate; }
     uint8_t& TurretMount() override { return turretMount; }
+    uint8_t& TurretHeading() override { return turretHeading; }
     uint8_t& Capacity() override { return capacity; }
     uint8_t& Load() override { return load; }
     int32_t& Power() override { return power; }
@@ -74,7 +75,7 @@ public:
     CAnimPix* chassisArt = nullptr;
     CAnimPix* turretArt = nullptr;
     int32_t chassisCounter = 0, turretCounter = 0;
-    uint8_t turnRate = 0, turretMount = 0, capacity = 0, load = 0;
+    uint8_t turnRate = 0, turretMount = 0, turretHeading = 0, capacity = 0, load = 0;
     int32_t power = 0, powerCapacity = 0;
     float vspeed = 0.0f, thrust = 0.0f;
     uint8_t resist[4] = {};

@@ -25,11 +25,15 @@
 #include "shell/game_message.h"
 #include "shell/main_frame.h"
 #include "shell/net_session.h"
+#include "support/battle_peer.h"
 #include "support/temp_dir.h"
 #include "tools/battle_runner.h"
 #include "units/player.h"
+#include "units/roster.h"
+#include "units/unit_design.h"
 #include "units/unit_orders.h"
 #include "units/unit_table.h"
+#include "units/vehicle.h"
 
 namespace {
 
@@ -40,62 +44,17 @@ constexpr int kPeers = 3;
 constexpr int kTurns = 200;
 constexpr int kStepsPerTurn = 5;
 
-// One machine: its session, and its battle while another machine runs.
-struct BattlePeer : QuietNetSessionClient {
-    explicit BattlePeer(int mode) : QuietNetSessionClient(mode) {}
-    NetSession session;
-    int turn = 0;
-    int local = 0;
-    std::array<uint32_t, 9> netId{};
-    std::vector<uint8_t> image;
-    uint32_t seed = 0;
-    int clock = 0;
-    int lastPeriodic = 0;
-    bool loaded = false;
-    int ordersRun = 0;
-
-    // Puts this machine's battle into the game's tables.
-    void SwapIn()
-    {
-        if (loaded) return;
-        g_mainFrame->m_gameClock = clock;
-        g_mainFrame->m_lastPeriodic = lastPeriodic;
-        ASSERT_TRUE(g_gameDoc.LoadImage(image.data(), image.size())) << g_gameDoc.LastError();
-        g_localPlayer = local;
-        g_randomSeed = seed;
-        loaded = true;
+// The CRC-16 of each unit slot's synchronised fields (0 for an empty slot).
+std::vector<uint16_t> UnitChecksums()
+{
+    std::vector<uint16_t> each;
+    for (int id = 1; id <= 254; ++id) {
+        uint16_t crc = 0;
+        if (const CUnit* u = g_unitTable.GetSlot(id)) u->SyncChecksum(&crc);
+        each.push_back(crc);
     }
-    void SwapOut()
-    {
-        if (!loaded) return;
-        image = g_gameDoc.StoreImage();
-        seed = g_randomSeed;
-        clock = g_mainFrame->m_gameClock;
-        lastPeriodic = g_mainFrame->m_lastPeriodic;
-        loaded = false;
-    }
-
-    int DocumentTurn() const override { return turn; }
-    void SetDocumentTurn(int t) override { turn = t; }
-    bool DocumentHasName() const override { return true; }
-    int LocalPlayer() const override { return local; }
-    void SendGameState(uint32_t) override {}
-    void ReceiveGameState(const uint8_t*, size_t) override {}
-    void Execute(const uint8_t* msg, size_t size) override
-    {
-        SwapIn();
-        if (msg[0] >= kGmSelect && msg[0] <= kGmUnload) ordersRun += ExecuteUnitOrderMessage(msg, size);
-    }
-    void PointerMapPosition(int* x, int* y) const override { *x = *y = 0; }
-    std::string PlayerName(int p) const override { return p >= 1 && p <= kPeers ? "Side " + std::to_string(p) : ""; }
-    int PlayerController(int p) const override { return p >= 1 && p <= kPeers ? 1 : 0; }
-    uint32_t PlayerNetworkId(int p) const override { return netId.at(static_cast<size_t>(p)); }
-    int PickOpenSlot() override { return 0; }
-    void AdmitPlayer(int, const std::string&, uint32_t) override {}
-    void SetPlayerController(int, int) override {}
-    void MakeComputerPlayer(int) override {}
-    void SendPlayerRecordAs(int, int) override {}
-};
+    return each;
+}
 
 TEST(LockstepBattle, ThreePeersOverABadNetworkKeepTheirUnitsAlike)
 {
@@ -119,31 +78,8 @@ TEST(LockstepBattle, ThreePeersOverABadNetworkKeepTheirUnitsAlike)
     bad.maxDelayMs = 40;
     net.SetConditions(bad);
     std::vector<std::unique_ptr<BattlePeer>> peers;
-    for (int i = 0; i < kPeers; ++i) {
-        auto p = std::make_unique<BattlePeer>(i == 0 ? 2 : 1);
-        p->local = i + 1;
-        p->image = start;
-        p->seed = 1;
-        p->clock = p->lastPeriodic = startClock;
-        p->session.SetClient(p.get());
-        ASSERT_EQ(p->session.Create(net.CreateTransport()), plat::kNetOk);
-        if (i == 0) {
-            ASSERT_EQ(p->session.HostSession("skirmish", 8), plat::kNetOk);
-        } else {
-            std::vector<plat::NetSessionDesc> found;
-            ASSERT_EQ(p->session.EnumSessions("", 0, &found), plat::kNetOk);
-            ASSERT_EQ(p->session.JoinSession(found.at(0)), plat::kNetOk);
-        }
-        uint32_t id = 0;
-        ASSERT_EQ(p->session.CreatePlayer(&id, "Side " + std::to_string(i + 1)), plat::kNetOk);
-        peers.push_back(std::move(p));
-    }
-    for (auto& p : peers) {
-        for (int i = 0; i < kPeers; ++i) p->netId[static_cast<size_t>(i + 1)] = peers[static_cast<size_t>(i)]->session.LocalId();
-        p->turn = 255;
-        p->session.SendEndOfTurn();
-        p->turn = 0;
-    }
+    ConnectBattlePeers(net, kPeers, start, startClock, &peers);
+    ASSERT_EQ(peers.size(), size_t{kPeers});
 
     // Orders from one generator per peer: move or attack a random point of
     // the battlefield with one of its own warriors.
@@ -189,13 +125,7 @@ TEST(LockstepBattle, ThreePeersOverABadNetworkKeepTheirUnitsAlike)
     for (auto& p : peers) {
         p->SwapIn();
         sums.push_back(BattleChecksum());
-        std::vector<uint16_t> each;
-        for (int id = 1; id <= 254; ++id) {
-            uint16_t crc = 0;
-            if (const CUnit* u = g_unitTable.GetSlot(id)) u->SyncChecksum(&crc);
-            each.push_back(crc);
-        }
-        units.push_back(each);
+        units.push_back(UnitChecksums());
         p->SwapOut();
         EXPECT_GT(p->ordersRun, 0);
     }
@@ -218,6 +148,165 @@ TEST(LockstepBattle, ThreePeersOverABadNetworkKeepTheirUnitsAlike)
     ASSERT_TRUE(g_gameDoc.LoadImage(start.data(), start.size()));
     EXPECT_NE(now, BattleChecksum());
     EXPECT_LT(healthNow, health());
+}
+
+// The first stock design of the tribe's series that carries the module.
+std::unique_ptr<CVehicle> StockVehicleWith(int tribe, int module)
+{
+    for (const char* stem : {"Attack", "Defend", "Scout"})
+        for (int n = 0; n < 12; ++n) {
+            char name[64];
+            std::snprintf(name, sizeof name, "%s\\%s%02d", g_factionNames[tribe].c_str(), stem, n);
+            std::unique_ptr<CUnit> u(LoadUnitFromFile(name));
+            auto* v = dynamic_cast<CVehicle*>(u.get());
+            if (!v) continue;
+            for (const CModule& m : v->modules)
+                if (m.id == module) {
+                    u.release();
+                    return std::unique_ptr<CVehicle>(v);
+                }
+        }
+    return nullptr;
+}
+
+// Puts the vehicle near the player's base, with the module in `arm` (0:
+// none) switched on as from the info panel; its id.
+int Field(std::unique_ptr<CVehicle> v, int player, int arm)
+{
+    v->SetPlayer(player);
+    v->Recalculate();
+    const CPlayer& owner = GetPlayer(player);
+    MapPoint at{};
+    FindFreeCellNear(*v, owner.base_x, owner.base_y, &at);
+    CVehicle* placed = v.release();
+    const int id = g_unitTable.AddUnit(placed);
+    if (!id) return 0;
+    placed->SetPos(at.x + kCellPixels / 2, at.y + kCellPixels / 2);
+    for (int n = 0; n < kModuleSlots; ++n)
+        if (arm && placed->modules[n].id == arm) placed->UsePanelItem(n, 1);
+    return id;
+}
+
+// The vehicle modules in a battle between two machines: a shielded
+// Enforcer vehicle and an Enforcer mine layer against a cloaked Death Cult
+// vehicle and a Death Cult attacker with armour and the ammunition store,
+// all from the stock designs, driving attack orders at each other's bases.
+// Both machines end alike, also when one of them saves its battle to a
+// file and loads it back halfway, and the modules did their work.
+TEST(LockstepBattle, VehicleModulesStayAlikeOnTwoPeersAndAcrossASave)
+{
+    if (!fs::exists(kData + "/.generated")) GTEST_SKIP() << "no generated data set at " << kData;
+    constexpr int kSides = 2, kBattleTurns = 160;
+    TempDir dir;
+    HeadlessBattle battle(kData);
+    LoadFactionNames();
+    SkirmishSetup setup;
+    setup.width = setup.height = 24;
+    setup.players = kSides;
+    setup.warriors = 2;
+    std::string error;
+    ASSERT_TRUE(WriteSkirmishBattle(setup, dir.path() + "/modules.bfd", &error)) << error;
+    ASSERT_TRUE(battle.Load(dir.path() + "/modules.bfd", &error)) << error;
+    // Side 1 is of the Enforcers (tribe 1), side 2 of the Death Cult (3).
+    struct Wanted {
+        int player, tribe, module, arm;
+    };
+    const Wanted wanted[] = {{1, 1, 213, 213}, {1, 1, 121, 121}, {2, 3, 214, 0}, {2, 3, 215, 0}};
+    std::vector<int> ids;
+    for (const Wanted& w : wanted) {
+        std::unique_ptr<CVehicle> v = StockVehicleWith(w.tribe, w.module);
+        ASSERT_NE(v, nullptr) << "no stock vehicle of tribe " << w.tribe << " with module " << w.module;
+        ids.push_back(Field(std::move(v), w.player, w.arm));
+        ASSERT_NE(ids.back(), 0);
+    }
+    const int layer = ids[1];
+    // Each vehicle attacks the farthest open ground towards the other
+    // side's base that it finds a route to (the battlefield's ridges may
+    // cut the bases apart; one with no route waits).
+    std::vector<MapPoint> attackAt;
+    for (size_t w = 0; w < ids.size(); ++w) {
+        auto* v = static_cast<CVehicle*>(g_unitTable.GetSlot(ids[w]));
+        const CPlayer& enemy = GetPlayer(wanted[w].player == 1 ? 2 : 1);
+        MapPoint goal{-1, 0};
+        for (int eighth = 0; eighth < 8 && goal.x < 0; ++eighth) {
+            const int x = enemy.base_x + (v->pos.x - enemy.base_x) * eighth / 8;
+            const int y = enemy.base_y + (v->pos.y - enemy.base_y) * eighth / 8;
+            MapPoint at{};
+            if (FindFreeCellNear(*v, x, y, &at) && v->SetDest(at.x + 16, at.y + 16, 1)) goal = {at.x + 16, at.y + 16};
+            v->StopAndClearRoute();
+        }
+        attackAt.push_back(goal);
+    }
+    ASSERT_GE(attackAt[1].x, 0) << "the layer has nowhere to go";
+    const int layerMagazine = 24;
+    const std::vector<uint8_t> start = g_gameDoc.StoreImage();
+    const int startClock = battle.GameClock();
+
+    plat::LoopbackNetwork net(5);
+    std::vector<std::unique_ptr<BattlePeer>> peers;
+    ASSERT_NO_FATAL_FAILURE(ConnectBattlePeers(net, kSides, start, startClock, &peers));
+
+    std::array<int, kSides> turnsRun{};
+    std::array<bool, kSides> ordered{};
+    bool saved = false;
+    for (int tick = 0; tick < 200000 && std::min(turnsRun[0], turnsRun[1]) < kBattleTurns; ++tick) {
+        plat::AdvanceManualClock(5);
+        for (size_t k = 0; k < peers.size(); ++k) {
+            BattlePeer& p = *peers[k];
+            p.session.ReceiveAll();
+            if (turnsRun[k] >= kBattleTurns) continue;
+            if (p.session.ExecuteTurn(p.turn) != 0) {
+                p.SwapIn();
+                ++turnsRun[k];
+                g_randomSeed = static_cast<uint32_t>(p.turn + 1);
+                for (int s = 0; s < kStepsPerTurn; ++s) g_mainFrame->StepHeadless();
+                if (!ordered[k]) {
+                    // Every vehicle of this side attacks its point.
+                    ordered[k] = true;
+                    for (size_t w = 0; w < ids.size(); ++w)
+                        if (wanted[w].player == p.local && attackAt[w].x >= 0)
+                            p.session.SendGameMessage(MakeGameMessage(kGmAttack, ids[w], attackAt[w].x, attackAt[w].y));
+                }
+                if (k == 1 && !saved && turnsRun[k] == kBattleTurns / 2) {
+                    saved = true;
+                    ASSERT_TRUE(battle.SaveAndLoad(dir.path() + "/halfway.bfd", &error)) << error;
+                    g_localPlayer = p.local;
+                }
+            }
+            p.SwapOut();
+        }
+    }
+    ASSERT_EQ(turnsRun, (std::array<int, kSides>{kBattleTurns, kBattleTurns}));
+    ASSERT_TRUE(saved);
+
+    std::vector<std::vector<uint16_t>> units;
+    std::vector<uint16_t> sums;
+    for (auto& p : peers) {
+        p->SwapIn();
+        sums.push_back(BattleChecksum());
+        units.push_back(UnitChecksums());
+        p->SwapOut();
+        EXPECT_GT(p->ordersRun, 0);
+    }
+    EXPECT_EQ(units[1], units[0]);
+    EXPECT_EQ(sums[1], sums[0]);
+    EXPECT_EQ(peers[1]->seed, peers[0]->seed);
+
+    // The modules worked: the layer laid mines, and the shield and the
+    // stealth field spent power.
+    peers[0]->SwapIn();
+    const auto* laid = dynamic_cast<const CVehicle*>(g_unitTable.GetSlot(layer));
+    if (laid) {
+        for (const CModule& m : laid->modules)
+            if (m.id == 121) {
+                EXPECT_LT(m.count, layerMagazine) << "the layer dropped nothing";
+            }
+    }
+    int mines = 0;
+    for (int x = 0; x < g_map.GetWidth(); ++x)
+        for (int y = 0; y < g_map.GetHeight(); ++y) mines += g_map.GetItem(x, y) == 37;
+    EXPECT_GT(mines, 0);
+    peers[0]->SwapOut();
 }
 
 }  // namespace

@@ -109,13 +109,17 @@ TEST(ScreenMedia, MenuPanelsEndOnTheirStillsThroughTheMoviePane)
     for (const char* art : {"EMPTY.AVI", "NONE.AVI"})
         EXPECT_TRUE(ui::OpenAviClip(dir.path() + "/Units/Art/" + art, nullptr)) << art;
 
-    // A catalogue clip of a chassis, turret or warrior shows its picture
-    // turning (colours besides the green of the skin above the line, a new
-    // picture every few frames); a module drawn on no unit shows a box.
+    // A catalogue clip of a chassis, turret, warrior, armour, add-on,
+    // dropper or piece of warrior equipment shows its picture turning
+    // (colours besides the green of the skin above the line, a new picture
+    // every few frames); a module with neither picture nor model shows a box.
     const struct {
         const char* movie;
         bool picture;
-    } catalogue[] = {{"GCSEDAN.AVI", true}, {"DTTOXIC.AVI", true}, {"GWMSGUN.AVI", true}, {"GEMINEAP.AVI", false}};
+    } catalogue[] = {{"GCSEDAN.AVI", true},  {"DTTOXIC.AVI", true},  {"GWMSGUN.AVI", true},
+                     {"GEMINEAP.AVI", true}, {"GMARMPLS.AVI", true}, {"GTRADAR.AVI", true},
+                     {"GMSENSOR.AVI", true}, {"DEINVISW.AVI", true}, {"CESHIELD.AVI", true},
+                     {"GECONST.AVI", false}};
     for (const auto& c : catalogue) {
         SCOPED_TRACE(c.movie);
         auto clip = ui::OpenAviClip(dir.path() + "/Units/Art/" + c.movie, nullptr);

@@ -24,6 +24,7 @@
 #include "units/unit.h"
 #include "units/unit_catalog.h"
 #include "units/unit_design.h"
+#include "units/warrior.h"
 
 namespace {
 
@@ -150,6 +151,31 @@ TEST_F(StockDesigns, EveryDesignLoadsAndTheCatalogueHoldsTheHumanBuildList)
         EXPECT_GE(vehiclesOf[tribe], 3) << tribe;
     }
     EXPECT_GE(vehiclesOf[0], 4);
+}
+
+// The warriors carry every mine kit, bomb, armour, device and drug somewhere
+// in the set, and a computer player's stealth field comes switched on (it
+// has no step that switches one on) while a human's does not.
+TEST_F(StockDesigns, WarriorsCarryEveryPieceOfWarriorEquipment)
+{
+    const std::vector<datagen::StockDesign> designs = datagen::BuildStockDesigns();
+    std::map<int, int> carried;
+    int computerFields = 0, humanFields = 0;
+    for (const datagen::StockDesign& d : designs) {
+        const auto* w = dynamic_cast<const CWarrior*>(d.unit.get());
+        if (!w) continue;
+        for (int i = 1; i < kModuleSlots; ++i) {
+            ++carried[w->modules[i].id];
+            if (w->modules[i].id != 437) continue;
+            const bool computer = d.name.find('\\') != std::string::npos;
+            EXPECT_EQ(w->modules[i].active, computer ? 1 : 0) << d.name;
+            ++(computer ? computerFields : humanFields);
+        }
+    }
+    for (int id : {405, 406, 407, 408, 412, 413, 415, 416, 423, 424, 425, 428, 429, 433, 436, 437, 439, 441, 442, 443})
+        EXPECT_GT(carried[id], 0) << id;
+    EXPECT_GT(computerFields, 0);
+    EXPECT_GT(humanFields, 0);
 }
 
 // The same program writes the same bytes, also over a data set it wrote

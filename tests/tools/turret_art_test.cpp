@@ -32,6 +32,7 @@ const char* const kWanted[] = {
     "GTHVYMG.FLC", "GTHVYMGE.FLC", "GTMINIG.FLC",  "GTMINIGH.FLC", "GTSHOTGN.FLC", "GTGREND.FLC", "GTMISSL.FLC",
     "GTCANN50.FLC", "GTCANN75.FLC", "GTART125.FLC", "GTZERFAX.FLC", "WTFLAME.flc", "WE55DRUM.flc", "ETLASER.FLC",
     "ETLASERH.FLC", "CTLASER.FLC", "CTHLASER.FLC",  "ATCROSS.FLC",  "AECAT.FLC",    "ETSMISS.FLC", "DTTOXIC.flc",
+    "GTRADAR.FLC",
 };
 
 using TurretArt = WrittenArt<datagen::WriteTurretArt>;

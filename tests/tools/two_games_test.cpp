@@ -41,6 +41,7 @@
 #include "shell/main_frame.h"
 #include "shell/screens.h"
 #include "support/temp_dir.h"
+#include "support/window_input.h"
 #include "support/xserver.h"
 #include "tools/battle_runner.h"
 #include "units/player.h"
@@ -57,45 +58,6 @@ constexpr const char* kBattlefield = "[2] Duel";
 constexpr int kTimeLimitMs = 30000;
 constexpr int kRoleSeconds = 150;
 
-void PushClick(int x, int y)
-{
-    for (Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
-        SDL_Event e{};
-        e.type = type;
-        if (type == SDL_MOUSEMOTION) {
-            e.motion.x = x, e.motion.y = y;
-        } else {
-            e.button.button = SDL_BUTTON_LEFT;
-            e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-            e.button.clicks = 1;
-            e.button.x = x, e.button.y = y;
-        }
-        SDL_PushEvent(&e);
-    }
-}
-
-void PushText(const char* text)
-{
-    SDL_Event e{};
-    e.type = SDL_TEXTINPUT;
-    std::snprintf(e.text.text, sizeof e.text.text, "%s", text);
-    SDL_PushEvent(&e);
-}
-
-void ClickControl(ui::Dialog* d, int id)
-{
-    const plat::Rect r = d->Item(id)->WindowRect();
-    PushClick((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-}
-
-void ClickRow(ui::Dialog* d, int id, int row)
-{
-    auto* list = dynamic_cast<ui::ListBoxControl*>(d->Item(id));
-    const plat::Rect r = list->WindowRect();
-    PushClick((r.left + r.right) / 2, r.top + row * list->ItemHeight() + list->ItemHeight() / 2);
-}
-
-bool Shown(ui::Dialog* d, int id) { return d && d->Item(id) && d->Item(id)->IsVisible(); }
 
 int RowOf(ui::Dialog* d, int id, const std::string& text)
 {

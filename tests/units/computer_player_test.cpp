@@ -469,7 +469,9 @@ TEST_F(ComputerPlayerTest, EconomyStopsAtOneHundredThousandCreditsAndBelowTenTho
         const uint32_t seed = g_randomSeed;
         for (int i = 0; i < 30; ++i) GetPlayer(1).AIBuildNanoMine(9, 1);
         EXPECT_TRUE(purchases.empty()) << credits;
-        if (credits >= 100000) EXPECT_EQ(g_randomSeed, seed) << credits;   // stops before any draw
+        if (credits >= 100000) {
+            EXPECT_EQ(g_randomSeed, seed) << credits;   // stops before any draw
+        }
     }
     // Working mines lower the weight: four of them silence a weight of 8.
     GetPlayer(1).credits = 30000;

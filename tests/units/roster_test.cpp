@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/datafile.h"
+#include "platform/files.h"
 #include "platform/msgbox.h"
 #include "player_fixture.h"
 #include "shell/frame_services.h"
@@ -182,12 +183,17 @@ TEST_F(RosterTest, FailedSaveLeavesTheOldRosterWhole)
     ASSERT_TRUE(g_playerRoster.Save());
     const std::string before = dir.ReadFile("data/players/recent.dta");
 
-    // The new file cannot be made: a folder stands where it would go.
-    std::filesystem::create_directories(dir.Join("data/players/recent.dta.new"));
+    // The disk is full: the new file's writes go to /dev/full.  A file of
+    // the user's named like a temporary file is no temporary file.
+    dir.WriteFile("data/players/recent.dta.new", std::string("mine"));
     g_playerRoster.Add(Named("Cy"));
     plat::ClearMessageBoxLog();
+    plat::RedirectFilesBesideForTests("/dev/full");
     EXPECT_FALSE(g_playerRoster.Save());
+    plat::RedirectFilesBesideForTests(nullptr);
     EXPECT_EQ(dir.ReadFile("data/players/recent.dta"), before);
+    EXPECT_EQ(dir.ReadFile("data/players/recent.dta.new"), "mine");
+    std::filesystem::remove(dir.Join("data/players/recent.dta.new"));
     g_playerRoster.Load(dir.Join("data"), "");
     EXPECT_EQ(RosterNames(), (std::vector<std::string>{"Ann", "Bo"}));
 }
