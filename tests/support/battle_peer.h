@@ -18,6 +18,7 @@
 #include "shell/game_message.h"
 #include "shell/main_frame.h"
 #include "shell/net_session.h"
+#include "tools/battle_runner.h"
 #include "units/player.h"
 #include "units/unit_orders.h"
 
@@ -111,4 +112,19 @@ inline void ConnectBattlePeers(plat::LoopbackNetwork& net, int count, const std:
         p->session.SendEndOfTurn();
         p->turn = 0;
     }
+}
+
+// Writes a skirmish of `sides` sides with `warriors` warriors each on a
+// square of `size` cells to `path`, and loads it into the battle.
+inline ::testing::AssertionResult LoadSkirmish(HeadlessBattle& battle, const std::string& path, int size, int sides,
+                                               int warriors)
+{
+    SkirmishSetup setup;
+    setup.width = setup.height = size;
+    setup.players = sides;
+    setup.warriors = warriors;
+    std::string error;
+    if (!WriteSkirmishBattle(setup, path, &error) || !battle.Load(path, &error))
+        return ::testing::AssertionFailure() << path << ": " << error;
+    return ::testing::AssertionSuccess();
 }

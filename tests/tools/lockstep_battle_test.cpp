@@ -61,13 +61,7 @@ TEST(LockstepBattle, ThreePeersOverABadNetworkKeepTheirUnitsAlike)
     if (!fs::exists(kData + "/.generated")) GTEST_SKIP() << "no generated data set at " << kData;
     TempDir dir;
     HeadlessBattle battle(kData);
-    SkirmishSetup setup;
-    setup.width = setup.height = 20;
-    setup.players = kPeers;
-    setup.warriors = 4;
-    std::string error;
-    ASSERT_TRUE(WriteSkirmishBattle(setup, dir.path() + "/lockstep.bfd", &error)) << error;
-    ASSERT_TRUE(battle.Load(dir.path() + "/lockstep.bfd", &error)) << error;
+    ASSERT_TRUE(LoadSkirmish(battle, dir.path() + "/lockstep.bfd", 20, kPeers, 4));
     const std::vector<uint8_t> start = g_gameDoc.StoreImage();
     const int startClock = battle.GameClock();
 
@@ -200,13 +194,7 @@ TEST(LockstepBattle, VehicleModulesStayAlikeOnTwoPeersAndAcrossASave)
     TempDir dir;
     HeadlessBattle battle(kData);
     LoadFactionNames();
-    SkirmishSetup setup;
-    setup.width = setup.height = 24;
-    setup.players = kSides;
-    setup.warriors = 2;
-    std::string error;
-    ASSERT_TRUE(WriteSkirmishBattle(setup, dir.path() + "/modules.bfd", &error)) << error;
-    ASSERT_TRUE(battle.Load(dir.path() + "/modules.bfd", &error)) << error;
+    ASSERT_TRUE(LoadSkirmish(battle, dir.path() + "/modules.bfd", 24, kSides, 2));
     // Side 1 is of the Enforcers (tribe 1), side 2 of the Death Cult (3).
     struct Wanted {
         int player, tribe, module, arm;
@@ -269,6 +257,7 @@ TEST(LockstepBattle, VehicleModulesStayAlikeOnTwoPeersAndAcrossASave)
                 }
                 if (k == 1 && !saved && turnsRun[k] == kBattleTurns / 2) {
                     saved = true;
+                    std::string error;
                     ASSERT_TRUE(battle.SaveAndLoad(dir.path() + "/halfway.bfd", &error)) << error;
                     g_localPlayer = p.local;
                 }

@@ -60,13 +60,7 @@ TEST(StealthLockstep, TwoPeersAgreeWhileAComputerWarriorsFieldRunsDryAndIsSwitch
     if (!fs::exists(kData + "/.generated")) GTEST_SKIP() << "no generated data set at " << kData;
     TempDir dir;
     HeadlessBattle battle(kData);
-    SkirmishSetup setup;
-    setup.width = setup.height = 20;
-    setup.players = kPeers;
-    setup.warriors = 2;
-    std::string error;
-    ASSERT_TRUE(WriteSkirmishBattle(setup, dir.path() + "/stealth.bfd", &error)) << error;
-    ASSERT_TRUE(battle.Load(dir.path() + "/stealth.bfd", &error)) << error;
+    ASSERT_TRUE(LoadSkirmish(battle, dir.path() + "/stealth.bfd", 20, kPeers, 2));
     battle.GiveSidesToComputerPlayers(2);
 
     // Side 2's stealthed gunner: the field on, 35 power.
