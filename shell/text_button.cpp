@@ -30,6 +30,9 @@ uint16_t Green(int n) { return MakePixel16(0, n, 0); }
 
 bool IsIconChar(char c) { return c == '>' || c == '@' || c == '^'; }
 
+// The icons' width: every icon is drawn within 16 pixels of the left edge.
+constexpr int kIconWidth = 16;
+
 // `text` cut from its end until it is at most `room` pixels wide in the
 // device context's font.
 std::string CutToWidth(plat::DC& dc, std::string text, int room)
@@ -191,10 +194,13 @@ void CTextButton::Draw(plat::Surface* target, const TextButtonFonts& fonts) cons
         break;
     }
     default: {
-        // Centred inside the frame; a caption too wide for the game font
-        // takes the small one, and is shortened only when even that is too wide.
-        const int inner = fw - 8;
-        dc.SetTextBounds({x0 + 3, top, x0 + fw - 3, bottom + 1});
+        // Centred inside the frame, right of the icon; a caption too wide
+        // for the game font takes the small one, and is shortened only when
+        // even that is too wide.
+        const int textLeft = icon ? left + kIconWidth + 1 : x0 + 3;
+        const int textRight = x0 + fw - 3;
+        const int inner = textRight - textLeft - 2;
+        dc.SetTextBounds({textLeft, top, textRight, bottom + 1});
         plat::Font* font = fonts.game;
         dc.SelectFont(font);
         if (dc.GetTextExtent(label).cx > inner) {
@@ -207,7 +213,7 @@ void CTextButton::Draw(plat::Surface* target, const TextButtonFonts& fonts) cons
         const int measured = dc.GetTextExtent(shown).cy;
         const int lineHeight = measured > 0 ? measured : (font == fonts.game ? 14 : 12);
         const int y = top + std::max(0, (h - lineHeight) / 2);
-        CDraw16::DrawText(&dc, font, iconColumn + (left + right) / 2, y, shown, text, 1, 0, plat::TA_CENTER);
+        CDraw16::DrawText(&dc, font, (textLeft + textRight) / 2, y, shown, text, 1, 0, plat::TA_CENTER);
         break;
     }
     }
