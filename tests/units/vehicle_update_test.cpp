@@ -19,6 +19,7 @@
 #include "engine/archive.h"
 #include "modules/module_catalog.h"
 #include "support/archive_bytes.h"
+#include "support/seed_for_draws.h"
 #include "support/vehicle_fixture.h"
 #include "units/building.h"
 #include "units/headquarters.h"
@@ -380,6 +381,32 @@ TEST_F(VehicleUpdateTest, ReachAddsTheTargetsFootprintAtLeastSixteen)
         }
         ASSERT_GE(firedAt.x, 0) << "never fired";
         EXPECT_EQ(Same(firedAt, start), c.firesStanding) << firedAt.x;
+        g_unitTable.ClearAll();
+    }
+}
+
+// A standing vehicle's slice re-registers it on the grid when rand(50) is
+// 1; a move without a plan waits rand(8) x 50 ms.
+TEST_F(VehicleUpdateTest, StandingCheckAndStartDelayDraws)
+{
+    for (int draw : {0, 1, 2, 49}) {
+        LoadAsciiMap(OpenField(20, 10));
+        CVehicle* v = PutVehicle(20, 1, kSedan, 5, 5);
+        const MapPoint c = v->cell;
+        g_map.m_groundUnits[MapIndex(c.x, c.y)] = 0;
+        g_randomSeed = SeedForDraws({{50, draw}});
+        SetClock(s_clock + 20);
+        v->Update(s_clock);
+        EXPECT_EQ(g_map.GetGroundUnit(c.x, c.y) == 20, draw == 1) << draw;
+        g_unitTable.ClearAll();
+    }
+    for (int draw : {0, 1, 7}) {
+        LoadAsciiMap(OpenField(20, 10));
+        CVehicle* v = PutVehicle(20, 1, kSedan, 5, 5);
+        const int before = v->last_time;
+        g_randomSeed = SeedForDraws({{8, draw}});
+        v->SetDest(12 * kCellPixels, 5 * kCellPixels, 0);
+        EXPECT_EQ(v->last_time, before + draw * 50) << draw;
         g_unitTable.ClearAll();
     }
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "battlefield/effect.h"
+#include "support/seed_for_draws.h"
 #include "support/warrior_fixture.h"
 #include "units/player.h"
 #include "units/warrior.h"
@@ -397,6 +398,46 @@ TEST_F(WarriorBehaviourTest, DuelToTheDeath)
     EXPECT_EQ(g_playerTable[1].stats[4], 1);
     EXPECT_EQ(CellsHolding(5).size(), 0u);
     g_effectList.Reset();
+}
+
+// A standing warrior's slice draws twice: r of the standing check (r x 20
+// >> 20 equal to 1 re-registers it on its cell) and rand(50) of the
+// look-around (2 turns the heading by 4).
+TEST_F(WarriorBehaviourTest, AStandingSliceDrawsTheCheckThenTheLookAround)
+{
+    struct Case {
+        int check, look;
+        bool reRegistered, turned;
+    } cases[] = {{1, 0, true, false}, {0, 2, false, true}, {2, 2, false, true},
+                 {1, 2, true, true},  {19, 1, false, false}, {0, 3, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.check << " " << c.look);
+        g_unitTable.ClearAll();
+        CWarrior* w = PutWarrior(20, 1, kTestShotgun, 5, 5);
+        w->heading = 10;
+        const MapPoint c0 = w->cell;
+        g_map.m_groundUnits[MapIndex(c0.x, c0.y)] = 0;   // lost from its cell
+        g_randomSeed = SeedForDraws({{20, c.check}, {50, c.look}});
+        const uint32_t start = g_randomSeed;
+        SetClock(s_clock + 20);
+        w->Update(s_clock);
+        EXPECT_EQ(g_map.GetGroundUnit(c0.x, c0.y) == 20, c.reRegistered);
+        EXPECT_EQ(w->heading, c.turned ? 14 : 10);
+        EXPECT_EQ(g_randomSeed, RandomSuccessor(RandomSuccessor(start)));   // two draws, no more
+    }
+}
+
+// A move without a plan waits rand(8) x 50 ms before it starts.
+TEST_F(WarriorBehaviourTest, AnUnplannedMoveWaitsItsStartDelay)
+{
+    for (int draw : {0, 1, 7}) {
+        g_unitTable.ClearAll();
+        CWarrior* w = PutWarrior(20, 1, kTestShotgun, 5, 5);
+        const int before = w->last_time;
+        g_randomSeed = SeedForDraws({{8, draw}});
+        w->SetDest(12 * kCellPixels, 5 * kCellPixels, 0);
+        EXPECT_EQ(w->last_time, before + draw * 50) << draw;
+    }
 }
 
 }  // namespace
