@@ -440,4 +440,52 @@ TEST_F(WarriorBehaviourTest, AnUnplannedMoveWaitsItsStartDelay)
     }
 }
 
+// The draws of a short scripted fight, step by step: a shotgun duel in
+// which every standing check, look-around, shot spread, damage and kill
+// takes its draws in a fixed order.  Any draw added, dropped or moved shows
+// as a changed count in some step.
+TEST_F(WarriorBehaviourTest, TheDrawsOfAShortFightFollowAFixedTrace)
+{
+    class EffectServices : public WarriorServices {
+    public:
+        int LaunchEffect(const EffectLaunch& e) override { return ModuleServices::LaunchEffect(e); }
+        int LaunchEffectEx(const EffectLaunchEx& e) override { return ModuleServices::LaunchEffectEx(e); }
+    };
+    auto fake = std::make_unique<EffectServices>();
+    services = fake.get();
+    services->clock = s_clock;
+    SetModuleServices(std::move(fake));
+    g_effectList.Reset();
+    g_playerTable[1].score = g_playerTable[2].score = 100;
+    g_randomSeed = 4242;
+    CWarrior* a = PutWarrior(5, 1, kTestShotgun, 3, 3);
+    CWarrior* b = PutWarrior(9, 2, kTestShotgun, 6, 3);
+    uint32_t lastSeed = g_randomSeed;
+    a->RevealTo(2);
+    b->RevealTo(1);
+    a->SetAttacking(1);
+    a->SetTarget(-2, 9);
+    // Draws per 20 ms step, as digits (more than 9 shows as '+').
+    std::string trace;
+    Run(s_clock + 4000, [&](int) {
+        uint32_t x = lastSeed;
+        int n = 0;
+        while (x != g_randomSeed && n < 10) {
+            x = RandomSuccessor(x);
+            ++n;
+        }
+        trace += n < 10 ? static_cast<char>('0' + n) : '+';
+        lastSeed = g_randomSeed;
+        return true;
+    }, true);
+    // Recorded from a run whose draw sites were checked one by one (the
+    // tests above); the 4s are the steps with a shot's spread.
+    const std::string golden =
+        "53333333333333342222222222222222222222222222222222"
+        "24222222222222224222222222222222222222222222222222"
+        "22422222222222222422222222222222222222222222222222"
+        "22242222222222222242222222222222222222222222222222";
+    EXPECT_EQ(trace, golden);
+}
+
 }  // namespace
