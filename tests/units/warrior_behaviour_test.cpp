@@ -465,27 +465,26 @@ TEST_F(WarriorBehaviourTest, TheDrawsOfAShortFightFollowAFixedTrace)
     b->RevealTo(1);
     a->SetAttacking(1);
     a->SetTarget(-2, 9);
-    // Draws per 20 ms step, as digits (more than 9 shows as '+').
+    // Draws per 20 ms step until the fight is over: the steps that draw
+    // other than 2, as "step:draws" (more than 9 as '+').
     std::string trace;
-    Run(s_clock + 4000, [&](int) {
+    int step = 0, after = -1;
+    Run(s_clock + 60000, [&](int) {
         uint32_t x = lastSeed;
         int n = 0;
         while (x != g_randomSeed && n < 10) {
             x = RandomSuccessor(x);
             ++n;
         }
-        trace += n < 10 ? static_cast<char>('0' + n) : '+';
+        if (n != 2) trace += std::to_string(step) + ":" + (n < 10 ? static_cast<char>('0' + n) : '+') + " ";
         lastSeed = g_randomSeed;
-        return true;
+        ++step;
+        if (after < 0 && (!g_unitTable.GetSlot(5) || !g_unitTable.GetSlot(9))) after = 10;
+        return after < 0 || --after > 0;
     }, true);
-    // Recorded from a run whose draw sites were checked one by one (the
-    // tests above); the 4s are the steps with a shot's spread.
-    const std::string golden =
-        "53333333333333342222222222222222222222222222222222"
-        "24222222222222224222222222222222222222222222222222"
-        "22422222222222222422222222222222222222222222222222"
-        "22242222222222222242222222222222222222222222222222";
-    EXPECT_EQ(trace, golden);
+    EXPECT_EQ(trace,
+              "0:5 1:3 2:3 3:3 4:3 5:3 6:3 7:3 8:3 9:3 10:3 11:3 12:3 13:3 14:3 15:4 51:4 66:4 102:4 117:4 "
+              "153:4 168:4 204:4 219:3 ");
 }
 
 }  // namespace
