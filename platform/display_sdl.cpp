@@ -274,8 +274,10 @@ private:
                          int y1)
     {
         // The output columns and rows showing the part.
-        const int ox0 = FirstShowing(m_columnSource, m_columnsShown, x0), ox1 = FirstShowing(m_columnSource, m_columnsShown, x1);
-        const int oy0 = FirstShowing(m_rowSource, m_rowsShown, y0), oy1 = FirstShowing(m_rowSource, m_rowsShown, y1);
+        const int ox0 = FirstShowing(m_columnSource, m_columnsShown, x0);
+        const int ox1 = FirstShowing(m_columnSource, m_columnsShown, x1);
+        const int oy0 = FirstShowing(m_rowSource, m_rowsShown, y0);
+        const int oy1 = FirstShowing(m_rowSource, m_rowsShown, y1);
         if (ox1 <= ox0 || oy1 <= oy0) return;
         const int bpp = out->format->BytesPerPixel;
         for (int oy = oy0; oy < oy1; ++oy) {
