@@ -194,8 +194,8 @@ int Purchase(const std::string& name, int player, bool order)
     if (unitId == 0) return 0;
 
     const MapPoint base = hooks.BasePosition(player);
-    const bool building = IsUnitOfClass(unit, "CBuilding");
-    const bool immobileVehicle = IsUnitOfClass(unit, "CVehicle") && unit->GetMoveMode() == MOVE_NONE;
+    const bool building = IsUnitOfKind(unit, UnitKind::Building);
+    const bool immobileVehicle = IsUnitOfKind(unit, UnitKind::Vehicle) && unit->GetMoveMode() == MOVE_NONE;
     int truckId = 0;
     if (!editor && (building || immobileVehicle)) {
         auto* truck = new CVehicle;

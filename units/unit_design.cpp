@@ -57,8 +57,8 @@ std::string UnitDesignFolder() { return GetModuleServices().DataDir() + "\\Units
 
 const char* UnitDesignExtension(const CUnit& unit)
 {
-    if (IsUnitOfClass(&unit, "CVehicle")) return ".UNV";
-    if (IsUnitOfClass(&unit, "CBuilding")) return ".UNB";
+    if (IsUnitOfKind(&unit, UnitKind::Vehicle)) return ".UNV";
+    if (IsUnitOfKind(&unit, UnitKind::Building)) return ".UNB";
     return ".UNW";
 }
 
