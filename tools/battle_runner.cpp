@@ -14,6 +14,7 @@
 #include "shell/game_doc.h"
 #include "shell/main_frame.h"
 #include "modules/module_catalog.h"
+#include "units/unit_catalog.h"
 #include "units/headquarters.h"
 #include "units/roster.h"
 #include "units/player.h"
@@ -70,6 +71,9 @@ HeadlessBattle::HeadlessBattle(const std::string& dataDir)
     LoadFactionNames();
     LoadRankTitles();
     g_moduleCatalog.Fill();
+    // The computer players buy from the designs kept in memory: the battle
+    // itself reads no design file.
+    if (!dataDir.empty()) g_unitCatalog.LoadDesigns();
     m_frame = std::make_unique<CMainFrame>();
 }
 
