@@ -1,6 +1,7 @@
 #include "units/building.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <cstdlib>
 
@@ -422,7 +423,8 @@ bool CBuilding::BeginUpdate(int* now, int* result, int catchUpMs)
     int limit = catchUpMs;
     if (factor > 0.0f && factor < kDefaultSpeedFactor)
         limit = static_cast<int>(std::ceil(static_cast<double>(catchUpMs) * kDefaultSpeedFactor / factor));
-    *now = std::min(*now, last_time + limit);
+    // In 64 bits: a stored time near the largest number must not wrap.
+    *now = static_cast<int>(std::min<int64_t>(*now, int64_t{last_time} + limit));
     // A pending order with nobody inside is dropped and changes nothing.
     if (dest.x != -1) {
         const MapPoint d = dest;

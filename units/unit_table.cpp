@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "battlefield/effect.h"
 #include "engine/gamemath.h"
@@ -91,12 +92,19 @@ bool ExactPositionIsSound(const MapPointF& p)
            std::fabs(p.y) <= kMaxExactPosition;
 }
 
+// The same bound for the stored pixel position (off the map is x = -1,
+// carried x = -2 with the carrier's id).
+bool PositionIsSound(const MapPoint& p)
+{
+    return std::llabs(static_cast<long long>(p.x)) <= (1 << 20) && std::llabs(static_cast<long long>(p.y)) <= (1 << 20);
+}
+
 }  // namespace
 
 int UnitTable::PutUnitAt(int id, CUnit* unit)
 {
-    // The exact position is checked before anything converts it.
-    if (id < 1 || id >= kSlots || !unit || !ExactPositionIsSound(unit->fpos)) {
+    // The positions are checked before anything converts or snaps them.
+    if (id < 1 || id >= kSlots || !unit || !ExactPositionIsSound(unit->fpos) || !PositionIsSound(unit->pos)) {
         delete unit;
         return 0;
     }

@@ -50,8 +50,8 @@ public:
     // is registered, at exactly its stored position (one whose position lies
     // off the battlefield is taken off it: x = -1).  Returns the highest id in use, 0 for an id out of
     // range (the unit is then deleted).
-    // An exact position that is no number or lies far beyond any battlefield
-    // is refused the same way.
+    // An exact or pixel position that is no number or lies far beyond any
+    // battlefield is refused the same way.
     int PutUnitAt(int id, CUnit* unit);
     // After a whole battle was read: the unit planes of the grid are made to
     // agree with the table.  A unit standing at another unit (x = -2) is taken
