@@ -1,6 +1,7 @@
 #include "frontend/front_end.h"
 
 #include "frontend/booster.h"
+#include "frontend/design_screens.h"
 #include "frontend/main_menu.h"
 #include "frontend/net_screens.h"
 #include "frontend/save_load.h"
@@ -71,5 +72,7 @@ void RegisterFrontEnd()
     RegisterScreen<CStartBattleDialog>(screen::kStartBattleDialog);
     RegisterScreen<CLoadGameDialog>(screen::kLoadGameDialog);
     RegisterScreen<CBoosterDialog>(screen::kBoosterDialog);
+    RegisterScreen<CVehicleDesignDialog>(screen::kVehicleDesignDialog);
+    RegisterScreen<CWarriorDesignDialog>(screen::kWarriorDesignDialog);
     BindSkinToPlayers();
 }

@@ -62,7 +62,28 @@ struct ScreenPanel {
 const ScreenPanel kScreenPanels[] = {
     {"pd25lnb", 136, 104}, {"pd25rnb", 136, 104}, {"pd15lnb", 120, 84},
     {"pd15rnb", 120, 70},  {"pd12rnb", 100, 36},  {"pd12lnb", 110, 36},
+    // The design screens: four large panels and the save and abort plates.
+    {"pd25ltb", 154, 108}, {"pd25rtb", 154, 108}, {"pd11bsb", 52, 12},
 };
+
+// The floor the design screens' preview turns the unit on: a grid of
+// 14-pixel squares fading towards the edge, with the centre marked.
+Canvas PreviewGrid()
+{
+    constexpr int side = 140, step = 14;
+    Canvas c(side, side, 0);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            if (x % step != 0 && y % step != 0) continue;
+            const int dx = x - side / 2, dy = y - side / 2;
+            const int fade = (dx * dx + dy * dy) * 4 / (side * side / 4);
+            c.Put(x, y, Green(4 - std::min(fade, 3)));
+        }
+    c.Line(side / 2 - 4, side / 2, side / 2 + 4, side / 2, Green(7));
+    c.Line(side / 2, side / 2 - 4, side / 2, side / 2 + 4, Green(7));
+    c.Frame(0, 0, side - 1, side - 1, Green(6));
+    return c;
+}
 
 // The frames of the pop-ups over a battle, drawn around the pop-up's
 // window: the briefing and waiting room (362 x 254 at 31, 31 inside the
@@ -416,6 +437,11 @@ bool WriteScreenMedia(const std::string& dataDir, const std::string& sheetDir,
         ok = WriteAviClip(ui + "/" + p.name + ".avi", PanelOpening(still, 12), palette, kFps) && ok;
         ok = WritePcx(ui + "/" + p.name + ".pcx", still) && ok;
         sheet.push_back(still);
+    }
+    {
+        const Canvas grid = PreviewGrid();
+        ok = WritePcx(ui + "/grid140.pcx", grid) && ok;
+        sheet.push_back(grid);
     }
     for (const PopupFrame& f : kPopupFrames) {
         const Canvas frame = PanelStill(f.w, f.h);

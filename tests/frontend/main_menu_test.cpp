@@ -110,14 +110,14 @@ INSTANTIATE_TEST_SUITE_P(States, MenuButtonTest,
                                            ButtonCase{kMenuBattlefield, 11, screen::kMapEditorInit},
                                            ButtonCase{kMenuExit, 17, ""}));
 
-// The design screens and the editor that this version lacks: each button
-// says so and the menu stays, ready for the next choice.
+// The editor that this version lacks: its button says so and the menu
+// stays, ready for the next choice.
 TEST_F(MainMenuTest, ButtonsOfMissingScreensSaySoAndTheMenuStays)
 {
     g_appState = kStateMainMenu;
     UiDriver d;
     d.Until([&] { return MenuOpened(); }, 2000, "the menu's opening");
-    for (int id : {kMenuVehicle, kMenuWarrior, kMenuBattlefield}) {
+    for (int id : {kMenuBattlefield}) {
         d.Do([] { plat::ClearMessageBoxLog(); })
             .Click(id)
             .Wait(30)

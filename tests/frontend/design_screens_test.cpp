@@ -1,0 +1,420 @@
+// The vehicle and warrior design screens over real modules and a temporary
+// design folder: names, files, statistics, the save panel, the preview,
+// and a design built with the mouse that a battle then offers.
+#include "setup_fixture.h"
+
+#include <SDL.h>
+
+#include <filesystem>
+
+#include "frontend/design_screens.h"
+#include "modules/module_catalog.h"
+#include "modules/module_services.h"
+#include "units/unit_catalog.h"
+#include "units/unit_design.h"
+#include "units/vehicle.h"
+#include "units/warrior.h"
+
+namespace {
+
+// Module services over a data folder; module art is loaded only when asked.
+class FolderServices : public ModuleServices {
+public:
+    std::string DataDir() override { return dataDir; }
+    std::string MediaDir() override { return dataDir; }
+    bool LoadAnimation(CAnimPix& anim, const std::string& path, int directions, int frames, int flags) override
+    {
+        return loadArt && ModuleServices::LoadAnimation(anim, path, directions, frames, flags);
+    }
+    std::string dataDir;
+    bool loadArt = false;
+};
+
+// Catalogue ids the tests use.
+enum : int {
+    kSedan = 1,            // General, price 6000
+    kHvyMGTurret = 100,    // any tribe, price 1000
+    kMinigunTurret = 105,  // any tribe
+    kBikerHero = 315,      // Boss: a unique kind (negative price)
+    kBikerShotgun = 311,   // Biker kind
+    kRecon = 316,          // Enforcer kind, price 2000
+};
+
+TEST(DesignNames, TypedTextBecomesAFileNameOrNothing)
+{
+    const struct {
+        const char* text;
+        const char* name;
+    } cases[] = {
+        {"Recon1", "Recon1"},
+        {"Recon1.unw", "Recon1"},
+        {"Tank.UNV", "Tank"},
+        {"Mk.2 Tank", "Mk.2 Tank"},
+        {"../x", ""},
+        {"..", ""},
+        {"a/b", ""},
+        {"a\\b", ""},
+        {"C:x", ""},
+        {"", ""},
+        {"   ", ""},
+        {".UNV", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(DesignNameFromText(c.text), c.name) << c.text;
+}
+
+TEST(DesignNames, DefaultNameTakesTheFirstFreeNumberWhateverTheCase)
+{
+    EXPECT_EQ(DefaultDesignName("Recon", {}), "Recon1");
+    EXPECT_EQ(DefaultDesignName("Recon", {"Recon1"}), "Recon2");
+    EXPECT_EQ(DefaultDesignName("Recon", {"RECON1", "recon2", "Recon4"}), "Recon3");
+    EXPECT_EQ(DefaultDesignName("Sedan", {"Recon1"}), "Sedan1");
+    std::vector<std::string> all;
+    for (int n = 1; n <= 10000; ++n) all.push_back("Gyro" + std::to_string(n));
+    EXPECT_EQ(DefaultDesignName("Gyro", all), "Gyro10000");
+}
+
+TEST(DesignScreen, SaveOpensOnlyForAChangedCompleteNamedDesignOnceOpen)
+{
+    for (int bits = 0; bits < 16; ++bits) {
+        const bool changed = bits & 1, buildable = bits & 2, named = bits & 4, opened = bits & 8;
+        EXPECT_EQ(SaveButtonOpens(changed, buildable, named, opened), bits == 15) << bits;
+    }
+}
+
+TEST(DesignScreen, PreviewAngleTurnsInStepsOfFourAndWraps)
+{
+    int angle = 0;
+    for (int tick = 1; tick < 64; ++tick) {
+        angle = NextPreviewAngle(angle);
+        ASSERT_EQ(angle, 4 * tick);
+    }
+    EXPECT_EQ(angle, 252);
+    EXPECT_EQ(NextPreviewAngle(angle), 0);
+}
+
+TEST(DesignScreen, ModuleClassesCoverTheirIdRanges)
+{
+    const struct {
+        DesignKind kind;
+        int moduleClass, first, last;
+    } cases[] = {
+        {DesignKind::Vehicle, 0, 1, 32},    {DesignKind::Vehicle, 1, 100, 149}, {DesignKind::Vehicle, 2, 200, 215},
+        {DesignKind::Warrior, 0, 300, 344}, {DesignKind::Warrior, 1, 400, 444},
+    };
+    for (const auto& c : cases) {
+        const ModuleIdRange r = ModuleClassRange(c.kind, c.moduleClass);
+        EXPECT_EQ(r.first, c.first);
+        EXPECT_EQ(r.last, c.last);
+    }
+    EXPECT_GT(ModuleClassRange(DesignKind::Warrior, 2).first, ModuleClassRange(DesignKind::Warrior, 2).last);
+}
+
+class DesignScreenTest : public SetupFixture {
+protected:
+    DesignScreenTest()
+    {
+        auto folder = std::make_unique<FolderServices>();
+        services = folder.get();
+        services->dataDir = dir.path();
+        SetModuleServices(std::move(folder));
+        g_moduleCatalog.Fill();
+        // Every module with a movie is offered, its clip served by the fake.
+        for (int id = 1; id < CModuleCatalog::kLocatedIds; ++id) {
+            CModuleInfo& entry = g_moduleCatalog.Entry(id);
+            entry.artFound = entry.artLocal = entry.movieName.empty() ? 0 : 1;
+            if (entry.artFound) clips[Lower(entry.movieName)] = {6, 80, 50, 20};
+        }
+        for (const char* panel : {"pd25ltb", "pd25rtb", "pd11bsb"}) clips[std::string(panel) + ".avi"] = {4, 40, 30, 20};
+        g_playerTable[0].Init();
+        g_localPlayer = 0;
+        g_unitCatalog.Clear();
+        plat::ClearMessageBoxLog();
+    }
+    ~DesignScreenTest() override
+    {
+        g_unitCatalog.Clear();
+        g_playerTable[0].Init();
+        g_moduleCatalog.Fill();
+        SetModuleServices(nullptr);
+    }
+    static std::string Lower(std::string s)
+    {
+        for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    }
+    std::string DesignPath(const std::string& file) const { return dir.path() + "/Units/" + file; }
+    static std::unique_ptr<CWarrior> Warrior(int kind)
+    {
+        auto w = std::make_unique<CWarrior>();
+        EXPECT_NE(w->AddModule(kind), 0);
+        w->Recalculate();
+        return w;
+    }
+    static std::unique_ptr<CVehicle> Vehicle(std::initializer_list<int> types)
+    {
+        auto v = std::make_unique<CVehicle>();
+        for (int t : types) EXPECT_NE(v->AddModule(t), 0) << t;
+        v->Recalculate();
+        return v;
+    }
+    CDesignDialog* Active() { return dynamic_cast<CDesignDialog*>(ui::Dialog::Active()); }
+    bool Opened()
+    {
+        CDesignDialog* d = Active();
+        return d && d->Skin().m_finished == 1 && d->ShownModule() != 0;
+    }
+    std::string Text(int id) { return Active()->Item(id)->Text(); }
+    ui::ListBoxControl* ListOf(int id) { return dynamic_cast<ui::ListBoxControl*>(Active()->Item(id)); }
+    int RowOf(int listId, int moduleId)
+    {
+        ui::ListBoxControl* list = ListOf(listId);
+        for (int i = 0; i < list->Count(); ++i)
+            if (int(list->GetItemData(i)) == moduleId) return i;
+        return -1;
+    }
+    // Selects the available module and adds it, as a click on "^add mod" does.
+    void AddModule(int moduleId)
+    {
+        const int row = RowOf(kDsAvailable, moduleId);
+        ASSERT_GE(row, 0) << "module " << moduleId << " not offered";
+        ListOf(kDsAvailable)->SetCurSel(row);
+        Active()->Add();
+    }
+    bool HeardError() const
+    {
+        return std::any_of(sounds.begin(), sounds.end(), [](const PlayedSound& s) { return s.id == 13; });
+    }
+
+    FolderServices* services = nullptr;
+};
+
+TEST_F(DesignScreenTest, SaveListLoadAndDeleteRoundTripThroughTheFiles)
+{
+    GetPlayer(0).SetFaction(1);
+    ASSERT_EQ(SaveUnitFile("Recon1", "Recon1", *Warrior(kRecon)), 1);
+    ASSERT_EQ(SaveUnitFile("Boss", "Boss", *Warrior(kBikerHero)), 1);       // unique: negative cost
+    ASSERT_EQ(SaveUnitFile("Greaser", "Greaser", *Warrior(kBikerShotgun)), 1);   // another tribe
+    ASSERT_EQ(SaveUnitFile("Recon1", "Recon1", *Vehicle({kSedan})), 1);     // a vehicle of that name
+    EXPECT_EQ(ListedDesigns(DesignKind::Warrior), std::vector<std::string>{"Recon1"});
+    EXPECT_EQ(ListedDesigns(DesignKind::Vehicle), std::vector<std::string>{"Recon1"});
+    GetPlayer(0).SetFaction(2);
+    EXPECT_EQ(ListedDesigns(DesignKind::Warrior), std::vector<std::string>{"Greaser"});
+
+    // A file outside the design folder is out of reach of a typed name.
+    std::filesystem::create_directories(dir.path() + "/Units");
+    std::filesystem::copy_file(DesignPath("Recon1.UNW"), dir.path() + "/x.UNW");
+    EXPECT_FALSE(DeleteDesign(DesignKind::Warrior, "../x"));
+    EXPECT_TRUE(std::filesystem::exists(dir.path() + "/x.UNW"));
+    EXPECT_FALSE(DeleteDesign(DesignKind::Warrior, "Nobody"));
+
+    // Looked up without regard to case, the extension the screen's own.
+    EXPECT_TRUE(DeleteDesign(DesignKind::Warrior, "recon1"));
+    EXPECT_FALSE(std::filesystem::exists(DesignPath("Recon1.UNW")));
+    EXPECT_TRUE(std::filesystem::exists(DesignPath("Recon1.UNV")));
+    EXPECT_EQ(DesignFileNames(DesignKind::Warrior).size(), 2u);
+}
+
+TEST_F(DesignScreenTest, StatisticsOfAVehicleAndAWarrior)
+{
+    const DesignStatistics v = UnitStatistics(*Vehicle({kSedan, kHvyMGTurret}));
+    const std::vector<std::string> vehicleLabels(std::begin(v.labels), std::end(v.labels));
+    const std::vector<std::string> vehicleValues(std::begin(v.values), std::end(v.values));
+    EXPECT_EQ(vehicleLabels, (std::vector<std::string>{"structure:", "power:", "capacity:", "mass:", "movement:",
+                                                       "sight:", "armor:"}));
+    EXPECT_EQ(vehicleValues, (std::vector<std::string>{"180", "8.0 Kw", "400 kilo", "800 kilo", "two-wheel drive",
+                                                       "96 meters", "25I, 25E, 20H, 10R"}));
+    EXPECT_EQ(v.costLabel, "total cost:");
+    EXPECT_EQ(v.cost, "700");
+
+    const DesignStatistics w = UnitStatistics(*Warrior(kRecon));
+    const std::vector<std::string> warriorValues(std::begin(w.values), std::end(w.values));
+    EXPECT_EQ(w.labels[0], "health:");
+    EXPECT_EQ(warriorValues, (std::vector<std::string>{"32", "1.5 Kw", "25 kilo", "70 kilo", "foot", "80 meters",
+                                                       "20I, 20E, 20H, 15R"}));
+    EXPECT_EQ(w.cost, "200");
+
+    // A unique design shows what it costs, not a negative figure.
+    EXPECT_EQ(UnitStatistics(*Warrior(kBikerHero)).cost.find('-'), std::string::npos);
+}
+
+TEST_F(DesignScreenTest, FirstWarriorKindNamesTheDesignAndASaveWithoutNameIsRefused)
+{
+    ASSERT_EQ(SaveUnitFile("Recon1", "Recon1", *Warrior(kRecon)), 1);
+    std::string named, classAfterAdd, saveShown, nameAfterClear;
+    UiDriver d;
+    d.Until([&] { return Opened(); }, 5000, "the warrior screen")
+        .Do([&] {
+            EXPECT_EQ(GetPlayer(0).faction, 1) << "a warrior screen without tribe takes the Enforcer";
+            EXPECT_EQ(RowOf(kDsAvailable, kBikerHero), -1) << "unique kinds are not offered";
+            EXPECT_EQ(RowOf(kDsAvailable, kBikerShotgun), -1) << "other tribes' kinds are not offered";
+            AddModule(kRecon);
+            named = Text(kDsDesignCombo);
+            EXPECT_EQ(Text(kDsFirstModule), "Recon\nLaser Pistol");
+            EXPECT_EQ(Active()->ModuleClass(), 1);
+            EXPECT_EQ(Text(kDsStatValue0), "32");
+        })
+        .Until([&] { return Active()->Item(kDsSave)->IsVisible(); }, 2000, "the save panel")
+        .Do([&] {
+            // No name: nothing is written and the player is told.
+            Active()->Item(kDsDesignCombo)->SetText("");
+            Active()->Save();
+            EXPECT_TRUE(LogHas("Invalid file name."));
+            EXPECT_EQ(DesignFileNames(DesignKind::Warrior), std::vector<std::string>{"Recon1"});
+            nameAfterClear = Text(kDsFirstModule);
+        })
+        .Click(kDsAbort);
+    CWarriorDesignDialog dialog;
+    EXPECT_EQ(dialog.RunModal(), 1);
+    EXPECT_EQ(named, "Recon2");
+    EXPECT_EQ(nameAfterClear, "") << "the screen starts a new design after a save";
+}
+
+TEST_F(DesignScreenTest, RemovingDownToNothingReturnsToTheFirstClassAndAChassisStartsANewDesign)
+{
+    ASSERT_EQ(SaveUnitFile("Patrol", "Patrol", *Vehicle({kSedan, kHvyMGTurret})), 1);
+    UiDriver d;
+    d.Until([&] { return Opened(); }, 5000, "the vehicle screen")
+        .Do([&] {
+            auto* combo = dynamic_cast<ui::ComboBoxControl*>(Active()->Item(kDsDesignCombo));
+            ASSERT_EQ(combo->Count(), 1);
+            combo->SetCurSel(0);
+            combo->SetText(combo->GetText(0));
+            Active()->LoadChosen();
+            EXPECT_EQ(Text(kDsFirstModule), "Sedan");
+            EXPECT_EQ(ListOf(kDsUnitModules)->Count(), 1);
+            EXPECT_EQ(Text(kDsTotalCost), "700");
+            // A chassis picked while the loaded design shows starts afresh.
+            AddModule(kSedan);
+            EXPECT_EQ(Text(kDsDesignCombo), "Sedan1");
+            EXPECT_EQ(ListOf(kDsUnitModules)->Count(), 0);
+            EXPECT_EQ(Active()->ModuleClass(), 1);
+            AddModule(kHvyMGTurret);
+            // A second turret does not fit: the family's refusal is heard.
+            sounds.clear();
+            AddModule(kMinigunTurret);
+            EXPECT_TRUE(HeardError());
+            ASSERT_EQ(ListOf(kDsUnitModules)->Count(), 1);
+            ListOf(kDsUnitModules)->SetCurSel(0);
+            Active()->Remove();
+            EXPECT_EQ(ListOf(kDsUnitModules)->Count(), 0);
+            EXPECT_EQ(Active()->ModuleClass(), 1) << "the chassis stays";
+            EXPECT_EQ(Text(kDsTotalCost), "600");
+            Active()->Clear();
+            EXPECT_EQ(Active()->ModuleClass(), 0);
+            EXPECT_EQ(Text(kDsDesignCombo), "");
+            EXPECT_EQ(Text(kDsStatValue0), "");
+        })
+        .Click(kDsAbort);
+    CVehicleDesignDialog dialog;
+    EXPECT_EQ(dialog.RunModal(), 1);
+}
+
+TEST_F(DesignScreenTest, DeleteRemovesTheNamedDesignAndRefusesOtherNames)
+{
+    ASSERT_EQ(SaveUnitFile("Patrol", "Patrol", *Vehicle({kSedan, kHvyMGTurret})), 1);
+    UiDriver d;
+    d.Until([&] { return Opened(); }, 5000, "the vehicle screen")
+        .Do([&] {
+            sounds.clear();
+            Active()->Item(kDsDesignCombo)->SetText("../Patrol");
+            Active()->DeleteNamed();
+            EXPECT_TRUE(HeardError());
+            EXPECT_TRUE(std::filesystem::exists(DesignPath("Patrol.UNV")));
+            sounds.clear();
+            Active()->Item(kDsDesignCombo)->SetText("PATROL");
+            Active()->DeleteNamed();
+            EXPECT_FALSE(HeardError());
+            EXPECT_FALSE(std::filesystem::exists(DesignPath("Patrol.UNV")));
+            EXPECT_EQ(dynamic_cast<ui::ComboBoxControl*>(Active()->Item(kDsDesignCombo))->Count(), 0);
+        })
+        .Click(kDsAbort);
+    CVehicleDesignDialog dialog;
+    EXPECT_EQ(dialog.RunModal(), 1);
+}
+
+// Built with the mouse: a chassis and a turret, saved, the screen left;
+// the catalogue of the next battle offers the design.
+TEST_F(DesignScreenTest, AVehicleBuiltWithTheMouseIsInTheBuildListOfABattle)
+{
+    bool saveBeforeChange = true;
+    std::string name;
+    UiDriver d;
+    d.Until([&] { return Opened(); }, 5000, "the vehicle screen")
+        .Do([&] {
+            saveBeforeChange = Active()->Item(kDsSave)->IsVisible();
+            ASSERT_EQ(RowOf(kDsAvailable, kSedan), 0);
+        })
+        .ClickRow(kDsAvailable, 0)
+        .Click(kDsAdd)
+        .Wait(100)
+        .Do([&] { ASSERT_EQ(RowOf(kDsAvailable, kHvyMGTurret), 0); })
+        .ClickRow(kDsAvailable, 0)
+        .Click(kDsAdd)
+        .Until([&] { return Active()->Item(kDsSave)->IsVisible(); }, 2000, "the save panel")
+        .Do([&] { name = Text(kDsDesignCombo); })
+        .Click(kDsSave)
+        .Wait(100)
+        .Click(kDsAbort);
+    CVehicleDesignDialog dialog;
+    EXPECT_EQ(dialog.RunModal(), 1);
+    EXPECT_FALSE(saveBeforeChange);
+    EXPECT_EQ(name, "Sedan1");
+    ASSERT_TRUE(std::filesystem::exists(DesignPath("Sedan1.UNV")));
+
+    g_appState = kStateBattle;
+    g_unitCatalog.Build();
+    BuildListLines lines;
+    g_unitCatalog.FillBuildList(".UNV", 0, lines);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Sedan1\t700"), lines.end());
+    EXPECT_NE(g_unitCatalog.FindDesign("Sedan1"), nullptr);
+}
+
+TEST_F(DesignScreenTest, TheMainMenuOpensBothScreens)
+{
+    EXPECT_TRUE(Screens().Has(screen::kVehicleDesignDialog));
+    EXPECT_TRUE(Screens().Has(screen::kWarriorDesignDialog));
+}
+
+// With the generated art, the preview turns the unit every 50 ms; nothing
+// else on the screen changes meanwhile.
+TEST_F(DesignScreenTest, ThePreviewRedrawsOnlyItsOwnControl)
+{
+    if (!std::filesystem::exists(std::string(GRIMVAST_DATA_DIR) + "/Units/Art/GCSEDAN.FLC"))
+        GTEST_SKIP() << "no generated data";
+    services->dataDir = GRIMVAST_DATA_DIR;
+    services->loadArt = true;
+    int changedInside = 0, changedOutside = 0;
+    std::vector<uint32_t> before;
+    plat::Rect preview;
+    auto grab = [&] {
+        std::vector<uint32_t> pixels;
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x) pixels.push_back(screen.Pixel(x, y));
+        return pixels;
+    };
+    UiDriver d;
+    d.Until([&] { return Opened(); }, 5000, "the vehicle screen")
+        .Do([&] {
+            AddModule(kSedan);
+            preview = Active()->Item(kDsPreview)->WindowRect();
+        })
+        .Wait(200)
+        .Do([&] { before = grab(); })
+        .Wait(120)
+        .Do([&] {
+            const std::vector<uint32_t> after = grab();
+            for (int y = 0; y < 480; ++y)
+                for (int x = 0; x < 640; ++x) {
+                    if (before[size_t(y * 640 + x)] == after[size_t(y * 640 + x)]) continue;
+                    const bool inside = x >= preview.left && x < preview.right && y >= preview.top && y < preview.bottom;
+                    (inside ? changedInside : changedOutside)++;
+                }
+        })
+        .Click(kDsAbort);
+    CVehicleDesignDialog dialog;
+    EXPECT_EQ(dialog.RunModal(), 1);
+    EXPECT_GT(changedInside, 0);
+    EXPECT_EQ(changedOutside, 0);
+}
+
+}  // namespace
