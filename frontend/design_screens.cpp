@@ -288,17 +288,17 @@ ui::DialogTemplate DesignTemplate(DesignKind kind)
         {kDsPanelSave, "Static", "", 200, 227, 52, 12, 0},
         {kDsPanelAbort, "Static", "", 258, 227, 52, 12, 0},
         // The design: name, preview, modules.
-        {kDsNameLabel, "Static", vehicle ? "vehicle name" : "warrior name", 11, 9, 98, 9, 0},
-        Fancy(kDsClear, "^clear", 114, 9),
-        Fancy(kDsDelete, "^delete", 114, 21),
+        {kDsNameLabel, "Static", vehicle ? "vehicle name" : "warrior name", 11, 9, 141, 9, 0},
         {kDsPreview, "Static", "", 11, 34, 70, 70, ui::kFrame},
         {kDsFirstModule, "Static", "", 85, 34, 68, 17, 0},
         {kDsModulesLabel, "Static", "modules", 85, 52, 68, 9, 0},
         {kDsUnitModules, "ListBox", "", 85, 62, 68, 35, ui::kTabStop},
         Fancy(kDsRemove, "^remove mod", 85, 99, 60),
-        // The statistics.
-        {kDsTotalCostLabel, "Static", "", 11, 207, 64, 9, 0},
-        {kDsTotalCost, "Static", "", 78, 207, 74, 9, 0},
+        // The statistics, and the buttons that start afresh.
+        {kDsTotalCostLabel, "Static", "", 11, 198, 64, 9, 0},
+        {kDsTotalCost, "Static", "", 78, 198, 74, 9, 0},
+        Fancy(kDsClear, "^clear", 11, 211),
+        Fancy(kDsDelete, "^delete", 56, 211),
         // The modules on offer.
         {0, "Static", "available modules", 169, 9, 140, 9, 0},
         {kDsAvailable, "ListBox", "", 169, 34, 140, 62, ui::kTabStop},
@@ -311,12 +311,12 @@ ui::DialogTemplate DesignTemplate(DesignKind kind)
         Fancy(kDsAbort, "@abort", 264, 228),
     };
     for (int i = 0; i < kDsStatRows; ++i) {
-        t.controls.push_back({kDsStatLabel0 + i, "Static", std::to_string(i + 1), 11, 121 + 12 * i, 64, 9, 0});
-        t.controls.push_back({kDsStatValue0 + i, "Static", std::string(1, char('a' + i)), 78, 121 + 12 * i, 74, 9, 0});
+        t.controls.push_back({kDsStatLabel0 + i, "Static", std::to_string(i + 1), 11, 120 + 11 * i, 64, 9, 0});
+        t.controls.push_back({kDsStatValue0 + i, "Static", std::string(1, char('a' + i)), 78, 120 + 11 * i, 74, 9, 0});
     }
     t.controls.push_back({kDsClassCombo, "ComboBox", "", 169, 20, 66, 12, ui::kTabStop});
     t.controls.push_back({kDsTribeCombo, "ComboBox", "", 239, 20, 70, 12, ui::kTabStop});
-    t.controls.push_back({kDsDesignCombo, "ComboBox", "", 11, 20, 98, 12, ui::kTabStop | ui::kEditable});
+    t.controls.push_back({kDsDesignCombo, "ComboBox", "", 11, 20, 141, 12, ui::kTabStop | ui::kEditable});
     return t;
 }
 
@@ -456,6 +456,8 @@ bool CDesignDialog::OnInitDialog()
     GetPlayer(0).color = entry ? g_playerRoster.Entry(entry).color : PackColour16(0x0000FF);
     m_unit->SetPlayer(0);
     m_preview.Attach(Item(kDsPreview));
+    // The movie pane's place holds no text of its own.
+    SetItemText(kDsMovie, {});
     return true;
 }
 

@@ -550,7 +550,8 @@ void Dialog::HandleEvent(const SDL_Event& e)
         break;
     }
     case SDL_MOUSEWHEEL: {
-        Window* target = m_focus;
+        // An open drop-down list holds the mouse: the wheel scrolls it.
+        Window* target = m_capture ? m_capture : m_focus;
         if (target) target->OnMouseWheel(e.wheel.y);
         break;
     }

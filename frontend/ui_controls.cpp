@@ -722,6 +722,13 @@ void ComboBoxControl::OnLButtonDown(int x, int y, bool)
     Close();
 }
 
+void ComboBoxControl::OnMouseWheel(int delta)
+{
+    if (!m_dropped) return;
+    m_top = std::clamp(m_top - delta, 0, std::max(0, Count() - kVisibleItems));
+    m_dialog->Invalidate();
+}
+
 void ComboBoxControl::SetText(std::string_view text)
 {
     Window::SetText(text.substr(0, m_limit ? m_limit : text.size()));

@@ -176,6 +176,8 @@ public:
     static constexpr int kRowHeight = 16;
 
     void OnLButtonDown(int x, int y, bool doubleClick) override;
+    // The wheel scrolls the open list.
+    void OnMouseWheel(int delta) override;
     bool OnKeyDown(int virtualKey, bool shift) override;
     void OnCaptureLost() override;
     void OnChar(std::string_view text) override;

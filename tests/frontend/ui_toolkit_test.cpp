@@ -223,6 +223,34 @@ TEST_F(ToolkitTest, ListComboAndSliderTakeClicksAndKeys)
     EXPECT_TRUE(has(22, ui::kSliderChanged));
 }
 
+// An open drop-down list longer than its rows scrolls with the wheel, and a
+// click then picks the row shown there.
+TEST_F(ToolkitTest, TheWheelScrollsAnOpenDropDownList)
+{
+    RecordingDialog dialog({{21, "ComboBox", "", 120, 10, 80, 12, ui::kTabStop}});
+    auto combo = [&] { return dialog.Get<ui::ComboBoxControl>(21); };
+    auto wheel = [](int y) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEWHEEL;
+        e.wheel.y = y;
+        plat::PostAppEvent(e);
+    };
+    UiDriver d;
+    d.Do([&] {
+         for (int i = 0; i < 12; ++i) combo()->AddString("entry " + std::to_string(i));
+     })
+        .Click(21)
+        .Do([&] { wheel(-10); })
+        .Wait(30)
+        // The last eight rows show: the first row of the list is entry 4.
+        .ClickAt(260, 44 + 1 + 8)
+        .Do([&] {
+            EXPECT_EQ(combo()->GetText(combo()->GetCurSel()), "entry 4");
+            dialog.EndDialog(0);
+        });
+    dialog.RunModal();
+}
+
 // A list longer than its rows gets a scroll bar: arrows scroll a row, the
 // track beside the thumb a page, the thumb drags, and clicks on the bar never
 // select; a list that fits has none.
