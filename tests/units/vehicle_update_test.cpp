@@ -242,6 +242,40 @@ TEST_F(VehicleUpdateTest, DrivesIntoABuildingWithRoomForVehicles)
     }
 }
 
+// A unit that is not a building on the goal is a blocker like any other: an
+// own warrior on its way somewhere is waited for, and once it has moved off
+// the vehicle drives on to its goal instead of stopping short.
+TEST_F(VehicleUpdateTest, AnOwnUnitOnTheGoalIsWaitedForNotTakenAsTheEnd)
+{
+    const AsciiMap map = LoadAsciiMap(R"(
+        ..............
+        ..............
+        ..S........G..
+        ..............
+        ..............
+    )");
+    CVehicle* v = PutVehicle(20, 1, kSedan, map.start.x, map.start.y);
+    ASSERT_EQ(v->SetDest(map.goal.x * kCellPixels, map.goal.y * kCellPixels, 1), 1);
+    // On its way down, held where it stands until the vehicle gets there.
+    CWarrior* w = PutWarrior(5, 1, kTestShotgun, map.goal.x, map.goal.y, false);
+    w->dest = MapPoint{map.goal.x * kCellPixels, (map.goal.y + 2) * kCellPixels};
+    w->last_time = 1 << 30;
+    ASSERT_TRUE(w->IsMoving());
+    bool blocked = false, arrived = false;
+    Run(60000, [&](int) {
+        if (!blocked && v->speed == 0.0f && std::abs(v->cell.x - map.goal.x) <= 2) {
+            blocked = true;
+            w->SetPos(map.goal.x * kCellPixels, (map.goal.y + 2) * kCellPixels);
+            w->ClearDest();
+        }
+        arrived = blocked && Arrived(*v);
+        return !arrived;
+    });
+    ASSERT_TRUE(blocked);
+    ASSERT_TRUE(arrived);
+    EXPECT_TRUE(Same(v->cell, map.goal));
+}
+
 TEST_F(VehicleUpdateTest, AFlyerClimbsOverAWallAndLandsAtItsGoal)
 {
     const AsciiMap map = LoadAsciiMap(R"(
