@@ -315,6 +315,42 @@ TEST_F(VehicleUpdateTest, AFlyerClimbsOverAWallAndLandsAtItsGoal)
     EXPECT_LE(v->cell.x, map.goal.x + 2);
 }
 
+// A flyer passes straight over ground units from flight level 106; below
+// it the unit under its way sends it to the nearest free place around its
+// destination (the spiral starts a cell up and left), and it flies around.
+TEST_F(VehicleUpdateTest, AFlyerPassesOverGroundUnitsFromLevelOneHundredSix)
+{
+    const struct {
+        float level;
+        bool straight;
+    } cases[] = {{105.5f, false}, {106.0f, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.level);
+        LoadAsciiMap(OpenField(12, 5));
+        CVehicle* v = PutVehicle(20, 1, kGyro, 2, 2);
+        PutWarrior(5, 1, kTestShotgun, 4, 2, false);
+        // Engine off (and kept off) and loaded so that its brakes hold the
+        // level: it creeps along with the part of its speed above 96.
+        v->modules[0].time = 1 << 30;
+        v->thrust = 0.0f;
+        v->load = 250;
+        v->speed = c.level;
+        v->heading = 0;
+        const MapPoint goal{10 * kCellPixels, 2 * kCellPixels};
+        v->dest = goal;
+        bool straight = true;
+        Run(s_clock + 200000, [&](int) {
+            EXPECT_EQ(v->speed, c.level);
+            straight = straight && v->pos.y == goal.y && Same(v->dest, goal);
+            return v->cell.x < 6 && !HasFailure();
+        });
+        EXPECT_GE(v->cell.x, 6);
+        EXPECT_EQ(straight, c.straight);
+        if (!c.straight) EXPECT_TRUE(Same(v->dest, (MapPoint{9 * kCellPixels, 1 * kCellPixels})));
+        g_unitTable.ClearAll();
+    }
+}
+
 TEST_F(VehicleUpdateTest, ATurretAimsWithinItsArcAndAFixedGunTurnsTheHull)
 {
     const struct {
