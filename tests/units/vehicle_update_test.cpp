@@ -346,7 +346,9 @@ TEST_F(VehicleUpdateTest, AFlyerPassesOverGroundUnitsFromLevelOneHundredSix)
         });
         EXPECT_GE(v->cell.x, 6);
         EXPECT_EQ(straight, c.straight);
-        if (!c.straight) EXPECT_TRUE(Same(v->dest, (MapPoint{9 * kCellPixels, 1 * kCellPixels})));
+        if (!c.straight) {
+            EXPECT_TRUE(Same(v->dest, (MapPoint{9 * kCellPixels, 1 * kCellPixels})));
+        }
         g_unitTable.ClearAll();
     }
 }
@@ -553,6 +555,29 @@ TEST_F(VehicleUpdateTest, AFlyerWithATurretCirclesItsTargetFiring)
     Run(s_clock + 10000, [](int) { return true; });
     EXPECT_GT(services->launchesEx.size(), shots);
     EXPECT_TRUE(v->IsAttacking());
+}
+
+// A flyer whose gun is fixed along its hull (arc 0, or 255 as the fixed
+// weapons' arc also reads) cannot aim while it circles: it does not start
+// circling when it comes within reach, it goes on pursuing.
+TEST_F(VehicleUpdateTest, AFlyerWithAFixedGunDoesNotCircle)
+{
+    for (int arc : {0, 255}) {
+        SCOPED_TRACE(arc);
+        LoadAsciiMap(OpenField(40, 20));
+        CVehicle* v = PutArmed(20, 1, kGyro, kFixedMg, 3, 10);
+        v->turret_arc = static_cast<uint8_t>(arc);
+        const CWarrior* w = AttackOrderOn(v, 30, 10);
+        bool circled = false, inReach = false;
+        Run(s_clock + 120000, [&](int) {
+            circled = circled || v->GetMoveBit8() != 0;
+            inReach = inReach || (v->IsAirborne() && std::abs(v->pos.x - w->pos.x) < 200);
+            return true;
+        });
+        EXPECT_TRUE(inReach);
+        EXPECT_FALSE(circled);
+        g_unitTable.ClearAll();
+    }
 }
 
 TEST_F(VehicleUpdateTest, ADeliveryTruckSetsItsBuildingDownAtTheNearestFreePlace)
