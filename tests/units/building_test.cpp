@@ -673,6 +673,9 @@ TEST_F(BuildingTest, EjectingStopsWhenNobodyCanLeave)
     b->EjectAll();
     EXPECT_EQ(b->CountOccupants(), 1);
     EXPECT_EQ(services->sounds.back().id, 13);
+    // Asked for by its id, the occupant that cannot leave is no success.
+    EXPECT_EQ(b->Eject(20), 0);
+    EXPECT_EQ(b->occupants[0], 20);
 }
 
 TEST_F(BuildingTest, AStaleOccupantIdIsNoOccupant)
