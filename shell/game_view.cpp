@@ -35,6 +35,11 @@ constexpr unsigned kStrNewHq = 62086;
 const StringTableEntries kViewStrings{
     {kStrQuitGame, "Quit game?"},
     {kStrNewHq, "Transferred to new HQ."},
+    {kReactionWords[REACT_NORMAL], "Normal"},
+    {kReactionWords[REACT_HOLD], "Hold"},
+    {kReactionWords[REACT_SCOUT], "Scout"},
+    {kReactionWords[REACT_REACT], "React"},
+    {kReactionWords[REACT_PATROL], "Patrol"},
 };
 
 constexpr int kSoundClick = 3;
@@ -63,12 +68,10 @@ enum : int {
 struct ReactionButton {
     int button;
     int value;
-    const char* word;
 };
 constexpr ReactionButton kReactionButtons[] = {
-    {kBtnReactNormal, REACT_NORMAL, "Normal"}, {kBtnReactHold, REACT_HOLD, "Hold"},
-    {kBtnReactScout, REACT_SCOUT, "Scout"},   {kBtnReactReact, REACT_REACT, "React"},
-    {kBtnReactPatrol, REACT_PATROL, "Patrol"},
+    {kBtnReactNormal, REACT_NORMAL}, {kBtnReactHold, REACT_HOLD},   {kBtnReactScout, REACT_SCOUT},
+    {kBtnReactReact, REACT_REACT},   {kBtnReactPatrol, REACT_PATROL},
 };
 
 bool IsNetworkMode() { return g_gameMode == kModeJoin || g_gameMode == kModeHost; }
@@ -627,7 +630,8 @@ void CGameView::RunButton(int index)
     };
     for (const ReactionButton& r : kReactionButtons) {
         if (r.button != index) continue;
-        m_services->AddMessageLine(r.word);
+        // The word as a string-table message line: "[Normal]".
+        m_services->AddMessageLine("[" + ResourceString(kReactionWords[r.value]) + "]");
         OrderReaction(0, r.value);
         return;
     }

@@ -45,6 +45,9 @@ constexpr int kMaxSelection = 12;         // units a box or Shift-clicks select 
 constexpr uint32_t kButtonTextNormal = 0xFF00;
 constexpr uint32_t kButtonTextLit = 0xFFC0;
 constexpr uint32_t kBuildButtonReady = 0xC0FF0A;   // headquarters present
+// The string-table words of the reaction modes, by reaction value (Normal,
+// Hold, Scout, React, Patrol).
+constexpr unsigned kReactionWords[] = {62077, 62078, 62079, 62080, 62081};
 
 // Pointer shapes (the main frame's cursor animations).
 enum : int {

@@ -38,17 +38,12 @@ namespace {
 
 constexpr unsigned kStrEnemyNow = 62075;
 constexpr unsigned kStrAllyNow = 62076;
-constexpr unsigned kStrNormal = 62077;
-constexpr unsigned kStrHold = 62078;
-constexpr unsigned kStrScout = 62079;
-constexpr unsigned kStrReact = 62080;
-constexpr unsigned kStrPatrol = 62081;
 constexpr unsigned kStrQuickSave = 62083;
 constexpr unsigned kStrQuickLoad = 62084;
 const StringTableEntries kKeyboardStrings{
-    {kStrEnemyNow, "is now an enemy."}, {kStrAllyNow, "is now an ally."}, {kStrNormal, "Normal"},
-    {kStrHold, "Hold"},                 {kStrScout, "Scout"},             {kStrReact, "React"},
-    {kStrPatrol, "Patrol"},             {kStrQuickSave, "Quick Save Game?"},
+    {kStrEnemyNow, "is now an enemy."},
+    {kStrAllyNow, "is now an ally."},
+    {kStrQuickSave, "Quick Save Game?"},
     {kStrQuickLoad, "Load Game?"},
 };
 
@@ -79,11 +74,9 @@ CUnit* CurrentUnit(int local) { return g_unitTable.GetSlot(GetUnitHooks().Curren
 struct ReactionKey {
     int key;
     int value;
-    unsigned word;
 };
 constexpr ReactionKey kReactionKeys[] = {
-    {'H', REACT_HOLD, kStrHold},   {'N', REACT_NORMAL, kStrNormal}, {'P', REACT_PATROL, kStrPatrol},
-    {'R', REACT_REACT, kStrReact}, {'S', REACT_SCOUT, kStrScout},
+    {'H', REACT_HOLD}, {'N', REACT_NORMAL}, {'P', REACT_PATROL}, {'R', REACT_REACT}, {'S', REACT_SCOUT},
 };
 
 }  // namespace
@@ -405,7 +398,7 @@ bool CGameView::LetterKey(int key, bool ctrl, bool shift)
     }
     for (const ReactionKey& r : kReactionKeys) {
         if (r.key != key || !battleOrEditor) continue;
-        m_services->AddMessageLine(ResourceString(r.word));
+        m_services->AddMessageLine(ResourceString(kReactionWords[r.value]));
         OrderReaction(0, r.value);
         if (CUnit* u = CurrentUnit(local)) u->Invalidate();
     }

@@ -656,12 +656,10 @@ void CMainFrame::AddMessageLine(const std::string& text)
 {
     const int now = Now();
     if (!text.empty()) {
+        // Lines beyond the shown ones wait below them until older lines go.
         m_messageText += text;
         m_messageText += '\n';
-        // Keep the newest lines.
-        int lines = static_cast<int>(std::count(m_messageText.begin(), m_messageText.end(), '\n'));
-        while (lines-- > kMaxMessageLines) m_messageText.erase(0, m_messageText.find('\n') + 1);
-    } else if (!m_messageText.empty() && Elapsed(now, m_messageChanged) >= kMessageLineLife) {
+    } else if (!m_messageText.empty() && Elapsed(now, m_messageChanged) > kMessageLineLife) {
         const size_t end = m_messageText.find('\n');
         m_messageText.erase(0, end == std::string::npos ? m_messageText.size() : end + 1);
     } else {

@@ -146,9 +146,10 @@ public:
     // Empties the message lines and the tooltip.
     void ClearMessageText();
     // A message line: a text is added as a line of its own; an empty text
-    // drops the oldest line once 5 s have passed since the last change (a
-    // line added or dropped; an empty text that drops nothing is none).  At
-    // most kMaxMessageLines lines are kept (the oldest go first).
+    // drops the oldest line once more than 5 s have passed since the last
+    // change (a line added or dropped; an empty text that drops nothing is
+    // none).  Only the oldest kMaxMessageLines lines are shown; newer ones
+    // wait for their turn.
     void AddMessageLine(const std::string& text);
     // The string-table text `id` as the line "[text]".
     void AddMessageId(unsigned id);
@@ -167,8 +168,8 @@ public:
     CResultScreen& ResultScreen() { return *m_resultScreen; }
     int BattleResultVictory() const { return m_resultVictory; }
     static constexpr int kMaxMessageLines = 20;
-    // A line lives this long after the last change of the lines (ms); with
-    // the periodic pass every 500 ms lines leave 5 s apart.
+    // A line outlives the last change of the lines by more than this (ms);
+    // with the periodic pass every 500 ms lines leave 5.5 s apart.
     static constexpr int kMessageLineLife = 5000;
 
     // A battle's set-up: game clock = now, no pause, no steps left.

@@ -158,6 +158,8 @@ std::vector<std::string> WrapText(plat::DC* dc, plat::Font* font, const std::str
 
 }  // namespace
 
+int WinnerRankIndex(int killPoints) { return std::clamp(killPoints / kPointsPerRank, 0, kRankCount - 1); }
+
 // ---------------------------------------------------------------- default services
 
 void ResultScreenServices::ResetEffects() { g_effectList.Reset(); }
@@ -252,8 +254,7 @@ void CResultScreen::DrawText(plat::DC* dc)
     const uint32_t winnerColour = PlayerTextColour(winner);
 
     ShadowText(dc, bold, 320, 110, g_gameDoc.endText, winnerColour);
-    const int rank = std::clamp(GetPlayer(winner).kill_points / kPointsPerRank, 0, kRankCount - 1);
-    ShadowText(dc, bold, 359, 142, g_rankTitles[rank], winnerColour);
+    ShadowText(dc, bold, 359, 142, g_rankTitles[WinnerRankIndex(GetPlayer(winner).kill_points)], winnerColour);
 
     ShadowText(dc, bold, 227, 142, ResourceString(kStrRank) + ":", kHeadingColour);
     struct Head {

@@ -36,6 +36,10 @@ enum : unsigned {
     kStrAlly = 62541,
 };
 
+// The rank index of the winner's title: one per 250 kill points, 0 for
+// fewer (or negative) points, at most the top rank 9.
+int WinnerRankIndex(int killPoints);
+
 // What the result screen calls outside the shell.  The default reaches the
 // effect list, the unit table, the sound manager and the options; tests
 // install fakes.

@@ -231,10 +231,14 @@ int CBuilding::Enter(int unitId)
 void CBuilding::Capture(int newOwner)
 {
     const int oldOwner = player_id;
+    // The ranks before the capture set the points; a headquarters moves
+    // them twice over.
+    const int loss = OwnerRankIndex(oldOwner) * kCaptureStep;
+    const int gain = OwnerRankIndex(newOwner) * kCaptureStep + kCaptureStep;
     const int rounds = IsHQ() ? 2 : 1;
     for (int r = 0; r < rounds; ++r) {
-        AddPlayerPoints(oldOwner, -OwnerRankIndex(oldOwner) * kCaptureStep);
-        AddPlayerPoints(newOwner, OwnerRankIndex(newOwner) * kCaptureStep + kCaptureStep);
+        AddPlayerPoints(oldOwner, -loss);
+        AddPlayerPoints(newOwner, gain);
     }
     CountPlayerStatistic(oldOwner, kStatBuildingsLost);
     if (IsHQ() || IsBusiness()) {

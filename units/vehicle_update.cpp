@@ -237,10 +237,10 @@ void CVehicle::BlockedByTerrain(MapPoint goal)
 bool CVehicle::BlockedByUnit(CUnit* other, MapPoint goal)
 {
     Stop();
-    if (other && UnitAtPixel(goal.x, std::abs(goal.y)) == other->id) {
+    CBuilding* building = other ? AsBuilding(other) : nullptr;
+    if (building && UnitAtPixel(goal.x, std::abs(goal.y)) == other->id) {
         // Driving into the building it was sent to.
-        CBuilding* building = AsBuilding(other);
-        if (building && CanEnter(other->id) && building->Enter(id)) return false;
+        if (CanEnter(other->id) && building->Enter(id)) return false;
         StopHere();
         return true;
     }

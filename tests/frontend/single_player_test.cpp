@@ -4,9 +4,11 @@
 
 #include <SDL.h>
 
+#include "engine/gamemath.h"
 #include "frontend/battle_setup.h"
 #include "frontend/single_player.h"
 #include "platform/files.h"
+#include "shell/main_frame.h"
 
 namespace {
 
@@ -62,6 +64,23 @@ TEST(BattlefieldEntryPath, SavedEntriesLoseTheirMarkOthersStayAsTheyAre)
         EXPECT_EQ(BattlefieldEntryPath("D", c.text, c.data, &name), c.path) << c.text;
         EXPECT_EQ(name, c.name) << c.text;
     }
+}
+
+// A battle's set-up puts the clock back to turns of 100 ms: five steps of
+// 20 ms, the periodic pass every fifth turn, whatever a network battle
+// before had set.
+TEST(BattleClockSetUp, TurnsOfFiveStepsWithThePassEveryFifthTurn)
+{
+    CMainFrame frame;
+    frame.SetTurnInterval(200);
+    frame.m_stepsLeft = 3;
+    const int savedSeed = static_cast<int>(g_randomSeed);
+    ResetBattleClock();
+    EXPECT_EQ(frame.m_stepsPerTurn, 5);
+    EXPECT_EQ(frame.m_turnsPerPeriodic, 5);
+    EXPECT_EQ(frame.m_stepsLeft, 0);
+    EXPECT_EQ(g_randomSeed, 1u);
+    g_randomSeed = static_cast<uint32_t>(savedSeed);
 }
 
 TEST_F(SinglePlayerTest, ListsSavedAndStockBattlefieldsAndLoadsTheChosenOne)

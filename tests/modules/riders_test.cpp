@@ -159,6 +159,134 @@ TEST_F(RiderTest, BikeTurretCounterRunsUntilTheNextShotIsReady)
     }
 }
 
+// What the two bikes and the two flyers add to the vehicle, and take off
+// again when removed.
+TEST_F(RiderTest, BikesAndFlyersInstallTheirValuesAndTakeThemOff)
+{
+    const struct {
+        int id;
+        int moveMode, turnRate, footprint;   // footprint 16: left as it was
+        int health, capacity, weight, powerCapacity, view;
+        uint8_t resist[4];
+        int clan;
+    } cases[] = {
+        {6, 2, 240, 0, 140, 55, 25, 5000, 6, {20, 20, 10, 5}, 2},
+        {7, 2, 240, 0, 150, 65, 25, 5000, 6, {20, 20, 10, 5}, 2},
+        {8, 5, 120, 16, 100, 60, 30, 5000, 8, {20, 20, 10, 5}, 2},
+        {23, 5, 150, 16, 110, 70, 35, 5000, 8, {20, 20, 15, 10}, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        TestVehicle v;
+        ASSERT_EQ(v.AddModule(c.id), 1);
+        EXPECT_EQ(v.move_mode, c.moveMode);
+        EXPECT_EQ(v.turnRate, c.turnRate);
+        EXPECT_EQ(v.footprint, c.footprint);
+        EXPECT_EQ(v.health_max, c.health);
+        EXPECT_EQ(v.capacity, c.capacity);
+        EXPECT_EQ(v.load, c.weight);
+        EXPECT_EQ(v.powerCapacity, c.powerCapacity);
+        EXPECT_EQ(v.view_range, c.view);
+        for (int k = 0; k < 4; ++k) EXPECT_EQ(v.resist[k], c.resist[k]) << k;
+        EXPECT_EQ(v.clan_id, c.clan);
+
+        ASSERT_EQ(v.RemoveModule(0), 1);
+        EXPECT_EQ(v.move_mode, 255);
+        EXPECT_EQ(v.turnRate, 0);
+        EXPECT_EQ(v.health_max, 0);
+        EXPECT_EQ(v.capacity, 0);
+        EXPECT_EQ(v.load, 0);
+        EXPECT_EQ(v.powerCapacity, 0);
+        EXPECT_EQ(v.view_range, 0);
+        for (int k = 0; k < 4; ++k) EXPECT_EQ(v.resist[k], 0) << k;
+        EXPECT_EQ(v.clan_id, 0);
+    }
+}
+
+// The Wolf Bike's speed caps by rank: 160, 170 at 0x1000, 180 at 0x1800.
+TEST_F(RiderTest, WolfBikeSpeedCapsByRank)
+{
+    TestVehicle v;
+    ASSERT_EQ(v.AddModule(6), 1);
+    CModule& bike = v.slots[0];
+    bike.time = 5000;
+    for (auto [rank, cap] : {std::pair{0x0u, 160.0f}, {0x800u, 160.0f}, {0x1000u, 170.0f}, {0x1800u, 180.0f}}) {
+        v.flags = (v.flags & ~UNIT_RANK_MASK) | rank;
+        v.vspeed = 400.0f;
+        bike.Update(v, 1000, 0.02f);
+        EXPECT_EQ(v.vspeed, cap) << rank;
+        v.vspeed = cap - 1.0f;
+        bike.Update(v, 1000, 0.02f);
+        EXPECT_EQ(v.vspeed, cap - 1.0f) << rank;
+    }
+    v.vspeed = -50.0f;
+    bike.Update(v, 1000, 0.02f);
+    EXPECT_EQ(v.vspeed, -10.0f);
+}
+
+// The Sidecar's rider: a shot of kind 1 with its own colours, sound 60 and
+// five points of impact, every 600 ms; its hit effect has art 0, flags 0x40
+// and trail 2.
+TEST_F(RiderTest, SidecarShot)
+{
+    TestVehicle v;
+    v.id = 4;
+    v.pos = MapPoint{200, 200};
+    v.height = 10;
+    ASSERT_EQ(v.AddModule(7), 1);
+    CModule& bike = v.slots[0];
+    bike.time = 0;
+    v.target = MapPoint{260, 200};
+    const int now = 3000;
+    ASSERT_EQ(bike.Fire(v, 1, now), 1);
+
+    ASSERT_EQ(services->launches.size(), 1u);
+    const EffectLaunch& hit = services->launches[0];
+    EXPECT_EQ(hit.sourceX, 260);
+    EXPECT_EQ(hit.targetX, 260);
+    EXPECT_EQ(hit.kind, 5);
+    EXPECT_EQ(hit.art, 0);
+    EXPECT_EQ(hit.owner, 4);
+    EXPECT_EQ(hit.flags, 0x40);
+    EXPECT_EQ(hit.sound, -1);
+    EXPECT_EQ(hit.length, 2);
+    EXPECT_EQ(hit.radius, 15);
+    EXPECT_EQ(hit.speed, 0);
+    EXPECT_EQ(hit.life, 1500);
+    EXPECT_EQ(hit.delay, 5000);
+
+    ASSERT_EQ(services->launchesEx.size(), 1u);
+    const EffectLaunchEx& shot = services->launchesEx[0];
+    EXPECT_EQ(shot.sourceX, 200);
+    EXPECT_EQ(shot.sourceY, 190);
+    EXPECT_EQ(shot.targetX, 260);
+    EXPECT_EQ(shot.targetY, 200);
+    EXPECT_EQ(shot.offset, 32);
+    EXPECT_EQ(shot.range, 320);
+    EXPECT_EQ(shot.kind, 1);
+    EXPECT_EQ(shot.art, 0);
+    EXPECT_EQ(shot.followId, 1);
+    EXPECT_EQ(shot.owner, 4);
+    EXPECT_EQ(shot.flags, 0);
+    EXPECT_EQ(shot.sound, 60);
+    EXPECT_EQ(shot.colour, MakePixel16(255, 255, 0));
+    EXPECT_EQ(shot.trailColour, MakePixel16(255, 200, 0));
+    EXPECT_EQ(shot.length, 3);
+    EXPECT_EQ(shot.radius, 1);
+    EXPECT_EQ(shot.speed, 450);
+    EXPECT_EQ(shot.life, 5000);
+    EXPECT_EQ(shot.delay, 0);
+    EXPECT_EQ(shot.accuracy, 6);
+    EXPECT_EQ(shot.damage[0], 5);
+    EXPECT_EQ(shot.damage[1], 0);
+    EXPECT_EQ(shot.damage[2], 0);
+    EXPECT_EQ(shot.damage[3], 0);
+    EXPECT_EQ(shot.heading, -1);
+    EXPECT_EQ(v.turretCounter, 1);
+    EXPECT_EQ(bike.time, now + 600);
+    EXPECT_EQ(bike.count, 99);
+}
+
 TEST_F(RiderTest, RaptorRiderGetsTwentyFiveRoundsAtEveryInstall)
 {
     TestVehicle v;

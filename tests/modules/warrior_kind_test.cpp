@@ -165,6 +165,29 @@ TEST_F(WarriorKindTest, RemovingGivesBackWhatInstallingAdded)
     EXPECT_EQ(bare.move_mode, MOVE_NONE);
 }
 
+// A kind sets the warrior's power capacity to its own pack (1000 for the
+// Amazon and most Death Cult kinds, 2000 for the Cyborg Steel Madonna, 5000
+// for the Death Master) and cuts stored power above it down to it; less
+// power is kept as it is.
+TEST_F(WarriorKindTest, InstallSetsThePowerPackAndCutsPowerAboveIt)
+{
+    const struct {
+        int kind, power, capacity, left;
+    } cases[] = {
+        {327, 3000, 1000, 1000}, {327, 1000, 1000, 1000}, {327, 999, 1000, 999},
+        {339, 3000, 2000, 2000}, {339, 2001, 2000, 2000}, {338, 3000, 5000, 3000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        CWarrior bare;
+        bare.player_id = 1;
+        bare.power = c.power;
+        ASSERT_EQ(bare.AddModule(c.kind), 1);
+        EXPECT_EQ(bare.power_max, c.capacity);
+        EXPECT_EQ(bare.power, c.left) << c.power;
+    }
+}
+
 TEST_F(WarriorKindTest, StatusLineText)
 {
     const auto& behaviour = Kind(kTestShotgun).behaviour;

@@ -7,6 +7,7 @@
 
 #include "engine/gamemath.h"
 #include "frame_fixture.h"
+#include "shell/game_view.h"
 
 namespace {
 
@@ -73,6 +74,35 @@ TEST_F(BattleClockTest, PauseOfAnyLengthLeavesGameTimeUnchanged)
         EXPECT_EQ(frame->m_pausedTotal, pause);
         EXPECT_EQ(frame->m_pauseStart, 0);
     }
+}
+
+// Each pause adds its length to the paused total, whether the clock was
+// stopped (a modal screen) or the pause key held the battle.
+TEST_F(BattleClockTest, PausesInARowAddUp)
+{
+    StartBattle();
+    Advance(30);
+    frame->TickBattle();
+    const int before = frame->m_gameClock;
+    frame->SetGameRunning(0);
+    Advance(700);
+    frame->SetGameRunning(1);
+    frame->SetGameRunning(0);
+    Advance(300);
+    frame->SetGameRunning(1);
+    EXPECT_EQ(frame->m_pausedTotal, 1000);
+    GameViewServices keys;
+    keys.PauseClock(true);
+    Advance(50);
+    keys.PauseClock(false);
+    keys.PauseClock(true);
+    Advance(25);
+    keys.PauseClock(false);
+    EXPECT_EQ(frame->m_pausedTotal, 1075);
+    EXPECT_EQ(frame->m_pauseStart, 0);
+    Advance(21);
+    frame->TickBattle();
+    EXPECT_EQ(frame->m_gameClock, before + 21);
 }
 
 TEST_F(BattleClockTest, NetworkTurnsRunExactlyTheirStepsOfTwentyMs)

@@ -50,19 +50,26 @@ TEST_F(BattleClientTest, ChatShowsOnTheOtherMachinesOnlyAndIsBoundedByTheMessage
     EXPECT_EQ(frame.m_messageText, "Bravo: hi\n");
 }
 
-TEST_F(BattleClientTest, MessageLinesAreCappedAndExpireOldestFirstAfterFiveSeconds)
+// Lines beyond the twenty shown wait their turn; the oldest goes once more
+// than 5000 ms have passed since the last change.
+TEST_F(BattleClientTest, MessageLinesWaitBeyondTheShownOnesAndExpireOldestFirstAfterFiveSeconds)
 {
     CMainFrame frame;
     for (int i = 0; i < 25; ++i) frame.AddMessageLine("line " + std::to_string(i));
-    EXPECT_EQ(std::count(frame.m_messageText.begin(), frame.m_messageText.end(), '\n'), CMainFrame::kMaxMessageLines);
-    EXPECT_EQ(frame.m_messageText.rfind("line 5\n", 0), 0u);
+    EXPECT_EQ(std::count(frame.m_messageText.begin(), frame.m_messageText.end(), '\n'), 25);
+    EXPECT_EQ(frame.m_messageText.rfind("line 0\n", 0), 0u);
     frame.AddMessageLine("");   // no time has passed: nothing goes
-    EXPECT_EQ(frame.m_messageText.rfind("line 5\n", 0), 0u);
-    plat::AdvanceManualClock(5001);
+    EXPECT_EQ(frame.m_messageText.rfind("line 0\n", 0), 0u);
+    plat::AdvanceManualClock(5000);
+    frame.AddMessageLine("");   // exactly 5000 ms: still there
+    EXPECT_EQ(frame.m_messageText.rfind("line 0\n", 0), 0u);
+    plat::AdvanceManualClock(1);
     frame.AddMessageLine("");
-    EXPECT_EQ(frame.m_messageText.rfind("line 6\n", 0), 0u);
+    EXPECT_EQ(frame.m_messageText.rfind("line 1\n", 0), 0u);
+    EXPECT_EQ(std::count(frame.m_messageText.begin(), frame.m_messageText.end(), '\n'), 24);
+    plat::AdvanceManualClock(5000);
     frame.AddMessageLine("");   // the change just now restarts the wait
-    EXPECT_EQ(frame.m_messageText.rfind("line 6\n", 0), 0u);
+    EXPECT_EQ(frame.m_messageText.rfind("line 1\n", 0), 0u);
 }
 
 TEST_F(BattleClientTest, EndOfTurnAimsTheSendersSelectedUnitsThatAreNotAttacking)

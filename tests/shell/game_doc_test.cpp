@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include "platform/files.h"
 #include "shell/game_app.h"
 #include "shell/game_message.h"
+#include "shell/main_frame.h"
 #include "shell/options.h"
 #include "support/ascii_map.h"
 #include "support/headless.h"
@@ -212,6 +214,38 @@ TEST_F(GameDocTest, ImageStartsWithTheDocumentFieldsInOrder)
         1, 'N'};                   // name
     ASSERT_GE(img.size(), head.size());
     EXPECT_EQ(std::vector<uint8_t>(img.begin(), img.begin() + static_cast<long>(head.size())), head);
+}
+
+// The battle's start time is stored relative to the game clock and comes
+// back relative to the clock of the loading machine.
+TEST_F(GameDocTest, StartTimeTravelsAsAnOffsetFromTheGameClock)
+{
+    CMainFrame frame;
+    const struct {
+        int clockAtSave, start, clockAtLoad;
+        int32_t stored;
+        int loaded;
+    } cases[] = {
+        {10000, 12345, 50000, 2345, 52345},
+        {10000, 4000, 3000, -6000, -3000},   // started before the clock
+        {10000, 0, 50000, 0, 0},             // not started: stays 0
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.start);
+        Populate();
+        frame.m_gameClock = c.clockAtSave;
+        g_gameDoc.briefing = g_gameDoc.postText = g_gameDoc.author = "";
+        g_gameDoc.startTime = c.start;
+        const auto img = g_gameDoc.StoreImage();
+        // Version, local player and three empty strings come first.
+        ASSERT_GT(img.size(), 15u);
+        int32_t stored = 0;
+        std::memcpy(&stored, img.data() + 11, 4);
+        EXPECT_EQ(stored, c.stored);
+        frame.m_gameClock = c.clockAtLoad;
+        ASSERT_TRUE(g_gameDoc.LoadImage(img.data(), img.size()));
+        EXPECT_EQ(g_gameDoc.startTime, c.loaded);
+    }
 }
 
 TEST_F(GameDocTest, NamesResolveWhateverTheirCaseAndOneEntryIsReadByAnyName)

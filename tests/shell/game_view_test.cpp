@@ -429,7 +429,7 @@ TEST_F(ViewTest, ReactionButtonsOrderTheSelectedUnits)
     struct Case {
         int button, value;
         const char* word;
-    } cases[] = {{5, 0, "Normal"}, {7, 1, "Hold"}, {8, 2, "Scout"}, {9, 3, "React"}, {6, 4, "Patrol"}};
+    } cases[] = {{5, 0, "[Normal]"}, {7, 1, "[Hold]"}, {8, 2, "[Scout]"}, {9, 3, "[React]"}, {6, 4, "[Patrol]"}};
     for (const Case& c : cases) {
         u->reaction_mode = 9;
         services.lines.clear();
@@ -680,6 +680,34 @@ TEST_F(ViewTest, PointerShapes)
     EXPECT_EQ(services.cursor, 6);
     (void)own;
     (void)ally;
+}
+
+// The alliance key needs more than two joined human players: with only two
+// there is nobody to side with against a third.
+TEST_F(ViewTest, TheAllianceKeyNeedsMoreThanTwoJoinedPlayers)
+{
+    const int savedController[] = {GetPlayer(1).controller, GetPlayer(2).controller, GetPlayer(3).controller};
+    Place(40, {6, 6}, 2);
+    g_gameMode = kModeCampaign;   // not a network battle: the change applies here
+    const auto at = [](int cx, int cy) { return MapPoint{cx * 32 + 16, cy * 32 + 16}; };
+    for (int joined : {2, 3}) {
+        SCOPED_TRACE(joined);
+        for (int p = 1; p <= 3; ++p) {
+            GetPlayer(p).controller = kControllerHuman;
+            GetPlayer(p).SetName(p <= joined ? "P" + std::to_string(p) : "");
+        }
+        GetPlayer(1).alliance_mask = 1u << 1;
+        services.lines.clear();
+        view.UpdateScrollAndCursor(0, at(6, 6).x, at(6, 6).y);
+        ASSERT_EQ(view.HoveredUnit(), 40);
+        view.OnKeyUp('A');
+        EXPECT_EQ((GetPlayer(1).alliance_mask & (1u << 2)) != 0, joined > 2);
+        EXPECT_EQ(services.lines.size(), joined > 2 ? 1u : 0u);
+    }
+    for (int p = 1; p <= 3; ++p) {
+        GetPlayer(p).Init();
+        GetPlayer(p).controller = savedController[p - 1];
+    }
 }
 
 TEST_F(ViewTest, EditorAndCampaignGetTheMessages)

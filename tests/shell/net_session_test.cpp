@@ -369,6 +369,52 @@ TEST_F(Lockstep, ASilentPeerIsOfferedForKickingAfterNineDeadlinesOnTheHost)
     EXPECT_EQ(peers_[1]->lines.back(), "box: Network: You are rejected from game!");
 }
 
+// A peer whose end of turn never comes is asked for everything again one
+// deadline of six turn lengths after the last request; from the fourth
+// request on (more than two retries) the session is in trouble.
+TEST_F(Lockstep, ASilentPeerIsAskedForAllEverySixTurnLengthsAndTroubleFollowsTwoRetries)
+{
+    Start(2, 5);
+    while (peers_[0]->turn < 1 || peers_[1]->turn < 1) Tick();
+    NetSession& host = peers_[0]->session;
+    ASSERT_EQ(host.Interval(), 100);
+    std::vector<uint32_t> times;
+    std::vector<bool> trouble;
+    wires_[0]->drop = [&](const uint8_t* m, size_t, uint32_t) {
+        if (m[0] == kGmResendRequest) {
+            times.push_back(plat::GetTickCount());
+            trouble.push_back(host.Trouble());
+        }
+        return false;
+    };
+    const std::vector<bool> silent{false, true};
+    for (int i = 0; i < 1000 && times.size() < 6; ++i) Tick(silent);
+    ASSERT_EQ(times.size(), 6u);
+    // Ticks of 5 ms: the first one past now + 600.
+    for (size_t k = 1; k < times.size(); ++k) EXPECT_EQ(times[k] - times[k - 1], 605u) << k;
+    EXPECT_EQ(trouble, (std::vector<bool>{false, false, false, true, true, true}));
+}
+
+// A peer asks for the game state at most once in 90 turn lengths.
+TEST_F(Lockstep, StateRequestsAreSentAtMostOnceInNinetyTurnLengths)
+{
+    Start(2, 6);
+    NetSession& client = peers_[1]->session;
+    ASSERT_EQ(client.Interval(), 100);
+    std::vector<uint32_t> sentAt;
+    wires_[1]->drop = [&](const uint8_t* m, size_t, uint32_t) {
+        if (m[0] == kGmStateRequest) sentAt.push_back(plat::GetTickCount());
+        return true;
+    };
+    for (int ms = 0; ms < 30000; ++ms) {
+        client.SendGameMessage(MakeGameMessage(kGmStateRequest));
+        EXPECT_TRUE(client.Trouble());
+        plat::AdvanceManualClock(1);
+    }
+    ASSERT_GE(sentAt.size(), 3u);
+    for (size_t k = 1; k < sentAt.size(); ++k) EXPECT_EQ(sentAt[k] - sentAt[k - 1], 9001u) << k;
+}
+
 TEST_F(Lockstep, HostSeatsNewcomersAndRejectsATakenName)
 {
     Start(1, 6);

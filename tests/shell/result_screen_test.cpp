@@ -170,6 +170,15 @@ TEST_F(ResultScreenTest, ScoreTableHasARowPerNamedPlayerAndNeverMoreThanEight)
     EXPECT_FALSE(rowLit(257 + 27 * 7, 480));
 }
 
+// The winner's title: one rank per 250 kill points, from 0 up to 9.
+TEST(ResultScreenRank, OneRankPerTwoHundredFiftyKillPoints)
+{
+    const struct {
+        int killPoints, rank;
+    } cases[] = {{-300, 0}, {0, 0}, {249, 0}, {250, 1}, {499, 1}, {500, 2}, {2249, 8}, {2250, 9}, {1000000, 9}};
+    for (const auto& c : cases) EXPECT_EQ(WinnerRankIndex(c.killPoints), c.rank) << c.killPoints;
+}
+
 // Relative luminance of 0x00RRGGBB.
 double Luminance(uint32_t rgb)
 {

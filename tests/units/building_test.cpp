@@ -128,6 +128,37 @@ TEST_F(BuildingTest, CaptureMovesOwnerPointsCreditsAndIsAnnounced)
     EXPECT_EQ(services->sounds.back().id, 138);
 }
 
+// The capture points come from the ranks before the capture, also in the
+// headquarters' second round when the first has moved a rank across its
+// threshold (rank 1 above 1000 points, rank 2 above 2000).
+TEST_F(BuildingTest, CapturePointsUseTheRanksBeforeTheCapture)
+{
+    const struct {
+        const char* name;
+        bool headquarters;
+        int oldScore, newScore;
+        int oldAfter, newAfter;
+    } cases[] = {
+        // Rank 2 loses 500 a round, rank 0 wins 250 a round.
+        {"HQ: both ranks change in the first round", true, 2100, 900, 1100, 1400},
+        {"HQ: no rank changes", true, 3000, 0, 2000, 500},
+        {"a plain building takes one round", false, 2100, 900, 1600, 1150},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CBuilding* b = c.headquarters ? PutHQ(10, 1, 1, 10, 10) : PutBuilding(100, 100);
+        g_playerTable[1].score = g_playerTable[1].kill_points = c.oldScore;
+        g_playerTable[2].score = g_playerTable[2].kill_points = c.newScore;
+        PutWarrior(20, 2, kTestShotgun, 13, 10);
+        ASSERT_EQ(b->Enter(20), 1);
+        EXPECT_EQ(g_playerTable[1].score, c.oldAfter);
+        EXPECT_EQ(g_playerTable[1].kill_points, c.oldAfter);
+        EXPECT_EQ(g_playerTable[2].score, c.newAfter);
+        EXPECT_EQ(g_playerTable[2].kill_points, c.newAfter);
+        g_unitTable.ClearAll();
+    }
+}
+
 TEST_F(BuildingTest, TheLoserOfACaptureHearsItAndLosesTheBattleWithNothingLeft)
 {
     CBuilding* hq = PutHQ(10, 0, 1, 10, 10);
@@ -642,6 +673,9 @@ TEST_F(BuildingTest, EjectingStopsWhenNobodyCanLeave)
     b->EjectAll();
     EXPECT_EQ(b->CountOccupants(), 1);
     EXPECT_EQ(services->sounds.back().id, 13);
+    // Asked for by its id, the occupant that cannot leave is no success.
+    EXPECT_EQ(b->Eject(20), 0);
+    EXPECT_EQ(b->occupants[0], 20);
 }
 
 TEST_F(BuildingTest, AStaleOccupantIdIsNoOccupant)

@@ -562,9 +562,13 @@ TEST_F(ComputerPlayerTest, ResupplySendsDamagedUnitsToTheNearestServiceBuilding)
     hurt->SetWeaponRange(100);
     CUnit* wounded = Put(5, Armed(new CWarrior), 1, 16, 12);
     wounded->health_curr = 1;
+    // A delivery truck has no weapon, but it is on its own errand.
+    OrderedVehicle* truck0 = Put(6, Vehicle(kBuildingTruckModule), 1, 18, 12);
+    truck0->health_curr = 10;
     for (int i = 0; i < 5; ++i) p.AIResupply(9, 1);
     EXPECT_EQ(hurt->sentTo, depot->pos);
     EXPECT_LT(fine->sentTo.x, 0);
+    EXPECT_LT(truck0->sentTo.x, 0);
     // No hospital: bought with the chance w / 50, its truck sent near the
     // warrior to set it down.
     make = [](const std::string&) -> CUnit* { return Vehicle(kBuildingTruckModule); };

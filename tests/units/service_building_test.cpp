@@ -12,6 +12,7 @@
 #include "battlefield/map.h"
 #include "engine/gamemath.h"
 #include "shell/game_doc.h"
+#include "support/seed_for_draws.h"
 #include "support/warrior_fixture.h"
 #include "units/business.h"
 #include "units/headquarters.h"
@@ -475,6 +476,39 @@ TEST_F(RecruitTest, ASeededRecruitIsBoughtForTheOwnerAndWalksToTheBusiness)
     Run(15000);
     EXPECT_TRUE(recruit->IsAboard());
     EXPECT_EQ(casino->occupants[0], recruit->id);
+}
+
+// The recruit's kind (random(3): Attack, Defend, Scout) and number
+// (random(2)) name the civilian design: only that design's file is there,
+// and the recruit comes.
+TEST_F(RecruitTest, KindAndNumberDrawsNameTheDesign)
+{
+    const struct {
+        int kind, number;
+        const char* design;
+    } cases[] = {
+        {0, 0, "Attack00"}, {0, 1, "Attack01"}, {1, 0, "Defend00"},
+        {1, 1, "Defend01"}, {2, 0, "Scout00"},  {2, 1, "Scout01"},
+    };
+    const std::filesystem::path folder = std::filesystem::path(dir.path()) / "Units" / "General";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.design);
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        ASSERT_EQ(SaveUnitFile(std::string("General\\") + c.design, c.design, *Warrior({kBikerShotgun})), 1);
+        g_unitCatalog.Clear();
+        g_unitCatalog.SetPurchaseReady(1);
+        SetUpBattle();
+        Run(4980);
+        // The self-repair's random(10), the recruit's random(1000) = 1, then
+        // the kind and the number.
+        g_randomSeed = SeedForDraws({{10, 0}, {1000, 1}, {3, c.kind}, {2, c.number}});
+        Run(20);
+        int recruits = 0;
+        for (int id = 4; id < UnitTable::kSlots; ++id)
+            if (CUnit* u = g_unitTable.GetSlot(id); u && IsUnitOfClass(u, "CWarrior")) ++recruits;
+        EXPECT_EQ(recruits, 1);
+    }
 }
 
 TEST_F(RecruitTest, TwoPeersStayIdenticalThroughARecruitAndAnUplink)

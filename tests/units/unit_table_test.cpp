@@ -430,7 +430,10 @@ TEST_F(UnitTableTest, FindPlayerHQ)
     } cases[] = {
         {"at the base", {3, 2}, {112, 80}, 1, false},
         {"elsewhere", {3, 2}, {16, 16}, 1, true},
+        // One coordinate in common still moves the base: the headquarters
+        // is found, never reported missing.
         {"same column, other row", {3, 2}, {112, 16}, 1, true},
+        {"same row, other column", {3, 2}, {16, 80}, 1, true},
         {"none", {-1, 0}, {112, 80}, 0, false},
     };
     for (const Case& c : cases) {

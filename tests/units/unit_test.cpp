@@ -16,6 +16,12 @@
 #include "units/vehicle.h"
 #include "units/warrior.h"
 #include "support/archive_bytes.h"
+#include "support/headless.h"
+#include "support/temp_dir.h"
+#include "engine/datafile.h"
+#include "engine/sound_manager.h"
+#include "engine/wave.h"
+#include "platform/audio.h"
 #include "shell/options.h"
 #include "units/unit_at_pixel.h"
 
@@ -680,6 +686,50 @@ TEST_F(UnitTest, DamageEqualToHealthKills)
         EXPECT_EQ(g_randomSeed, c.left == 0 ? NextSeed(500) : 500u) << c.health << " " << std::hex << c.damage;
         g_unitTable.ClearAll();
     }
+}
+
+// A kill by the local player's unit plays its kill voice (146) when bits 18
+// and 19 of the kill's one draw read 01: one kill in four.  The voice goes
+// to a headless sound device over a bank of short sounds; a played sound
+// takes the next handle.
+TEST_F(UnitTest, TheKillVoiceSpeaksWhenBitsEighteenAndNineteenReadOne)
+{
+    HeadlessPlatform platform;
+    plat::SetAudioBackend(plat::AudioBackend::Headless);
+    TempDir dir;
+    const std::string bank = dir.Join("MAIN.SND");
+    {
+        Datafile df;
+        ASSERT_EQ(df.Open(bank, "w+b"), 0);
+        const std::vector<uint8_t> wave = MakeWave(plat::WaveFormat::Pcm(22050, 1, 16), std::vector<uint8_t>(64, 1));
+        for (int id = 0; id <= 146; ++id) {
+            const std::string entry = "S" + std::to_string(1000 + id);   // sorts in id order
+            ASSERT_GT(df.AddData(entry.c_str(), 1, static_cast<int>(wave.size()), wave.data(), 0, 0), 0);
+        }
+        df.Close(1);
+    }
+    ASSERT_EQ(g_soundManager.OpenBank(bank), 147);
+    ASSERT_EQ(g_soundManager.Init(nullptr, 1, 1, 1), 1);
+    const int savedVoices = g_options.m_voices;
+    g_options.m_voices = 1;
+    LoadAsciiMap(kOpen8x6);
+    hooks.localPlayer = 1;
+    for (uint32_t bits = 0; bits < 4; ++bits) {
+        SCOPED_TRACE(bits);
+        PlaceTestUnit({.id = 1, .cell = {1, 1}, .player = 1})->health_curr = 3;
+        TestUnit* victim = PlaceTestUnit({.id = 2, .cell = {3, 3}, .player = 2});
+        PlaceTestUnit({.id = 3, .cell = {5, 3}, .player = 2});   // keeps the battle going
+        uint32_t seed = 0;
+        while (((NextSeed(seed) >> 18) & 3) != bits) ++seed;
+        g_randomSeed = seed;
+        const int handle = g_soundManager.GetNextHandle();
+        victim->TakeDamage(255, 1);
+        EXPECT_EQ(g_soundManager.GetNextHandle() - handle, bits == 1 ? 1 : 0);
+        g_unitTable.ClearAll();
+    }
+    g_options.m_voices = savedVoices;
+    g_soundManager.Release();
+    plat::SetAudioBackend(plat::AudioBackend::Default);
 }
 
 TEST_F(UnitTest, AKillRunsTheDeathStepsOnce)

@@ -242,6 +242,40 @@ TEST_F(VehicleUpdateTest, DrivesIntoABuildingWithRoomForVehicles)
     }
 }
 
+// A unit that is not a building on the goal is a blocker like any other: an
+// own warrior on its way somewhere is waited for, and once it has moved off
+// the vehicle drives on to its goal instead of stopping short.
+TEST_F(VehicleUpdateTest, AnOwnUnitOnTheGoalIsWaitedForNotTakenAsTheEnd)
+{
+    const AsciiMap map = LoadAsciiMap(R"(
+        ..............
+        ..............
+        ..S........G..
+        ..............
+        ..............
+    )");
+    CVehicle* v = PutVehicle(20, 1, kSedan, map.start.x, map.start.y);
+    ASSERT_EQ(v->SetDest(map.goal.x * kCellPixels, map.goal.y * kCellPixels, 1), 1);
+    // On its way down, held where it stands until the vehicle gets there.
+    CWarrior* w = PutWarrior(5, 1, kTestShotgun, map.goal.x, map.goal.y, false);
+    w->dest = MapPoint{map.goal.x * kCellPixels, (map.goal.y + 2) * kCellPixels};
+    w->last_time = 1 << 30;
+    ASSERT_TRUE(w->IsMoving());
+    bool blocked = false, arrived = false;
+    Run(60000, [&](int) {
+        if (!blocked && v->speed == 0.0f && std::abs(v->cell.x - map.goal.x) <= 2) {
+            blocked = true;
+            w->SetPos(map.goal.x * kCellPixels, (map.goal.y + 2) * kCellPixels);
+            w->ClearDest();
+        }
+        arrived = blocked && Arrived(*v);
+        return !arrived;
+    });
+    ASSERT_TRUE(blocked);
+    ASSERT_TRUE(arrived);
+    EXPECT_TRUE(Same(v->cell, map.goal));
+}
+
 TEST_F(VehicleUpdateTest, AFlyerClimbsOverAWallAndLandsAtItsGoal)
 {
     const AsciiMap map = LoadAsciiMap(R"(
@@ -279,6 +313,44 @@ TEST_F(VehicleUpdateTest, AFlyerClimbsOverAWallAndLandsAtItsGoal)
     EXPECT_EQ(v->cell.y, map.goal.y);
     EXPECT_GE(v->cell.x, map.goal.x);
     EXPECT_LE(v->cell.x, map.goal.x + 2);
+}
+
+// A flyer passes straight over ground units from flight level 106; below
+// it the unit under its way sends it to the nearest free place around its
+// destination (the spiral starts a cell up and left), and it flies around.
+TEST_F(VehicleUpdateTest, AFlyerPassesOverGroundUnitsFromLevelOneHundredSix)
+{
+    const struct {
+        float level;
+        bool straight;
+    } cases[] = {{105.5f, false}, {106.0f, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.level);
+        LoadAsciiMap(OpenField(12, 5));
+        CVehicle* v = PutVehicle(20, 1, kGyro, 2, 2);
+        PutWarrior(5, 1, kTestShotgun, 4, 2, false);
+        // Engine off (and kept off) and loaded so that its brakes hold the
+        // level: it creeps along with the part of its speed above 96.
+        v->modules[0].time = 1 << 30;
+        v->thrust = 0.0f;
+        v->load = 250;
+        v->speed = c.level;
+        v->heading = 0;
+        const MapPoint goal{10 * kCellPixels, 2 * kCellPixels};
+        v->dest = goal;
+        bool straight = true;
+        Run(s_clock + 200000, [&](int) {
+            EXPECT_EQ(v->speed, c.level);
+            straight = straight && v->pos.y == goal.y && Same(v->dest, goal);
+            return v->cell.x < 6 && !HasFailure();
+        });
+        EXPECT_GE(v->cell.x, 6);
+        EXPECT_EQ(straight, c.straight);
+        if (!c.straight) {
+            EXPECT_TRUE(Same(v->dest, (MapPoint{9 * kCellPixels, 1 * kCellPixels})));
+        }
+        g_unitTable.ClearAll();
+    }
 }
 
 TEST_F(VehicleUpdateTest, ATurretAimsWithinItsArcAndAFixedGunTurnsTheHull)
@@ -483,6 +555,29 @@ TEST_F(VehicleUpdateTest, AFlyerWithATurretCirclesItsTargetFiring)
     Run(s_clock + 10000, [](int) { return true; });
     EXPECT_GT(services->launchesEx.size(), shots);
     EXPECT_TRUE(v->IsAttacking());
+}
+
+// A flyer whose gun is fixed along its hull (arc 0, or 255 as the fixed
+// weapons' arc also reads) cannot aim while it circles: it does not start
+// circling when it comes within reach, it goes on pursuing.
+TEST_F(VehicleUpdateTest, AFlyerWithAFixedGunDoesNotCircle)
+{
+    for (int arc : {0, 255}) {
+        SCOPED_TRACE(arc);
+        LoadAsciiMap(OpenField(40, 20));
+        CVehicle* v = PutArmed(20, 1, kGyro, kFixedMg, 3, 10);
+        v->turret_arc = static_cast<uint8_t>(arc);
+        const CWarrior* w = AttackOrderOn(v, 30, 10);
+        bool circled = false, inReach = false;
+        Run(s_clock + 120000, [&](int) {
+            circled = circled || v->GetMoveBit8() != 0;
+            inReach = inReach || (v->IsAirborne() && std::abs(v->pos.x - w->pos.x) < 200);
+            return true;
+        });
+        EXPECT_TRUE(inReach);
+        EXPECT_FALSE(circled);
+        g_unitTable.ClearAll();
+    }
 }
 
 TEST_F(VehicleUpdateTest, ADeliveryTruckSetsItsBuildingDownAtTheNearestFreePlace)
