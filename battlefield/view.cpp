@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "battlefield/effect.h"
+#include "effects/effect.h"
 #include "battlefield/move_cost.h"
 #include "engine/palette.h"
 #include "platform/display.h"

@@ -20,6 +20,7 @@ set(layers
   "module value:modules"
   "units:units"
   "module families:modules/warrior"
+  "effects:effects"
   "shell:shell"
   "frontend:frontend"
   "campaign:campaign"

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "battlefield/effect.h"
+#include "effects/effect.h"
 #include "battlefield/terrain_set.h"
 #include "engine/anim_pix.h"
 #include "engine/gamemath.h"

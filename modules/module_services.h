@@ -31,7 +31,7 @@ struct EffectLaunch {
     int art = 0;
     int followId = 0;      // linked effect started when this one deals its damage
     int owner = 0;         // owning unit id
-    int flags = 0;         // EFFECT_* bits (battlefield/effect.h)
+    int flags = 0;         // EFFECT_* bits (effects/effect.h)
     int drawMode = 0;
     int sound = -1;
     int colour = 0;        // 16-bit head colour

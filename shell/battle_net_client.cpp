@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "battlefield/effect.h"
+#include "effects/effect.h"
 #include "battlefield/map.h"
 #include "engine/gamemath.h"
 #include "engine/messages.h"

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "battlefield/effect.h"
+#include "effects/effect.h"
 #include "battlefield/map.h"
 #include "engine/archive.h"
 #include "engine/datafile.h"

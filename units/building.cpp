@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "battlefield/effect.h"
+#include "effects/effect.h"
 #include "engine/anim_pix.h"
 #include "engine/palette.h"
 #include "modules/module_services.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <utility>
 
-#include "battlefield/effect.h"
+#include "effects/effect.h"
 #include "engine/packed_message.h"
 #include "engine/palette.h"
 #include "engine/strings.h"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "battlefield/effect.h"
+#include "effects/effect.h"
 #include "engine/archive.h"
 #include "engine/packed_message.h"
 #include "engine/sound_manager.h"

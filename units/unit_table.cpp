@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "battlefield/effect.h"
+#include "effects/effect.h"
 #include "engine/gamemath.h"
 #include "units/player.h"
 #include "units/unit_hooks.h"

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "battlefield/effect.h"
+#include "effects/effect.h"
 #include "modules/warrior/equipment.h"
 #include "support/equip_fixture.h"
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "battlefield/effect.h"
+#include "effects/effect.h"
 #include "modules/module_catalog.h"
 #include "support/module_fakes.h"
 #include "support/test_vehicle.h"

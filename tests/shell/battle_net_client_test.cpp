@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "battlefield/effect.h"
+#include "effects/effect.h"
 #include "battlefield/map.h"
 #include "engine/archive.h"
 #include "engine/gamemath.h"

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "battlefield/effect.h"
+#include "effects/effect.h"
 #include "battlefield/map.h"
 #include "engine/archive.h"
 #include "engine/datafile.h"

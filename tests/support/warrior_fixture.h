@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "battlefield/effect.h"
+#include "effects/effect.h"
 #include "engine/gamemath.h"
 #include "engine/palette.h"
 #include "modules/module_catalog.h"

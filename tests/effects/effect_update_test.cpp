@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "battlefield/effect.h"
+#include "effects/effect.h"
 #include "battlefield/view.h"
 #include "effect_fixture.h"
 

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "battlefield/effect.h"
+#include "effects/effect.h"
 #include "battlefield/view.h"
 #include "engine/anim_pix.h"
 #include "engine/draw16.h"

@@ -2,7 +2,7 @@
 // planes, the saved form, the battle file's effect section and the network
 // effect message.
 
-#include "battlefield/effect.h"
+#include "effects/effect.h"
 
 #include <cmath>
 #include <unordered_set>

@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "battlefield/effect.h"
+#include "effects/effect.h"
 #include "battlefield/terrain_set.h"
 #include "battlefield/view.h"
 #include "engine/anim_pix.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "battlefield/effect.h"
+#include "effects/effect.h"
 #include "battlefield/view.h"
 #include "effect_fixture.h"
 #include "engine/anim_pix.h"
