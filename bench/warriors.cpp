@@ -18,7 +18,7 @@
 #include "bench/bench_util.h"
 #include "engine/gamemath.h"
 #include "modules/module_catalog.h"
-#include "modules/warrior/warrior_kind.h"
+#include "families/warrior/warrior_kind.h"
 #include "units/unit_table.h"
 #include "units/warrior.h"
 

@@ -19,7 +19,7 @@ set(layers
   "ground:battlefield"
   "module value:modules"
   "units:units"
-  "module families:modules/warrior"
+  "module families:families,families/warrior"
   "effects:effects"
   "shell:shell"
   "frontend:frontend"

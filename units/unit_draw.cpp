@@ -11,7 +11,7 @@
 #include "engine/palette.h"
 #include "engine/pix.h"
 #include "modules/module_catalog.h"
-#include "modules/warrior/warrior_kind.h"
+#include "families/warrior/warrior_kind.h"
 #include "platform/text.h"
 #include "shell/game_app.h"
 #include "shell/game_doc.h"
