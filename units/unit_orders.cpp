@@ -6,11 +6,9 @@
 
 #include "effects/effect.h"
 #include "engine/archive.h"
+#include "engine/game_message.h"
 #include "engine/packed_message.h"
 #include "engine/sound_manager.h"
-#include "shell/game_app.h"
-#include "shell/game_message.h"
-#include "shell/net_session.h"
 #include "units/unit.h"
 #include "units/unit_catalog.h"
 #include "units/unit_hooks.h"
@@ -28,9 +26,7 @@ constexpr int kReactionLast = REACT_PATROL;
 
 bool SendThroughSession(std::vector<uint8_t> msg, uint32_t to)
 {
-    if (!g_netSession.HasSession()) return false;
-    g_netSession.SendGameMessage(std::move(msg), to);
-    return true;
+    return GetUnitHooks().SendOrderMessage(std::move(msg), to);
 }
 
 OrderMessageSender& Sender()
@@ -110,7 +106,7 @@ int FormationOffset(int d, int footprint)
 
 }  // namespace
 
-bool IsNetworkBattle() { return GetUnitHooks().IsNetworkGame() && g_appState != kStateEditor; }
+bool IsNetworkBattle() { return GetUnitHooks().IsNetworkGame() && !GetUnitHooks().InEditor(); }
 
 void SetOrderMessageSender(OrderMessageSender sender)
 {

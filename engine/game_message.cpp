@@ -1,4 +1,4 @@
-#include "shell/game_message.h"
+#include "engine/game_message.h"
 
 namespace {
 
