@@ -21,8 +21,6 @@ CEffectList g_effectList;
 
 namespace {
 
-EffectClockFn g_clockProvider = nullptr;
-
 // Largest unpacked body of an effect message: one effect record with its
 // class name and the leading version is about a hundred bytes.
 constexpr uint32_t kMaxEffectMessageData = 4096;
@@ -75,12 +73,6 @@ uint32_t ReadU32(const uint8_t* p)
 }
 
 }  // namespace
-
-void SetEffectClockProvider(EffectClockFn fn) { g_clockProvider = fn; }
-
-int EffectGameTime() { return g_clockProvider ? g_clockProvider().gameTime : 0; }
-
-float EffectSpeedFactor() { return g_clockProvider ? g_clockProvider().speedFactor : 0.001f; }
 
 // ---------------------------------------------------------------- CEffect
 
@@ -481,9 +473,3 @@ int CEffectList::ArtRunTime(int artType)
     return a->FrameCount() * a->FrameDelay();
 }
 
-int EffectAtPixel(int x, int y)
-{
-    const MapPoint c = DefaultUnit().PixelToCell(x, y);
-    const int low = g_map.GetLowEffect(c.x, c.y);
-    return low ? low : g_map.GetHighEffect(c.x, c.y);
-}

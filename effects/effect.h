@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "battlefield/battle_clock.h"
 #include "battlefield/map.h"
 #include "engine/archive.h"
 #include "units/unit_at_pixel.h"
@@ -49,19 +50,6 @@ constexpr int kEffectHighLast = 511;
 constexpr int kEffectArtTypes = 256;     // art cache entries
 constexpr int kEffectMessageType = 6;    // network message carrying one effect
 constexpr size_t kEffectMessageHeader = 14;
-
-// The game clock and the battle document's speed factor F, which the effects
-// run on: an effect moves speed x F pixels per millisecond and a life value L
-// lasts L / (F x 1000) ms.  Supplied by the main frame and the document;
-// without a provider the clock reads 0 and F is 0.001 (the default speed).
-struct EffectClock {
-    int gameTime = 0;
-    float speedFactor = 0.001f;
-};
-using EffectClockFn = EffectClock (*)();
-void SetEffectClockProvider(EffectClockFn fn);  // nullptr restores the default
-int EffectGameTime();
-float EffectSpeedFactor();
 
 class CEffect : public CObject {
     DECLARE_SERIAL(CEffect)
@@ -224,10 +212,6 @@ private:
 
 // The map pixel lies on the battlefield (0 <= x < width x 32, likewise y).
 bool IsOnField(const MapPoint& p);
-
-// The effect id in the cell of the map pixel (clamped to the battlefield):
-// the low plane's id, else the high plane's id (257..511), else 0.
-int EffectAtPixel(int x, int y);
 
 extern CEffectList g_effectList;
 

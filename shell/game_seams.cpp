@@ -1,22 +1,39 @@
-// The seams the lower layers ask the shell through, installed when a program
+// The seams the lower layers ask upward through, installed when a program
 // starts: this object is linked whole into every program (gv_shell_seams),
-// so that the units answer from the battle document, the application state,
-// the options, the network session and the main frame without including any
-// of them.  A program linked without it stops at the first question.
+// so that the units and the modules reach the battle document, the
+// application state, the options, the network session, the main frame, the
+// panel, the effects and the unit table without including any of them.  A
+// program linked without it stops at the first such question.
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "effects/effect.h"
+#include "modules/module_services.h"
+#include "shell/control_panel.h"
 #include "shell/game_app.h"
 #include "shell/game_doc.h"
 #include "shell/main_frame.h"
 #include "shell/net_session.h"
 #include "shell/options.h"
+#include "units/unit.h"
+#include "units/unit_at_pixel.h"
 #include "units/unit_draw.h"
 #include "units/unit_hooks.h"
+#include "units/unit_table.h"
 
 namespace {
+
+// An effect started in a low slot of the effect list.
+int LaunchIntoList(const EffectLaunch& e)
+{
+    return g_effectList.Launch(new CEffect, e.sourceX, e.sourceY, e.targetX, e.targetY, e.kind,
+                               e.art, e.followId, e.owner, e.flags, e.drawMode, e.sound, e.colour,
+                               e.trailColour, e.length, e.radius, e.speed, e.life, e.delay,
+                               e.damage[0], e.damage[1], e.damage[2], e.damage[3]);
+}
 
 // What only the shell knows of the battle; the rest of UnitHooks reads the
 // player and unit tables, which the units own.
@@ -53,6 +70,8 @@ public:
         return g_netSession.SendGameMessage(std::move(message), to) == plat::kNetOk;
     }
 
+    int LaunchEffect(const EffectLaunch& e) override { return LaunchIntoList(e); }
+
     void RefreshPanel() override
     {
         if (g_mainFrame) g_mainFrame->RefreshPanel();
@@ -76,10 +95,65 @@ public:
     }
 };
 
-// Never destroyed: units may still ask while other objects are torn down
-// at exit.
+// What the modules ask beyond the grid, the terrain, sound and files.
+class GameModuleServices final : public ModuleServices {
+public:
+    int GameClock() override { return g_mainFrame ? g_mainFrame->m_gameClock : 0; }
+    int LaunchEffect(const EffectLaunch& e) override { return LaunchIntoList(e); }
+
+    int LaunchEffectEx(const EffectLaunchEx& e) override
+    {
+        return g_effectList.LaunchEx(new CEffect, e.sourceX, e.sourceY, e.targetX, e.targetY,
+                                     e.offset, e.range, e.kind, e.art, e.followId, e.owner, e.flags,
+                                     e.drawMode, e.sound, e.colour, e.trailColour, e.length, e.radius,
+                                     e.speed, e.life, e.delay, e.accuracy, e.damage[0], e.damage[1],
+                                     e.damage[2], e.damage[3], e.heading);
+    }
+
+    int UnitAtPixel(int x, int y) override { return ::UnitAtPixel(x, y); }
+
+    void EndBoundEffects(int unitId) override
+    {
+        for (CEffect* e : g_effectList.slots)
+            if (e && e->x == -2 && e->y == unitId)
+                e->end_time = e->start_time + 10;
+    }
+
+    bool UnitHasWeapon(const CUnit& unit) override { return unit.HasWeapon() != 0; }
+    int HighestUnitId() override { return g_unitTable.GetHighestId(); }
+    CUnit* UnitInSlot(int id) override { return g_unitTable.GetSlot(id); }
+    int LocalPlayer() override { return GetUnitHooks().LocalPlayer(); }
+    plat::Surface* PanelSurface() override { return ControlPanelPicture(); }
+
+    plat::Font* PanelFont() override
+    {
+        CGameApp* app = GameApp();
+        return app ? app->m_gameFont : nullptr;
+    }
+
+    void AddMessageLine(const std::string& text) override
+    {
+        if (g_mainFrame) g_mainFrame->AddMessageLine(text);
+    }
+
+    std::string DataDir() override
+    {
+        CGameApp* app = GameApp();
+        return app ? app->GetBaseDir() : std::string();
+    }
+
+    std::string MediaDir() override
+    {
+        CGameApp* app = GameApp();
+        return app ? app->GetAltBaseDir() : std::string();
+    }
+};
+
+// Never destroyed: units and modules may still ask while other objects are
+// torn down at exit.
 const bool g_installed = [] {
     InstallGameUnitHooks(new GameUnitHooks);
+    InstallGameModuleServices(new GameModuleServices);
     return true;
 }();
 

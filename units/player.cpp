@@ -4,7 +4,7 @@
 #include <cstring>
 #include <utility>
 
-#include "effects/effect.h"
+#include "battlefield/battle_clock.h"
 #include "engine/game_message.h"
 #include "engine/packed_message.h"
 #include "engine/palette.h"

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "effects/effect.h"
+#include "battlefield/battle_clock.h"
 #include "battlefield/view.h"
 #include "engine/gamemath.h"
 #include "engine/sound_manager.h"

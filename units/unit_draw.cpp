@@ -11,7 +11,6 @@
 #include "engine/palette.h"
 #include "engine/pix.h"
 #include "modules/module_catalog.h"
-#include "families/warrior/warrior_kind.h"
 #include "platform/text.h"
 #include "units/building.h"
 #include "units/player.h"
@@ -20,6 +19,7 @@
 #include "units/unit_table.h"
 #include "units/vehicle.h"
 #include "units/warrior.h"
+#include "units/warrior_animation.h"
 
 namespace {
 

@@ -42,6 +42,7 @@ bool UnitHooks::InNetworkMode() const { return GameHooks().InNetworkMode(); }
 bool UnitHooks::InEditor() const { return GameHooks().InEditor(); }
 bool UnitHooks::VoicesOn() const { return GameHooks().VoicesOn(); }
 void UnitHooks::FillDrawContext(UnitDrawContext& context) const { GameHooks().FillDrawContext(context); }
+int UnitHooks::LaunchEffect(const EffectLaunch& e) { return GameHooks().LaunchEffect(e); }
 
 bool UnitHooks::SendOrderMessage(std::vector<uint8_t> message, uint32_t to)
 {

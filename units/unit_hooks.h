@@ -18,6 +18,7 @@
 
 #include "battlefield/map.h"
 
+struct EffectLaunch;
 struct UnitDrawContext;
 
 class UnitHooks {
@@ -52,6 +53,11 @@ public:
     // What drawing reads of the frame (units/unit_draw.h) beyond the local
     // player: application state, fonts, panel, gauges, animation clock.
     virtual void FillDrawContext(UnitDrawContext& context) const;
+
+    // ---- Effects ----
+    // Starts an effect in a low slot as the modules' launch does
+    // (modules/module_services.h); its id, 0 when nothing was launched.
+    virtual int LaunchEffect(const EffectLaunch& e);
 
     // ---- Network session ----
     // Hands an order message to the session; false without a session.

@@ -28,6 +28,7 @@
 #include "engine/anim_pix.h"
 #include "modules/module.h"
 #include "modules/module_services.h"
+#include "units/warrior_animation.h"
 
 class CWarrior;
 
@@ -62,17 +63,6 @@ struct WarriorKindTraits {
     int headRgb[3] = {};
     int trailRgb[3] = {};
 };
-
-// The layout of every kind's animation file: five stored directions (north
-// clockwise to south, the west half mirrored) of 31 frames each, one frame
-// per 83 ms of the timeline "animation state x 83 + counter": walk 0-7,
-// stand and fire 8-12, throw 13-17, kneel 18-20, dying 21-29, corpse 30.
-constexpr int kWarriorArtDirections = 5;
-constexpr int kWarriorArtFrames = 31;
-constexpr int kWarriorArtFrameMs = 83;
-constexpr int kWarriorArtFlags = ANIM_MIRROR_X;
-// Frame time of a warrior's current pose for the animation's GetFrame.
-constexpr int WarriorFrameTime(int state, int counter) { return state * kWarriorArtFrameMs + counter; }
 
 // The animation clock's limits.
 constexpr int kWalkCycleEnd = 664;     // the walk counter restarts at 1 here
