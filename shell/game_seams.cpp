@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "battlefield/view.h"
 #include "effects/effect.h"
 #include "modules/module_services.h"
 #include "shell/control_panel.h"
@@ -18,6 +19,7 @@
 #include "shell/main_frame.h"
 #include "shell/net_session.h"
 #include "shell/options.h"
+#include "units/player.h"
 #include "units/unit.h"
 #include "units/unit_at_pixel.h"
 #include "units/unit_draw.h"
@@ -149,11 +151,39 @@ public:
     }
 };
 
+// The renderer's and the sight circles' view of the unit table.
+class GameMapUnitLayer final : public MapUnitLayer {
+public:
+    void ClearMarks() override { g_unitTable.ClearMarks(); }
+    void Draw(int unitId) override { g_unitTable.GetUnit(unitId)->Draw(0); }
+
+    void DrawLocalPath() override
+    {
+        if (CUnit* current = g_unitTable.GetSlot(GetPlayer(g_localPlayer).current_unit)) current->DrawPath();
+    }
+
+    bool IsVisibleTo(int unitId, int player) const override
+    {
+        return g_unitTable.GetUnit(unitId)->IsVisibleTo(player) != 0;
+    }
+
+    void RevealTo(int unitId, int player) override { g_unitTable.GetUnit(unitId)->RevealTo(player); }
+    bool IsStealthed(int unitId) const override { return g_unitTable.GetUnit(unitId)->IsStealthed() != 0; }
+    bool IsSelected(int unitId) const override { return (g_unitTable.GetUnit(unitId)->flags & UNIT_SELECTED) != 0; }
+    int Owner(int unitId) const override { return g_unitTable.GetUnit(unitId)->player_id; }
+    int Footprint(int unitId) const override { return g_unitTable.GetUnit(unitId)->footprint; }
+    uint16_t PlayerColour(int player) const override { return PlayerColor(player); }
+    MapPoint Cell(int unitId) const override { return g_unitTable.GetUnit(unitId)->GetCell(); }
+    bool IsAirborne(int unitId) const override { return g_unitTable.GetUnit(unitId)->IsAirborne(); }
+    int ViewRange(int unitId) const override { return g_unitTable.GetUnit(unitId)->GetViewRange(); }
+};
+
 // Never destroyed: units and modules may still ask while other objects are
 // torn down at exit.
 const bool g_installed = [] {
     InstallGameUnitHooks(new GameUnitHooks);
     InstallGameModuleServices(new GameModuleServices);
+    InstallGameMapLayers(new GameMapUnitLayer, &EffectDrawLayer());
     return true;
 }();
 
