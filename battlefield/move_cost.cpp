@@ -7,8 +7,7 @@
 
 #include "battlefield/map.h"
 #include "battlefield/terrain_set.h"
-#include "units/unit.h"
-#include "units/unit_table.h"
+#include "battlefield/view.h"
 
 namespace {
 
@@ -174,10 +173,11 @@ int CMap::HasLineOfSight(int& x0, int& y0, int x1, int y1, int range, int height
 
 int CMap::LineOfSightUnits(int viewerId, int targetId) const
 {
-    const CUnit* viewer = g_unitTable.GetUnit(viewerId < 0 ? 0 : viewerId);
-    const CUnit* target = g_unitTable.GetUnit(targetId < 0 ? 0 : targetId);
-    int x0 = viewer->GetCell().x;
-    int y0 = viewer->GetCell().y;
-    const int height = viewer->IsAirborne() ? 2 : 1;
-    return HasLineOfSight(x0, y0, target->GetCell().x, target->GetCell().y, viewer->GetViewRange(), height);
+    const MapUnitLayer& units = GetMapUnitLayer();
+    const int viewer = viewerId < 0 ? 0 : viewerId;
+    const int target = targetId < 0 ? 0 : targetId;
+    MapPoint from = units.Cell(viewer);   // the search walks it
+    const MapPoint to = units.Cell(target);
+    const int height = units.IsAirborne(viewer) ? 2 : 1;
+    return HasLineOfSight(from.x, from.y, to.x, to.y, units.ViewRange(viewer), height);
 }

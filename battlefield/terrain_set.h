@@ -85,7 +85,7 @@ public:
     // Sets off this item at cell (x, y) as if the unit had entered it (unit
     // id 0: an effect or a chain, no unit); coordinates clamped to 0..127.
     // What each trigger kind does and leaves behind is in
-    // battlefield/terrain_item_trigger.cpp; the shared random sequence is
+    // effects/terrain_item_trigger.cpp; the shared random sequence is
     // left where it was.  1 when the item acted.
     int Trigger(int x, int y, int unitId);
 

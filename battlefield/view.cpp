@@ -5,15 +5,13 @@
 #include "battlefield/view.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "battlefield/effect.h"
 #include "battlefield/move_cost.h"
 #include "engine/palette.h"
 #include "platform/display.h"
-#include "units/player.h"
-#include "units/unit_table.h"
 
 namespace {
 
@@ -28,7 +26,29 @@ constexpr int kScreenHeight = 480;
 MapDrawContextFn g_drawContextProvider = nullptr;
 MapUnitLayer g_defaultUnitLayer;
 MapUnitLayer* g_unitLayer = &g_defaultUnitLayer;
-MapEffectLayer* g_effectLayer = nullptr;  // null: the effect list's own drawing
+MapEffectLayer* g_effectLayer = nullptr;  // null: the game's
+MapUnitLayer* g_gameUnitLayer = nullptr;
+MapEffectLayer* g_gameEffectLayer = nullptr;
+
+// The unit table and the effect list lie above the ground; a program that
+// never installed the game's layers has a wiring fault.
+[[noreturn]] void LayerNotInstalled(const char* which)
+{
+    std::fprintf(stderr, "battlefield: the shell never installed the game's %s layer (InstallGameMapLayers)\n", which);
+    std::abort();
+}
+
+MapUnitLayer& GameUnitLayer()
+{
+    if (!g_gameUnitLayer) LayerNotInstalled("unit");
+    return *g_gameUnitLayer;
+}
+
+MapEffectLayer& GameEffectLayer()
+{
+    if (!g_gameEffectLayer) LayerNotInstalled("effect");
+    return *g_gameEffectLayer;
+}
 MapScrollTarget g_scrollTarget;
 
 }  // namespace
@@ -42,40 +62,31 @@ MapDrawContext GetMapDrawContext()
     return g_drawContextProvider ? g_drawContextProvider() : MapDrawContext{};
 }
 
-void MapUnitLayer::ClearMarks() { g_unitTable.ClearMarks(); }
-
-void MapUnitLayer::Draw(int unitId) { g_unitTable.GetUnit(unitId)->Draw(0); }
-
-void MapUnitLayer::DrawLocalPath()
-{
-    if (CUnit* current = g_unitTable.GetSlot(GetPlayer(g_localPlayer).current_unit)) current->DrawPath();
-}
-
-bool MapUnitLayer::IsVisibleTo(int unitId, int player) const
-{
-    return g_unitTable.GetUnit(unitId)->IsVisibleTo(player) != 0;
-}
-
-void MapUnitLayer::RevealTo(int unitId, int player) { g_unitTable.GetUnit(unitId)->RevealTo(player); }
-
-bool MapUnitLayer::IsStealthed(int unitId) const { return g_unitTable.GetUnit(unitId)->IsStealthed() != 0; }
-
-bool MapUnitLayer::IsSelected(int unitId) const
-{
-    return (g_unitTable.GetUnit(unitId)->flags & UNIT_SELECTED) != 0;
-}
-
-int MapUnitLayer::Owner(int unitId) const { return g_unitTable.GetUnit(unitId)->player_id; }
-
-int MapUnitLayer::Footprint(int unitId) const { return g_unitTable.GetUnit(unitId)->footprint; }
-
-uint16_t MapUnitLayer::PlayerColour(int player) const { return PlayerColor(player); }
+void MapUnitLayer::ClearMarks() { GameUnitLayer().ClearMarks(); }
+void MapUnitLayer::Draw(int unitId) { GameUnitLayer().Draw(unitId); }
+void MapUnitLayer::DrawLocalPath() { GameUnitLayer().DrawLocalPath(); }
+bool MapUnitLayer::IsVisibleTo(int unitId, int player) const { return GameUnitLayer().IsVisibleTo(unitId, player); }
+void MapUnitLayer::RevealTo(int unitId, int player) { GameUnitLayer().RevealTo(unitId, player); }
+bool MapUnitLayer::IsStealthed(int unitId) const { return GameUnitLayer().IsStealthed(unitId); }
+bool MapUnitLayer::IsSelected(int unitId) const { return GameUnitLayer().IsSelected(unitId); }
+int MapUnitLayer::Owner(int unitId) const { return GameUnitLayer().Owner(unitId); }
+int MapUnitLayer::Footprint(int unitId) const { return GameUnitLayer().Footprint(unitId); }
+uint16_t MapUnitLayer::PlayerColour(int player) const { return GameUnitLayer().PlayerColour(player); }
+MapPoint MapUnitLayer::Cell(int unitId) const { return GameUnitLayer().Cell(unitId); }
+bool MapUnitLayer::IsAirborne(int unitId) const { return GameUnitLayer().IsAirborne(unitId); }
+int MapUnitLayer::ViewRange(int unitId) const { return GameUnitLayer().ViewRange(unitId); }
 
 void SetMapUnitLayer(MapUnitLayer* layer) { g_unitLayer = layer ? layer : &g_defaultUnitLayer; }
 MapUnitLayer& GetMapUnitLayer() { return *g_unitLayer; }
 
 void SetMapEffectLayer(MapEffectLayer* layer) { g_effectLayer = layer; }
-MapEffectLayer& GetMapEffectLayer() { return g_effectLayer ? *g_effectLayer : EffectDrawLayer(); }
+MapEffectLayer& GetMapEffectLayer() { return g_effectLayer ? *g_effectLayer : GameEffectLayer(); }
+
+void InstallGameMapLayers(MapUnitLayer* units, MapEffectLayer* effects)
+{
+    g_gameUnitLayer = units;
+    g_gameEffectLayer = effects;
+}
 
 void SetMapScrollTarget(const MapScrollTarget& target) { g_scrollTarget = target; }
 const MapScrollTarget& GetMapScrollTarget() { return g_scrollTarget; }

@@ -40,9 +40,11 @@ MapDrawContext GetMapDrawContext();
 // ---------------------------------------------------------------- units
 
 // Units by id as the renderer and the sight circles see them.  The default
-// layer works on the unit table's records (marks, drawing through each
-// unit's own Draw, visibility, cloak, selection, owner, footprint, the local
-// player's path); colours are the players' colours.
+// layer passes every call to the game's unit layer, which works on the unit
+// table's records (marks, drawing through each unit's own Draw, visibility,
+// cloak, selection, owner, footprint, the local player's path, cell, flight
+// and view range; colours are the players' colours) and which the shell installs at start-up
+// (InstallGameMapLayers); without it a call stops the program.
 class MapUnitLayer {
 public:
     virtual ~MapUnitLayer() = default;
@@ -60,6 +62,11 @@ public:
     virtual uint16_t PlayerColour(int player) const;
     // The local player's current unit draws its path (Shift held).
     virtual void DrawLocalPath();
+    // The cell the unit stands on, whether it flies above the terrain and
+    // how far it sees: line of sight between units (CMap::LineOfSightUnits).
+    virtual MapPoint Cell(int unitId) const;
+    virtual bool IsAirborne(int unitId) const;
+    virtual int ViewRange(int unitId) const;
 };
 // nullptr restores the default layer.  The layer is not owned.
 void SetMapUnitLayer(MapUnitLayer* layer);
@@ -68,7 +75,8 @@ MapUnitLayer& GetMapUnitLayer();
 // ---------------------------------------------------------------- effects
 
 // Effects by slot (1..255 low plane, 257..511 high plane).  The base class
-// draws nothing; the default layer is the effect list's (EffectDrawLayer).
+// draws nothing; the default layer is the game's, the effect list's own
+// (EffectDrawLayer in effects/effect.h), installed at start-up.
 class MapEffectLayer {
 public:
     virtual ~MapEffectLayer() = default;
@@ -78,6 +86,10 @@ public:
 // nullptr restores the default layer.  The layer is not owned.
 void SetMapEffectLayer(MapEffectLayer* layer);
 MapEffectLayer& GetMapEffectLayer();
+
+// The game's unit and effect layers, which the defaults above pass to;
+// installed once by the shell at start-up, never owned.
+void InstallGameMapLayers(MapUnitLayer* units, MapEffectLayer* effects);
 
 // ---------------------------------------------------------------- scrolling
 

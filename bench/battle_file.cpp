@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "battlefield/effect.h"
+#include "effects/effect.h"
 #include "battlefield/map.h"
 #include "bench/bench_field.h"
 #include "bench/bench_util.h"

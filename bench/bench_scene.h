@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "battlefield/effect.h"
+#include "effects/effect.h"
 #include "battlefield/map.h"
 #include "battlefield/terrain_set.h"
 #include "engine/anim_pix.h"

@@ -8,7 +8,7 @@
 #include <chrono>
 
 #include "bench/bench_field.h"
-#include "battlefield/effect.h"
+#include "effects/effect.h"
 #include "battlefield/map.h"
 #include "battlefield/terrain_set.h"
 #include "units/headquarters.h"

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "battlefield/effect.h"
+#include "effects/effect.h"
 #include "battlefield/map.h"
 #include "battlefield/terrain_set.h"
 #include "bench/bench_scene.h"

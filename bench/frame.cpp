@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-#include "battlefield/effect.h"
+#include "effects/effect.h"
 #include "battlefield/map.h"
 #include "bench/bench_scene.h"
 #include "bench/bench_util.h"

@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "battlefield/effect.h"
+#include "effects/effect.h"
 #include "battlefield/map.h"
 #include "battlefield/terrain_set.h"
 #include "bench/bench_util.h"

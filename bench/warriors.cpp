@@ -12,13 +12,13 @@
 #include <cstdio>
 #include <vector>
 
-#include "battlefield/effect.h"
+#include "effects/effect.h"
 #include "battlefield/map.h"
 #include "battlefield/terrain_set.h"
 #include "bench/bench_util.h"
 #include "engine/gamemath.h"
 #include "modules/module_catalog.h"
-#include "modules/warrior/warrior_kind.h"
+#include "families/warrior/warrior_kind.h"
 #include "units/unit_table.h"
 #include "units/warrior.h"
 

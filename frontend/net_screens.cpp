@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <strings.h>
 
+#include "engine/game_message.h"
 #include "engine/gamemath.h"
 #include "engine/messages.h"
 #include "frontend/battle_setup.h"
@@ -13,7 +14,6 @@
 #include "platform/files.h"
 #include "shell/game_app.h"
 #include "shell/game_doc.h"
-#include "shell/game_message.h"
 #include "shell/main_frame.h"
 #include "shell/net_session.h"
 #include "shell/screens.h"

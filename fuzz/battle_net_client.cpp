@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "battlefield/effect.h"
+#include "effects/effect.h"
 #include "battlefield/map.h"
 #include "engine/archive.h"
 #include "engine/gamemath.h"

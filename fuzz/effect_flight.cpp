@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "battlefield/effect.h"
+#include "effects/effect.h"
 #include "battlefield/map.h"
 #include "battlefield/terrain_set.h"
 #include "engine/archive.h"

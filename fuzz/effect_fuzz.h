@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "battlefield/effect.h"
+#include "effects/effect.h"
 #include "battlefield/map.h"
 #include "engine/archive.h"
 

@@ -8,11 +8,11 @@
 #include <cstdlib>
 #include <vector>
 
-#include "battlefield/effect.h"
 #include "battlefield/map.h"
+#include "effects/effect.h"
 #include "engine/archive.h"
+#include "engine/game_message.h"
 #include "engine/packed_message.h"
-#include "shell/game_message.h"
 #include "units/unit.h"
 #include "units/unit_orders.h"
 #include "units/unit_table.h"

@@ -15,7 +15,7 @@
 #include "engine/gamemath.h"
 #include "fuzz/unit_fuzz.h"
 #include "modules/module_catalog.h"
-#include "modules/warrior/warrior_kind.h"
+#include "families/warrior/warrior_kind.h"
 #include "units/unit_table.h"
 #include "units/warrior.h"
 

@@ -20,7 +20,7 @@
 //      the registry (from the module list, modules/module_list.cpp).
 //   2. Write the family's behaviour (derive from ModuleBehaviour or from
 //      another family's behaviour) over its constant table.
-//   3. Add one line to RegisterModuleFamilies (modules/module_families.cpp)
+//   3. Add one line to RegisterModuleFamilies (families/module_families.cpp)
 //      that calls your family's registration function; in it, call
 //      BindModuleBehaviour(className, &behaviour, count, active) for every
 //      class of the family.  A new class that the list lacks is added with

@@ -1,41 +1,39 @@
 #include "modules/module_services.h"
 
+#include <cstdio>
 #include <cstdlib>
 
-#include "battlefield/effect.h"
 #include "battlefield/terrain_set.h"
 #include "engine/anim_pix.h"
 #include "engine/gamemath.h"
 #include "engine/sound_manager.h"
 #include "platform/files.h"
-#include "shell/control_panel.h"
-#include "shell/game_app.h"
-#include "shell/main_frame.h"
-#include "units/unit.h"
-#include "units/unit_at_pixel.h"
-#include "units/unit_hooks.h"
-#include "units/unit_table.h"
 
-int ModuleServices::GameClock() { return g_mainFrame ? g_mainFrame->m_gameClock : 0; }
+namespace {
+
+ModuleServices* g_gameServices = nullptr;
+
+// What only the layers above the modules know; a program that never
+// installed the game's services has a wiring fault.
+ModuleServices& GameServices()
+{
+    if (!g_gameServices) {
+        std::fprintf(stderr, "modules: the shell never installed the game's module services (InstallGameModuleServices)\n");
+        std::abort();
+    }
+    return *g_gameServices;
+}
+
+}  // namespace
+
+void InstallGameModuleServices(ModuleServices* services) { g_gameServices = services; }
+
+int ModuleServices::GameClock() { return GameServices().GameClock(); }
 
 int ModuleServices::Random(int n) { return RandomInt(n); }
 
-int ModuleServices::LaunchEffect(const EffectLaunch& e)
-{
-    return g_effectList.Launch(new CEffect, e.sourceX, e.sourceY, e.targetX, e.targetY, e.kind,
-                               e.art, e.followId, e.owner, e.flags, e.drawMode, e.sound, e.colour,
-                               e.trailColour, e.length, e.radius, e.speed, e.life, e.delay,
-                               e.damage[0], e.damage[1], e.damage[2], e.damage[3]);
-}
-
-int ModuleServices::LaunchEffectEx(const EffectLaunchEx& e)
-{
-    return g_effectList.LaunchEx(new CEffect, e.sourceX, e.sourceY, e.targetX, e.targetY,
-                                 e.offset, e.range, e.kind, e.art, e.followId, e.owner, e.flags,
-                                 e.drawMode, e.sound, e.colour, e.trailColour, e.length, e.radius,
-                                 e.speed, e.life, e.delay, e.accuracy, e.damage[0], e.damage[1],
-                                 e.damage[2], e.damage[3], e.heading);
-}
+int ModuleServices::LaunchEffect(const EffectLaunch& e) { return GameServices().LaunchEffect(e); }
+int ModuleServices::LaunchEffectEx(const EffectLaunchEx& e) { return GameServices().LaunchEffectEx(e); }
 
 int ModuleServices::MapWidth() { return g_map.GetWidth(); }
 int ModuleServices::MapHeight() { return g_map.GetHeight(); }
@@ -45,7 +43,7 @@ MapPoint ModuleServices::MapToScreen(int x, int y)
     return MapPoint{x - g_map.m_scrollXPx + g_map.m_viewLeft, y - g_map.m_scrollYPx + g_map.m_viewTop};
 }
 
-int ModuleServices::UnitAtPixel(int x, int y) { return ::UnitAtPixel(x, y); }
+int ModuleServices::UnitAtPixel(int x, int y) { return GameServices().UnitAtPixel(x, y); }
 
 int ModuleServices::MoveCost(int cellX, int cellY, int moveMode, int unitId)
 {
@@ -131,50 +129,26 @@ int ModuleServices::LowEffectAt(int cellX, int cellY)
     return g_map.IsInside(cellX, cellY) ? g_map.GetLowEffect(cellX, cellY) : 0;
 }
 
-void ModuleServices::EndBoundEffects(int unitId)
-{
-    for (CEffect* e : g_effectList.slots)
-        if (e && e->x == -2 && e->y == unitId)
-            e->end_time = e->start_time + 10;
-}
+void ModuleServices::EndBoundEffects(int unitId) { GameServices().EndBoundEffects(unitId); }
 
 void ModuleServices::PlaceUnitRect(const MapRect& rect, int unitId) { g_map.PlaceUnitRect(rect, unitId); }
 void ModuleServices::RemoveUnitRect(const MapRect& rect, int unitId) { g_map.RemoveUnitRect(rect, unitId); }
 
-bool ModuleServices::UnitHasWeapon(const CUnit& unit) { return unit.HasWeapon() != 0; }
-int ModuleServices::HighestUnitId() { return g_unitTable.GetHighestId(); }
-CUnit* ModuleServices::UnitInSlot(int id) { return g_unitTable.GetSlot(id); }
-int ModuleServices::LocalPlayer() { return GetUnitHooks().LocalPlayer(); }
+bool ModuleServices::UnitHasWeapon(const CUnit& unit) { return GameServices().UnitHasWeapon(unit); }
+int ModuleServices::HighestUnitId() { return GameServices().HighestUnitId(); }
+CUnit* ModuleServices::UnitInSlot(int id) { return GameServices().UnitInSlot(id); }
+int ModuleServices::LocalPlayer() { return GameServices().LocalPlayer(); }
 
 int ModuleServices::PlaySound(int id, int loop, int volume, int frequency, int pan)
 {
     return g_soundManager.Play(id, loop, volume, frequency, pan);
 }
 
-plat::Surface* ModuleServices::PanelSurface() { return ControlPanelPicture(); }
-
-plat::Font* ModuleServices::PanelFont()
-{
-    CGameApp* app = GameApp();
-    return app ? app->m_gameFont : nullptr;
-}
-
-void ModuleServices::AddMessageLine(const std::string& text)
-{
-    if (g_mainFrame) g_mainFrame->AddMessageLine(text);
-}
-
-std::string ModuleServices::DataDir()
-{
-    CGameApp* app = GameApp();
-    return app ? app->GetBaseDir() : std::string();
-}
-
-std::string ModuleServices::MediaDir()
-{
-    CGameApp* app = GameApp();
-    return app ? app->GetAltBaseDir() : std::string();
-}
+plat::Surface* ModuleServices::PanelSurface() { return GameServices().PanelSurface(); }
+plat::Font* ModuleServices::PanelFont() { return GameServices().PanelFont(); }
+void ModuleServices::AddMessageLine(const std::string& text) { GameServices().AddMessageLine(text); }
+std::string ModuleServices::DataDir() { return GameServices().DataDir(); }
+std::string ModuleServices::MediaDir() { return GameServices().MediaDir(); }
 
 bool ModuleServices::FileExists(const std::string& gamePath) { return plat::FileExists(gamePath); }
 

@@ -6,8 +6,11 @@
 // Module code calls GetModuleServices() and nothing of the shell, the
 // battlefield or the units directly, so tests install a recording fake
 // (SetModuleServices) and module behaviour stays the same whichever program
-// runs it.  The default forwards to the game's global objects; where the
-// service does not exist yet it is a named hook (see the README).
+// runs it.  The default answers the grid, terrain, sound and file calls
+// itself; the clock, effects, units, panel, message lines and directories
+// it asks of the game's services, which the shell installs when a program
+// starts (InstallGameModuleServices).  Without them such a call stops the
+// program with a message: a wiring fault, never a default answer.
 //
 // Determinism: every value a module acts on in the simulation comes from
 // here (clock, generator, map, units); the panel and art calls only draw.
@@ -31,7 +34,7 @@ struct EffectLaunch {
     int art = 0;
     int followId = 0;      // linked effect started when this one deals its damage
     int owner = 0;         // owning unit id
-    int flags = 0;         // EFFECT_* bits (battlefield/effect.h)
+    int flags = 0;         // EFFECT_* bits (effects/effect.h)
     int drawMode = 0;
     int sound = -1;
     int colour = 0;        // 16-bit head colour
@@ -171,6 +174,10 @@ public:
 ModuleServices& GetModuleServices();
 // Installs services (tests); null restores the default.
 void SetModuleServices(std::unique_ptr<ModuleServices> services);
+// The game's services, which answer every call the default passes on
+// (clock, effects, units, panel, message lines, directories); installed
+// once by the shell at start-up, never owned.
+void InstallGameModuleServices(ModuleServices* services);
 
 // Plays a sound tied to a map point: from its screen point (sx, sy),
 // pan = ((sx - 320) x 500) / 640 and v = ((sy - 240) x 500) / 480

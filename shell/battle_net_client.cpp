@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "battlefield/effect.h"
 #include "battlefield/map.h"
+#include "effects/effect.h"
+#include "engine/game_message.h"
 #include "engine/gamemath.h"
 #include "engine/messages.h"
 #include "engine/sound_manager.h"
 #include "platform/msgbox.h"
 #include "shell/game_app.h"
 #include "shell/game_doc.h"
-#include "shell/game_message.h"
 #include "shell/main_frame.h"
 #include "units/headquarters.h"
 #include "units/player.h"

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "battlefield/effect.h"
+#include "effects/effect.h"
 #include "battlefield/map.h"
 #include "battlefield/view.h"
 #include "engine/sound_manager.h"

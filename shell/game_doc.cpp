@@ -4,16 +4,16 @@
 #include <cctype>
 #include <cstring>
 
-#include "battlefield/effect.h"
 #include "battlefield/map.h"
+#include "effects/effect.h"
 #include "engine/archive.h"
 #include "engine/datafile.h"
+#include "engine/game_message.h"
 #include "engine/lz.h"
 #include "engine/messages.h"
 #include "modules/module_catalog.h"
 #include "platform/files.h"
 #include "shell/game_app.h"
-#include "shell/game_message.h"
 #include "shell/main_frame.h"
 #include "shell/net_session.h"
 #include "shell/options.h"

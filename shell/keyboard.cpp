@@ -14,6 +14,7 @@
 
 #include "battlefield/map.h"
 #include "battlefield/view.h"
+#include "engine/game_message.h"
 #include "engine/gamemath.h"
 #include "engine/messages.h"
 #include "engine/sound_manager.h"
@@ -21,7 +22,6 @@
 #include "platform/keys.h"
 #include "shell/game_app.h"
 #include "shell/game_doc.h"
-#include "shell/game_message.h"
 #include "shell/game_view.h"
 #include "shell/main_frame.h"
 #include "shell/net_session.h"

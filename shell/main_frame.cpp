@@ -7,7 +7,7 @@
 
 #include <SDL.h>
 
-#include "battlefield/effect.h"
+#include "effects/effect.h"
 #include "battlefield/map.h"
 #include "battlefield/view.h"
 #include "engine/draw16.h"

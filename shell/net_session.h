@@ -23,8 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/game_message.h"
 #include "platform/net_transport.h"
-#include "shell/game_message.h"
 
 // What the session needs of the battle around it.  Player numbers are 1..8.
 class NetSessionClient {

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "battlefield/effect.h"
+#include "effects/effect.h"
 #include "battlefield/map.h"
 #include "battlefield/view.h"
 #include "engine/anim_pix.h"

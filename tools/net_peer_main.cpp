@@ -24,10 +24,10 @@
 #include <thread>
 #include <unistd.h>
 
+#include "engine/game_message.h"
 #include "engine/gamemath.h"
 #include "platform/clock.h"
 #include "platform/net_transport.h"
-#include "shell/game_message.h"
 #include "shell/main_frame.h"
 #include "shell/net_session.h"
 #include "tools/battle_runner.h"

@@ -5,12 +5,13 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "battlefield/effect.h"
+#include "battlefield/battle_clock.h"
 #include "engine/anim_pix.h"
 #include "engine/palette.h"
 #include "modules/module_services.h"
 #include "units/player.h"
 #include "units/service_building.h"
+#include "units/unit_at_pixel.h"
 #include "units/unit_hooks.h"
 #include "units/unit_table.h"
 #include "units/warrior.h"

@@ -5,7 +5,6 @@
 #include <cstdlib>
 
 #include "engine/gamemath.h"
-#include "shell/game_doc.h"
 #include "units/building.h"
 #include "units/player.h"
 #include "units/roster.h"
@@ -22,6 +21,7 @@ ComputerPlayerPurchase s_purchase;
 constexpr int kTribeCyborg = 4;
 constexpr int kScoutTries = 8;
 constexpr int kGuardPointTries = 10;
+constexpr int kDocumentShroud = 0x10;   // the battle document's shroud flag
 
 // ---- Walking the player's units ----
 
@@ -238,7 +238,7 @@ void RunComputerPlayers(int now)
 void CPlayer::RunAI(int now, int self)
 {
     const RandomSeedGuard keep;
-    const double elapsed = static_cast<double>(static_cast<float>(now - last_think) * g_gameDoc.speedFactor) * 1000.0;
+    const double elapsed = static_cast<double>(static_cast<float>(now - last_think) * GetUnitHooks().SpeedFactor()) * 1000.0;
     if (!(elapsed > think_interval)) return;
     last_think = now;
     const int length = static_cast<int>(script.size());
@@ -406,7 +406,8 @@ void CPlayer::AIBuildNanoMine(int w, int self)
         if (IsUnitOfClass(&u, "CNanoMine") && u.GetHealth() > u.GetHealthMax() / 4) w -= reduction;
     });
     if (level >= 10 || w < 1) return;
-    const int minutes = (g_gameDoc.lastEvaluation - g_gameDoc.startTime) / 60000;
+    const UnitHooks& hooks = GetUnitHooks();
+    const int minutes = (hooks.LastEvaluation() - hooks.BattleStartTime()) / 60000;
     const int t = (10 - minutes) / 5;
     if (RandomInt(15) > t + level + w) return;
     if (base_x < 0) return;
@@ -420,7 +421,7 @@ void CPlayer::AIBuildNanoMine(int w, int self)
 
 void CPlayer::AIScout(int w, int self)
 {
-    if (!(GetUnitHooks().DocumentFlags() & kDocShroud) || w <= 0) return;
+    if (!(GetUnitHooks().DocumentFlags() & kDocumentShroud) || w <= 0) return;
     MapPoint goal{-1, 0};
     for (int c = 1; c <= 8 && goal.x < 0; ++c) {
         const CPlayer& other = GetPlayer(c);

@@ -7,7 +7,6 @@
 #include "engine/anim_pix.h"
 #include "modules/module.h"
 #include "modules/module_services.h"
-#include "shell/game_doc.h"
 #include "units/player.h"
 #include "units/unit_hooks.h"
 #include "units/unit_table.h"
@@ -100,7 +99,7 @@ int CHeadquarters::Enter(int unitId)
 int CHeadquarters::Service()
 {
     const int owner = player_id;
-    AddPlayerCredits(owner, static_cast<uint16_t>(g_gameDoc.income));
+    AddPlayerCredits(owner, static_cast<uint16_t>(GetUnitHooks().Income()));
     TrySelfRepair();
     bool repaired = false, recharged = false, rearmed = false;
     for (int i = 0; i < kBuildingPlaces; ++i) {

@@ -4,15 +4,14 @@
 #include <cstring>
 #include <utility>
 
-#include "battlefield/effect.h"
+#include "battlefield/battle_clock.h"
+#include "engine/game_message.h"
 #include "engine/packed_message.h"
 #include "engine/palette.h"
 #include "engine/strings.h"
-#include "shell/game_app.h"
-#include "shell/game_message.h"
-#include "shell/net_session.h"
 #include "units/roster.h"
 #include "units/unit.h"
+#include "units/unit_hooks.h"
 #include "units/unit_table.h"
 
 IMPLEMENT_SERIAL(CPlayer, CObject, 0)
@@ -28,11 +27,10 @@ int s_battlePlayerCount = 8;
 // hold it for the next turn when this turn's orders are used up).
 int SendThroughSession(const uint8_t* message, size_t length, int to)
 {
-    if (!g_netSession.HasSession() || !g_netSession.Client())
-        return 0;
-    const uint32_t result = g_netSession.SendGameMessage(std::vector<uint8_t>(message, message + length),
-                                                         static_cast<uint32_t>(to));
-    return result == plat::kNetOk ? 1 : 0;
+    return GetUnitHooks().SendRecordMessage(std::vector<uint8_t>(message, message + length),
+                                            static_cast<uint32_t>(to))
+               ? 1
+               : 0;
 }
 
 PlayerMessageSender s_sender = SendThroughSession;
@@ -191,7 +189,7 @@ std::vector<uint8_t> CPlayer::BuildRecordMessage(int number) const
 
 int CPlayer::SendToPeers(int to) const
 {
-    if (g_gameMode != kModeJoin && g_gameMode != kModeHost)
+    if (!GetUnitHooks().InNetworkMode())
         return 0;
     const std::vector<uint8_t> message = BuildRecordMessage(PlayerIndexOf(this));
     return s_sender(message.data(), message.size(), to) ? 1 : 0;

@@ -7,11 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "battlefield/effect.h"
+#include "battlefield/battle_clock.h"
 #include "battlefield/view.h"
 #include "engine/gamemath.h"
 #include "engine/sound_manager.h"
-#include "shell/options.h"
 #include "units/player.h"
 #include "units/unit_at_pixel.h"
 #include "units/unit_hooks.h"
@@ -640,7 +639,7 @@ void CUnit::SetGroup(int g)
 
 int CUnit::VoiceSound(int base) const
 {
-    if (id == 0 || !g_options.m_voices) return -1;
+    if (id == 0 || !GetUnitHooks().VoicesOn()) return -1;
     int v = base;
     if (base <= kVoiceFemaleLast && IsFemale()) ++v;
     if (clan_id) {

@@ -15,3 +15,10 @@ int UnitAtScreen(int x, int y)
 {
     return UnitAtPixel(x + g_map.m_scrollXPx, y + g_map.m_scrollYPx);
 }
+
+int EffectAtPixel(int x, int y)
+{
+    const MapPoint c = g_unitTable.GetUnit(0)->PixelToCell(x, y);
+    const int low = g_map.GetLowEffect(c.x, c.y);
+    return low ? low : g_map.GetHighEffect(c.x, c.y);
+}

@@ -5,7 +5,6 @@
 
 #include "modules/module.h"
 #include "platform/files.h"
-#include "shell/game_app.h"
 #include "units/player.h"
 #include "units/unit.h"
 #include "units/unit_design.h"
@@ -31,7 +30,7 @@ bool SameTextNoCase(const std::string& a, const std::string& b)
     return true;
 }
 
-bool InEditor() { return g_appState == kStateEditor; }
+bool InEditor() { return GetUnitHooks().InEditor(); }
 
 // Sets the unit down on the first free cell near the point.
 void PlaceNear(CUnit& unit, MapPoint from)

@@ -11,11 +11,7 @@
 #include "engine/palette.h"
 #include "engine/pix.h"
 #include "modules/module_catalog.h"
-#include "modules/warrior/warrior_kind.h"
 #include "platform/text.h"
-#include "shell/game_app.h"
-#include "shell/game_doc.h"
-#include "shell/main_frame.h"
 #include "units/building.h"
 #include "units/player.h"
 #include "units/unit_at_pixel.h"
@@ -23,6 +19,7 @@
 #include "units/unit_table.h"
 #include "units/vehicle.h"
 #include "units/warrior.h"
+#include "units/warrior_animation.h"
 
 namespace {
 
@@ -38,20 +35,9 @@ UnitDrawContextFn g_contextProvider = nullptr;
 UnitDrawContext DefaultContext()
 {
     UnitDrawContext c;
-    c.localPlayer = GetUnitHooks().LocalPlayer();
-    c.battle = g_appState == kStateBattle;
-    c.editor = g_appState == kStateEditor;
-    if (CGameApp* app = GameApp()) {
-        c.labelFont = app->SmallFont();
-        c.panelFont = app->GameFont();
-    }
-    if (g_mainFrame) {
-        c.panelShown = g_mainFrame->m_panelShown && !g_mainFrame->m_panelRedraw;
-        c.animTime = static_cast<int>(
-            std::clamp<int64_t>(int64_t{g_mainFrame->m_gameClock} - g_gameDoc.startTime, INT32_MIN, INT32_MAX));
-        c.healthGauge = &g_mainFrame->m_healthBar;
-        c.powerGauge = &g_mainFrame->m_powerBar;
-    }
+    const UnitHooks& hooks = GetUnitHooks();
+    c.localPlayer = hooks.LocalPlayer();
+    hooks.FillDrawContext(c);
     return c;
 }
 

@@ -1,8 +1,9 @@
 #include "units/unit_hooks.h"
 
-#include "shell/game_app.h"
-#include "shell/game_doc.h"
-#include "shell/main_frame.h"
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
 #include "units/building.h"
 #include "units/player.h"
 #include "units/unit_orders.h"
@@ -11,23 +12,46 @@
 namespace {
 UnitHooks g_defaultHooks;
 UnitHooks* g_hooks = &g_defaultHooks;
+UnitHooks* g_gameHooks = nullptr;
+
+// What only the shell knows; a program that never installed the game's
+// hooks has a wiring fault.
+UnitHooks& GameHooks()
+{
+    if (!g_gameHooks) {
+        std::fprintf(stderr, "units: the shell never installed the game's unit hooks (InstallGameUnitHooks)\n");
+        std::abort();
+    }
+    return *g_gameHooks;
+}
 
 // Player records are changed only for the table's entries 0..8.
 bool IsPlayerNumber(int p) { return p >= 0 && p < kPlayerCount; }
 }  // namespace
 
 int UnitHooks::PlayerCount() const { return BattlePlayerCount(); }
-int UnitHooks::DocumentFlags() const { return g_gameDoc.flags; }
-
-void UnitHooks::EndBattleAfter(int now, int ms)
-{
-    g_gameDoc.startTime = now;
-    g_gameDoc.timeLimit = ms;
-}
+int UnitHooks::DocumentFlags() const { return GameHooks().DocumentFlags(); }
+void UnitHooks::EndBattleAfter(int now, int ms) { GameHooks().EndBattleAfter(now, ms); }
 // The battlefield editor runs every order at once, whatever the mode.
-bool UnitHooks::IsNetworkGame() const
+bool UnitHooks::IsNetworkGame() const { return InNetworkMode() && !InEditor(); }
+float UnitHooks::SpeedFactor() const { return GameHooks().SpeedFactor(); }
+int UnitHooks::BattleStartTime() const { return GameHooks().BattleStartTime(); }
+int UnitHooks::LastEvaluation() const { return GameHooks().LastEvaluation(); }
+int UnitHooks::Income() const { return GameHooks().Income(); }
+bool UnitHooks::InNetworkMode() const { return GameHooks().InNetworkMode(); }
+bool UnitHooks::InEditor() const { return GameHooks().InEditor(); }
+bool UnitHooks::VoicesOn() const { return GameHooks().VoicesOn(); }
+void UnitHooks::FillDrawContext(UnitDrawContext& context) const { GameHooks().FillDrawContext(context); }
+int UnitHooks::LaunchEffect(const EffectLaunch& e) { return GameHooks().LaunchEffect(e); }
+
+bool UnitHooks::SendOrderMessage(std::vector<uint8_t> message, uint32_t to)
 {
-    return (g_gameMode == kModeJoin || g_gameMode == kModeHost) && g_appState != kStateEditor;
+    return GameHooks().SendOrderMessage(std::move(message), to);
+}
+
+bool UnitHooks::SendRecordMessage(std::vector<uint8_t> message, uint32_t to)
+{
+    return GameHooks().SendRecordMessage(std::move(message), to);
 }
 bool UnitHooks::SendSelect(int unitId, int on) { return SendSelectMessage(unitId, on); }
 bool UnitHooks::SendUnit(int unitId) { return ::SendUnit(unitId, 0) != 0; }
@@ -108,8 +132,6 @@ int UnitHooks::VehicleCount(int unitId) const
 
 void SetUnitHooks(UnitHooks* hooks) { g_hooks = hooks ? hooks : &g_defaultHooks; }
 UnitHooks& GetUnitHooks() { return *g_hooks; }
+void InstallGameUnitHooks(UnitHooks* hooks) { g_gameHooks = hooks; }
 
-void UnitHooks::RefreshPanel()
-{
-    if (g_mainFrame) g_mainFrame->RefreshPanel();
-}
+void UnitHooks::RefreshPanel() { GameHooks().RefreshPanel(); }

@@ -1,17 +1,25 @@
 // What the units and the unit table call outside themselves: the battle
 // document, the player records beyond the alliance masks, the network
-// session and the control panel.  Supplied by those subsystems as they are
-// built; tests install recording fakes.
+// session, the options and the control panel.  Tests install recording
+// fakes (SetUnitHooks).
 //
-// The default reads and changes the player table (units/player.h) and the
-// battle document, and asks the game mode whether a battle is networked.
-// It does not report work it did not do.  The selection and unit
-// messages go out through the orders (units/unit_orders.h).
+// The units sit below the shell and never include it.  The default reads
+// and changes the player table (units/player.h) itself; what only the shell
+// knows (the document, the application state and game mode, the options,
+// the session and the main frame) it asks of the game's hooks, which the
+// shell installs when a program starts (InstallGameUnitHooks).  Without
+// them such a question stops the program with a message: a wiring fault,
+// never a default answer.  Nothing reports work it did not do.  The
+// selection and unit messages go out through the orders (units/unit_orders.h).
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "battlefield/map.h"
+
+struct EffectLaunch;
+struct UnitDrawContext;
 
 class UnitHooks {
 public:
@@ -25,8 +33,38 @@ public:
     // The local player has lost: the battle ends `ms` after `now` (the time
     // limit starts over at now with ms).
     virtual void EndBattleAfter(int now, int ms);
-    // A network battle (game mode 1 or 2).
+    // A network battle (game mode 1 or 2) outside the battlefield editor.
     virtual bool IsNetworkGame() const;
+    // The document's speed factor F (battlefield/battle_clock.h), the game
+    // time its clock evaluation started at, its last evaluation and the
+    // headquarters' income per pass.
+    virtual float SpeedFactor() const;
+    virtual int BattleStartTime() const;
+    virtual int LastEvaluation() const;
+    virtual int Income() const;
+
+    // ---- Application ----
+    // The game mode is a network battle's (host or join), whatever runs.
+    virtual bool InNetworkMode() const;
+    // The battlefield editor runs.
+    virtual bool InEditor() const;
+    // The options let units speak their acknowledgements.
+    virtual bool VoicesOn() const;
+    // What drawing reads of the frame (units/unit_draw.h) beyond the local
+    // player: application state, fonts, panel, gauges, animation clock.
+    virtual void FillDrawContext(UnitDrawContext& context) const;
+
+    // ---- Effects ----
+    // Starts an effect in a low slot as the modules' launch does
+    // (modules/module_services.h); its id, 0 when nothing was launched.
+    virtual int LaunchEffect(const EffectLaunch& e);
+
+    // ---- Network session ----
+    // Hands an order message to the session; false without a session.
+    virtual bool SendOrderMessage(std::vector<uint8_t> message, uint32_t to);
+    // Hands a player record message to the session; false without a session
+    // or its client, or when the session refuses it.
+    virtual bool SendRecordMessage(std::vector<uint8_t> message, uint32_t to);
 
     // ---- Players (beyond the alliance masks of the player table) ----
     // The player at this machine, 0 when none.
@@ -77,3 +115,8 @@ public:
 // nullptr restores the default.  The hooks are not owned.
 void SetUnitHooks(UnitHooks* hooks);
 UnitHooks& GetUnitHooks();
+
+// The game's hooks, which answer every question the default passes on to
+// the shell (the document, application, session and panel calls above);
+// installed once by the shell at start-up, never owned.
+void InstallGameUnitHooks(UnitHooks* hooks);

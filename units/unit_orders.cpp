@@ -4,13 +4,11 @@
 #include <cstdlib>
 #include <memory>
 
-#include "battlefield/effect.h"
 #include "engine/archive.h"
+#include "engine/game_message.h"
 #include "engine/packed_message.h"
 #include "engine/sound_manager.h"
-#include "shell/game_app.h"
-#include "shell/game_message.h"
-#include "shell/net_session.h"
+#include "modules/module_services.h"
 #include "units/unit.h"
 #include "units/unit_catalog.h"
 #include "units/unit_hooks.h"
@@ -19,7 +17,7 @@
 namespace {
 
 constexpr int kMarkerKind = 5;
-constexpr int kMarkerFlags = EFFECT_OWNER_ONLY;
+constexpr int kMarkerFlags = 0x2000;   // drawn only for its owner (the effects' owner-only bit)
 constexpr int kMarkerRadius = 31;
 constexpr int kMarkerLife = 1000;
 constexpr int kFormationSlack = 64;   // pixels beyond twice the footprint
@@ -28,9 +26,7 @@ constexpr int kReactionLast = REACT_PATROL;
 
 bool SendThroughSession(std::vector<uint8_t> msg, uint32_t to)
 {
-    if (!g_netSession.HasSession()) return false;
-    g_netSession.SendGameMessage(std::move(msg), to);
-    return true;
+    return GetUnitHooks().SendOrderMessage(std::move(msg), to);
 }
 
 OrderMessageSender& Sender()
@@ -97,8 +93,16 @@ int AttackVoice(const CUnit* u)
 
 void LaunchMarker(int x, int y, int art, int player)
 {
-    g_effectList.Launch(new CEffect, x, y, x, y, kMarkerKind, art, 0, player, kMarkerFlags, 0, -1, 0, 0, 0,
-                        kMarkerRadius, 0, kMarkerLife, 0, 0, 0, 0, 0);
+    EffectLaunch e;
+    e.sourceX = e.targetX = x;
+    e.sourceY = e.targetY = y;
+    e.kind = kMarkerKind;
+    e.art = art;
+    e.owner = player;
+    e.flags = kMarkerFlags;
+    e.radius = kMarkerRadius;
+    e.life = kMarkerLife;
+    GetUnitHooks().LaunchEffect(e);
 }
 
 // A formation offset: kept while it lies within twice the footprint plus
@@ -110,7 +114,7 @@ int FormationOffset(int d, int footprint)
 
 }  // namespace
 
-bool IsNetworkBattle() { return GetUnitHooks().IsNetworkGame() && g_appState != kStateEditor; }
+bool IsNetworkBattle() { return GetUnitHooks().IsNetworkGame() && !GetUnitHooks().InEditor(); }
 
 void SetOrderMessageSender(OrderMessageSender sender)
 {

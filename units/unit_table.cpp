@@ -4,7 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "battlefield/effect.h"
+#include "battlefield/battle_clock.h"
+#include "battlefield/move_cost.h"
 #include "engine/gamemath.h"
 #include "units/player.h"
 #include "units/unit_hooks.h"
@@ -240,8 +241,7 @@ void UnitTable::RefreshVisibility(int documentFlags)
         for (int id = 1; id <= m_highestId; ++id) {
             CUnit* u = m_units[id];
             if (!u || u->IsAboard()) continue;
-            const int slot = g_map.GetLowEffect(u->cell.x, u->cell.y);
-            if (g_effectList.Get(slot)->flags & EFFECT_CONCEALS)
+            if (CellLowEffectFlags(u->cell.x, u->cell.y) & kEffectConcealsFlag)
                 u->HideFromAll();
             else
                 u->RevealToAll();

@@ -11,7 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "battlefield/effect.h"
+#include "battlefield/battle_clock.h"
 #include "battlefield/path_finder.h"
 #include "battlefield/terrain_set.h"
 #include "engine/gamemath.h"

@@ -1,5 +1,5 @@
 // The warrior: an infantry unit that carries six modules by value.  Slot 0
-// holds its kind (body and built-in weapon, modules/warrior/warrior_kind.h),
+// holds its kind (body and built-in weapon, families/warrior/warrior_kind.h),
 // slots 1 to 5 carried equipment and personal armour.  Nearly every number
 // of a warrior (health, sight, capacity, load, power, weapon range,
 // resistances, art) is not kept in a design but rebuilt from the modules by

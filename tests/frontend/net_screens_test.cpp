@@ -4,9 +4,9 @@
 
 #include <SDL.h>
 
+#include "engine/game_message.h"
 #include "frontend/net_screens.h"
 #include "frontend/settings_screens.h"
-#include "shell/game_message.h"
 #include "shell/net_session.h"
 #include "support/idle_session_client.h"
 #include "units/unit_table.h"

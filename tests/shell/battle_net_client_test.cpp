@@ -2,24 +2,24 @@
 
 #include <gtest/gtest.h>
 
-#include "battlefield/effect.h"
 #include "battlefield/map.h"
+#include "effects/effect.h"
 #include "engine/archive.h"
+#include "engine/game_message.h"
 #include "engine/gamemath.h"
 #include "engine/palette.h"
 #include "platform/clock.h"
 #include "platform/net_loopback.h"
 #include "shell/game_app.h"
 #include "shell/game_doc.h"
-#include "shell/game_message.h"
 #include "shell/main_frame.h"
 #include "support/ascii_map.h"
 #include "support/headless.h"
+#include "support/loopback_battle.h"
 #include "units/player.h"
 #include "units/unit_hooks.h"
 #include "units/unit_orders.h"
 #include "units/unit_table.h"
-#include "support/loopback_battle.h"
 
 namespace {
 

@@ -8,15 +8,15 @@
 #include <filesystem>
 #include <fstream>
 
-#include "battlefield/effect.h"
 #include "battlefield/map.h"
+#include "effects/effect.h"
 #include "engine/archive.h"
 #include "engine/datafile.h"
+#include "engine/game_message.h"
 #include "engine/gamemath.h"
 #include "engine/palette.h"
 #include "platform/files.h"
 #include "shell/game_app.h"
-#include "shell/game_message.h"
 #include "shell/main_frame.h"
 #include "shell/options.h"
 #include "support/ascii_map.h"

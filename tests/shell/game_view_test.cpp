@@ -9,13 +9,13 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/game_app.h"
-#include "shell/game_doc.h"
-#include "shell/game_message.h"
-#include "shell/main_frame.h"
-#include "shell/options.h"
+#include "engine/game_message.h"
 #include "platform/clock.h"
 #include "platform/keys.h"
+#include "shell/game_app.h"
+#include "shell/game_doc.h"
+#include "shell/main_frame.h"
+#include "shell/options.h"
 #include "support/headless.h"
 #include "support/temp_dir.h"
 #include "units/unit_fixture.h"

@@ -8,13 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/game_message.h"
 #include "engine/palette.h"
 #include "platform/keys.h"
 #include "platform/net_loopback.h"
 #include "shell/battle_net_client.h"
 #include "shell/game_app.h"
 #include "shell/game_doc.h"
-#include "shell/game_message.h"
 #include "shell/game_view.h"
 #include "shell/net_session.h"
 #include "support/ascii_map.h"

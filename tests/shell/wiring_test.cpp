@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "battlefield/effect.h"
+#include "effects/effect.h"
 #include "battlefield/map.h"
 #include "battlefield/terrain_set.h"
 #include "battlefield/view.h"

@@ -13,9 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/game_message.h"
 #include "platform/net_loopback.h"
 #include "shell/game_doc.h"
-#include "shell/game_message.h"
 #include "shell/main_frame.h"
 #include "shell/net_session.h"
 #include "tools/battle_runner.h"

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "modules/module_catalog.h"
-#include "modules/warrior/kinds_enforcer_biker_trash.h"
+#include "families/warrior/kinds_enforcer_biker_trash.h"
 #include "support/kind_fire.h"
 #include "units/unit_at_pixel.h"
 

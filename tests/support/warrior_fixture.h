@@ -9,11 +9,11 @@
 
 #include <gtest/gtest.h>
 
-#include "battlefield/effect.h"
+#include "effects/effect.h"
 #include "engine/gamemath.h"
 #include "engine/palette.h"
 #include "modules/module_catalog.h"
-#include "modules/warrior/warrior_kind.h"
+#include "families/warrior/warrior_kind.h"
 #include "shell/options.h"
 #include "support/ascii_map.h"
 #include "support/module_fakes.h"

@@ -11,7 +11,7 @@
 #include <vector>
 #include <unistd.h>
 
-#include "battlefield/effect.h"
+#include "effects/effect.h"
 #include "engine/anim_pix.h"
 #include "engine/flic.h"
 #include "engine/pix.h"

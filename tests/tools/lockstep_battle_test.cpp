@@ -18,11 +18,11 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/game_message.h"
 #include "engine/gamemath.h"
 #include "platform/clock.h"
 #include "platform/net_loopback.h"
 #include "shell/game_doc.h"
-#include "shell/game_message.h"
 #include "shell/main_frame.h"
 #include "shell/net_session.h"
 #include "support/battle_peer.h"

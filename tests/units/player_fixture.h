@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "battlefield/effect.h"
+#include "effects/effect.h"
 #include "engine/archive.h"
 #include "engine/palette.h"
 #include "shell/game_app.h"

@@ -7,13 +7,13 @@
 #include <filesystem>
 #include <map>
 
+#include "design_fixture.h"
+#include "engine/game_message.h"
 #include "engine/gamemath.h"
-#include "shell/control_panel.h"
-#include "shell/game_view.h"
 #include "engine/packed_message.h"
 #include "platform/files.h"
-#include "shell/game_message.h"
-#include "design_fixture.h"
+#include "shell/control_panel.h"
+#include "shell/game_view.h"
 #include "units/computer_player.h"
 
 namespace {

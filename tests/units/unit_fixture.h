@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "support/ascii_map.h"
-#include "battlefield/effect.h"
+#include "effects/effect.h"
 #include "engine/gamemath.h"
 #include "units/player.h"
 #include "units/unit_hooks.h"

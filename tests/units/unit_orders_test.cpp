@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/game_message.h"
 #include "engine/packed_message.h"
-#include "shell/game_message.h"
 #include "shell/options.h"
 #include "unit_fixture.h"
 

@@ -3,7 +3,7 @@
 #include <map>
 #include <vector>
 
-#include "battlefield/effect.h"
+#include "effects/effect.h"
 #include "support/seed_for_draws.h"
 #include "support/warrior_fixture.h"
 #include "units/player.h"

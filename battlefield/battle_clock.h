@@ -1,0 +1,17 @@
+// The battle's clock as the layers from the ground up read it: the game
+// clock in ms and the battle document's speed factor F.  Units move and
+// effects fly on it; the main frame and the document supply it.
+#pragma once
+
+// The game clock and the battle document's speed factor F, which the effects
+// run on: an effect moves speed x F pixels per millisecond and a life value L
+// lasts L / (F x 1000) ms.  Supplied by the main frame and the document;
+// without a provider the clock reads 0 and F is 0.001 (the default speed).
+struct EffectClock {
+    int gameTime = 0;
+    float speedFactor = 0.001f;
+};
+using EffectClockFn = EffectClock (*)();
+void SetEffectClockProvider(EffectClockFn fn);  // nullptr restores the default
+int EffectGameTime();
+float EffectSpeedFactor();
