@@ -157,6 +157,9 @@ void StartNewBattlefield(int terrainSet, int width, int height, const GeneratorS
     g_editorGenerator = generator;
     g_map.GenerateRandom(generator[0], generator[1], generator[2], generator[3], generator[4], generator[5],
                          generator[6], generator[7], generator[8]);
+    // The headquarters went down before the new set's ground was laid; one
+    // that found no room then is placed on the finished battlefield.
+    for (int p = 1; p <= g_gameDoc.players; ++p) GiveHeadquarters(p);
     g_editorChanged = 1;
     g_map.ScrollTo(0, 0);
     RecordHqPositions();
@@ -267,6 +270,7 @@ bool CNewBattlefieldDialog::OnInitDialog()
         if (auto* size = Combo(this, id)) {
             for (const char* s : {"64", "80", "96", "110", "125"}) size->AddString(s);
             size->SetCurSel(2);
+            size->SetText(size->GetText(2));
         }
     }
     for (int i = 0; i < kGeneratorLists; ++i) {

@@ -6,10 +6,13 @@
 
 #include <filesystem>
 
+#include "battlefield/terrain_set.h"
 #include "frontend/editor_dialogs.h"
 #include "frontend/editor_files.h"
 #include "platform/ini.h"
 #include "platform/msgbox.h"
+#include "units/unit.h"
+#include "units/unit_table.h"
 
 namespace {
 
@@ -261,6 +264,70 @@ TEST_F(EditorFilesTest, PlayersDialogAbortRestoresEveryRecordAndConfirmKeepsTheC
     EXPECT_TRUE(GetPlayer(2).IsAlliedWith(2)) << "always its own ally";
     EXPECT_EQ(GetPlayer(1).controller, kControllerNone);
     EXPECT_EQ(g_editorChanged, 1);
+}
+
+TEST_F(EditorFilesTest, NewBattlefieldDialogClampsTheSizeAndGenerates)
+{
+    // Whatever the generator lays is open ground here.
+    for (CTerrainTile& t : g_terrainSet.m_tiles) t.m_info = g_terrainSet.m_tiles[kAsciiGroundTile].m_info;
+    std::string mesaLabel;
+    {
+        CNewBattlefieldDialog d;
+        UiDriver drive;
+        drive.Until([] { return ui::Dialog::Active() != nullptr; }, 1000, "the dialog")
+            .Do([&] {
+                auto* sets = dynamic_cast<ui::ComboBoxControl*>(d.Item(kNbTerrainSet));
+                EXPECT_EQ(sets->GetText(sets->GetCurSel()), "Desert");
+                auto* width = dynamic_cast<ui::ComboBoxControl*>(d.Item(kNbWidth));
+                EXPECT_EQ(width->Text(), "96");
+                sets->SetCurSel(1);
+                d.OnCommand(kNbTerrainSet, ui::kCbnSelChange);
+                mesaLabel = d.Item(kNbMesaLabel)->Text();
+                width->SetText("200");
+                d.Item(kNbHeight)->SetText("10");
+                auto* rocks = dynamic_cast<ui::ComboBoxControl*>(d.Item(kNbRocks));
+                rocks->SetCurSel(4);
+                d.OnCommand(ui::IDOK, 0);
+            });
+        EXPECT_EQ(d.RunModal(), ui::IDOK);
+    }
+    EXPECT_EQ(mesaLabel, "buildings:");
+    EXPECT_EQ(g_map.GetWidth(), 125);
+    EXPECT_EQ(g_map.GetHeight(), 64);
+    EXPECT_EQ(g_map.GetSetName(), "URBN");
+    EXPECT_EQ(g_gameDoc.name, "Default");
+    EXPECT_EQ(g_localPlayer, 1);
+    EXPECT_EQ(g_editorChanged, 1);
+    // The second entry of every list but the rocks', chosen as the last.
+    EXPECT_EQ(g_editorGenerator, (GeneratorSettings{1, 4, 1, 5, 10, 10, 2, 4, 32}));
+    EXPECT_EQ(GetPlayer(1).controller, kControllerHuman);
+    EXPECT_EQ(GetPlayer(2).controller, kControllerAiFirst);
+    EXPECT_EQ(GetPlayer(3).controller, kControllerNone);
+    auto hqOf = [](int p) -> const CUnit* {
+        for (int id = 1; id <= g_unitTable.GetHighestId(); ++id)
+            if (const CUnit* u = g_unitTable.GetSlot(id); u && u->player_id == p && u->IsHQ()) return u;
+        return nullptr;
+    };
+    for (int p : {1, 2}) {
+        const CUnit* hq = hqOf(p);
+        ASSERT_NE(hq, nullptr) << p;
+        EXPECT_EQ(GetPlayer(p).base_x, hq->pos.x) << "the base follows the headquarters";
+        EXPECT_EQ(GetPlayer(p).base_y, hq->pos.y);
+    }
+    EXPECT_EQ(hqOf(3), nullptr);
+
+    // The remembered selections come back on the next opening.
+    int rocks = -1;
+    {
+        CNewBattlefieldDialog d;
+        UiDriver drive;
+        drive.Until([] { return ui::Dialog::Active() != nullptr; }, 1000, "the dialog").Do([&] {
+            rocks = dynamic_cast<ui::ComboBoxControl*>(d.Item(kNbRocks))->GetCurSel();
+            d.OnCommand(ui::IDCANCEL, 0);
+        });
+        EXPECT_EQ(d.RunModal(), ui::IDCANCEL);
+    }
+    EXPECT_EQ(rocks, 4);
 }
 
 }  // namespace
