@@ -2,14 +2,20 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <strings.h>
 
 #include "battlefield/map.h"
 #include "battlefield/terrain_set.h"
 #include "engine/gamemath.h"
 #include "engine/messages.h"
 #include "engine/palette.h"
+#include "platform/files.h"
+#include "platform/msgbox.h"
+#include "shell/game_app.h"
+#include "shell/main_frame.h"
 #include "frontend/battle_setup.h"
 #include "frontend/editor_files.h"
+#include "frontend/save_load.h"
 #include "frontend/screen_skin.h"
 #include "frontend/ui_controls.h"
 #include "shell/game_doc.h"
@@ -594,4 +600,159 @@ void CPlayersDialog::OnCommand(int id, int code)
         break;
     default: break;
     }
+}
+
+// ---- file picker ------------------------------------------------------------------------
+
+namespace {
+
+ui::DialogTemplate BattlefieldFileTemplate(bool save)
+{
+    ui::DialogTemplate t;
+    t.id = kBattlefieldFileTemplate;
+    t.caption = save ? "Save battlefield" : "Open battlefield";
+    t.width = 142;
+    t.height = 84;
+    t.controls = {
+        {0, "PixButton", "Pod_VSML", 0, 0, 142, 84, 0},
+        {0, "Static", save ? "save battlefield" : "open battlefield", 1, 1, 80, 8, 0},
+        {kBfList, "ListBox", "", 1, 10, 138, 45, ui::kTabStop | ui::kSorted},
+        {kBfName, "Edit", "", 1, 57, 138, 12, ui::kTabStop},
+        Fancy(kBfConfirm, save ? "@save" : "@load", 10, 72),
+        Fancy(kBfAbort, "@abort", 80, 72),
+    };
+    return t;
+}
+
+const StringTableEntries kPickerStrings{
+    {kStrReplaceBattlefield, "%1 already exists.\nDo you want to replace it?"},
+};
+
+// Runs a dialog with the game clock stopped and the pointer shown.
+int RunPaused(ui::Dialog& dialog)
+{
+    if (g_mainFrame) g_mainFrame->SetGameRunning(0);
+    const int result = dialog.RunModal();
+    if (g_mainFrame) g_mainFrame->SetGameRunning(1);
+    g_map.ReapplyScroll();
+    return result;
+}
+
+}  // namespace
+
+std::vector<std::string> EditorBattlefieldNames()
+{
+    std::vector<std::string> names;
+    plat::FindFile find;
+    plat::FindData data;
+    for (bool more = find.FindFirst(EditorMapsFolder() + "*.bfd", data); more; more = find.FindNext(data)) {
+        if (data.isDirectory || data.name.size() < 4) continue;
+        names.push_back(data.name.substr(0, data.name.size() - 4));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+CBattlefieldFileDialog::CBattlefieldFileDialog(bool save, std::string initialName)
+    : ui::Dialog(BattlefieldFileTemplate(save)), m_save(save), m_name(std::move(initialName))
+{
+}
+
+bool CBattlefieldFileDialog::OnInitDialog()
+{
+    Place(this, ScaleChildTo284x168, 179, 80, 284, 168);
+    if (auto* list = dynamic_cast<ui::ListBoxControl*>(Item(kBfList)))
+        for (const std::string& name : EditorBattlefieldNames()) list->AddString(name);
+    if (ui::Window* edit = Item(kBfName)) {
+        edit->SetText(m_name);
+        SetFocus(edit);
+    }
+    return true;
+}
+
+void CBattlefieldFileDialog::Confirm()
+{
+    const std::string typed = Item(kBfName) ? Item(kBfName)->Text() : std::string();
+    if (typed.empty()) return;
+    if (m_save) {
+        const BattlefieldSaveName name = MakeBattlefieldSaveName(typed, CountOpenSlots());
+        if (name.file.empty()) {
+            ui::SkinMessageBoxId(kStrInvalidFileName);
+            return;
+        }
+        const std::string bare = name.file.substr(0, name.file.size() - 4);
+        for (const std::string& existing : EditorBattlefieldNames()) {
+            if (strcasecmp(existing.c_str(), bare.c_str()) != 0) continue;
+            std::string question = ResourceString(kStrReplaceBattlefield);
+            if (const size_t at = question.find("%1"); at != std::string::npos) question.replace(at, 2, name.file);
+            if (plat::MessageBox(question, "Grimvast", plat::MB_YESNO) != plat::IDYES) return;
+            break;
+        }
+    }
+    m_name = typed;
+    EndDialog(1);
+}
+
+void CBattlefieldFileDialog::OnCommand(int id, int code)
+{
+    switch (id) {
+    case kBfList:
+        if (auto* list = dynamic_cast<ui::ListBoxControl*>(Item(kBfList)); list && list->GetCurSel() >= 0) {
+            if (Item(kBfName)) Item(kBfName)->SetText(list->GetText(list->GetCurSel()));
+            if (code == ui::kLbnDblClk) Confirm();
+        }
+        break;
+    case kBfConfirm:
+    case ui::IDOK: Confirm(); break;
+    case kBfAbort:
+    case ui::IDCANCEL: EndDialog(0); break;
+    default: break;
+    }
+}
+
+// ---- commands ---------------------------------------------------------------------------
+
+void EditorNewCommand()
+{
+    EditorKeepChanges(EditorSaveCommand);
+    CNewBattlefieldDialog dialog;
+    if (RunPaused(dialog) != ui::IDOK) {
+        g_appState = kStateLeaveEditor;
+        return;
+    }
+    CScenarioDialog scenario;
+    RunPaused(scenario);
+}
+
+void EditorOpenCommand()
+{
+    EditorKeepChanges(EditorSaveCommand);
+    CBattlefieldFileDialog picker(false, "");
+    if (RunPaused(picker) != 1) return;
+    if (EditorOpen(picker.Name()) == EditorFileResult::Locked) {
+        EditorNewCommand();
+        g_editorChanged = 0;
+    }
+}
+
+int EditorSaveCommand()
+{
+    CBattlefieldFileDialog picker(true, g_gameDoc.name);
+    if (RunPaused(picker) != 1) return 0;
+    if (g_mainFrame) g_mainFrame->SetGameRunning(0);
+    const EditorFileResult result = EditorSaveAs(picker.Name());
+    if (g_mainFrame) g_mainFrame->SetGameRunning(1);
+    return result == EditorFileResult::Written ? 1 : 0;
+}
+
+void EditorScenarioCommand()
+{
+    CScenarioDialog dialog;
+    RunPaused(dialog);
+}
+
+void EditorPlayersCommand()
+{
+    CPlayersDialog dialog;
+    RunPaused(dialog);
 }

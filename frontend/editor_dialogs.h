@@ -11,6 +11,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "frontend/ui.h"
 #include "units/player.h"
@@ -31,6 +32,9 @@ enum : int {
     kPlRankLabel = 1553, kPlName = 1301, kPlScript = 1552, kPlCredits = 1293,
     kPlKillAll = 1164, kPlAllBuildings = 1173, kPlKillHeroes = 1168, kPlSurvive = 1174,
     kPlDoubleCredits = 1175,
+
+    kBattlefieldFileTemplate = 189,
+    kBfList = 1044, kBfName = 1351, kBfConfirm = 1408, kBfAbort = 1339,
 };
 
 // String-table ids.
@@ -38,6 +42,7 @@ enum : unsigned {
     kStrMesas = 106, kStrBuildings = 107,
     kStrDesert = 62643, kStrUrban = 62644, kStrWasteland = 62645, kStrGrassland = 62646,
     kStrTypeNone = 62653,   // .. 62660 "AI Civilian", one per controller value
+    kStrReplaceBattlefield = 62990,
 };
 
 // The allies check boxes of players 1..8.
@@ -109,3 +114,37 @@ private:
     int m_player = 1;
     CPlayer m_saved[kPlayerCount];
 };
+
+// The editor's file picker: the battlefields of "<data>\Maps\" (names
+// without ".bfd", sorted) and a name field.  Confirm ends with 1 and the
+// chosen name; a save picker asks before replacing an existing file.
+class CBattlefieldFileDialog : public ui::Dialog {
+public:
+    CBattlefieldFileDialog(bool save, std::string initialName);
+    bool OnInitDialog() override;
+    void OnCommand(int id, int code) override;
+    void PaintBackground(ui::Painter&) override {}
+    const std::string& Name() const { return m_name; }
+
+private:
+    void Confirm();
+    bool m_save;
+    std::string m_name;
+};
+
+// The battlefields the picker lists.
+std::vector<std::string> EditorBattlefieldNames();
+
+// The editor's commands.  Around each dialog the game clock stops and the
+// pointer shows; afterwards both resume and the grid's scroll is applied
+// again.
+// New: keep changes, the new-battlefield dialog (Cancel leaves the editor:
+// application state 13), then the scenario dialog.
+void EditorNewCommand();
+// Open: keep changes, the picker, the load; a locked battlefield starts a
+// new one instead.
+void EditorOpenCommand();
+// Save: the picker, then the save.  1 when the file was written.
+int EditorSaveCommand();
+void EditorScenarioCommand();
+void EditorPlayersCommand();

@@ -151,6 +151,37 @@ TEST_F(EditorFilesTest, MissingBattlefieldNamesItsTitle)
     EXPECT_TRUE(LogHas("Cannot load necessary file: Nowhere."));
 }
 
+TEST_F(EditorFilesTest, PickerListsTheBattlefieldsAndAsksBeforeReplacing)
+{
+    OpenPlaces(1, 2);
+    ASSERT_EQ(EditorSaveAs("Canyon"), EditorFileResult::Written);
+    const auto written = std::filesystem::last_write_time(dir.Join("Maps/Canyon.bfd"));
+    g_gameDoc.name = "Canyon";
+    std::vector<std::string> listed;
+    std::string offered;
+    UiDriver drive;
+    drive.Until([] { return dynamic_cast<CBattlefieldFileDialog*>(ui::Dialog::Active()) != nullptr; }, 1000, "the picker")
+        .Do([&] {
+            auto* list = dynamic_cast<ui::ListBoxControl*>(ui::Dialog::Active()->Item(kBfList));
+            for (int i = 0; i < list->Count(); ++i) listed.push_back(list->GetText(i));
+            offered = ui::Dialog::Active()->Item(kBfName)->Text();
+            plat::PushMessageBoxAnswer(plat::IDNO);
+        })
+        .Click(kBfConfirm)
+        .Wait(50)
+        .Do([&] {
+            EXPECT_NE(dynamic_cast<CBattlefieldFileDialog*>(ui::Dialog::Active()), nullptr) << "declined: the picker stays";
+            EXPECT_TRUE(LogHas("Canyon.bfd already exists."));
+            ui::Dialog::Active()->Item(kBfName)->SetText("Mesa");
+        })
+        .Click(kBfConfirm);
+    EXPECT_EQ(EditorSaveCommand(), 1);
+    EXPECT_EQ(listed, std::vector<std::string>{"Canyon"});
+    EXPECT_EQ(offered, "Canyon");
+    EXPECT_TRUE(MapFile("Mesa.bfd"));
+    EXPECT_EQ(std::filesystem::last_write_time(dir.Join("Maps/Canyon.bfd")), written);
+}
+
 TEST(EditorClamps, SizesAndTimeLimits)
 {
     for (auto [typed, cells] : {std::pair{200, 125}, {10, 64}, {64, 64}, {96, 96}, {125, 125}, {-5, 64}})
