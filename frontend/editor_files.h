@@ -1,0 +1,71 @@
+// The battlefield editor's file commands: a new battlefield, opening one
+// and saving it under "<data>\Maps\".
+//
+// The last battlefield opened or saved is "LastFile" in section "MapEditor"
+// of the settings file.  A locked battlefield (document flag 0x80) is not
+// opened for editing; saving one asks first whether it is meant to be
+// locked, whichever command the save comes from.
+//
+// A battlefield with open places for several human players is saved as
+// "[n] name.bfd" (n the open places) with the title "name"; saving it again
+// drops the old bracketed number first.  The name comes from a typed file
+// name: a separator, "..", or a character no file name may hold is refused,
+// so every file stays inside the battlefield folder; the file is written
+// beside its target and renamed over it.
+#pragma once
+
+#include <functional>
+#include <string>
+
+// String-table ids.
+enum : unsigned {
+    kStrScenarioIsLocked = 111,
+    kStrCannotLoadBattlefield = 61205,
+    kStrSaveCurrentBattlefield = 62160,
+    kStrLockQuestion = 62542,
+};
+
+// Set by every change to the battlefield in the editor; cleared by a save,
+// a load and a new battlefield's scenario.
+extern int g_editorChanged;
+
+// "<data>\Maps\": where battlefields live.
+std::string EditorMapsFolder();
+// The remembered last file ("" when none) and its update.
+std::string EditorLastFile();
+void SetEditorLastFile(const std::string& path);
+
+// The file name (without folder) and document title a chosen name saves
+// as.  `chosen` is the typed file name, with or without ".bfd" (any other
+// extension stays part of the name).  Everything up to the last ']' is
+// dropped and leading blanks trimmed; with more than one open place the
+// file name becomes "[n] name".  Empty results when the name is refused.
+struct BattlefieldSaveName {
+    std::string title;
+    std::string file;   // with the extension
+};
+BattlefieldSaveName MakeBattlefieldSaveName(const std::string& chosen, int openSlots);
+
+// Each player 1..8 with a controller takes the position of its own
+// headquarters (if it has one) as its base.
+void RecordHqPositions();
+
+// What a save or an open did.
+enum class EditorFileResult { Written, Loaded, Declined, Refused, Failed, Locked };
+
+// The save command after its file dialog: `chosen` the typed name.  A
+// locked document asks the lock question (Yes, No, Cancel) first; anything
+// but Yes writes nothing.  The battle state a saved battlefield must not
+// carry (revealed units, the selection, times, the settings-stored flag) is
+// cleared before writing.  "LastFile" follows a written file; the changed
+// flag is cleared unless the name was refused or the question declined.
+EditorFileResult EditorSaveAs(const std::string& chosen);
+
+// The open command after its file dialog.  A loaded battlefield that is
+// locked shows message 111 and gives Locked (the caller starts a new
+// battlefield); a failed load shows message 61205 with the title.
+EditorFileResult EditorOpen(const std::string& chosen);
+
+// The new and open commands' question when the battlefield has changed:
+// Yes runs `save` (the save command with its file dialog) first.
+void EditorKeepChanges(const std::function<int()>& save);
