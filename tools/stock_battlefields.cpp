@@ -1,9 +1,12 @@
 #include "tools/stock_battlefields.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <deque>
+#include <iterator>
 #include <memory>
+#include <vector>
 
 #include "battlefield/map.h"
 #include "battlefield/move_cost.h"
@@ -14,6 +17,7 @@
 #include "modules/module_catalog.h"
 #include "shell/game_doc.h"
 #include "tools/canvas.h"
+#include "units/building.h"
 #include "units/headquarters.h"
 #include "units/player.h"
 #include "units/roster.h"
@@ -26,12 +30,27 @@ namespace {
 constexpr uint32_t kAllUnits = kPlayerGoalUnits;
 constexpr uint32_t kAllBuildings = kPlayerGoalBuildings;
 constexpr int kOre = 130;              // ore items 130..132, what the computer players' mines look for
-constexpr int kOrePerBase = 6;
+constexpr int kOreField = 11;          // cells from the base to the middle of its ore field (3 by 3 cells)
+constexpr int kBunkerDistance = 6;     // cells from the base to each bunker: toward the middle, away from the ore
+constexpr int kCrowded = 6;           // players from which each base gets a second bunker, away from the ore
+constexpr int kGunDistance = 4;        // cells from the base to each gun place, on either side
 constexpr int kBaseInset = 9;          // cells between a base and the battlefield's edge
 constexpr int kSeedTries = 16;         // generator seeds tried until every base is reachable
 constexpr const char* kAuthor = "Grimvast field office";
-// What each player starts with beside the headquarters.
-constexpr const char* kStartingUnits[] = {"Sedan Hvy MG Turret", "General\\Attack02", "General\\Attack02"};
+// Every base: a bunker toward the battlefield's middle (on crowded
+// battlefields a second one on the side away from the ore), each with its
+// garrison inside (an occupied building cannot be entered by an enemy, so
+// it must be shot down), gun places on either side of the headquarters and
+// a few units that move.
+constexpr const char* kBunker = "Bunker";
+constexpr const char* kGarrison[] = {"General\\Defend01", "General\\Defend01", "General\\Defend01",
+                                     "General\\Defend02", "General\\Defend02", "General\\Defend02"};
+// Gun places in pairs: each pair on either side of the headquarters, the
+// later pairs farther to the front.
+constexpr const char* kGunPlaces[] = {"Tripod Hvy MG Turret", "Tripod Hvy MG Turret", "General\\Defend07",
+                                      "General\\Defend07"};
+constexpr const char* kStartingUnits[] = {"Sedan Hvy MG Turret", "General\\Attack02", "General\\Attack02",
+                                          "General\\Attack04", "General\\Attack04"};
 
 // A probe whose footprint covers the headquarters and a ring of one cell,
 // on tracked ground, so that a base is open to vehicles on every side.
@@ -105,36 +124,85 @@ bool ChooseBases(const StockBattlefieldPlan& s, std::vector<MapPoint>& bases)
     return true;
 }
 
-// Ore on open ground around the base, nearest cells first beyond the
-// headquarters' own ring.
+// A base's two directions, as steps of one cell: `front` along the axis on
+// which the battlefield's middle lies farther (toward it), `side` along the
+// other axis, also toward the middle.
+struct BaseAxes {
+    MapPoint front, side;
+};
+
+BaseAxes AxesOf(MapPoint base)
+{
+    const int dx = g_map.GetWidth() * kCellPixels / 2 - base.x, dy = g_map.GetHeight() * kCellPixels / 2 - base.y;
+    const MapPoint x{dx < 0 ? -1 : 1, 0}, y{0, dy < 0 ? -1 : 1};
+    return std::abs(dx) >= std::abs(dy) ? BaseAxes{x, y} : BaseAxes{y, x};
+}
+
+// The base's cell moved by `steps` of `a` and `more` of `b`, as pixels.
+MapPoint Offset(MapPoint base, MapPoint a, int steps, MapPoint b = {0, 0}, int more = 0)
+{
+    return {base.x + (a.x * steps + b.x * more) * kCellPixels, base.y + (a.y * steps + b.y * more) * kCellPixels};
+}
+
+// A unit of the design `name` for `player`, added to the table and standing
+// on the free place nearest to `near`; null when it cannot be made.
+CUnit* AddUnitNear(const char* name, int player, MapPoint near)
+{
+    CUnit* unit = LoadUnitFromFile(name);
+    if (!unit) {
+        std::fprintf(stderr, "gvdatagen: no stock design %s\n", name);
+        return nullptr;
+    }
+    unit->SetPlayer(player);
+    if (g_unitTable.AddUnit(unit) == 0) return nullptr;
+    MapPoint at{0, 0};
+    FindFreeCellNear(*unit, near.x, near.y, &at);
+    unit->SetPos(at.x, at.y);
+    return unit;
+}
+
+// The base's ore field: three by three cells of ore on open ground to its
+// side, where a mine (four by four cells) can stand with ore around it.
 void PlaceOre(MapPoint base)
 {
-    const int cx = base.x / kCellPixels, cy = base.y / kCellPixels;
+    BaseProbe probe;
+    probe.footprint = 2 * kCellPixels - 1;
+    MapPoint at{0, 0};
+    const MapPoint want = Offset(base, AxesOf(base).side, kOreField);
+    if (!FindFreeCellNear(probe, want.x, want.y, &at)) return;
+    const int cx = at.x / kCellPixels, cy = at.y / kCellPixels;
     int placed = 0;
-    for (int r = 4; r <= 10 && placed < kOrePerBase; ++r) {
-        for (int dy = -r; dy <= r && placed < kOrePerBase; dy += r) {
-            for (int dx = -r; dx <= r && placed < kOrePerBase; dx += 2) {
-                const int x = cx + dx, y = cy + dy;
-                if (!g_map.IsInside(x, y) || g_map.GetItem(x, y) != 0) continue;
-                if (g_map.GetMoveCost(x, y, MOVE_ALL_WHEEL, 0) <= 0) continue;
-                g_map.SetItem(x, y, kOre + placed % 3, 0);
-                ++placed;
-            }
+    for (int y = cy - 1; y <= cy + 1; ++y)
+        for (int x = cx - 1; x <= cx + 1; ++x)
+            if (g_map.IsInside(x, y) && g_map.GetItem(x, y) == 0) g_map.SetItem(x, y, kOre + placed++ % 3, 0);
+}
+
+// The bunkers with their garrisons and the gun places.
+bool AddDefences(int player, MapPoint base, int players)
+{
+    const BaseAxes axes = AxesOf(base);
+    std::vector<MapPoint> bunkers{axes.front};
+    if (players >= kCrowded) bunkers.push_back(MapPoint{-axes.side.x, -axes.side.y});
+    for (const MapPoint& direction : bunkers) {
+        CUnit* bunker = AddUnitNear(kBunker, player, Offset(base, direction, kBunkerDistance));
+        CBuilding* building = AsBuilding(bunker);
+        if (!building) return false;
+        for (const char* design : kGarrison) {
+            CUnit* warrior = AddUnitNear(design, player, bunker->pos);
+            if (!warrior || !building->Enter(warrior->id)) return false;
         }
     }
+    for (size_t i = 0; i < std::size(kGunPlaces); ++i) {
+        const int side = i % 2 ? -kGunDistance : kGunDistance;
+        const int front = static_cast<int>(i / 2) * kGunDistance / 2;
+        if (!AddUnitNear(kGunPlaces[i], player, Offset(base, axes.front, front, axes.side, side))) return false;
+    }
+    return true;
 }
 
 void AddStartingUnits(int player, MapPoint base)
 {
-    for (const char* design : kStartingUnits) {
-        CUnit* unit = LoadUnitFromFile(design);
-        if (!unit) continue;
-        unit->SetPlayer(player);
-        if (g_unitTable.AddUnit(unit) == 0) continue;
-        MapPoint at{0, 0};
-        FindFreeCellNear(*unit, base.x, base.y, &at);
-        unit->SetPos(at.x, at.y);
-    }
+    for (const char* design : kStartingUnits) AddUnitNear(design, player, base);
 }
 
 // The battle of one setup in the document, the grid, the players and the
@@ -170,7 +238,6 @@ bool MakeBattlefield(const StockBattlefieldPlan& s)
     for (int p = 1; p < kPlayerCount; ++p) ResetPlayer(p);
     for (int p = 1; p <= s.players; ++p) {
         const MapPoint base = bases[p - 1];
-        PlaceOre(base);
         CPlayer& player = GetPlayer(p);
         player.controller = kControllerHuman;   // an open place until the set-up fills it
         player.flags = s.goals;
@@ -182,7 +249,13 @@ bool MakeBattlefield(const StockBattlefieldPlan& s)
         raw->SetPos(base.x, base.y);
         player.base_x = raw->pos.x;
         player.base_y = raw->pos.y;
+        PlaceOre(base);
     }
+    for (int p = 1; p <= s.players; ++p)
+        if (!AddDefences(p, bases[p - 1], s.players)) {
+            std::fprintf(stderr, "gvdatagen: battlefield %s: player %d gets no defences\n", s.name, p);
+            return false;
+        }
     for (int p = 1; p <= s.players; ++p) AddStartingUnits(p, bases[p - 1]);
 
     g_gameDoc.name = s.name;
@@ -229,17 +302,17 @@ const std::vector<StockBattlefieldPlan>& StockBattlefieldPlans()
     // craters, hazards, ore, plants, rocks, minutes, credits, income, goals,
     // shroud, briefing.
     static const std::vector<StockBattlefieldPlan> plans = {
-        {"Dust Bowl", "SAND", 64, 64, 2, 1101, 0, 4, 2, 10, 20, 10, 6, 8, 12, 30, 30000, 40, kAllUnits | kAllBuildings,
-         false, "Two outfits, one dried-up basin. Wipe out the other side before the dust settles."},
-        {"Green Valley", "TMPR", 96, 64, 2, 1202, 2, 4, 2, 14, 16, 8, 8, 24, 16, 40, 40000, 40, kAllUnits | kAllBuildings,
-         true, "A river splits the valley. Find the fords, hold the ore and drive the enemy out."},
+        {"Dust Bowl", "SAND", 64, 64, 2, 1101, 0, 4, 2, 10, 20, 10, 6, 8, 12, 30, 30000, 40, kAllUnits, false,
+         "Two outfits, one dried-up basin. Wipe out the other side before the dust settles."},
+        {"Green Valley", "TMPR", 96, 64, 2, 1202, 2, 4, 2, 14, 16, 8, 8, 24, 16, 40, 40000, 40, kAllUnits, true,
+         "A river splits the valley. Find the fords, hold the ore and drive the enemy out."},
         {"Concrete Jungle", "URBN", 80, 80, 3, 1303, 0, 0, 3, 16, 20, 10, 8, 10, 10, 45, 50000, 50, kAllBuildings, true,
          "Three gangs claim the same blocks. Take every enemy building to own the town."},
-        {"Fallout Flats", "NUKE", 96, 96, 4, 1404, 1, 6, 2, 16, 40, 40, 12, 6, 20, 45, 50000, 50, kAllUnits | kAllBuildings,
-         true, "Glowing craters and poisoned pools. Four tribes, one survivor."},
-        {"Canyon Run", "SAND", 128, 96, 5, 1505, 1, 12, 3, 20, 30, 20, 14, 10, 24, 60, 60000, 60, kAllUnits | kAllBuildings,
-         true, "Mesas wall the canyon floor. Scout the passes before you commit your forces."},
-        {"Ghost Town", "URBN", 112, 112, 6, 1606, 1, 0, 4, 24, 30, 16, 16, 14, 14, 60, 60000, 60, kAllBuildings, true,
+        {"Fallout Flats", "NUKE", 96, 96, 4, 1404, 1, 6, 2, 16, 40, 40, 12, 6, 20, 45, 50000, 50, kAllUnits, true,
+         "Glowing craters and poisoned pools. Four tribes, one survivor."},
+        {"Canyon Run", "SAND", 128, 96, 5, 1505, 1, 12, 3, 20, 30, 20, 14, 10, 24, 60, 60000, 60, kAllUnits, true,
+         "Mesas wall the canyon floor. Scout the passes before you commit your forces."},
+        {"Ghost Town", "URBN", 112, 112, 6, 1606, 1, 0, 4, 24, 30, 16, 16, 14, 14, 60, 80000, 60, kAllBuildings, true,
          "Six crews move into the empty town. Secure all buildings; leave nothing standing that is not yours."},
         {"[2] Duel", "TMPR", 64, 64, 2, 2102, 1, 2, 2, 10, 12, 6, 6, 20, 12, 30, 40000, 40, kAllUnits | kAllBuildings, false,
          "One on one. Destroy every enemy unit and building."},
