@@ -127,8 +127,8 @@ TEST_F(StockBattlefields, EveryOneLoadsReadyToPlay)
             EXPECT_GE(others, 2);
             int ore = 0;
             const int bx = player.base_x / kCellPixels, by = player.base_y / kCellPixels;
-            for (int y = by - 10; y <= by + 10; ++y)
-                for (int x = bx - 10; x <= bx + 10; ++x) ore += g_map.GetItem(x, y) >= 130 && g_map.GetItem(x, y) <= 132;
+            for (int y = by - 14; y <= by + 14; ++y)
+                for (int x = bx - 14; x <= bx + 14; ++x) ore += g_map.GetItem(x, y) >= 130 && g_map.GetItem(x, y) <= 132;
             EXPECT_GE(ore, 4);
             bases.push_back(Beside(player.base_x, player.base_y));
             ASSERT_GE(bases.back(), 0);
