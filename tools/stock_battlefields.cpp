@@ -31,9 +31,11 @@ constexpr uint32_t kAllUnits = kPlayerGoalUnits;
 constexpr uint32_t kAllBuildings = kPlayerGoalBuildings;
 constexpr int kOre = 130;              // ore items 130..132, what the computer players' mines look for
 constexpr int kOreField = 11;          // cells from the base to the middle of its ore field (3 by 3 cells)
+constexpr int kOreReach = 12;          // cells from the base the middle of the ore field may lie at most, either way
 constexpr int kBunkerDistance = 6;     // cells from the base to each bunker: toward the middle, away from the ore
 constexpr int kCrowded = 6;           // players from which each base gets a second bunker, away from the ore
 constexpr int kGunDistance = 4;        // cells from the base to each gun place, on either side
+constexpr int kUnitsDistance = 4;      // cells from the base to where the starting units gather, toward the middle
 constexpr int kBaseInset = 9;          // cells between a base and the battlefield's edge
 constexpr int kSeedTries = 16;         // generator seeds tried until every base is reachable
 constexpr const char* kAuthor = "Grimvast field office";
@@ -63,14 +65,38 @@ public:
     }
 };
 
-// Cells a warrior can walk from `from`, as a flag per cell.
-std::vector<uint8_t> WalkableFrom(MapPoint from)
+// The ring of cells around a base's headquarters (its four by four cells),
+// as cells.  The ring stays free of units, so that warriors walk in and out
+// on every side and the walkers of the other bases arrive there.
+MapRect RingOf(MapPoint base)
+{
+    const int cx = base.x / kCellPixels, cy = base.y / kCellPixels;
+    return MapRect{cx - 3, cy - 3, cx + 2, cy + 2};
+}
+
+// The cell a base's walkers leave from: the ring's upper left corner.
+MapPoint DoorOf(MapPoint base)
+{
+    const MapRect ring = RingOf(base);
+    return {ring.left, ring.top};
+}
+
+bool Contains(const MapRect& r, int x, int y) { return x >= r.left && x <= r.right && y >= r.top && y <= r.bottom; }
+
+bool Overlap(const MapRect& a, const MapRect& b)
+{
+    return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
+}
+
+// Cells a warrior can walk from `from` past the units standing now and the
+// cells `taken`, as a flag per cell.
+std::vector<uint8_t> WalkableFrom(MapPoint from, const MapRect& taken = MapRect{0, 0, -1, -1})
 {
     const int w = g_map.GetWidth(), h = g_map.GetHeight();
     std::vector<uint8_t> seen(static_cast<size_t>(w) * h, 0);
     std::deque<MapPoint> open;
     auto visit = [&](int x, int y) {
-        if (x < 0 || y < 0 || x >= w || y >= h || seen[y * w + x]) return;
+        if (x < 0 || y < 0 || x >= w || y >= h || seen[y * w + x] || Contains(taken, x, y)) return;
         if (g_map.GetMoveCost(x, y, MOVE_FOOT, 0) <= 0) return;
         seen[y * w + x] = 1;
         open.push_back({x, y});
@@ -87,16 +113,35 @@ std::vector<uint8_t> WalkableFrom(MapPoint from)
     return seen;
 }
 
-// The cell a base's walkers leave from: the first walkable cell on the ring
-// just outside the headquarters' four by four cells.
-MapPoint DoorOf(MapPoint base)
+// Whether a warrior walks from the first base's door to every other base's
+// door past the units standing now and the cells `taken`.
+bool BasesJoined(const std::vector<MapPoint>& bases, const MapRect& taken = MapRect{0, 0, -1, -1})
 {
-    const int cx = base.x / kCellPixels, cy = base.y / kCellPixels;
-    for (int r = 3; r <= 5; ++r)
-        for (int dy = -r; dy <= r; ++dy)
-            for (int dx = -r; dx <= r; ++dx)
-                if (g_map.GetMoveCost(cx + dx, cy + dy, MOVE_FOOT, 0) > 0) return {cx + dx, cy + dy};
-    return {cx, cy};
+    const std::vector<uint8_t> reach = WalkableFrom(DoorOf(bases[0]), taken);
+    for (const MapPoint& b : bases) {
+        const MapPoint d = DoorOf(b);
+        if (!reach[d.y * g_map.GetWidth() + d.x]) return false;
+    }
+    return true;
+}
+
+// The cell nearest to `near` (pixels) that `fits`, searched ring by ring
+// from near's own cell, each ring row by row; as pixels, false when none.
+template <typename Fits>
+bool FindCellNear(MapPoint near, Fits fits, MapPoint* out)
+{
+    const int cx = near.x / kCellPixels, cy = near.y / kCellPixels;
+    const int reach = std::max(g_map.GetWidth(), g_map.GetHeight());
+    for (int r = 0; r <= reach; ++r)
+        for (int y = cy - r; y <= cy + r; ++y) {
+            const bool edge = y == cy - r || y == cy + r;
+            for (int x = cx - r; x <= cx + r; x += edge || r == 0 ? 1 : 2 * r)
+                if (g_map.IsInside(x, y) && fits(x, y)) {
+                    *out = MapPoint{x * kCellPixels, y * kCellPixels};
+                    return true;
+                }
+        }
+    return false;
 }
 
 // Base corners (pixels) spread around an ellipse inside the battlefield,
@@ -116,12 +161,7 @@ bool ChooseBases(const StockBattlefieldPlan& s, std::vector<MapPoint>& bases)
         if (!FindFreeCellNear(probe, tx * kCellPixels, ty * kCellPixels, &at)) return false;
         bases.push_back(at);
     }
-    const std::vector<uint8_t> reach = WalkableFrom(DoorOf(bases[0]));
-    for (const MapPoint& b : bases) {
-        const MapPoint d = DoorOf(b);
-        if (!reach[d.y * g_map.GetWidth() + d.x]) return false;
-    }
-    return true;
+    return BasesJoined(bases);
 }
 
 // A base's two directions, as steps of one cell: `front` along the axis on
@@ -144,9 +184,54 @@ MapPoint Offset(MapPoint base, MapPoint a, int steps, MapPoint b = {0, 0}, int m
     return {base.x + (a.x * steps + b.x * more) * kCellPixels, base.y + (a.y * steps + b.y * more) * kCellPixels};
 }
 
+// The unit's cells when it stands at (x, y) (pixels).
+MapRect CellsAt(const CUnit& unit, int x, int y)
+{
+    const MapPoint s = unit.SnapPoint(x, y);
+    return g_map.ToCellRect(MapRect{s.x - unit.footprint, s.y - unit.footprint, s.x + unit.footprint, s.y + unit.footprint});
+}
+
+// Sets the unit down at `at` on ground cleared of the items a unit sets off
+// by standing on them (mines, fires, gas, pick-ups): a stock battle starts
+// with nothing gone off, picked up or copied, and with no explosion under
+// way whose length would depend on which effect art the data directory held.
+void SetDown(CUnit& unit, MapPoint at)
+{
+    const MapRect cells = CellsAt(unit, at.x, at.y);
+    for (int y = cells.top; y <= cells.bottom; ++y)
+        for (int x = cells.left; x <= cells.right; ++x) {
+            const int item = g_map.GetItem(x, y);
+            if (item != 0 && g_terrainSet.m_items[item].Kind() != 0) g_map.SetItem(x, y, 0, 0);
+        }
+    unit.SetPos(at.x, at.y);
+}
+
+bool IsOre(int x, int y)
+{
+    const int item = g_map.GetItem(x, y);
+    return item >= kOre && item <= kOre + 2;
+}
+
+// Whether the unit may stand at cell (x, y): the ground takes it, it keeps
+// off every headquarters' ring and every ore field (a mine is built beside
+// the ore, trucks fetch it) and cuts no base off from the others.
+bool MayStand(const CUnit& unit, const std::vector<MapPoint>& bases, int x, int y)
+{
+    if (x <= 0 || y <= 0 || x >= g_map.GetWidth() - 1 || y >= g_map.GetHeight() - 1) return false;
+    if (!unit.CanOccupy(x * kCellPixels, y * kCellPixels)) return false;
+    const MapRect cells = CellsAt(unit, x * kCellPixels, y * kCellPixels);
+    for (const MapPoint& b : bases)
+        if (Overlap(cells, RingOf(b))) return false;
+    for (int cy = cells.top; cy <= cells.bottom; ++cy)
+        for (int cx = cells.left; cx <= cells.right; ++cx)
+            if (IsOre(cx, cy)) return false;
+    return BasesJoined(bases, cells);
+}
+
 // A unit of the design `name` for `player`, added to the table and standing
-// on the free place nearest to `near`; null when it cannot be made.
-CUnit* AddUnitNear(const char* name, int player, MapPoint near)
+// on the place nearest to `near` where it may stand; null when it cannot be
+// made or finds no place.
+CUnit* AddUnitNear(const char* name, int player, const std::vector<MapPoint>& bases, MapPoint near)
 {
     CUnit* unit = LoadUnitFromFile(name);
     if (!unit) {
@@ -156,53 +241,76 @@ CUnit* AddUnitNear(const char* name, int player, MapPoint near)
     unit->SetPlayer(player);
     if (g_unitTable.AddUnit(unit) == 0) return nullptr;
     MapPoint at{0, 0};
-    FindFreeCellNear(*unit, near.x, near.y, &at);
-    unit->SetPos(at.x, at.y);
+    if (!FindCellNear(near, [&](int x, int y) { return MayStand(*unit, bases, x, y); }, &at)) {
+        std::fprintf(stderr, "gvdatagen: no place for %s of player %d\n", name, player);
+        g_unitTable.RemoveUnit(unit->id);
+        return nullptr;
+    }
+    SetDown(*unit, at);
     return unit;
 }
 
-// The base's ore field: three by three cells of ore on open ground to its
-// side, where a mine (four by four cells) can stand with ore around it.
-void PlaceOre(MapPoint base)
+// The base's ore field: three by three cells of ore to its side, on open
+// ground with no item where a mine (four by four cells) can stand beside
+// the ore, clear of every headquarters' ring and no farther from the base
+// than kOreReach.  False when there is no room.
+bool PlaceOre(MapPoint base, const std::vector<MapPoint>& bases)
 {
     BaseProbe probe;
     probe.footprint = 2 * kCellPixels - 1;
+    const int bx = base.x / kCellPixels, by = base.y / kCellPixels;
+    const auto fits = [&](int cx, int cy) {
+        if (std::abs(cx - bx) > kOreReach || std::abs(cy - by) > kOreReach) return false;
+        if (!probe.CanOccupy(cx * kCellPixels, cy * kCellPixels)) return false;
+        const MapRect field{cx - 1, cy - 1, cx + 1, cy + 1};
+        for (const MapPoint& b : bases)
+            if (Overlap(field, RingOf(b))) return false;
+        for (int y = field.top; y <= field.bottom; ++y)
+            for (int x = field.left; x <= field.right; ++x)
+                if (!g_map.IsInside(x, y) || g_map.GetItem(x, y) != 0) return false;
+        return true;
+    };
     MapPoint at{0, 0};
-    const MapPoint want = Offset(base, AxesOf(base).side, kOreField);
-    if (!FindFreeCellNear(probe, want.x, want.y, &at)) return;
+    if (!FindCellNear(Offset(base, AxesOf(base).side, kOreField), fits, &at)) return false;
     const int cx = at.x / kCellPixels, cy = at.y / kCellPixels;
     int placed = 0;
     for (int y = cy - 1; y <= cy + 1; ++y)
-        for (int x = cx - 1; x <= cx + 1; ++x)
-            if (g_map.IsInside(x, y) && g_map.GetItem(x, y) == 0) g_map.SetItem(x, y, kOre + placed++ % 3, 0);
+        for (int x = cx - 1; x <= cx + 1; ++x) g_map.SetItem(x, y, kOre + placed++ % 3, 0);
+    return true;
 }
 
 // The bunkers with their garrisons and the gun places.
-bool AddDefences(int player, MapPoint base, int players)
+bool AddDefences(int player, const std::vector<MapPoint>& bases, int players)
 {
+    const MapPoint base = bases[player - 1];
     const BaseAxes axes = AxesOf(base);
     std::vector<MapPoint> bunkers{axes.front};
     if (players >= kCrowded) bunkers.push_back(MapPoint{-axes.side.x, -axes.side.y});
     for (const MapPoint& direction : bunkers) {
-        CUnit* bunker = AddUnitNear(kBunker, player, Offset(base, direction, kBunkerDistance));
+        CUnit* bunker = AddUnitNear(kBunker, player, bases, Offset(base, direction, kBunkerDistance));
         CBuilding* building = AsBuilding(bunker);
         if (!building) return false;
         for (const char* design : kGarrison) {
-            CUnit* warrior = AddUnitNear(design, player, bunker->pos);
+            CUnit* warrior = AddUnitNear(design, player, bases, bunker->pos);
             if (!warrior || !building->Enter(warrior->id)) return false;
         }
     }
     for (size_t i = 0; i < std::size(kGunPlaces); ++i) {
         const int side = i % 2 ? -kGunDistance : kGunDistance;
         const int front = static_cast<int>(i / 2) * kGunDistance / 2;
-        if (!AddUnitNear(kGunPlaces[i], player, Offset(base, axes.front, front, axes.side, side))) return false;
+        if (!AddUnitNear(kGunPlaces[i], player, bases, Offset(base, axes.front, front, axes.side, side))) return false;
     }
     return true;
 }
 
-void AddStartingUnits(int player, MapPoint base)
+// The units that move stand in front of the headquarters, between it and
+// the bunker.
+bool AddStartingUnits(int player, const std::vector<MapPoint>& bases)
 {
-    for (const char* design : kStartingUnits) AddUnitNear(design, player, base);
+    const MapPoint base = bases[player - 1];
+    for (const char* design : kStartingUnits)
+        if (!AddUnitNear(design, player, bases, Offset(base, AxesOf(base).front, kUnitsDistance))) return false;
+    return true;
 }
 
 // The battle of one setup in the document, the grid, the players and the
@@ -246,17 +354,25 @@ bool MakeBattlefield(const StockBattlefieldPlan& s)
         hq->SetPlayer(p);
         CBuilding* raw = hq.release();
         if (g_unitTable.AddUnit(raw) == 0) return false;
-        raw->SetPos(base.x, base.y);
+        SetDown(*raw, base);
         player.base_x = raw->pos.x;
         player.base_y = raw->pos.y;
-        PlaceOre(base);
     }
     for (int p = 1; p <= s.players; ++p)
-        if (!AddDefences(p, bases[p - 1], s.players)) {
+        if (!PlaceOre(bases[p - 1], bases)) {
+            std::fprintf(stderr, "gvdatagen: battlefield %s: no room for player %d's ore\n", s.name, p);
+            return false;
+        }
+    for (int p = 1; p <= s.players; ++p)
+        if (!AddDefences(p, bases, s.players)) {
             std::fprintf(stderr, "gvdatagen: battlefield %s: player %d gets no defences\n", s.name, p);
             return false;
         }
-    for (int p = 1; p <= s.players; ++p) AddStartingUnits(p, bases[p - 1]);
+    for (int p = 1; p <= s.players; ++p)
+        if (!AddStartingUnits(p, bases)) {
+            std::fprintf(stderr, "gvdatagen: battlefield %s: player %d gets no starting units\n", s.name, p);
+            return false;
+        }
 
     g_gameDoc.name = s.name;
     g_gameDoc.briefing = s.briefing;

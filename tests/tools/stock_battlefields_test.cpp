@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "battlefield/effect.h"
 #include "battlefield/map.h"
 #include "battlefield/terrain_set.h"
 #include "engine/palette.h"
@@ -102,6 +103,12 @@ TEST_F(StockBattlefields, EveryOneLoadsReadyToPlay)
         EXPECT_FALSE(g_gameDoc.author.empty());
         EXPECT_GT(g_gameDoc.timeLimit, 0);
         EXPECT_GT(g_gameDoc.startingCredits, 0);
+        // Setting the units down set nothing off: no explosion, fire or
+        // smoke is under way when the battle starts.
+        for (int slot = 1; slot < kEffectSlots; ++slot) {
+            if (slot == kEffectHighBase) continue;
+            EXPECT_EQ(g_effectList.Find(slot), nullptr) << "effect " << slot;
+        }
         for (int k = 0; k < 4; ++k) sets[k] += std::string(s.set) == std::vector<std::string>{"SAND", "URBN", "NUKE", "TMPR"}[k];
         if (s.name[0] == '[') {
             ++network;
