@@ -428,7 +428,7 @@ const std::vector<StockBattlefieldPlan>& StockBattlefieldPlans()
          "Glowing craters and poisoned pools. Four tribes, one survivor."},
         {"Canyon Run", "SAND", 128, 96, 5, 1505, 1, 12, 3, 20, 30, 20, 14, 10, 24, 60, 60000, 60, kAllUnits, true,
          "Mesas wall the canyon floor. Scout the passes before you commit your forces."},
-        {"Ghost Town", "URBN", 112, 112, 6, 1606, 1, 0, 4, 24, 30, 16, 16, 14, 14, 60, 80000, 60, kAllBuildings, true,
+        {"Ghost Town", "URBN", 112, 112, 6, 1616, 1, 0, 4, 24, 30, 16, 16, 14, 14, 60, 80000, 60, kAllBuildings, true,
          "Six crews move into the empty town. Secure all buildings; leave nothing standing that is not yours."},
         {"[2] Duel", "TMPR", 64, 64, 2, 2102, 1, 2, 2, 10, 12, 6, 6, 20, 12, 30, 40000, 40, kAllUnits | kAllBuildings, false,
          "One on one. Destroy every enemy unit and building."},

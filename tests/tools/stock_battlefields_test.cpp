@@ -1,7 +1,8 @@
 // The stock battlefields of the generated data set: every one loads with
 // the battle document, has a headquarters at every player's base with ore
 // and starting units near it and a way on foot to every other base, carries
-// its scenario texts, and the generator writes the same bytes again.
+// its scenario texts and no effect under way, and the generator writes the
+// same bytes again.
 #include "tools/stock_battlefields.h"
 
 #include <gtest/gtest.h>
