@@ -1,8 +1,10 @@
 // A battle run without a window or sound: the battle file is loaded, every
-// side is given to a computer player, and the simulation runs step by step
-// on the battle clock's own 20 ms steps and periodic pass, with the manual
-// platform clock and headless message boxes.  What the tests and benchmarks
-// use to play whole battles, and the `gvbattle` program.
+// side is given to a computer player (or one side is left to a player who
+// gives no orders, the others set up as the single-player set-up does), and
+// the simulation runs step by step on the battle clock's own 20 ms steps and
+// periodic pass, with the manual platform clock and headless message boxes.
+// What the tests and benchmarks use to play whole battles, and the
+// `gvbattle` program.
 //
 // The battle checksum is what peers of a network battle must agree on: the
 // CRC-16 of every unit's synchronised fields in id order, followed by the
@@ -42,13 +44,26 @@ public:
     // player becomes one of personality `type` (2..6), named "Computer <n>"
     // when the place has no name.
     void GiveSidesToComputerPlayers(int type);
-    // `steps` steps of 20 ms of game time.
+    // The single-player set-up with nobody at the controls: open place
+    // `idle` becomes the local player, a human side of tribe `tribe` (1..6)
+    // named "Idle" that gives no orders; every other open place becomes a
+    // computer player as the set-up makes it (a tribe drawn from the shared
+    // generator, a name, its placeholder headquarters replaced by its
+    // tribe's), then of personality `type`.  The battle's outcome is
+    // evaluated from then on, as on screen.  False when `idle` is not an
+    // open place of the battle.
+    bool SetUpWithIdleSide(int idle, int tribe, int type);
+    // `steps` steps of 20 ms of game time; fewer when the battle's outcome
+    // is evaluated (SetUpWithIdleSide) and it is decided, where the battle
+    // on screen gives way to the result screen.
     void Run(int steps);
     // Saves the battle to `path` as a battle of its own (settings stored)
     // and loads it back.  False with the reason in *error.
     bool SaveAndLoad(const std::string& path, std::string* error);
 
     int GameClock() const;
+    // Game time since Load, in milliseconds.
+    int Elapsed() const;
 
     struct Side {
         int player;
@@ -56,13 +71,25 @@ public:
         int score;
         int credits;
         int units;
+        bool headquarters;   // holds a headquarters
+        int controller;
+        int firstAttack;     // ms of game time since Load when its first attack order went out; -1 none yet
     };
     // Players 1..the battle's player count.
     std::vector<Side> Sides() const;
+    // The battle's winner (0 while undecided) and when it was decided (ms
+    // since Load; -1 undecided).
+    int Winner() const;
+    int DecidedAt() const { return m_decidedAt; }
 
 private:
     std::unique_ptr<DesignFolderScope> m_designs;
     std::unique_ptr<CMainFrame> m_frame;
+    bool m_evaluated = false;
+    int m_savedState = 0;   // the application state before the evaluation was turned on
+    int m_loadedAt = 0;
+    int m_decidedAt = -1;
+    int m_firstAttack[9] = {-1, -1, -1, -1, -1, -1, -1, -1, -1};
 };
 
 // A battle for the tests and benchmarks: a battlefield of `width` x
@@ -83,7 +110,8 @@ struct SkirmishSetup {
 bool WriteSkirmishBattle(const SkirmishSetup& setup, const std::string& path, std::string* error);
 
 // The program: gvbattle [--data DIR] [--steps N] [--save-at N --save-to FILE]
-// [--personality T] BATTLE.  Prints "checksum XXXX" and a line per side,
-// returns 0; 1 with a message on standard error for a bad command line or
-// a battle that does not load.
+// [--personality T] [--idle P [--tribe T]] BATTLE.  Prints "checksum XXXX",
+// a line per side (ending in when its first attack order went out, for a
+// computer player) and with --idle the winner, returns 0; 1 with a message
+// on standard error for a bad command line or a battle that does not load.
 int BattleRunnerMain(int argc, char** argv);
