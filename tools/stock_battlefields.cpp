@@ -349,7 +349,7 @@ bool MakeBattlefield(const StockBattlefieldPlan& s)
         player.base_y = raw->pos.y;
     }
     for (int p = 1; p <= s.players; ++p)
-        if (!PlaceOre(bases[p - 1], bases)) {
+        if (!PlaceOreField(bases[p - 1], bases)) {
             std::fprintf(stderr, "gvdatagen: battlefield %s: no room for player %d's ore\n", s.name, p);
             return false;
         }
