@@ -427,11 +427,13 @@ int RemoveModuleFromSlot(CUnit& unit, CModule* slots, int n)
     return allowed;
 }
 
-void ReinstallModules(CUnit& unit, CModule* slots)
+int ReinstallModules(CUnit& unit, CModule* slots)
 {
+    int emptied = 0;
     for (int i = 0; i < kModuleSlots; ++i)
-        if (!slots[i].Install(unit, 1))
-            RemoveModuleFromSlot(unit, slots, i);
+        if (!slots[i].Install(unit, 1) && RemoveModuleFromSlot(unit, slots, i))
+            ++emptied;
+    return emptied;
 }
 
 int ModulesCost(const CModule* slots)

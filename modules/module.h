@@ -241,8 +241,11 @@ int AddModuleToSlots(CUnit& unit, CModule* slots, int id);
 int RemoveModuleFromSlot(CUnit& unit, CModule* slots, int n);
 // The module part of Recalculate (after the unit zeroed what modules add):
 // Install(unit, 1) on each slot's own copy in order, removing a slot whose
-// install refuses.
-void ReinstallModules(CUnit& unit, CModule* slots);
+// install refuses.  Returns how many slots were emptied: such a removal
+// runs on a module that added nothing and may take off what another slot
+// added (a second chassis the first one's move mode and health), so the
+// unit then zeroes and installs again, without it.
+int ReinstallModules(CUnit& unit, CModule* slots);
 // The unit's cost: the sum of the absolute prices, negated when any price
 // is negative (a unique design).
 int ModulesCost(const CModule* slots);

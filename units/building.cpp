@@ -93,6 +93,10 @@ void CBuilding::Serialize(CArchive& ar)
         if (o < 1 || o >= UnitTable::kSlots) o = 0;
     }
     for (uint8_t& a : armour) ar >> a;
+    // Nothing carries a building: a record flagged so would stand at its
+    // place without being on the grid, and put itself there unasked when
+    // the flag goes.
+    flags &= ~static_cast<uint32_t>(UNIT_ABOARD);
     LoadArt();
 }
 

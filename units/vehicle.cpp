@@ -129,22 +129,25 @@ int CVehicle::RemoveModule(int n) { return RemoveModuleFromSlot(*this, modules, 
 
 void CVehicle::Recalculate()
 {
-    health_max = 0;
-    draw_flags = 0;
-    view_range = 0;
-    clan_id = 0;
-    turn_rate = 0;
-    turret_arc = 0;
-    weapon_range = 0;
-    capacity = load = 0;
-    power_max = 0;
-    std::memset(resist, 0, sizeof resist);
-    move_mode = MOVE_NONE;
-    footprint = kVehicleFootprint;
-    SetChassisArt(nullptr);
-    SetTurretArt(nullptr);
-
-    ReinstallModules(*this, modules);
+    // Again from nothing after a refused module was removed: its removal
+    // may have taken off what the others added.  Each round empties a slot
+    // or is the last.
+    do {
+        health_max = 0;
+        draw_flags = 0;
+        view_range = 0;
+        clan_id = 0;
+        turn_rate = 0;
+        turret_arc = 0;
+        weapon_range = 0;
+        capacity = load = 0;
+        power_max = 0;
+        std::memset(resist, 0, sizeof resist);
+        move_mode = MOVE_NONE;
+        footprint = kVehicleFootprint;
+        SetChassisArt(nullptr);
+        SetTurretArt(nullptr);
+    } while (ReinstallModules(*this, modules) != 0);
 
     static constexpr RankBonus kBonus = {{0, 10, 20, 30}, {0, 5, 10, 20}, {0, 0, 1, 2}};
     AddRankBonus(*this, kBonus, resist);

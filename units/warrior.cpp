@@ -116,18 +116,21 @@ int CWarrior::RemoveModule(int n) { return RemoveModuleFromSlot(*this, modules, 
 
 void CWarrior::Recalculate()
 {
-    health_max = 0;
-    draw_flags = 0;
-    view_range = 0;
-    clan_id = 0;
-    footprint = 0;
-    weapon_range = 0;
-    capacity_kg = load_kg = 0;
-    power_max = 0;
-    SetArt(nullptr);
-    std::memset(resist, 0, sizeof resist);
-
-    ReinstallModules(*this, modules);
+    // Again from nothing after a refused module was removed: its removal
+    // may have taken off what the others added (an item too heavy to carry
+    // its weight).  Each round empties a slot or is the last.
+    do {
+        health_max = 0;
+        draw_flags = 0;
+        view_range = 0;
+        clan_id = 0;
+        footprint = 0;
+        weapon_range = 0;
+        capacity_kg = load_kg = 0;
+        power_max = 0;
+        SetArt(nullptr);
+        std::memset(resist, 0, sizeof resist);
+    } while (ReinstallModules(*this, modules) != 0);
 
     static constexpr RankBonus kBonus = {{0, 5, 10, 15}, {0, 5, 10, 15}, {0, 0, 1, 2}};
     AddRankBonus(*this, kBonus, resist);

@@ -424,7 +424,7 @@ TEST_F(ModuleSlotTest, RemoveAndReinstall)
     ASSERT_EQ(AddModuleToSlots(unit, slots, kId), 2);
     slots[3] = Module(&noLongerClass, 8, 1);
     slots[4] = Module(&kItemClass, 7, 1);   // the plain module refuses both ways: kept
-    ReinstallModules(unit, slots);
+    EXPECT_EQ(ReinstallModules(unit, slots), 1);   // the slots it emptied
     EXPECT_EQ(slots[0].id, kId);
     EXPECT_EQ(slots[1].id, 9);              // fits (its removal is what is refused)
     EXPECT_EQ(slots[3].id, 0);

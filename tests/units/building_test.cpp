@@ -592,6 +592,28 @@ TEST_F(BuildingTest, AStaleOccupantIdIsNoOccupant)
 
 // ---------------------------------------------------------------- storage
 
+// Nothing carries a building: one stored flagged aboard and naming itself
+// as its occupant came back off the grid, ejected itself (going on the grid
+// at its stored point, then moving to its snapped one) and left its first
+// footprint behind when it went.
+TEST_F(BuildingTest, AStoredBuildingIsNeverAboard)
+{
+    CBuilding stored;
+    stored.player_id = 1;
+    stored.health_max = stored.health_curr = 40;
+    stored.pos = MapPoint{332, 332};
+    stored.flags = UNIT_ABOARD;
+    stored.occupants[0] = 10;   // the id it is given
+    auto* b = new CBuilding;
+    ASSERT_TRUE(LoadBytes(StoreBytes(stored), *b));
+    EXPECT_FALSE(b->IsAboard());
+    g_unitTable.PutUnitAt(10, b);
+    EXPECT_EQ(g_map.m_groundUnits[MapIndex(12, 12)], 10);
+    b->EjectAll();
+    g_unitTable.RemoveUnit(10);
+    for (int i = 0; i < kMapPlaneSize; ++i) ASSERT_NE(g_map.m_groundUnits[i], 10) << "cell " << i;
+}
+
 TEST_F(BuildingTest, StoredFieldsFollowTheUnitRecord)
 {
     CBuilding* hq = PutHQ(10, 4, 1, 10, 10);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <vector>
 
 #include "modules/module_catalog.h"
 #include "support/archive_bytes.h"
@@ -261,6 +262,52 @@ TEST_F(VehicleTest, StoredLayoutAndRoundTrip)
     EXPECT_EQ(back.health_max, 180);
     EXPECT_EQ(back.waypoints[0], 0x0605);
     EXPECT_EQ(StoreBytes(back), bytes);
+}
+
+// A module the vehicle refuses when its slots are installed again after
+// loading leaves without anything of the others: its removal once took off
+// what they had added (a second chassis, here one of the chassis's class
+// with an empty slot's id as a damaged record had it, the first one's move
+// mode, health and view; a second turret the first one's weight), and the
+// record then stored other bytes than it was read from.
+TEST_F(VehicleTest, AModuleRefusedOnLoadingTakesNothingOffTheOthers)
+{
+    constexpr int kTurret = 100;       // weight 30
+    constexpr int kOtherTurret = 105;  // weight 45: room for both, but one turret a vehicle
+    CModule emptyIdSedan = g_moduleCatalog.Prototype(kSedan);
+    emptyIdSedan.id = 0;
+    const struct {
+        const char* what;
+        std::vector<int> fitted;
+        CModule added;        // into the next slot
+        size_t refusedSlot;   // whichever of the two the checks refuse
+        int load;
+    } cases[] = {
+        {"second chassis", {kSedan}, emptyIdSedan, 1, 50},
+        {"second turret", {kSedan, kTurret}, g_moduleCatalog.Prototype(kOtherTurret), 1, 95},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CVehicle v;
+        v.player_id = 1;
+        for (int id : c.fitted) ASSERT_EQ(v.AddModule(id), 1);
+        v.Recalculate();
+        v.modules[c.fitted.size()] = c.added;
+
+        CVehicle back;
+        ASSERT_TRUE(LoadBytes(StoreBytes(v), back));
+        EXPECT_EQ(back.modules[c.refusedSlot].id, 0);
+        EXPECT_STREQ(back.modules[c.refusedSlot].ClassName(), "CModule");
+        EXPECT_EQ(back.health_max, 180);
+        EXPECT_EQ(back.move_mode, MOVE_TWO_WHEEL);
+        EXPECT_EQ(back.view_range, 6);
+        EXPECT_EQ(back.turn_rate, 160);
+        EXPECT_EQ(back.load, c.load);
+        const std::vector<uint8_t> stored = StoreBytes(back);
+        CVehicle again;
+        ASSERT_TRUE(LoadBytes(stored, again));
+        EXPECT_EQ(StoreBytes(again), stored);
+    }
 }
 
 // A new vehicle starts with a full power store; a stored one comes back
