@@ -390,6 +390,29 @@ TEST_F(ConsumablesTest, AmmunitionTopsUpTheOwnWeaponOneShotAStep)
     EXPECT_EQ(w->modules[0].count, 23);
 }
 
+// The pack pays a shot while the cost (4 rounds) is not above its count;
+// what is left below a shot is dropped and the pack disarmed.
+TEST_F(ConsumablesTest, AmmunitionPaysAShotWhileItsCountReachesTheCost)
+{
+    struct Case {
+        int count;
+        int weaponAfter, countAfter;
+        bool armedAfter;
+    } cases[] = {{4, 23, 0, false}, {3, 22, 3, true}, {8, 23, 4, true}, {9, 23, 5, true}, {7, 23, 0, false}};
+    for (const Case& c : cases) {
+        CWarrior* w = Thrower();
+        const int slot = Carry(w, 403, false);
+        w->modules[0].count = 22;
+        w->modules[slot].count = c.count;
+        w->modules[slot].Activate(*w);
+        w->modules[slot].Update(*w, 5000, 0.1f);
+        EXPECT_EQ(w->modules[0].count, c.weaponAfter) << c.count;
+        EXPECT_EQ(w->modules[slot].count, c.countAfter) << c.count;
+        EXPECT_EQ(w->modules[slot].active != 0, c.armedAfter) << c.count;
+        g_unitTable.ClearAll();
+    }
+}
+
 TEST_F(ConsumablesTest, APowerCellRechargesItsWarriorOrTheUnitItIsGivenTo)
 {
     CWarrior* w = PutWarrior(kThrower, 1, 317, 10, 10);   // a laser rifle, 1500 power

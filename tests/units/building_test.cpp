@@ -288,6 +288,70 @@ TEST_F(BuildingTest, BikerHQNeedsRoomUnderBothLimits)
     EXPECT_EQ(hq->GetVehicleCapacity(), 0);
 }
 
+// Biker and Cyborg HQs take anyone only while both the vehicle and the
+// warrior count are below their limits; the others take no vehicle.
+TEST_F(BuildingTest, HQRoomForVehiclesAndWarriorsTogether)
+{
+    struct Case {
+        int tribe, vehicles, warriors;
+        bool vehicleEnters;
+        bool accepted;
+    } cases[] = {
+        {2, 0, 5, false, true}, {2, 0, 6, false, false}, {2, 0, 5, true, true},  {2, 0, 6, true, false},
+        {2, 1, 0, true, true},  {2, 2, 0, false, false}, {4, 0, 3, false, true}, {4, 0, 4, true, false},
+        {4, 1, 0, false, false}, {4, 0, 3, true, true},  {1, 0, 3, false, true}, {1, 0, 4, false, false},
+        {1, 0, 0, true, false}, {3, 0, 5, false, true},  {3, 0, 6, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "tribe " << c.tribe << " " << c.vehicles << "/" << c.warriors);
+        g_unitTable.ClearAll();
+        CBuilding* hq = PutHQ(10, c.tribe, 1, 10, 10);
+        int id = 20;
+        const auto vehicle = [&] {
+            auto* car = new TestVehicle;
+            car->player_id = 1;
+            g_unitTable.PutUnitAt(id, car);
+            car->SetPos(400 + 40 * (id - 20), 480);
+            return id++;
+        };
+        const auto warrior = [&] {
+            PutWarrior(id, 1, kTestShotgun, 2 + (id - 20), 20);
+            return id++;
+        };
+        for (int i = 0; i < c.vehicles; ++i) ASSERT_EQ(hq->Enter(vehicle()), 1);
+        for (int i = 0; i < c.warriors; ++i) ASSERT_EQ(hq->Enter(warrior()), 1);
+        EXPECT_EQ(hq->Enter(c.vehicleEnters ? vehicle() : warrior()), c.accepted ? 1 : 0);
+    }
+}
+
+// A vehicle in a Biker HQ stays while someone before it was serviced in
+// the same step.
+TEST_F(BuildingTest, AVehicleStaysInAStepThatServicedSomeoneBeforeIt)
+{
+    CBuilding* hq = PutHQ(10, 2, 1, 10, 10);
+    CWarrior* w = PutWarrior(20, 1, kTestShotgun, 14, 10);
+    ASSERT_EQ(hq->Enter(20), 1);
+    w->power_max = 5000;
+    w->power = 0;
+    auto* car = new TestVehicle;
+    car->player_id = 1;
+    car->health_max = car->health_curr = 100;
+    g_unitTable.PutUnitAt(40, car);
+    car->SetPos(400, 480);
+    ASSERT_EQ(hq->Enter(40), 1);
+    g_playerTable[1].credits = 1000;
+    g_randomSeed = 5;
+    Run(hq, 1000);
+    EXPECT_EQ(w->power, 100);
+    EXPECT_TRUE(car->IsAboard());
+    // The next step serves the warrior again: the vehicle still stays.
+    Run(hq, 1000);
+    EXPECT_TRUE(car->IsAboard());
+    w->power = w->power_max;
+    Run(hq, 1000);
+    EXPECT_FALSE(car->IsAboard());
+}
+
 // ---------------------------------------------------------------- damage
 
 TEST_F(BuildingTest, DamageThroughArmourAndHalving)
@@ -721,6 +785,109 @@ TEST_F(BuildingTest, CreateHQForTribeNamesEachClass)
     EXPECT_EQ(CreateHQForTribe(-1), nullptr);
     EXPECT_EQ(CreateHQForTribe(6)->GetViewRange(), 8);
     EXPECT_EQ(CreateHQForTribe(6)->GetWarriorCapacity(), 5);
+}
+
+// Every tribe's HQ with its view, armour and room, as its row of the table.
+TEST_F(BuildingTest, EveryHQHasItsTribesValues)
+{
+    struct Row {
+        int view;
+        int armour[4];
+        int warriors, vehicles;
+    } rows[] = {
+        {12, {60, 60, 60, 60}, 4, 0},   // General
+        {12, {80, 80, 70, 70}, 4, 0},   // Enforcer
+        {12, {75, 75, 80, 70}, 6, 2},   // Biker
+        {12, {75, 75, 80, 80}, 6, 0},   // Death Cult
+        {12, {80, 80, 80, 80}, 4, 1},   // Cyborg
+        {12, {80, 75, 80, 70}, 6, 0},   // Amazon
+        {8, {75, 75, 70, 70}, 5, 0},    // Trailer Trash
+    };
+    for (int t = 0; t < 7; ++t) {
+        auto hq = CreateHQForTribe(t);
+        ASSERT_NE(hq, nullptr);
+        const Row& r = rows[t];
+        EXPECT_EQ(hq->footprint, 63) << t;
+        EXPECT_EQ(hq->GetViewRange(), r.view) << t;
+        EXPECT_EQ(hq->health_max, 250) << t;
+        EXPECT_EQ(hq->health_curr, 250) << t;
+        for (int k = 0; k < 4; ++k) EXPECT_EQ(hq->armour[k], r.armour[k]) << t << " kind " << k;
+        // Room at half health (integer halving), none below.
+        hq->health_curr = 125;
+        EXPECT_EQ(hq->GetWarriorCapacity(), r.warriors) << t;
+        EXPECT_EQ(hq->GetVehicleCapacity(), r.vehicles) << t;
+        hq->health_curr = 124;
+        EXPECT_EQ(hq->GetWarriorCapacity(), 0) << t;
+        EXPECT_EQ(hq->GetVehicleCapacity(), 0) << t;
+    }
+}
+
+// Each damage byte is reduced by its armour percentage (never below 0),
+// then halved when above 1; the toxin byte never reaches the building.
+TEST_F(BuildingTest, DamageBytesThroughArmourAndHalvingTable)
+{
+    struct Case {
+        int armour;
+        int impact, explosive, energy, toxin;
+        int loss;
+    } cases[] = {
+        {0, 1, 0, 0, 0, 1},   {0, 2, 0, 0, 0, 1},    {0, 3, 0, 0, 0, 1},    {0, 4, 0, 0, 0, 2},
+        {0, 0, 5, 0, 0, 2},   {0, 0, 0, 9, 0, 4},    {0, 0, 0, 0, 200, 0},  {0, 1, 1, 1, 1, 3},
+        {0, 99, 0, 0, 0, 49}, {50, 4, 0, 0, 0, 1},   {50, 3, 0, 0, 0, 1},   {50, 1, 0, 0, 0, 1},
+        {99, 99, 0, 0, 0, 1}, {100, 200, 0, 0, 0, 0}, {75, 40, 40, 40, 0, 15},
+    };
+    for (const Case& c : cases) {
+        CBuilding* b = PutBuilding(250, 250);
+        for (int k = 0; k < 4; ++k) b->armour[k] = static_cast<uint8_t>(c.armour);
+        const uint32_t damage = static_cast<uint32_t>(c.impact) | static_cast<uint32_t>(c.explosive) << 8 |
+                                static_cast<uint32_t>(c.energy) << 16 | static_cast<uint32_t>(c.toxin) << 24;
+        b->TakeDamage(damage, 0);
+        EXPECT_EQ(250 - b->health_curr, c.loss)
+            << c.armour << ": " << c.impact << " " << c.explosive << " " << c.energy << " " << c.toxin;
+        g_unitTable.ClearAll();
+    }
+}
+
+// A destroyed HQ costs its owner 300 on score and kill points, any other
+// building 50 (neither below 0); a killer of another, non-neutral player
+// gains as much.
+TEST_F(BuildingTest, DestructionPointsByKindOfBuilding)
+{
+    struct Case {
+        bool hq;
+        int ownerScore;
+        int killerOwner;
+        int ownerAfter, killerAfter;
+    } cases[] = {
+        {true, 1000, 2, 700, 1300}, {false, 1000, 2, 950, 1050}, {false, 30, 2, 0, 1050},
+        {true, 299, 2, 0, 1300},    {false, 1000, 1, 950, 950},  {false, 1000, 0, 950, -1},
+    };
+    for (const Case& c : cases) {
+        g_unitTable.ClearAll();
+        for (int p = 0; p < 3; ++p) {
+            g_playerTable[p].score = g_playerTable[p].kill_points = 1000;
+            g_playerTable[p].stats[2] = g_playerTable[p].stats[5] = 0;
+        }
+        g_playerTable[1].score = g_playerTable[1].kill_points = c.ownerScore;
+        CBuilding* b = c.hq ? PutHQ(10, 0, 1, 10, 10) : PutBuilding(100, 100);
+        PutWarrior(30, c.killerOwner, kTestShotgun, 20, 20);
+        PutWarrior(31, 1, kTestShotgun, 24, 20);   // the owner plays on
+        for (int k = 0; k < 4; ++k) b->armour[k] = 0;
+        b->health_curr = 1;
+        b->TakeDamage(5, 30);
+        ASSERT_EQ(b->health_curr, 0);
+        const bool scores = c.killerOwner != 0 && c.killerOwner != 1;
+        EXPECT_EQ(g_playerTable[1].score, c.ownerAfter) << c.hq << " " << c.ownerScore << " " << c.killerOwner;
+        EXPECT_EQ(g_playerTable[1].kill_points, c.ownerAfter);
+        if (scores) {
+            EXPECT_EQ(g_playerTable[c.killerOwner].score, c.killerAfter) << c.hq << " " << c.killerOwner;
+            EXPECT_EQ(g_playerTable[c.killerOwner].kill_points, c.killerAfter);
+            EXPECT_EQ(g_playerTable[c.killerOwner].stats[2], 1);
+        } else {
+            EXPECT_EQ(g_playerTable[1].stats[2], 0);   // nobody gains
+        }
+        EXPECT_EQ(g_playerTable[1].stats[5], 1);
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/seed_for_draws.h"
 #include "support/warrior_fixture.h"
 #include "units/unit_fixture.h"
 #include "shell/game_doc.h"
@@ -575,6 +576,314 @@ TEST_F(ComputerPlayerTest, ResupplySendsDamagedUnitsToTheNearestServiceBuilding)
     EXPECT_EQ(truck->aimedAt, truck->sentTo);
     EXPECT_LE(std::abs(truck->sentTo.x - wounded->pos.x), 9 * 32);
     EXPECT_LE(std::abs(truck->sentTo.y - wounded->pos.y), 9 * 32);
+}
+
+// ---- The orders' numbers at their boundaries ----------------------------------
+// Each case sets the generator so that the order's first draws come out as
+// listed; the credits and weights sit on either side of each boundary.
+
+// Attack: force = random 0..2 + credits / 7,500 - 1; the order goes on when
+// a random 0..19 is not above the weight; the design bought is
+// "Attack%02d" of a random 0..force.
+TEST_F(ComputerPlayerTest, AttackForceAndChanceAtTheirBoundaries)
+{
+    struct Case {
+        int credits, weight, forceDraw, chanceDraw;
+        const char* bought;   // nullptr: nothing
+    } cases[] = {
+        {0, 5, 2, 5, "Enforcer\\Attack01"},
+        {0, 5, 2, 6, nullptr},                      // above the weight: stop
+        {0, 0, 2, 0, nullptr},                      // weight 0: twice it is always reached
+        {0, 1, 2, 1, "Enforcer\\Attack01"},
+        {0, 1, 2, 2, nullptr},
+        {0, 9, 1, 0, nullptr},                      // force 0 buys nothing
+        {7499, 9, 1, 0, nullptr},
+        {7500, 9, 1, 0, "Enforcer\\Attack01"},
+        {7500, 9, 2, 0, "Enforcer\\Attack02"},
+        {14999, 9, 2, 0, "Enforcer\\Attack02"},
+        {15000, 9, 2, 0, "Enforcer\\Attack03"},
+        {75000, 9, 0, 0, "Enforcer\\Attack09"},
+    };
+    make = [](const std::string&) { return Soldier(); };
+    for (const Case& c : cases) {
+        g_unitTable.ClearAll();
+        purchases.clear();
+        PutBase(1, 1, 20, 20);
+        CPlayer& p = GetPlayer(1);
+        p.credits = c.credits;
+        p.committed = 0;
+        const int force = c.forceDraw + c.credits / 7500 - 1;
+        // The design number is drawn as high as it goes.
+        g_randomSeed = SeedForDraws({{3, c.forceDraw}, {20, c.chanceDraw}, {force + 1, force}});
+        p.AIAttack(c.weight, 1);
+        if (c.bought) {
+            ASSERT_FALSE(purchases.empty()) << c.credits << " " << c.weight;
+            EXPECT_EQ(purchases[0].name, c.bought) << c.credits << " " << c.weight;
+        } else {
+            EXPECT_TRUE(purchases.empty()) << c.credits << " " << c.weight << " " << Names().size();
+        }
+    }
+}
+
+// With no force to buy, a unit standing by joins the attack when a random
+// 0..19 is below the weight; the attack waits for twice the weight.
+TEST_F(ComputerPlayerTest, AttackRecruitsWithTheChanceOfTheWeightInTwenty)
+{
+    struct Case {
+        int weight, joinDraw;
+        bool joins;
+    } cases[] = {{5, 4, true}, {5, 5, false}, {1, 0, true}, {1, 1, false}, {9, 8, true}, {9, 9, false}};
+    for (const Case& c : cases) {
+        g_unitTable.ClearAll();
+        PutBase(1, 1, 20, 20);
+        CUnit* u = Put(5, Soldier(), 1, 10, 10);
+        GetPlayer(1).credits = 0;
+        g_randomSeed = SeedForDraws({{3, 0}, {20, 0}, {20, c.joinDraw}});
+        GetPlayer(1).AIAttack(c.weight, 1);
+        EXPECT_EQ(u->GetReaction(), c.joins ? REACT_REACT : REACT_NORMAL) << c.weight << " " << c.joinDraw;
+        EXPECT_EQ(GetPlayer(1).committed, c.joins ? 1 : 0);
+    }
+    // Committed units in reaction 3 count; at twice the weight with a target
+    // in sight the attack goes.
+    struct Go {
+        int weight, committedUnits;
+        bool goes;
+    } goes[] = {{2, 4, true}, {2, 3, false}, {3, 6, true}, {3, 5, false}};
+    make = [](const std::string&) -> CUnit* { return nullptr; };   // nothing to buy
+    for (const Go& c : goes) {
+        g_unitTable.ClearAll();
+        PutBase(1, 1, 6, 6);
+        PutBase(200, 2, 40, 40)->RevealTo(1);
+        std::vector<CUnit*> units;
+        for (int i = 0; i < c.committedUnits; ++i) {
+            units.push_back(Put(5 + i, Soldier(), 1, 10 + i, 10));
+            units.back()->SetReaction(REACT_REACT);
+        }
+        GetPlayer(1).credits = 0;
+        // The first order counts, the second sends them when enough are in.
+        g_randomSeed = SeedForDraws({{3, 2}, {20, 0}});
+        GetPlayer(1).AIAttack(c.weight, 1);
+        g_randomSeed = SeedForDraws({{3, 2}, {20, 0}});
+        GetPlayer(1).AIAttack(c.weight, 1);
+        EXPECT_EQ(units[0]->dest == (MapPoint{-2, 200}), c.goes) << c.weight << " " << c.committedUnits;
+    }
+}
+
+// Defend: force = random 0..2 + credits / 10,000 - 1; it buys when force is
+// above 0 and there are fewer than twice the weight of defenders.
+TEST_F(ComputerPlayerTest, DefendForceAndDefenderCountAtTheirBoundaries)
+{
+    struct Case {
+        int credits, forceDraw, weight, standing;
+        const char* bought;
+    } cases[] = {
+        {19999, 0, 5, 0, nullptr},
+        {20000, 0, 5, 0, "Enforcer\\Defend01"},
+        {0, 2, 5, 0, "Enforcer\\Defend01"},
+        {9999, 2, 5, 0, "Enforcer\\Defend01"},
+        {10000, 2, 5, 0, "Enforcer\\Defend02"},
+        {90000, 2, 5, 0, "Enforcer\\Defend10"},
+        {10000, 2, 3, 5, "Enforcer\\Defend02"},   // five of six defenders
+        {10000, 2, 3, 6, nullptr},
+    };
+    for (const Case& c : cases) {
+        g_unitTable.ClearAll();
+        purchases.clear();
+        PutBase(1, 1, 20, 20);
+        // The base building itself stands by (reaction 0) and counts.
+        for (int i = 1; i < c.standing; ++i) Put(30 + i, Soldier(), 1, 2 + i, 40);
+        GetPlayer(1).credits = c.credits;
+        const int force = c.forceDraw + c.credits / 10000 - 1;
+        g_randomSeed = SeedForDraws({{3, c.forceDraw}, {3, 0}, {std::max(force, 0) + 1, std::max(force, 0)}});
+        GetPlayer(1).AIDefend(c.weight, 1);
+        if (c.bought) {
+            ASSERT_FALSE(purchases.empty()) << c.credits << " " << c.standing;
+            EXPECT_EQ(purchases[0].name, c.bought) << c.credits << " " << c.standing;
+        } else {
+            EXPECT_TRUE(purchases.empty()) << c.credits << " " << c.standing;
+        }
+    }
+}
+
+// A bought guard takes a point (random 0..4 + 6) cells from the base toward
+// the map's centre, spread by (random 0..2 + 3) cells, when a random 0..2
+// is 1; else (random 0..3 + 8) cells around the base.
+TEST_F(ComputerPlayerTest, DefendGuardPointsLieAtTheirDistances)
+{
+    struct Case {
+        int toward;   // the 0..2 draw
+        int steps;    // the distance draw (0..4 toward, 0..3 around)
+        int spread;   // the 0..2 draw toward; unused around
+        int wantDx;   // cells from the base along x, the offset pointing along +x
+    } cases[] = {
+        {1, 0, 0, 6 + 3}, {1, 4, 0, 10 + 3}, {1, 0, 2, 6 + 5}, {1, 2, 1, 8 + 4},
+        {0, 0, 0, 8},     {2, 3, 0, 11},
+    };
+    make = [](const std::string&) { return Soldier(); };
+    for (const Case& c : cases) {
+        g_unitTable.ClearAll();
+        purchases.clear();
+        // The base on the row of the centre: the step toward it is along x.
+        PutBase(1, 1, 6, kMapCells / 2);
+        GetPlayer(1).credits = 0;
+        std::initializer_list<Draw> toward = {{3, 2}, {3, 0}, {2, 0}, {3, 1}, {5, c.steps}, {3, c.spread}, {0, 0}};
+        std::initializer_list<Draw> around = {{3, 2}, {3, 0}, {2, 0}, {3, c.toward}, {4, c.steps}, {0, 0}};
+        g_randomSeed = SeedForDraws(c.toward == 1 ? toward : around);
+        GetPlayer(1).AIDefend(5, 1);
+        ASSERT_EQ(purchases.size(), 1u);
+        CUnit* u = g_unitTable.GetSlot(purchases[0].id);
+        ASSERT_NE(u, nullptr);
+        MapPoint want{};
+        FindFreeCellNear(*u, GetPlayer(1).base_x + c.wantDx * kCellPixels, GetPlayer(1).base_y, &want);
+        EXPECT_EQ(u->dest, want) << c.toward << " " << c.steps << " " << c.spread;
+    }
+}
+
+// Economy: an idle mine truck searches its minerals within w + level + 10
+// cells, the base within w + level + 20, level being 10 + credits / -10,000;
+// the base search runs when a random 0..14 is not above t + level + w, with
+// t = (10 - minutes) / 5.
+TEST_F(ComputerPlayerTest, EconomySearchRadiiAndChanceAtTheirBoundaries)
+{
+    make = [](const std::string&) -> CUnit* { return Vehicle(kBuildingTruckModule); };
+    struct Truck {
+        int credits, weight, distance;
+        bool found;
+    } trucks[] = {
+        {10000, 3, 22, true}, {10000, 3, 23, false},   // level 9
+        {50000, 2, 17, true}, {50000, 2, 18, false},   // level 5
+        {89999, 1, 13, true}, {90000, 1, 12, true},    // level 2, then 1
+        {90000, 1, 13, false},
+    };
+    for (const Truck& c : trucks) {
+        g_unitTable.ClearAll();
+        LoadAsciiMap(OpenField(kMapCells, kMapCells));
+        PutBase(1, 1, 4, 40);
+        OrderedVehicle* truck = Put(5, Vehicle(kBuildingTruckModule), 1, 4, 4);
+        g_map.m_items[MapIndex(4 + c.distance, 4)] = 132;
+        GetPlayer(1).credits = c.credits;
+        g_randomSeed = SeedForDraws({{15, c.weight - 1}});
+        GetPlayer(1).AIBuildNanoMine(c.weight, 1);
+        EXPECT_EQ(truck->IsAttacking(), c.found) << c.credits << " " << c.distance;
+    }
+    // The order runs when a random 0..14 is below the weight.
+    for (int draw : {2, 3}) {
+        g_unitTable.ClearAll();
+        OrderedVehicle* truck = Put(5, Vehicle(kBuildingTruckModule), 1, 4, 4);
+        g_map.m_items[MapIndex(6, 4)] = 130;
+        GetPlayer(1).credits = 10000;
+        g_randomSeed = SeedForDraws({{15, draw}});
+        GetPlayer(1).AIBuildNanoMine(3, 1);
+        EXPECT_EQ(truck->IsAttacking(), draw < 3) << draw;
+    }
+    struct Base {
+        int credits, weight, minutes, distance, draw;
+        bool buys;
+    } bases[] = {
+        {80000, 1, 0, 23, 5, true},    // level 2, t 2: up to 5
+        {80000, 1, 0, 23, 6, false},
+        {80000, 1, 0, 24, 0, false},   // beyond w + level + 20
+        {80000, 1, 5, 23, 4, true},    // t 1
+        {80000, 1, 5, 23, 5, false},
+        {80000, 1, 14, 23, 3, true},   // t 0
+        {80000, 1, 14, 23, 4, false},
+        {80000, 1, 15, 23, 2, true},   // t -1
+        {80000, 1, 15, 23, 3, false},
+        {20000, 4, 0, 32, 14, true},   // level 8
+        {10000, 4, 0, 33, 0, true},    // level 9: 33 cells
+        {10000, 4, 0, 34, 0, false},
+        {9999, 4, 0, 30, 0, false},    // level 10: no base search
+    };
+    for (const Base& c : bases) {
+        g_unitTable.ClearAll();
+        purchases.clear();
+        LoadAsciiMap(OpenField(kMapCells, kMapCells));
+        PutBase(1, 1, 4, 4);
+        g_map.m_items[MapIndex(4 + c.distance, 4)] = 131;
+        GetPlayer(1).credits = c.credits;
+        g_gameDoc.startTime = 1000;
+        g_gameDoc.lastEvaluation = 1000 + c.minutes * 60000 + 59999;
+        g_randomSeed = SeedForDraws({{15, 0}, {15, c.draw}});
+        GetPlayer(1).AIBuildNanoMine(c.weight, 1);
+        EXPECT_EQ(Names(), c.buys ? std::vector<std::string>{"Mine"} : std::vector<std::string>{})
+            << c.credits << " " << c.minutes << " " << c.distance << " " << c.draw;
+    }
+}
+
+// Scouts: up to the weight, plus one each for a map higher or wider than 95
+// cells, are sent out; the budget for new scouts is credits / 15,000.
+TEST_F(ComputerPlayerTest, ScoutCountAndBudgetAtTheirBoundaries)
+{
+    struct Case {
+        int width, height, weight, sent;
+    } cases[] = {{48, 48, 2, 2}, {95, 95, 2, 2}, {96, 48, 2, 3}, {48, 96, 2, 3}, {96, 96, 2, 4}, {96, 96, 1, 3}};
+    g_gameDoc.flags = kDocShroud;
+    for (const Case& c : cases) {
+        g_unitTable.ClearAll();
+        LoadAsciiMap(OpenField(c.width, c.height));
+        PutBase(1, 1, 4, 4);
+        PutBase(200, 2, c.width - 6, c.height - 6);   // unseen: the goal
+        std::vector<CUnit*> scouts;
+        for (int i = 0; i < 6; ++i) {
+            scouts.push_back(Put(5 + i, Soldier(), 1, 8 + i, 8));
+            scouts.back()->SetReaction(REACT_SCOUT);
+        }
+        GetPlayer(1).credits = 0;
+        GetPlayer(1).AIScout(c.weight, 1);
+        int sent = 0;
+        for (CUnit* u : scouts) sent += u->dest.x >= 0 ? 1 : 0;
+        EXPECT_EQ(sent, c.sent) << c.width << "x" << c.height << " " << c.weight;
+    }
+    struct Buy {
+        int credits;
+        const char* bought;
+    } buys[] = {{14999, nullptr}, {15000, "Biker\\Scout01"}, {29999, "Biker\\Scout01"}, {30000, "Biker\\Scout02"},
+                {150000, "Biker\\Scout10"}};
+    LoadAsciiMap(OpenField(kMapCells, kMapCells));
+    for (const Buy& c : buys) {
+        g_unitTable.ClearAll();
+        purchases.clear();
+        PutBase(1, 2, 4, 4);
+        PutBase(200, 1, 40, 40);
+        GetPlayer(2).credits = c.credits;
+        const int budget = c.credits / 15000;
+        g_randomSeed = SeedForDraws({{budget + 1, budget}});
+        GetPlayer(2).AIScout(3, 2);
+        EXPECT_EQ(Names(), c.bought ? std::vector<std::string>{c.bought} : std::vector<std::string>{}) << c.credits;
+    }
+}
+
+// Resupply buys a service building with the chance w / 50 and sends its
+// truck (random 0..10) x 32 - 160 pixels from the unit on each axis.
+TEST_F(ComputerPlayerTest, ResupplyChanceAndTruckOffsetAtTheirBoundaries)
+{
+    make = [](const std::string&) -> CUnit* { return Vehicle(kBuildingTruckModule); };
+    struct Case {
+        int weight, chanceDraw, dx, dy;
+        bool buys;
+    } cases[] = {
+        {9, 8, 0, 10, true}, {9, 9, 0, 0, false}, {1, 0, 10, 0, true}, {1, 1, 5, 5, false}, {5, 4, 5, 5, true},
+    };
+    for (const Case& c : cases) {
+        g_unitTable.ClearAll();
+        purchases.clear();
+        PutBase(1, 1, 4, 4);
+        // The last id of the block, so that every start reaches it.
+        CUnit* wounded = Put(UnitTable::kSlots / 2, Armed(new CWarrior), 1, 24, 24);
+        wounded->health_curr = 1;
+        g_randomSeed = SeedForDraws({{UnitTable::kSlots / 2, 0}, {50, c.chanceDraw}, {11, c.dx}, {11, c.dy}});
+        GetPlayer(1).AIResupply(c.weight, 1);
+        if (!c.buys) {
+            EXPECT_TRUE(purchases.empty()) << c.weight << " " << c.chanceDraw;
+            continue;
+        }
+        ASSERT_EQ(Names(), std::vector<std::string>{"Field Hospital"});
+        auto* truck = dynamic_cast<OrderedVehicle*>(g_unitTable.GetSlot(purchases[0].id));
+        ASSERT_NE(truck, nullptr);
+        MapPoint want{};
+        FindFreeCellNear(*truck, wounded->pos.x + c.dx * 32 - 160, wounded->pos.y + c.dy * 32 - 160, &want);
+        EXPECT_EQ(truck->sentTo, want) << c.dx << " " << c.dy;
+    }
 }
 
 }  // namespace

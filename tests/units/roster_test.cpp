@@ -253,6 +253,10 @@ TEST_F(RosterTest, RankTitlesByScore)
         {15001, 4, "Fearsum"},     {30001, 5, "Inspired"},   {75001, 6, "Thunderous"},
         {125001, 7, "Master"},     {250001, 8, "Lord"},      {500000, 8, "Lord"},
         {500001, 9, "Unbelievable"}, {2000000000, 9, "Unbelievable"},
+        // Each threshold itself still belongs to the rank below.
+        {2000, 1, "Warrior"},      {5000, 2, "Tough"},       {15000, 3, "Nasty"},
+        {30000, 4, "Fearsum"},     {75000, 5, "Inspired"},   {125000, 6, "Thunderous"},
+        {250000, 7, "Master"},     {1000000, 9, "Unbelievable"},
     };
     for (const Case& c : cases) {
         CPlayer p;

@@ -186,6 +186,86 @@ TEST_F(ServiceBuildingTest, AHospitalHealsTheWoundedAndSendsTheHealthyOut)
     EXPECT_EQ(GetPlayer(1).credits, 85);
 }
 
+// A building's service step runs (and takes the time) once the scaled time
+// since the last one reaches its interval; the uplink has none.
+TEST_F(ServiceBuildingTest, EachServiceStepComesAtItsInterval)
+{
+    struct Case {
+        const char* className;
+        int before, at;   // ms: just short of the interval, just past it
+    } cases[] = {
+        {"CSupply", 790, 810},      {"CCabin", 940, 960},  {"CHospital", 890, 910},
+        {"CBunker", 890, 910},      {"CSensorArray", 890, 910}, {"CNanoMine", 90, 110},
+        {"CSpySatUplink", 5000, -1},
+    };
+    for (const Case& c : cases) {
+        g_unitTable.ClearAll();
+        CBuilding* b = PutService(c.className, 10, 1, 10, 10);
+        const int start = b->last_time;
+        b->Update(start + c.before);
+        EXPECT_EQ(b->last_time, start) << c.className;
+        if (c.at < 0) continue;
+        b->Update(start + c.at);
+        EXPECT_EQ(b->last_time, start + c.at) << c.className;
+    }
+    // The HQ serves once a second.
+    g_unitTable.ClearAll();
+    CBuilding* hq = Put([](const char*) { return CreateHQForTribe(1); }, "", 10, 1, 10, 10);
+    const int start = hq->last_time;
+    hq->Update(start + 990);
+    EXPECT_EQ(hq->last_time, start);
+    hq->Update(start + 1000);
+    EXPECT_EQ(hq->last_time, start + 1000);
+}
+
+// One service step on one occupant: what it gains and what the owner pays,
+// with the owner's credits at the service's threshold and one above it.
+TEST_F(ServiceBuildingTest, ServicePricesGainsAndThresholds)
+{
+    enum What { kPower, kHealth };
+    struct Case {
+        const char* building;   // a class name, or "HQ<tribe>"
+        int clan;
+        What what;
+        int credits;
+        int gain, creditsAfter;
+    } cases[] = {
+        {"CSupply", 2, kPower, 51, 100, 1},      {"CSupply", 2, kPower, 50, 0, 50},
+        {"CBunker", 2, kPower, 51, 100, 1},      {"CBunker", 2, kPower, 50, 0, 50},
+        {"CHospital", 2, kHealth, 16, 3, 1},     {"CHospital", 2, kHealth, 15, 0, 15},
+        {"HQ1", 2, kPower, 51, 100, 1},          {"HQ1", 2, kPower, 50, 0, 50},
+        {"HQ0", 2, kPower, 26, 50, 1},           {"HQ0", 2, kPower, 25, 0, 25},
+        {"HQ6", 2, kPower, 26, 50, 1},           {"HQ3", 2, kPower, 51, 100, 1},
+        {"HQ5", 2, kHealth, 11, 2, 1},           {"HQ5", 2, kHealth, 10, 0, 10},
+        {"HQ5", 4, kHealth, 100, 0, 100},        // the Amazons heal no Cyborg
+        {"HQ4", 4, kHealth, 11, 2, 1},           {"HQ4", 2, kHealth, 100, 0, 100},
+        {"HQ1", 2, kHealth, 100, 0, 100},        // the Enforcers heal nobody
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.building << " clan " << c.clan << " credits " << c.credits);
+        g_unitTable.ClearAll();
+        CBuilding* b = nullptr;
+        if (std::strncmp(c.building, "HQ", 2) == 0) {
+            const int tribe = c.building[2] - '0';
+            b = Put([tribe](const char*) { return CreateHQForTribe(tribe); }, "", 10, 1, 10, 10);
+        } else {
+            b = PutService(c.building, 10, 1, 10, 10);
+        }
+        CWarrior* w = PutWarrior(20, 1, kTestShotgun, 14, 10);
+        w->clan_id = static_cast<uint8_t>(c.clan);
+        ASSERT_EQ(b->Enter(20), 1);
+        w->power_max = 5000;
+        w->power = c.what == kPower ? 1000 : 5000;
+        w->health_curr = static_cast<uint8_t>(c.what == kHealth ? w->health_max - 20 : w->health_max);
+        const int powerBefore = w->power, healthBefore = w->health_curr;
+        GetPlayer(1).credits = c.credits;
+        g_randomSeed = 5;
+        Run(b, 1000);
+        EXPECT_EQ(c.what == kPower ? w->power - powerBefore : w->health_curr - healthBefore, c.gain);
+        EXPECT_EQ(GetPlayer(1).credits, c.creditsAfter);
+    }
+}
+
 TEST_F(ServiceBuildingTest, AMineCountsItsMineralsPaysThemOutAndIsTappedOut)
 {
     CBuilding* mine = PutService("CNanoMine", 10, 1, 10, 10);

@@ -649,6 +649,34 @@ TEST_F(UnitTest, SmallerDamageIsSubtractedAndRevealsTheAttacker)
     EXPECT_TRUE(hooks.battleEnds.empty());
 }
 
+// The four damage bytes are summed; a sum equal to the health kills, one
+// less leaves a single point.
+TEST_F(UnitTest, DamageEqualToHealthKills)
+{
+    struct Case {
+        int health;
+        uint32_t damage;
+        int left;
+    } cases[] = {
+        {10, 10, 0},            {10, 9, 1},           {10, 0x01020304u, 0},   // 4 + 3 + 2 + 1
+        {10, 0x00000207u, 1},   {1, 1, 0},            {1, 0x01000000u, 0},   // the toxin byte alone
+        {200, 0x64640000u, 0},  {200, 0x63640000u, 1}, {255, 0x3F404040u, 0},
+    };
+    LoadAsciiMap(kOpen8x6);
+    for (const Case& c : cases) {
+        PlaceTestUnit({.id = 1, .cell = {1, 1}, .player = 1});
+        TestUnit* victim = PlaceTestUnit({.id = 2, .cell = {3, 3}, .player = 2});
+        PlaceTestUnit({.id = 3, .cell = {5, 3}, .player = 2});   // keeps the battle going
+        victim->health_max = victim->health_curr = static_cast<uint8_t>(c.health);
+        g_randomSeed = 500;
+        victim->TakeDamage(c.damage, 1);
+        EXPECT_EQ(victim->health_curr, c.left) << c.health << " " << std::hex << c.damage;
+        // Only a kill takes the random step of the kill voice.
+        EXPECT_EQ(g_randomSeed, c.left == 0 ? NextSeed(500) : 500u) << c.health << " " << std::hex << c.damage;
+        g_unitTable.ClearAll();
+    }
+}
+
 TEST_F(UnitTest, AKillRunsTheDeathStepsOnce)
 {
     LoadAsciiMap(kOpen8x6);

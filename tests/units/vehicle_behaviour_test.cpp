@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/seed_for_draws.h"
 #include "support/vehicle_fixture.h"
 
 namespace {
@@ -171,6 +172,58 @@ TEST_F(VehicleBehaviourTest, PassengersLeaveAVehicleBelowAQuarterOfItsHealth)
         for (int i = 1; i <= 3; ++i) aboard += g_unitTable.GetSlot(i)->IsAboard() ? 1 : 0;
         EXPECT_EQ(aboard, c.aboardAfter);
         EXPECT_EQ(v->carry_counter, c.aboardAfter);
+        g_unitTable.ClearAll();
+    }
+}
+
+// One passenger leaves per hit once the health is below a quarter of the
+// maximum (integer quarter); at the quarter itself nobody does.
+TEST_F(VehicleBehaviourTest, PassengersLeaveOnlyBelowTheQuarter)
+{
+    for (int extra : {-1, 0, 1}) {
+        CVehicle* v = PutVehicle(20, 1, 10, 10);
+        for (uint8_t& r : v->resist) r = 0;
+        for (int i = 0; i < 2; ++i) ASSERT_EQ(v->LoadPassenger(PutWarrior(1 + i, 1, kTestShotgun, 2 + i, 3)->id), 1);
+        const int quarter = v->health_max / 4;
+        v->health_curr = static_cast<uint8_t>(quarter + extra + 10);
+        v->TakeDamage(10, 0);
+        ASSERT_EQ(v->health_curr, quarter + extra);
+        EXPECT_EQ(v->carry_counter, extra < 0 ? 1 : 2) << extra;
+        g_unitTable.ClearAll();
+    }
+}
+
+// A vehicle's death: 10 points from its owner to the killer's owner, then a
+// promotion of the killer when the roll of rand(rank + 26) is at least 25
+// and the killer can move: +50, +100 or +200 by its rank.
+TEST_F(VehicleBehaviourTest, KillerPromotionByRollRankAndMobility)
+{
+    struct Case {
+        uint32_t rankBefore;
+        int roll;
+        bool immobile;
+        int killerScore;
+        uint32_t rankAfter;
+    } cases[] = {
+        {0, 25, false, 1060, 0x800},       {0, 24, false, 1010, 0},
+        {0x800, 25, false, 1110, 0x1000},  {0x1000, 25, false, 1210, 0x1800},
+        {0, 25, true, 1010, 0},            {0x800, 25, true, 1010, 0x800},
+    };
+    for (const Case& c : cases) {
+        CVehicle* v = PutVehicle(20, 1, 10, 10);
+        CWarrior* killer = PutWarrior(3, 2, kTestShotgun, 5, 5);
+        killer->flags = (killer->flags & ~UNIT_RANK_MASK) | c.rankBefore;
+        if (c.immobile) killer->move_mode = MOVE_NONE;
+        for (int p = 1; p <= 2; ++p) g_playerTable[p].score = g_playerTable[p].kill_points = 1000;
+        v->health_curr = 1;
+        // The kill voice's step, then the roll; the owner is at rank 0.
+        g_randomSeed = SeedForDraws({{1, 0}, {26, c.roll}});
+        v->TakeDamage(200, killer->id);
+        ASSERT_EQ(v->health_curr, 0);
+        EXPECT_EQ(g_playerTable[1].score, 990);
+        EXPECT_EQ(g_playerTable[2].score, c.killerScore) << std::hex << c.rankBefore << std::dec << " " << c.roll;
+        EXPECT_EQ(g_playerTable[2].kill_points, c.killerScore);
+        EXPECT_EQ(killer->flags & UNIT_RANK_MASK, c.rankAfter);
         g_unitTable.ClearAll();
     }
 }

@@ -19,6 +19,7 @@
 #include "engine/archive.h"
 #include "modules/module_catalog.h"
 #include "support/archive_bytes.h"
+#include "support/seed_for_draws.h"
 #include "support/vehicle_fixture.h"
 #include "units/building.h"
 #include "units/headquarters.h"
@@ -343,6 +344,96 @@ TEST_F(VehicleUpdateTest, APursuerStopsInReachAndFires)
     });
     EXPECT_TRUE(fired);
     EXPECT_GT(v->pos.x, before + 8 * kCellPixels);
+}
+
+// The reach to a target unit is (weapon range + its footprint, at least 16)
+// squared against the pixel distance: inside it the vehicle fires where it
+// stands, outside it drives closer first.
+TEST_F(VehicleUpdateTest, ReachAddsTheTargetsFootprintAtLeastSixteen)
+{
+    struct Case {
+        int footprint, distance;
+        bool firesStanding;
+    } cases[] = {{0, 336, true}, {0, 337, false}, {15, 336, true}, {15, 337, false},
+                 {20, 340, true}, {20, 341, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "footprint " << c.footprint << " at " << c.distance);
+        LoadAsciiMap(OpenField(30, 10));
+        services->launchesEx.clear();
+        CVehicle* v = PutArmed(20, 1, kSedan, kMgTurret, 3, 5);
+        v->SetHeading(0);
+        for (int t = 0; t < 1000; t += 20) {   // settles on its place first
+            SetClock(s_clock + 20);
+            v->Update(s_clock);
+        }
+        CWarrior* w = AttackOrderOn(v, 14, 5);
+        w->footprint = static_cast<uint8_t>(c.footprint);
+        w->pos = MapPoint{v->pos.x + c.distance, v->pos.y};
+        w->cell = MapPoint{w->pos.x / kCellPixels, w->pos.y / kCellPixels};
+        v->SetHeading(0);   // hull and turret point at it already
+        const MapPoint start = v->pos;
+        MapPoint firedAt{-1, 0};
+        // Only the vehicle runs: the warrior stays on its point.
+        for (int t = 0; t < 5000 && services->launchesEx.empty(); t += 20) {
+            SetClock(s_clock + 20);
+            v->Update(s_clock);
+            if (!services->launchesEx.empty()) firedAt = v->pos;
+        }
+        ASSERT_GE(firedAt.x, 0) << "never fired";
+        EXPECT_EQ(Same(firedAt, start), c.firesStanding) << firedAt.x;
+        g_unitTable.ClearAll();
+    }
+}
+
+// A standing vehicle's slice re-registers it on the grid when rand(50) is
+// 1; a move without a plan waits rand(8) x 50 ms.
+TEST_F(VehicleUpdateTest, StandingCheckAndStartDelayDraws)
+{
+    for (int draw : {0, 1, 2, 49}) {
+        LoadAsciiMap(OpenField(20, 10));
+        CVehicle* v = PutVehicle(20, 1, kSedan, 5, 5);
+        const MapPoint c = v->cell;
+        g_map.m_groundUnits[MapIndex(c.x, c.y)] = 0;
+        g_randomSeed = SeedForDraws({{50, draw}});
+        SetClock(s_clock + 20);
+        v->Update(s_clock);
+        EXPECT_EQ(g_map.GetGroundUnit(c.x, c.y) == 20, draw == 1) << draw;
+        g_unitTable.ClearAll();
+    }
+    for (int draw : {0, 1, 7}) {
+        LoadAsciiMap(OpenField(20, 10));
+        CVehicle* v = PutVehicle(20, 1, kSedan, 5, 5);
+        const int before = v->last_time;
+        g_randomSeed = SeedForDraws({{8, draw}});
+        v->SetDest(12 * kCellPixels, 5 * kCellPixels, 0);
+        EXPECT_EQ(v->last_time, before + draw * 50) << draw;
+        g_unitTable.ClearAll();
+    }
+}
+
+// A vehicle asks its slots from the last to the first; the first that fires
+// ends the call.
+TEST_F(VehicleUpdateTest, TheLastSlotFiresFirst)
+{
+    LoadAsciiMap(OpenField(20, 10));
+    CVehicle* v = PutArmed(20, 1, kSedan, kMgTurret, 3, 5);
+    AttackOrderOn(v, 8, 5);
+    Run(s_clock + 3000, [&](int) { return services->launchesEx.empty(); });
+    ASSERT_FALSE(services->launchesEx.empty());   // armed and firing
+    int gun = -1;
+    for (int i = 0; i < kModuleSlots; ++i)
+        if (v->modules[i].id == kMgTurret) gun = i;
+    ASSERT_GE(gun, 0);
+    ASSERT_LT(gun, kModuleSlots - 1);
+    v->modules[gun].time = 0;
+    v->modules[kModuleSlots - 1] = v->modules[gun];
+    const int before = 0;
+    ASSERT_EQ(v->FireModules(1), 1);
+    EXPECT_EQ(v->modules[gun].time, before);
+    EXPECT_NE(v->modules[kModuleSlots - 1].time, before);
+    // The last one reloading, the earlier one fires.
+    ASSERT_EQ(v->FireModules(1), 1);
+    EXPECT_NE(v->modules[gun].time, before);
 }
 
 TEST_F(VehicleUpdateTest, OnlyGunsReachingTheFlightLevelKeepAnAirborneTarget)

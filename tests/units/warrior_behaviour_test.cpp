@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "battlefield/effect.h"
+#include "support/seed_for_draws.h"
 #include "support/warrior_fixture.h"
 #include "units/player.h"
 #include "units/warrior.h"
@@ -397,6 +398,93 @@ TEST_F(WarriorBehaviourTest, DuelToTheDeath)
     EXPECT_EQ(g_playerTable[1].stats[4], 1);
     EXPECT_EQ(CellsHolding(5).size(), 0u);
     g_effectList.Reset();
+}
+
+// A standing warrior's slice draws twice: r of the standing check (r x 20
+// >> 20 equal to 1 re-registers it on its cell) and rand(50) of the
+// look-around (2 turns the heading by 4).
+TEST_F(WarriorBehaviourTest, AStandingSliceDrawsTheCheckThenTheLookAround)
+{
+    struct Case {
+        int check, look;
+        bool reRegistered, turned;
+    } cases[] = {{1, 0, true, false}, {0, 2, false, true}, {2, 2, false, true},
+                 {1, 2, true, true},  {19, 1, false, false}, {0, 3, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.check << " " << c.look);
+        g_unitTable.ClearAll();
+        CWarrior* w = PutWarrior(20, 1, kTestShotgun, 5, 5);
+        w->heading = 10;
+        const MapPoint c0 = w->cell;
+        g_map.m_groundUnits[MapIndex(c0.x, c0.y)] = 0;   // lost from its cell
+        g_randomSeed = SeedForDraws({{20, c.check}, {50, c.look}});
+        const uint32_t start = g_randomSeed;
+        SetClock(s_clock + 20);
+        w->Update(s_clock);
+        EXPECT_EQ(g_map.GetGroundUnit(c0.x, c0.y) == 20, c.reRegistered);
+        EXPECT_EQ(w->heading, c.turned ? 14 : 10);
+        EXPECT_EQ(g_randomSeed, RandomSuccessor(RandomSuccessor(start)));   // two draws, no more
+    }
+}
+
+// A move without a plan waits rand(8) x 50 ms before it starts.
+TEST_F(WarriorBehaviourTest, AnUnplannedMoveWaitsItsStartDelay)
+{
+    for (int draw : {0, 1, 7}) {
+        g_unitTable.ClearAll();
+        CWarrior* w = PutWarrior(20, 1, kTestShotgun, 5, 5);
+        const int before = w->last_time;
+        g_randomSeed = SeedForDraws({{8, draw}});
+        w->SetDest(12 * kCellPixels, 5 * kCellPixels, 0);
+        EXPECT_EQ(w->last_time, before + draw * 50) << draw;
+    }
+}
+
+// The draws of a short scripted fight, step by step: a shotgun duel in
+// which every standing check, look-around, shot spread, damage and kill
+// takes its draws in a fixed order.  Any draw added, dropped or moved shows
+// as a changed count in some step.
+TEST_F(WarriorBehaviourTest, TheDrawsOfAShortFightFollowAFixedTrace)
+{
+    class EffectServices : public WarriorServices {
+    public:
+        int LaunchEffect(const EffectLaunch& e) override { return ModuleServices::LaunchEffect(e); }
+        int LaunchEffectEx(const EffectLaunchEx& e) override { return ModuleServices::LaunchEffectEx(e); }
+    };
+    auto fake = std::make_unique<EffectServices>();
+    services = fake.get();
+    services->clock = s_clock;
+    SetModuleServices(std::move(fake));
+    g_effectList.Reset();
+    g_playerTable[1].score = g_playerTable[2].score = 100;
+    g_randomSeed = 4242;
+    CWarrior* a = PutWarrior(5, 1, kTestShotgun, 3, 3);
+    CWarrior* b = PutWarrior(9, 2, kTestShotgun, 6, 3);
+    uint32_t lastSeed = g_randomSeed;
+    a->RevealTo(2);
+    b->RevealTo(1);
+    a->SetAttacking(1);
+    a->SetTarget(-2, 9);
+    // Draws per 20 ms step until the fight is over: the steps that draw
+    // other than 2, as "step:draws" (more than 9 as '+').
+    std::string trace;
+    int step = 0, after = -1;
+    Run(s_clock + 60000, [&](int) {
+        uint32_t x = lastSeed;
+        int n = 0;
+        while (x != g_randomSeed && n < 10) {
+            x = RandomSuccessor(x);
+            ++n;
+        }
+        if (n != 2) trace += std::to_string(step) + ":" + (n < 10 ? static_cast<char>('0' + n) : '+') + " ";
+        lastSeed = g_randomSeed;
+        ++step;
+        if (after < 0 && (!g_unitTable.GetSlot(5) || !g_unitTable.GetSlot(9))) after = 10;
+        return after < 0 || --after > 0;
+    }, true);
+    EXPECT_EQ(trace,
+              "0:5 1:3 2:3 3:3 4:3 5:3 6:3 7:3 8:3 9:3 10:3 11:3 12:3 13:3 14:3 15:4 51:4 66:4 102:4 117:4 "
+              "153:4 168:4 204:4 219:3 ");
 }
 
 }  // namespace
