@@ -1,6 +1,6 @@
 // Drawing speed of the 16-bit drawing context, one primitive per call, and
-// of presenting a whole 640x480 frame (texture upload plus scaling to a
-// window twice the size), each beside memcpy of the same number of bytes,
+// of presenting a whole 640x480 frame (the window's pixels sent to a window
+// twice the size), each beside memcpy of the same number of bytes,
 // measured in the same run.
 //
 // Primitives come from fixed tables of random shapes that reach past a clip
@@ -299,9 +299,8 @@ Window& TheWindow()
     return w;
 }
 
-// Presenting one full frame: the primary surface is uploaded into the
-// streaming texture and drawn scaled into the window, `scale` times
-// 640x480.
+// Presenting one full frame: the window's pixels, the picture scaled to
+// `scale` times 640x480, sent to the window whole.
 void BM_PresentFrame(benchmark::State& state)
 {
     const int scale = static_cast<int>(state.range(0));
@@ -321,12 +320,9 @@ void BM_PresentFrame(benchmark::State& state)
     SetCounters(state, start, static_cast<double>(kWidth) * kHeight, copyNs);
 
     int outW = 0, outH = 0;
-    auto* window = static_cast<SDL_Window*>(display->NativeWindow());
-    if (SDL_Renderer* renderer = SDL_GetRenderer(window)) SDL_GetRendererOutputSize(renderer, &outW, &outH);
-    SDL_RendererInfo info{};
-    if (SDL_Renderer* renderer = SDL_GetRenderer(window)) SDL_GetRendererInfo(renderer, &info);
-    state.SetLabel(std::string(SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "?") + "/" +
-                   (info.name ? info.name : "?") + " " + std::to_string(outW) + "x" + std::to_string(outH));
+    SDL_GetWindowSizeInPixels(static_cast<SDL_Window*>(display->NativeWindow()), &outW, &outH);
+    state.SetLabel(std::string(SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "?") + " " +
+                   std::to_string(outW) + "x" + std::to_string(outH));
 }
 
 void BM_MemcpyFrame(benchmark::State& state)

@@ -1,19 +1,20 @@
 // The frame loop on the headless display: one idle pass of an empty battle
-// (a 20 ms step, a render and the present of its dirty cells), and the
-// dirty-cell present alone with every cell and with one cell in ten dirty,
-// beside memcpy of one 640 x 480 16-bit frame, all measured in the same run.
+// (a 20 ms step, a render and the present of its dirty cells), one busy
+// frame (255 warriors moving and turning and 300 effects in flight over the
+// whole view, drawn and presented), and the dirty-cell present alone with
+// every cell and with one cell in ten dirty, beside memcpy of one 640 x 480
+// 16-bit frame, all measured in the same run.
 //
 // Counter "of_memcpy" = the time of one operation divided by the time of
 // memcpy of a whole frame (1.0: as costly as copying the frame once).
 // Goals: a full dirty present within 2 frame copies, a 10% present within
 // 0.5, an idle pass of an empty battle within 1.
 //
-// The SDL presentation (software renderer on SDL's off-screen driver, at
-// scale 1 and 2): one frame in which one cell in ten changed, uploaded
-// and drawn to the window, beside the same with every cell changed.
-// Counter "of_draw" = its time divided by the time of the idle pass above
-// (drawing the battle's frame): what showing a frame costs against
-// drawing it.
+// The SDL presentation (SDL's off-screen driver, at scale 1 and 2): one
+// frame in which one cell in ten changed, scaled and converted into the
+// window's pixels and sent to it, beside the same with every cell changed.
+// Counter "of_draw" = its time divided by the time of drawing the busy
+// frame above: what showing a frame costs against drawing it.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
@@ -24,10 +25,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "battlefield/effect.h"
 #include "battlefield/map.h"
+#include "bench/bench_scene.h"
 #include "bench/bench_util.h"
 #include "platform/clock.h"
 #include "platform/display.h"
@@ -84,11 +88,10 @@ struct EmptyBattle : FrameServices {
     void ShowMouseCursor(bool) override {}
 };
 
-// Calls `use` with one idle pass of an empty battle (a 20 ms step, a render
-// and the present of its dirty cells on the headless display) as a
-// callable; false when the display cannot open.
+// A main frame on the headless display in a running battle, handed to
+// `use`; false when the display cannot open.
 template <typename Use>
-bool WithEmptyBattle(Use use)
+bool WithBattleFrame(Use use)
 {
     plat::UseManualClock(0x10000);
     SetUpBattlefield();
@@ -102,12 +105,7 @@ bool WithEmptyBattle(Use use)
     if (opened) {
         frame->ResetGameClock();
         frame->SetGameRunning(1);
-        plat::Display* display = frame->GetDisplay();
-        use([&] {
-            plat::AdvanceManualClock(21);
-            frame->TickBattle();
-            display->Present();
-        });
+        use(*frame);
     }
     frame.reset();
     g_map.m_width = g_map.m_height = 0;
@@ -115,19 +113,107 @@ bool WithEmptyBattle(Use use)
     return opened;
 }
 
-// The mean time of one idle pass of an empty battle over warm runs.
+// Calls `use` with one idle pass of an empty battle (a 20 ms step, a render
+// and the present of its dirty cells on the headless display) as a
+// callable; false when the display cannot open.
+template <typename Use>
+bool WithEmptyBattle(Use use)
+{
+    return WithBattleFrame([&](CMainFrame& frame) {
+        plat::Display* display = frame.GetDisplay();
+        use([&] {
+            plat::AdvanceManualClock(21);
+            frame.TickBattle();
+            display->Present();
+        });
+    });
+}
+
+int g_effectNow = 1000;
+EffectClock BusyEffectClock() { return EffectClock{g_effectNow, 0.001f}; }
+
+// Calls `use` with two callables for a busy frame: `move` (every warrior
+// a pixel on and a turn further, the effects a 20 ms step on, launched
+// again when they have flown off) and `draw` (the frame drawn and its cells
+// presented on the headless display).  Units and effects cover every cell
+// of the view, so all of it is drawn.  False when the display cannot open.
+template <typename Use>
+bool WithBusyBattle(Use use)
+{
+    constexpr int kWarriors = 255, kEffectPairs = 150, kRelaunchPasses = 150;
+    return WithBattleFrame([&](CMainFrame& frame) {
+        g_map.m_width = g_map.m_height = 64;
+        g_map.m_scrollX = g_map.m_scrollY = 20;
+        std::mt19937 rng(7);
+        bench::RandomTerrain(rng, 60);
+        g_unitTable.ClearAll();
+        bench::PlaceWarriors(kWarriors);
+        SetEffectClockProvider(&BusyEffectClock);
+        bench::LaunchEffects(kEffectPairs, &g_effectNow);
+        plat::Display* display = frame.GetDisplay();
+        int pass = 0;
+        auto move = [&] {
+            const int dx = (pass & 16) ? -1 : 1;
+            for (int id = 1; id <= kWarriors; ++id)
+                if (auto* u = static_cast<CWarrior*>(g_unitTable.GetUnit(id))) {
+                    u->SetPos(u->pos.x + dx, u->pos.y);
+                    u->heading = static_cast<uint8_t>(u->heading + 32);
+                }
+            if (++pass % kRelaunchPasses == 0)
+                bench::LaunchEffects(kEffectPairs, &g_effectNow);
+            g_effectNow += 20;
+            g_effectList.UpdateAll(g_effectNow);
+            g_map.SetCellFlags(CELL_REDRAW_BOTH);
+        };
+        auto draw = [&] {
+            frame.RenderFrame(nullptr);
+            display->Present();
+        };
+        use(move, draw);
+        g_effectList.Reset();
+        SetEffectClockProvider(nullptr);
+        g_unitTable.ClearAll();
+        SetUnitDrawContextProvider(nullptr);
+    });
+}
+
+// The mean seconds of `draw` over the state's iterations, each after a
+// `move` that is not timed.
+template <typename Move, typename Draw>
+double MeanDrawSeconds(benchmark::State& state, Move& move, Draw& draw)
+{
+    double total = 0;
+    int64_t n = 0;
+    for (auto _ : state) {
+        move();
+        const auto t0 = std::chrono::steady_clock::now();
+        draw();
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        ++n;
+    }
+    return total / static_cast<double>(std::max<int64_t>(n, 1));
+}
+
+// The mean time of drawing one busy frame over warm runs.
 double DrawSeconds()
 {
     static const double seconds = [] {
-        double mean = 0;
-        WithEmptyBattle([&](auto pass) {
-            constexpr int kRuns = 2000;
-            for (int i = 0; i < kRuns / 10; ++i) pass();
-            const auto t0 = std::chrono::steady_clock::now();
-            for (int i = 0; i < kRuns; ++i) pass();
-            mean = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / kRuns;
+        double total = 0;
+        WithBusyBattle([&](auto& move, auto& draw) {
+            constexpr int kRuns = 1000;
+            for (int i = 0; i < kRuns / 10; ++i) {
+                move();
+                draw();
+            }
+            for (int i = 0; i < kRuns; ++i) {
+                move();
+                const auto t0 = std::chrono::steady_clock::now();
+                draw();
+                total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            }
+            total /= kRuns;
         });
-        return mean;
+        return total;
     }();
     return seconds;
 }
@@ -137,7 +223,6 @@ void BM_SdlPresent(benchmark::State& state)
 {
     const double draw = DrawSeconds();
     ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    ::setenv("SDL_RENDER_DRIVER", "software", 1);
     plat::DisplayOptions options;
     options.backend = plat::DisplayBackend::Sdl;
     std::string error;
@@ -180,6 +265,14 @@ void BM_IdlePassEmptyBattle(benchmark::State& state)
     if (!WithEmptyBattle([&](auto pass) { Measure(state, pass); })) state.SkipWithError("no display");
 }
 
+void BM_BusyFrame(benchmark::State& state)
+{
+    const bool opened = WithBusyBattle([&](auto& move, auto& draw) {
+        state.counters["of_memcpy"] = MeanDrawSeconds(state, move, draw) / MemcpySeconds();
+    });
+    if (!opened) state.SkipWithError("no display");
+}
+
 // Every cell (range 100) or one in ten (range 10) stays dirty: it carries the
 // other frame's bit, which the present leaves set.
 void BM_DirtyCellPresent(benchmark::State& state)
@@ -216,5 +309,6 @@ void BM_DirtyCellPresent(benchmark::State& state)
 
 BENCHMARK(BM_Memcpy);
 BENCHMARK(BM_IdlePassEmptyBattle);
+BENCHMARK(BM_BusyFrame);
 BENCHMARK(BM_DirtyCellPresent)->Arg(100)->Arg(10);
 BENCHMARK(BM_SdlPresent)->Args({1, 10})->Args({1, 100})->Args({2, 10})->Args({2, 100});

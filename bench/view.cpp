@@ -16,6 +16,7 @@
 
 #include "battlefield/terrain_set.h"
 #include "battlefield/view.h"
+#include "bench/bench_scene.h"
 #include "bench/bench_util.h"
 #include "engine/draw16.h"
 #include "engine/anim_pix.h"
@@ -39,15 +40,6 @@ MapDrawContext BenchContext()
     MapDrawContext c;
     c.shroudOn = c.fogOn = g_gradients;
     return c;
-}
-
-CPix RandomPix(std::mt19937& rng, int n)
-{
-    std::vector<uint8_t> px(32 * 32);
-    for (uint8_t& p : px) p = uint8_t(rng() % n);
-    CPix pix;
-    pix.Create(32, 32, px.data(), 32, nullptr, PIX_RAW);
-    return pix;
 }
 
 // A gradient like the set's own: set near the hidden corners of n (bit 1
@@ -77,21 +69,10 @@ void Setup()
     done = true;
     BuildPixelTables(nullptr, 0xF800, 0x07E0, 0x001F);
     std::mt19937 rng(7);
-    TerrainSet& ts = g_terrainSet;
-    for (int i = 0; i < 256; ++i) ts.m_tilePal.SetEntry(i, int(rng() % 256), int(rng() % 256), int(rng() % 256));
-    ts.m_itemPal = ts.m_tilePal;
-    ts.MakeShades();
-    ts.RebuildColours();
-    for (int c = 1; c <= kTiles; ++c) {
-        ts.m_tiles[c].m_pix = RandomPix(rng, 256);
-        ts.m_tiles[c].SetColourRgb(rng() & 0xFFFFFF);
-    }
-    for (int n = 0; n < kTerrainGradientCount; ++n) ts.m_gradients[n] = GradientPix(n);
-
     g_map.ClearPlanes();
     g_map.m_width = g_map.m_height = kMapMaxCells;
-    for (int x = 0; x < kMapMaxCells; ++x)
-        for (int y = 0; y < kMapMaxCells; ++y) g_map.m_tiles[MapIndex(x, y)] = uint16_t(1 + rng() % kTiles);
+    bench::RandomTerrain(rng, kTiles);
+    for (int n = 0; n < kTerrainGradientCount; ++n) g_terrainSet.m_gradients[n] = GradientPix(n);
     g_map.SetViewRect(MapRect{0, 0, kScreenW - 1, kScreenH - 1});
     g_map.SetMinimapRect(MapRect{kScreenW - 128, kScreenH - 128, kScreenW - 1, kScreenH - 1});
     g_map.ScrollTo(40, 50);
@@ -142,67 +123,10 @@ void BM_Minimap(benchmark::State& state)
     }
 }
 
-// A 24 x 32 figure in 8 directions, magenta parts for the owner's colour.
-CAnimPix& UnitArt()
-{
-    static CAnimPix anim;
-    static CPal pal;
-    if (anim.FrameCount() > 0) return anim;
-    for (int i = 0; i < 256; ++i) pal.SetEntry(i, i, 255 - i, (i * 7) & 255);
-    pal.SetEntry(0, 0, 0, 0);
-    pal.SetEntry(200, 255, 0, 255);
-    anim.SetPalette(&pal, false);
-    anim.SetLayout(0, 8, 8, 1, 100);
-    for (int d = 0; d < 8; ++d) {
-        std::vector<uint8_t> px(24 * 32, 0);
-        for (int y = 2; y < 30; ++y)
-            for (int x = 12 - y / 4; x < 12 + y / 4; ++x) px[y * 24 + x] = uint8_t(y % 3 == 0 ? 200 : 20 + d * 10 + x);
-        CPix pix;
-        pix.Create(24, 32, px.data(), 24, nullptr, PIX_RLE);
-        pix.m_hotX = 12;
-        pix.m_hotY = 24;
-        anim.Frames().push_back(std::move(pix));
-    }
-    return anim;
-}
-
-plat::Font* g_labelFont = nullptr;
-
-UnitDrawContext UnitsContext()
-{
-    UnitDrawContext c;
-    c.localPlayer = 1;
-    c.battle = true;
-    c.labelFont = g_labelFont;
-    return c;
-}
-
-// 255 selected warriors of player 1 on the cells of the view, row by row.
-void PlaceUnits()
-{
-    SetDefaultPlayerColours();
-    SetUnitDrawContextProvider(&UnitsContext);
-    if (!g_labelFont) g_labelFont = plat::CreateFont(-10, 0, plat::FW_NORMAL, false, false, false, "Small Fonts");
-    for (int i = 0; i < 255; ++i) {
-        auto* w = new CWarrior;
-        w->player_id = 1;
-        w->health_max = 100;
-        w->health_curr = static_cast<uint8_t>(1 + i % 100);
-        w->flags = UNIT_SELECTED | (uint32_t(i % 4) << 11);
-        w->group = static_cast<uint8_t>(i % 10);
-        w->reaction_mode = static_cast<uint8_t>(i % 5);
-        w->weapon_range = 96;
-        w->heading = static_cast<uint8_t>(i * 32);
-        w->SetArt(&UnitArt());
-        g_unitTable.PutUnitAt(i + 1, w);
-        w->SetPos((g_map.m_scrollX + i % 20) * kCellPixels + 16, (g_map.m_scrollY + i / 20) * kCellPixels + 16);
-    }
-}
-
 void BM_Units(benchmark::State& state)
 {
     Setup();
-    PlaceUnits();
+    bench::PlaceWarriors(255);
     std::mt19937 rng(11);
     for (auto _ : state) {
         MarkView(100, rng);

@@ -4,10 +4,11 @@
 // off-screen surfaces) that it locks, copies between (Blt) and flips.  The
 // answers mirror what a video driver gives: a surface can be lost (it must
 // be restored and redrawn) or still busy.  Two backends:
-//   - SDL2: one window; the primary surface is presented through a streaming
-//     texture that fills whatever window the system gives: scaled by whole
+//   - SDL2: one window; the primary surface is drawn into the window's own
+//     pixels, filling whatever window the system gives: scaled by whole
 //     multiples with black bars, or scaled down to fit a window smaller than
-//     the picture.  Only the changed 32-pixel cells are uploaded.  Pointer
+//     the picture.  Only the 32-pixel cells whose pixels changed are drawn
+//     and sent to the window.  Pointer
 //     positions are mapped back through the same scaling (WindowToPicture).
 //     Full screen uses the desktop's mode; windowed mode is a window.
 //   - headless: surfaces in memory only, 5-6-5 or 5-5-5 on request, lost

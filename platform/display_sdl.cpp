@@ -1,10 +1,11 @@
-// The SDL2 display: one window, the primary surface shown through a
-// streaming RGB565 texture that fills the window's output: scaled by whole
-// multiples with black bars when the window is at least the picture's size,
-// scaled down to fit when it is smaller.  The scaling is computed here from
-// the renderer's real output size at every present (not through SDL's
-// logical size, which would keep a too small window cropped), and pointer
-// positions are mapped back through the same numbers.
+// The SDL2 display: one window, the primary surface drawn into the
+// window's own surface: scaled by whole multiples with black bars when the
+// window is at least the picture's size, scaled down to fit when it is
+// smaller.  Only the 32-pixel cells whose pixels changed since they were
+// last shown are scaled, converted and sent to the window, so a frame in
+// which little changed costs little to show.  The scaling is computed here
+// from the window's real size in pixels, and pointer positions are mapped
+// back through the same numbers.
 #include <SDL.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/display.h"
@@ -29,10 +31,7 @@ public:
 
     ~SdlDisplay() override
     {
-        if (m_watching) SDL_DelEventWatch(&SdlDisplay::WatchResets, this);
-        if (m_bandTexture) SDL_DestroyTexture(m_bandTexture);
-        if (m_texture) SDL_DestroyTexture(m_texture);
-        if (m_renderer) SDL_DestroyRenderer(m_renderer);
+        if (m_watching) SDL_DelEventWatch(&SdlDisplay::WatchWindow, this);
         if (m_window) SDL_DestroyWindow(m_window);
         if (m_videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
@@ -70,25 +69,18 @@ public:
         }
         m_window = SDL_CreateWindow(m_options.title.c_str(), x, y, w, h, flags);
         if (!m_window) return Fail(error, "SDL window");
-        m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_ACCELERATED);
-        if (!m_renderer) m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
-        if (!m_renderer) return Fail(error, "SDL renderer");
-        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-        m_texture = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING,
-                                      kScreenWidth, kScreenHeight);
-        if (!m_texture) return Fail(error, "SDL texture");
-        if (m_options.topBand > 0) {
-            CreateBand();
-            m_bandTexture = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING,
-                                              kScreenWidth, m_options.topBand);
-            if (!m_bandTexture) return Fail(error, "SDL texture");
-        }
-        SDL_AddEventWatch(&SdlDisplay::WatchResets, this);
+        if (m_options.topBand > 0) CreateBand();
+        SDL_AddEventWatch(&SdlDisplay::WatchWindow, this);
         m_watching = true;
+        // The window's own pixels, sent to it in changed parts: not a
+        // texture that every update draws whole through a renderer (on a
+        // software OpenGL that costs more than all the game's drawing).
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         // A black first frame until the game draws.
-        SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
-        SDL_RenderClear(m_renderer);
-        SDL_RenderPresent(m_renderer);
+        SDL_Surface* out = SDL_GetWindowSurface(m_window);
+        if (!out) return Fail(error, "SDL window surface");
+        SDL_FillRect(out, nullptr, SDL_MapRGB(out->format, 0, 0, 0));
+        SDL_UpdateWindowSurface(m_window);
         return true;
     }
 
@@ -98,36 +90,41 @@ public:
 
     void PresentNow() override
     {
-        Render();
-        SDL_RenderPresent(m_renderer);
+        Show(true);
         ++m_presentCount;
     }
 
     // Drawing that left every pixel as it was shown (a label drawn again
     // in its place, a paused battle's frame) shows nothing new: the window
-    // is not drawn again.
+    // is not touched.
     void PresentChanges() override
     {
-        if (!Upload()) return;
-        Draw();
-        SDL_RenderPresent(m_renderer);
-        ++m_presentCount;
+        if (Show(false)) ++m_presentCount;
     }
 
     bool CaptureFrame(std::vector<uint32_t>* pixels, int* width, int* height) override
     {
         if (!pixels) return false;
-        Render();
-        int w = 0, h = 0;
-        if (SDL_GetRendererOutputSize(m_renderer, &w, &h) != 0 || w <= 0 || h <= 0) return false;
-        pixels->assign(static_cast<size_t>(w) * h, 0);
-        SDL_Rect all{0, 0, w, h};
-        const bool ok = SDL_RenderReadPixels(m_renderer, &all, SDL_PIXELFORMAT_ARGB8888, pixels->data(), w * 4) == 0;
-        for (uint32_t& p : *pixels) p &= 0x00FFFFFF;
-        SDL_RenderPresent(m_renderer);
-        if (width) *width = w;
-        if (height) *height = h;
-        return ok;
+        Show(true);
+        SDL_Surface* out = SDL_GetWindowSurface(m_window);
+        if (!out || out->w <= 0 || out->h <= 0) return false;
+        pixels->assign(static_cast<size_t>(out->w) * out->h, 0);
+        if (SDL_MUSTLOCK(out) && SDL_LockSurface(out) != 0) return false;
+        const int bpp = out->format->BytesPerPixel;
+        for (int y = 0; y < out->h; ++y) {
+            const uint8_t* row = static_cast<const uint8_t*>(out->pixels) + size_t(y) * out->pitch;
+            for (int x = 0; x < out->w; ++x) {
+                uint32_t v = 0;
+                std::memcpy(&v, row + size_t(x) * bpp, size_t(bpp));
+                uint8_t r = 0, g = 0, b = 0;
+                SDL_GetRGB(v, out->format, &r, &g, &b);
+                (*pixels)[size_t(y) * out->w + x] = uint32_t(r) << 16 | uint32_t(g) << 8 | b;
+            }
+        }
+        if (SDL_MUSTLOCK(out)) SDL_UnlockSurface(out);
+        if (width) *width = out->w;
+        if (height) *height = out->h;
+        return true;
     }
 
     void WindowToPicture(int wx, int wy, int* x, int* y) const override
@@ -163,10 +160,15 @@ public:
     };
     Placement Place() const
     {
+        int w = 0, h = 0;
+        SDL_GetWindowSizeInPixels(m_window, &w, &h);
+        return PlaceIn(w, h);
+    }
+    Placement PlaceIn(int w, int h) const
+    {
         Placement p;
         const int fullH = kScreenHeight + m_options.topBand;
-        int w = 0, h = 0;
-        if (SDL_GetRendererOutputSize(m_renderer, &w, &h) != 0 || w <= 0 || h <= 0) {
+        if (w <= 0 || h <= 0) {
             w = kScreenWidth;
             h = fullH;
         }
@@ -188,65 +190,132 @@ private:
         return false;
     }
 
-    // Uploads the changed cells (all of them after a reset of the
-    // renderer's textures) and draws the picture at its placement.
-    void Render()
-    {
-        Upload();
-        Draw();
-    }
-
-    // Uploads what changed since the last upload; false when no pixel did.
-    bool Upload()
+    // Draws what changed since the last time into the window's surface and
+    // sends those parts to the window (`whole`: all of the window, changed
+    // or not).  After a new window surface (first use, resize, lost
+    // contents) everything is drawn again, bars included.  False when no
+    // pixel of the window changed.
+    bool Show(bool whole)
     {
         Changes changes = TakeChanges();
-        if (m_texturesLost) {
+        SDL_Surface* out = SDL_GetWindowSurface(m_window);
+        if (!out || out->w <= 0 || out->h <= 0) {
+            m_redrawAll = true;
+            return false;
+        }
+        const bool again = m_redrawAll || out != m_out || out->w != m_outW || out->h != m_outH ||
+                           out->format->format != m_outFormat;
+        if (again) {
+            m_redrawAll = false;
+            m_out = out;
+            m_outW = out->w;
+            m_outH = out->h;
+            Prepare(out);
+            SDL_FillRect(out, nullptr, SDL_MapRGB(out->format, 0, 0, 0));
             std::fill(changes.cells.begin(), changes.cells.end(), uint8_t(1));
             changes.band = true;
-            m_texturesLost = false;
             m_shown.clear();
         }
-        bool any = false;
-        if (m_primary) any = UploadCells(changes.cells);
-        if (Surface* band = BandSurface(); band && m_bandTexture && changes.band) {
-            SDL_UpdateTexture(m_bandTexture, nullptr, band->Memory(), band->PitchBytes());
-            any = true;
+        if (SDL_MUSTLOCK(out) && SDL_LockSurface(out) != 0) {
+            m_redrawAll = true;   // what changed is drawn at the next present
+            return false;
         }
+        m_rects.clear();
+        if (m_primary) DrawCells(out, changes.cells);
+        if (Surface* band = BandSurface(); band && changes.band) {
+            DrawPicturePart(out, band->Memory(), band->PitchBytes(), 0, 0, 0, kScreenWidth, m_options.topBand);
+        }
+        if (SDL_MUSTLOCK(out)) SDL_UnlockSurface(out);
+        const bool any = again || !m_rects.empty();
+        if (whole || again)
+            SDL_UpdateWindowSurface(m_window);
+        else if (!m_rects.empty())
+            SDL_UpdateWindowSurfaceRects(m_window, m_rects.data(), int(m_rects.size()));
         return any;
     }
 
-    void Draw()
+    // The colour table and the output rows' and columns' picture pixels
+    // for the window surface `out`.
+    void Prepare(SDL_Surface* out)
     {
-        const Placement p = Place();
-        const double s = p.scale;
-        const bool bars = p.left > 0 || p.top > 0 || kScreenWidth * s < p.outputW ||
-                          (kScreenHeight + m_options.topBand) * s < p.outputH;
-        if (bars) {
-            SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
-            SDL_RenderClear(m_renderer);
+        if (out->format->format != m_outFormat) {
+            m_outFormat = out->format->format;
+            m_colour.resize(65536);
+            for (uint32_t v = 0; v < 65536; ++v) {
+                const uint32_t r = v >> 11 & 31, g = v >> 5 & 63, b = v & 31;
+                m_colour[v] = SDL_MapRGB(out->format, uint8_t(r << 3 | r >> 2), uint8_t(g << 2 | g >> 4),
+                                         uint8_t(b << 3 | b >> 2));
+            }
         }
-        const double band = m_options.topBand * s;
-        if (m_bandTexture) {
-            const SDL_FRect to{float(p.left), float(p.top), float(kScreenWidth * s), float(band)};
-            SDL_RenderCopyF(m_renderer, m_bandTexture, nullptr, &to);
-        }
-        if (m_primary) {
-            const SDL_FRect to{float(p.left), float(p.top + band), float(kScreenWidth * s), float(kScreenHeight * s)};
-            SDL_RenderCopyF(m_renderer, m_texture, nullptr, &to);
-        }
+        const Placement p = PlaceIn(out->w, out->h);
+        const int fullH = kScreenHeight + m_options.topBand;
+        // Each output pixel shows the picture pixel under its centre.
+        auto source = [&](int o, double origin, int size) {
+            const int v = int(std::floor((o + 0.5 - origin) / p.scale));
+            return v >= 0 && v < size ? v : -1;
+        };
+        m_columnSource.resize(size_t(out->w));
+        for (int x = 0; x < out->w; ++x) m_columnSource[size_t(x)] = source(x, p.left, kScreenWidth);
+        m_rowSource.resize(size_t(out->h));
+        for (int y = 0; y < out->h; ++y) m_rowSource[size_t(y)] = source(y, p.top, fullH);
+        const auto shown = [](const std::vector<int>& table) {
+            const auto first = std::find_if(table.begin(), table.end(), [](int v) { return v >= 0; });
+            const auto last = std::find_if(first, table.end(), [](int v) { return v < 0; });
+            return std::pair<int, int>(int(first - table.begin()), int(last - table.begin()));
+        };
+        m_columnsShown = shown(m_columnSource);
+        m_rowsShown = shown(m_rowSource);
     }
 
-    // One texture update per run of changed cells in a row of cells; cells
-    // whose pixels are as last uploaded are left out.  False when nothing
-    // was uploaded.
-    bool UploadCells(const std::vector<uint8_t>& cells)
+    // Scales and converts the picture's pixels [x0, x1) x [y0, y1) (rows
+    // counted from the top of the strip) from `memory` (whose first row is
+    // picture row `firstRow`) into `out`, and records the output rectangle.
+    void DrawPicturePart(SDL_Surface* out, const uint8_t* memory, int pitch, int firstRow, int x0, int y0, int x1,
+                         int y1)
+    {
+        // The output columns and rows showing the part.
+        const int ox0 = FirstShowing(m_columnSource, m_columnsShown, x0);
+        const int ox1 = FirstShowing(m_columnSource, m_columnsShown, x1);
+        const int oy0 = FirstShowing(m_rowSource, m_rowsShown, y0);
+        const int oy1 = FirstShowing(m_rowSource, m_rowsShown, y1);
+        if (ox1 <= ox0 || oy1 <= oy0) return;
+        const int bpp = out->format->BytesPerPixel;
+        for (int oy = oy0; oy < oy1; ++oy) {
+            const int py = m_rowSource[size_t(oy)];
+            if (py < y0 || py >= y1) continue;
+            const auto* from = reinterpret_cast<const uint16_t*>(memory + size_t(py - firstRow) * pitch);
+            uint8_t* to = static_cast<uint8_t*>(out->pixels) + size_t(oy) * out->pitch;
+            if (bpp == 4) {
+                auto* to32 = reinterpret_cast<uint32_t*>(to);
+                for (int ox = ox0; ox < ox1; ++ox) to32[ox] = m_colour[from[m_columnSource[size_t(ox)]]];
+            } else {
+                for (int ox = ox0; ox < ox1; ++ox) {
+                    const uint32_t v = m_colour[from[m_columnSource[size_t(ox)]]];
+                    std::memcpy(to + size_t(ox) * bpp, &v, size_t(bpp));
+                }
+            }
+        }
+        m_rects.push_back(SDL_Rect{ox0, oy0, ox1 - ox0, oy1 - oy0});
+    }
+
+    // The first output pixel of `shown` (the range of a table that shows
+    // the picture, whose entries grow) showing picture pixel `from` or a
+    // later one.
+    static int FirstShowing(const std::vector<int>& table, std::pair<int, int> shown, int from)
+    {
+        return int(std::lower_bound(table.begin() + shown.first, table.begin() + shown.second, from) - table.begin());
+    }
+
+    // One output rectangle per run of changed cells in a row of cells;
+    // cells whose pixels are as last shown are left out.
+    void DrawCells(SDL_Surface* out, const std::vector<uint8_t>& cells)
     {
         const uint8_t* memory = m_primary->Memory();
         const int pitch = m_primary->PitchBytes();
         const size_t rowBytes = size_t(kScreenWidth) * 2;
         const bool first = m_shown.empty();
         if (first) m_shown.assign(rowBytes * kScreenHeight, 0);
-        // Compares one cell with what was uploaded and takes its new pixels.
+        // Compares one cell with what was shown and takes its new pixels.
         auto changed = [&](int col, int row) {
             bool differs = first;
             for (int y = row * kCellSize; y < (row + 1) * kCellSize; ++y) {
@@ -259,7 +328,7 @@ private:
             }
             return differs;
         };
-        bool any = false;
+        const int band = m_options.topBand;
         for (int row = 0; row < kCellRows; ++row) {
             int col = 0;
             while (col < kCellCols) {
@@ -269,30 +338,36 @@ private:
                 }
                 const int start = col++;
                 while (col < kCellCols && cells[size_t(row) * kCellCols + col] && changed(col, row)) ++col;
-                const SDL_Rect r{start * kCellSize, row * kCellSize, (col - start) * kCellSize, kCellSize};
-                SDL_UpdateTexture(m_texture, &r, memory + size_t(r.y) * pitch + size_t(r.x) * 2, pitch);
-                any = true;
+                DrawPicturePart(out, memory, pitch, band, start * kCellSize, band + row * kCellSize,
+                                col * kCellSize, band + (row + 1) * kCellSize);
             }
         }
-        return any;
     }
 
-    // The renderer lost its textures (a device or target reset): the next
-    // present uploads everything.
-    static int WatchResets(void* self, SDL_Event* e)
+    // A new size, or contents the system may have lost: everything is
+    // drawn again at the next present.
+    static int WatchWindow(void* self, SDL_Event* e)
     {
-        if (e->type == SDL_RENDER_TARGETS_RESET || e->type == SDL_RENDER_DEVICE_RESET)
-            static_cast<SdlDisplay*>(self)->m_texturesLost = true;
+        auto* display = static_cast<SdlDisplay*>(self);
+        if (e->type == SDL_WINDOWEVENT && e->window.windowID == SDL_GetWindowID(display->m_window) &&
+            (e->window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e->window.event == SDL_WINDOWEVENT_RESIZED ||
+             e->window.event == SDL_WINDOWEVENT_EXPOSED || e->window.event == SDL_WINDOWEVENT_RESTORED))
+            display->m_redrawAll = true;
         return 0;
     }
 
     SDL_Window* m_window = nullptr;
-    SDL_Renderer* m_renderer = nullptr;
-    SDL_Texture* m_texture = nullptr;
-    SDL_Texture* m_bandTexture = nullptr;
-    bool m_texturesLost = false;
+    SDL_Surface* m_out = nullptr;      // the window surface last drawn into
+    int m_outW = 0, m_outH = 0;
+    uint32_t m_outFormat = 0;
+    bool m_redrawAll = true;
     bool m_watching = false;
-    std::vector<uint8_t> m_shown;   // the primary's pixels as last uploaded
+    std::vector<uint32_t> m_colour;    // RGB565 value -> window surface pixel
+    std::vector<int> m_columnSource;   // output column -> picture column, -1 in a bar
+    std::vector<int> m_rowSource;      // output row -> picture row (strip first), -1 in a bar
+    std::pair<int, int> m_columnsShown, m_rowsShown;   // the ranges of those that show the picture
+    std::vector<SDL_Rect> m_rects;     // output rectangles drawn this present
+    std::vector<uint8_t> m_shown;      // the primary's pixels as last shown
     bool m_videoStarted = false;
 };
 

@@ -484,6 +484,22 @@ TEST(SdlDisplayTest, SmallWindowShowsTheWholePictureAndChangedCellsShow)
     EXPECT_GT(channel(at(8, 8), 8), 200);
     EXPECT_LT(channel(at(8, 8), 16), 60);
     EXPECT_GT(channel(at(40, 120), 16), 200);
+
+    // The same pixels drawn again (a paused battle's frame) show nothing
+    // new: the window is not touched; a real change is shown.
+    const int shown = d->PresentCount();
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(primary->Blt(&cell, back, &cell), DD_OK);
+        ASSERT_EQ(primary->ColorFill(&corner, 0xFFFF), DD_OK);
+        d->Present();
+    }
+    EXPECT_EQ(d->PresentCount(), shown);
+    ASSERT_EQ(primary->ColorFill(&corner, 0x001F), DD_OK);
+    d->Present();
+    EXPECT_EQ(d->PresentCount(), shown + 1);
+    ASSERT_TRUE(d->CaptureFrame(&frame, &w, &h));
+    EXPECT_LT(channel(at(316, 236), 8), 60);
+    EXPECT_GT(channel(at(316, 236), 0), 200);
 }
 
 // The display records which 32-pixel cells of the primary surface changed:

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/draw16.h"
 #include "engine/flic_writer.h"
 #include "engine/palette.h"
 #include "frame_fixture.h"
@@ -453,6 +455,59 @@ TEST_F(MainFrameTest, PausedFrameSaysSo)
             lit += frame->BackBuffer()->PixelRgb(x, y) != 0;
     EXPECT_GT(lit, 40);
     EXPECT_NE(g_map.GetCellFlags(10, 7) & CELL_REDRAW_B, 0);
+}
+
+// A battlefield drawn as one colour over the whole (locked) back buffer.
+struct PlainFieldServices : RecordingFrameServices {
+    uint16_t colour = 0x001F;
+    void DrawTerrain(int) override { CDraw16::FillRect(0, 0, 640, 480, colour); }
+};
+
+// On the real window (SDL's off-screen driver) a paused battle draws its
+// frame at every render cadence, but what it draws is what is shown: the
+// window is sent nothing until a pixel changes.
+TEST_F(MainFrameTest, PausedBattleSendsNoFrameToTheWindowWhileNothingChanges)
+{
+    auto services = std::make_unique<PlainFieldServices>();
+    PlainFieldServices* field = services.get();
+    frame->SetServices(std::move(services));
+    fake = nullptr;
+    const char* was = std::getenv("SDL_VIDEODRIVER");
+    const std::string previous = was ? was : "";
+    ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    frame->m_displayOptions.backend = plat::DisplayBackend::Sdl;
+    const int opened = frame->InitDisplay();
+    if (was)
+        ::setenv("SDL_VIDEODRIVER", previous.c_str(), 1);
+    else
+        ::unsetenv("SDL_VIDEODRIVER");
+    if (!opened)
+        GTEST_SKIP() << "no off-screen SDL video driver";
+    frame->ResetGameClock();
+    frame->SetGameRunning(1);
+    plat::Display* display = frame->GetDisplay();
+    // The first frames of the pause show its text (each frame copies the
+    // cells marked for it).
+    g_appState = kStatePaused;
+    for (int pass = 0; pass < 2; ++pass) {
+        Advance(17);
+        frame->TickPaused();
+        display->Present();
+    }
+    const int shown = display->PresentCount();
+    for (int pass = 0; pass < 60; ++pass) {
+        Advance(17);
+        frame->TickPaused();
+        display->Present();
+    }
+    EXPECT_EQ(display->PresentCount(), shown);
+    // The battlefield drawn in another colour is shown.
+    field->colour = 0x07E0;
+    g_map.SetCellFlags(CELL_REDRAW_BOTH);
+    Advance(17);
+    frame->TickPaused();
+    display->Present();
+    EXPECT_EQ(display->PresentCount(), shown + 1);
 }
 
 TEST(MainFrameMessages, ScreenSaverAndMonitorPowerAreSwallowed)
