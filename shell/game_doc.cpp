@@ -107,9 +107,12 @@ void CGameDoc::ResetForNewGame()
 
 void CGameDoc::Serialize(CArchive& ar)
 {
+    // Times come back relative to this machine's clock: one that has not
+    // run as long as the battle would turn them into "not set".
+    if (!ar.IsStoring() && g_mainFrame) g_mainFrame->RaiseGameClock(CMainFrame::kLoadedClockFloor);
     const int clock = DocumentGameClock();
     if (ar.IsStoring()) {
-        ar << static_cast<int32_t>(g_localPlayer);
+        ar << static_cast<int32_t>(ar.IsComparing() ? 0 : g_localPlayer);
         ar << briefing << postText << author;
         ar << static_cast<int32_t>(startTime > 0 ? startTime - clock : 0);
         ar << timeLimit << startingCredits << income << flags << speed << turn;
@@ -213,17 +216,26 @@ void CGameDoc::Serialize(CArchive& ar)
     g_localPlayer = local;
 }
 
-std::vector<uint8_t> CGameDoc::StoreImage()
+namespace {
+
+std::vector<uint8_t> StoreDocument(CGameDoc& doc, bool comparing)
 {
     g_archiveVersion = 1;
     CMemFile file(1024);
     {
         CArchive ar(&file, CArchive::store);
+        ar.SetComparing(comparing);
         ar << static_cast<int32_t>(1);
-        Serialize(ar);
+        doc.Serialize(ar);
     }
     return std::vector<uint8_t>(file.GetBuffer(), file.GetBuffer() + file.GetLength());
 }
+
+}  // namespace
+
+std::vector<uint8_t> CGameDoc::StoreImage() { return StoreDocument(*this, false); }
+
+std::vector<uint8_t> CGameDoc::StoreComparisonImage() { return StoreDocument(*this, true); }
 
 bool CGameDoc::LoadImage(const uint8_t* data, size_t size)
 {

@@ -445,6 +445,16 @@ void CMainFrame::ResetGameClock()
     m_stepsLeft = 0;
 }
 
+void CMainFrame::RaiseGameClock(int floor)
+{
+    if (m_gameClock >= floor)
+        return;
+    const int lift = floor - m_gameClock;
+    m_gameClock = floor;
+    m_pausedTotal -= lift;
+    m_lastPeriodic += lift;
+}
+
 void CMainFrame::SetTurnInterval(int ms)
 {
     m_stepsPerTurn = std::max(1, ms / 20);

@@ -167,6 +167,13 @@ public:
 
     // A battle's set-up: game clock = now, no pause, no steps left.
     void ResetGameClock();
+    // Moves the game clock forward to `floor` when it is below it (the
+    // periodic pass and the pause keep their places relative to it).  A
+    // stored battle keeps its times relative to the clock, and the records
+    // read "0 or less" as "not set": loading on a clock at least this far
+    // along turns every stored time back into a set one.
+    void RaiseGameClock(int floor);
+    static constexpr int kLoadedClockFloor = 1 << 30;
     // The network turn length in ms: steps per turn = length / 20 and turns
     // per periodic pass = 500 / (steps x 20), both at least 1.
     void SetTurnInterval(int ms);

@@ -11,6 +11,7 @@
 #include "engine/gamemath.h"
 #include "platform/clock.h"
 #include "platform/msgbox.h"
+#include "shell/game_app.h"
 #include "shell/game_doc.h"
 #include "shell/main_frame.h"
 #include "modules/module_catalog.h"
@@ -42,24 +43,21 @@ constexpr uint32_t kRandomStartSeed = 21;
 
 uint16_t BattleChecksum()
 {
-    uint16_t crc = 0;
-    for (int id = 1; id <= g_unitTable.GetHighestId(); ++id)
-        if (const CUnit* u = g_unitTable.GetSlot(id)) u->SyncChecksum(&crc);
-    FeedInt(&crc, static_cast<int32_t>(g_randomSeed));
-    for (int p = 1; p <= 8; ++p) {
-        const CPlayer& player = GetPlayer(p);
-        FeedInt(&crc, player.score);
-        FeedInt(&crc, player.credits);
-        FeedInt(&crc, player.committed);
-    }
-    return crc;
+    const std::vector<uint8_t> image = g_gameDoc.StoreComparisonImage();
+    unsigned short crc = 0;
+    Crc16Update(&crc, image.data(), static_cast<unsigned>(image.size()));
+    uint16_t out = crc;
+    FeedInt(&out, static_cast<int32_t>(g_randomSeed));
+    return out;
 }
 
-HeadlessBattle::HeadlessBattle(const std::string& dataDir)
+HeadlessBattle::HeadlessBattle(const std::string& dataDir) : HeadlessBattle(dataDir, kStartTick) {}
+
+HeadlessBattle::HeadlessBattle(const std::string& dataDir, uint32_t startTick)
 {
     ::setenv("GRIMVAST_HEADLESS", "1", 1);
     ::setenv("GRIMVAST_DISPLAY", "headless", 1);
-    plat::UseManualClock(kStartTick);
+    plat::UseManualClock(startTick);
     plat::UseHeadlessMessageBoxes(true);
     if (!dataDir.empty()) {
         SetTerrainDataDirectory(dataDir);
@@ -106,6 +104,26 @@ void HeadlessBattle::GiveSidesToComputerPlayers(int type)
 void HeadlessBattle::Run(int steps)
 {
     for (int i = 0; i < steps; ++i) m_frame->StepHeadless();
+}
+
+HeadlessBattle::Result HeadlessBattle::RunToResult(int steps)
+{
+    g_appState = kStateBattle;
+    Result result;
+    for (int i = 0; i < steps && g_gameDoc.winner == 0; ++i) {
+        // The result screen takes the document's start time for its own
+        // clock: the battle's is the one before the deciding step.
+        const int start = g_gameDoc.startTime;
+        m_frame->StepHeadless();
+        if (g_gameDoc.winner != 0) {
+            result.winner = g_gameDoc.winner;
+            result.reason = g_gameDoc.endText;
+            result.gameTimeMs = start > 0 ? m_frame->m_gameClock - start : 0;
+            return result;
+        }
+    }
+    result.gameTimeMs = g_gameDoc.startTime > 0 ? m_frame->m_gameClock - g_gameDoc.startTime : 0;
+    return result;
 }
 
 bool HeadlessBattle::SaveAndLoad(const std::string& path, std::string* error)
@@ -259,19 +277,30 @@ int BattleRunnerMain(int argc, char** argv)
         return 1;
     }
     run.GiveSidesToComputerPlayers(personality);
+    HeadlessBattle::Result result;
     if (saveAt >= 0 && saveAt < steps) {
-        run.Run(saveAt);
-        if (!run.SaveAndLoad(saveTo, &error)) {
-            std::fprintf(stderr, "gvbattle: saving and loading midway: %s\n", error.c_str());
-            return 1;
+        result = run.RunToResult(saveAt);
+        if (result.winner == 0) {
+            if (!run.SaveAndLoad(saveTo, &error)) {
+                std::fprintf(stderr, "gvbattle: saving and loading midway: %s\n", error.c_str());
+                return 1;
+            }
+            result = run.RunToResult(steps - saveAt);
         }
-        run.Run(steps - saveAt);
     } else {
-        run.Run(steps);
+        result = run.RunToResult(steps);
     }
     std::printf("checksum %04X\n", BattleChecksum());
     for (const HeadlessBattle::Side& s : run.Sides())
         std::printf("player %d \"%s\" score %d credits %d units %d\n", s.player, s.name.c_str(), s.score, s.credits,
                     s.units);
+    result.gameTimeMs = std::max(result.gameTimeMs, 0);
+    const std::string seconds = std::to_string(result.gameTimeMs / 1000) + "." +
+                                std::to_string(1000 + result.gameTimeMs % 1000).substr(1);
+    if (result.winner != 0)
+        std::printf("result player %d \"%s\" after %s s: %s\n", result.winner,
+                    GetPlayer(result.winner).GetName().c_str(), seconds.c_str(), result.reason.c_str());
+    else
+        std::printf("result undecided after %s s\n", seconds.c_str());
     return 0;
 }

@@ -5,11 +5,13 @@
 // use to play whole battles, and the `gvbattle` program.
 //
 // The battle checksum is what peers of a network battle must agree on: the
-// CRC-16 of every unit's synchronised fields in id order, followed by the
-// shared generator's seed and each player's score, credits and committed
-// units (each as 4 little-endian bytes).  Two runs of one battle file give
-// the same checksum after the same number of steps, and so does a run that
-// is saved and loaded again on the way.
+// CRC-16 of the whole battle as the battle file stores it (the document and
+// its times, the grid and terrain items, the players, the effects and every
+// unit's full record), without what belongs to one machine's view (its
+// player number, scroll, fog and what it drew), followed by the shared
+// generator's seed (4 little-endian bytes).  Two runs of one battle file
+// give the same checksum after the same number of steps, and so does a run
+// that is saved and loaded again on the way, on a clock of any reading.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +32,9 @@ public:
     // empty) is where the terrain sets and the unit designs the computer
     // players buy are read from (no art is loaded).
     explicit HeadlessBattle(const std::string& dataDir = std::string());
+    // The same with the manual clock starting at `startTick` (a machine that
+    // has been running for a shorter or longer time).
+    HeadlessBattle(const std::string& dataDir, uint32_t startTick);
     ~HeadlessBattle();
     HeadlessBattle(const HeadlessBattle&) = delete;
     HeadlessBattle& operator=(const HeadlessBattle&) = delete;
@@ -44,6 +49,19 @@ public:
     void GiveSidesToComputerPlayers(int type);
     // `steps` steps of 20 ms of game time.
     void Run(int steps);
+
+    // How a battle ended: the winning player (0: undecided), the end text
+    // naming the winner and the reason, and the game time from the battle's
+    // start to the deciding step.
+    struct Result {
+        int winner = 0;
+        std::string reason;
+        int gameTimeMs = 0;
+    };
+    // Up to `steps` steps with the clock's victory check evaluated at every
+    // periodic pass as in a battle on screen, stopping after the step that
+    // decides the battle.
+    Result RunToResult(int steps);
     // Saves the battle to `path` as a battle of its own (settings stored)
     // and loads it back.  False with the reason in *error.
     bool SaveAndLoad(const std::string& path, std::string* error);
@@ -83,7 +101,9 @@ struct SkirmishSetup {
 bool WriteSkirmishBattle(const SkirmishSetup& setup, const std::string& path, std::string* error);
 
 // The program: gvbattle [--data DIR] [--steps N] [--save-at N --save-to FILE]
-// [--personality T] BATTLE.  Prints "checksum XXXX" and a line per side,
+// [--personality T] BATTLE.  Plays until the battle is decided or the steps
+// run out, prints "checksum XXXX", a line per side and the result ("result
+// player N "name" after S.SSS s: end text", or "result undecided after ..."),
 // returns 0; 1 with a message on standard error for a bad command line or
 // a battle that does not load.
 int BattleRunnerMain(int argc, char** argv);

@@ -92,6 +92,9 @@ int UnitTable::PutUnitAt(int id, CUnit* unit)
     if (unit->pos.x >= 0) {
         const MapPoint p = unit->ResolvePoint(unit->pos.x, unit->pos.y);
         const MapPointF exact = unit->fpos;
+        // Placing a vehicle measures the ground's speed factor afresh; a
+        // unit put back keeps the one it was stored with.
+        const uint8_t storedRate = unit->move_rate;
         // A stored position off this battlefield: the unit is taken off it
         // rather than kept at a point the grid knows nothing of.
         if (!unit->SetPos(p.x, p.y)) {
@@ -107,6 +110,7 @@ int UnitTable::PutUnitAt(int id, CUnit* unit)
                 if (!unit->IsAboard()) g_map.PlaceUnitRect(unit->FootprintRect(), id);
             }
             if (static_cast<int>(exact.x) == p.x && static_cast<int>(exact.y) == p.y) unit->fpos = exact;
+            unit->move_rate = storedRate;
         }
     }
     return m_highestId;

@@ -3,6 +3,7 @@
 // with the same checksum however often it is run, and when it is saved and
 // loaded on the way.  The gvbattle program says the same.
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -10,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/gamemath.h"
+#include "shell/game_doc.h"
 #include "support/temp_dir.h"
 #include "tools/battle_runner.h"
 #include "units/player.h"
@@ -37,22 +40,25 @@ protected:
         uint16_t checksum = 0;
         std::vector<HeadlessBattle::Side> sides;
         int clock = 0;
+        HeadlessBattle::Result result;
     };
-    // The skirmish run for `steps`, saved and loaded after `saveAt` (-1: never).
-    Outcome Play(int steps, int saveAt = -1)
+    // The battle run for `steps` as gvbattle runs it (until it is decided),
+    // saved and loaded after `saveAt` (-1: never).
+    Outcome Play(int steps, int saveAt = -1, int personality = 2)
     {
         HeadlessBattle run(kData);
         std::string error;
         EXPECT_TRUE(run.Load(battle, &error)) << error;
-        run.GiveSidesToComputerPlayers(2);
+        run.GiveSidesToComputerPlayers(personality);
+        HeadlessBattle::Result result;
         if (saveAt >= 0) {
-            run.Run(saveAt);
+            result = run.RunToResult(saveAt);
             EXPECT_TRUE(run.SaveAndLoad(dir.path() + "/midway.bfd", &error)) << error;
-            run.Run(steps - saveAt);
+            if (result.winner == 0) result = run.RunToResult(steps - saveAt);
         } else {
-            run.Run(steps);
+            result = run.RunToResult(steps);
         }
-        return Outcome{BattleChecksum(), run.Sides(), run.GameClock()};
+        return Outcome{BattleChecksum(), run.Sides(), run.GameClock(), result};
     }
 
     TempDir dir;
@@ -117,6 +123,9 @@ TEST_F(BattleRunnerTest, ProgramPrintsTheChecksumAndEverySide)
     EXPECT_NE(run.find("player 1 \"Side 1\" score "), std::string::npos) << run;
     EXPECT_NE(run.find("player 2 \"Side 2\" score "), std::string::npos) << run;
     EXPECT_NE(run.find("exit 0\n"), std::string::npos) << run;
+    // Undecided after twenty seconds: the time counts from the clock's first
+    // evaluation of the battle.
+    EXPECT_NE(run.find("result undecided after 19."), std::string::npos) << run;
     // Saved and loaded midway: the same checksum.
     const std::string midway = output(program + " --data " + kData + " --steps 1000 --save-at 400 --save-to " +
                                       dir.path() + "/m.bfd " + battle);
@@ -149,6 +158,76 @@ TEST_F(StockBattleTest, TenMinutesEndAlikeAcrossRunsAndASaveAtMinuteFive)
         EXPECT_EQ(saved.sides[i].score, first.sides[i].score);
         EXPECT_EQ(saved.sides[i].units, first.sides[i].units);
     }
+}
+
+// A battle saved and loaded on the way goes on exactly as the battle that
+// ran straight through, on every stock battlefield and with two computer
+// personalities: the battle checksum covers the whole stored state, so a
+// unit, effect or time that came back different shows.
+class StockSaveAtTest : public BattleRunnerTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override
+    {
+        battle = kData + "/Maps/" + GetParam() + ".BFD";
+        if (!fs::exists(battle)) GTEST_SKIP() << "no stock battlefield at " << battle;
+    }
+};
+
+constexpr int kStockSteps = 9000;   // three minutes
+constexpr int kStockSaveAt = 6000;
+
+TEST_P(StockSaveAtTest, SavedAndLoadedMidwayEndsAsTheBattleThatRanThrough)
+{
+    for (const int personality : {2, 4}) {
+        const Outcome straight = Play(kStockSteps, -1, personality);
+        const Outcome saved = Play(kStockSteps, kStockSaveAt, personality);
+        EXPECT_EQ(saved.checksum, straight.checksum) << "personality " << personality;
+        EXPECT_EQ(saved.clock, straight.clock) << "personality " << personality;
+        EXPECT_EQ(saved.result.winner, straight.result.winner);
+        EXPECT_EQ(saved.result.gameTimeMs, straight.result.gameTimeMs);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stock, StockSaveAtTest,
+                         ::testing::Values("Canyon Run", "Concrete Jungle", "Dust Bowl", "Fallout Flats",
+                                           "Ghost Town", "Green Valley", "[2] Duel", "[3] River Fork",
+                                           "[4] Crossroads", "[5] Badlands", "[6] Wasteland", "[7] Seven Hills",
+                                           "[8] Free For All"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             std::string name;
+                             for (const char* c = info.param; *c; ++c)
+                                 if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                             return name;
+                         });
+
+// A battle saved on a machine that has run for a while and loaded on one
+// whose clock reads less than the time the battle has run goes on there
+// exactly as it does on the machine that saved it: no stored time turns
+// into "not set" on the way.
+TEST_F(StockBattleTest, ALoadOnAMachineWithASmallerClockGoesOnAlike)
+{
+    const std::string midway = dir.path() + "/moved.bfd";
+    constexpr int kBefore = 7500, kAfter = 3000;
+    uint16_t there = 0;
+    uint32_t seed = 0;
+    {
+        HeadlessBattle saver(kData, 0x00400000);   // running for over an hour
+        std::string error;
+        ASSERT_TRUE(saver.Load(battle, &error)) << error;
+        saver.GiveSidesToComputerPlayers(2);
+        ASSERT_EQ(saver.RunToResult(kBefore).winner, 0);
+        g_gameDoc.flags |= kDocSettingsStored;
+        ASSERT_EQ(g_gameDoc.SaveBattlefield(midway, "MOVED"), 1) << g_gameDoc.LastError();
+        seed = g_randomSeed;
+        saver.RunToResult(kAfter);
+        there = BattleChecksum();
+    }
+    HeadlessBattle loader(kData, 1000);   // started a second ago
+    std::string error;
+    ASSERT_TRUE(loader.Load(midway, &error)) << error;
+    g_randomSeed = seed;
+    loader.RunToResult(kAfter);
+    EXPECT_EQ(BattleChecksum(), there);
 }
 
 }  // namespace
