@@ -115,10 +115,13 @@ void CGameDoc::Serialize(CArchive& ar)
         ar << static_cast<int32_t>(ar.IsComparing() ? 0 : g_localPlayer);
         ar << briefing << postText << author;
         ar << static_cast<int32_t>(startTime > 0 ? startTime - clock : 0);
-        ar << timeLimit << startingCredits << income << flags << speed << turn;
+        // The entry name and whether the settings were stored say how the
+        // battle was last saved, not how it stands.
+        ar << timeLimit << startingCredits << income
+           << static_cast<decltype(flags)>(ar.IsComparing() ? flags & ~kDocSettingsStored : flags) << speed << turn;
         ar << static_cast<int32_t>(StepsLeft());
         ar << reserved1 << shadeLevel << reserved2 << players;
-        ar << name;
+        ar << (ar.IsComparing() ? std::string() : name);
         g_map.Serialize(ar);
         for (int p = 1; p <= 8; ++p) GetPlayer(p).Serialize(ar);
         g_effectList.SerializeSection(ar);

@@ -207,7 +207,9 @@ INSTANTIATE_TEST_SUITE_P(Stock, StockSaveAtTest,
 TEST_F(StockBattleTest, ALoadOnAMachineWithASmallerClockGoesOnAlike)
 {
     const std::string midway = dir.path() + "/moved.bfd";
-    constexpr int kBefore = 7500, kAfter = 3000;
+    // The single-player clock's periodic pass comes every 520 ms of steps
+    // and a load starts its count afresh: the save falls on one.
+    constexpr int kBefore = 26 * 288, kAfter = 3000;
     uint16_t there = 0;
     uint32_t seed = 0;
     {
