@@ -172,11 +172,11 @@ namespace {
 
 // The climb is stored as a 32-bit word of which loading reads the low byte.
 // A periodic effect part-way between two area passes keeps the time since
-// its last pass (1..32767 ms) in the bits above, so that a loaded fire or
-// gas cloud goes on hitting at the times it would have; with no gap (or a
-// word sign-extended from the climb) the pass is due 500 ms after the last
-// step, as the plain record says.
-constexpr int32_t kMaxPeriodicGap = 0x7FFF;
+// its last pass (1..500 ms, as a step leaves it) in the bits above, so that
+// a loaded fire or gas cloud goes on hitting at the times it would have;
+// with no gap (or a word sign-extended from the climb) the pass is due
+// 500 ms after the last step, as the plain record says.
+constexpr int32_t kMaxPeriodicGap = 500;
 
 int32_t ClimbWord(const CEffect& e)
 {

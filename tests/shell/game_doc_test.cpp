@@ -196,7 +196,9 @@ TEST_F(GameDocTest, AnEffectInFlightAndABurningFireGoOnAsTheyWere)
         EXPECT_EQ(e->step_time, b.step);
         EXPECT_EQ(e->end_time, b.end);
         // Only a periodic effect reads the time of its last area pass.
-        if (e->flags & EFFECT_PERIODIC) EXPECT_EQ(e->tick_time, b.tick) << "slot " << slots[i];
+        if (e->flags & EFFECT_PERIODIC) {
+            EXPECT_EQ(e->tick_time, b.tick) << "slot " << slots[i];
+        }
         EXPECT_EQ(e->climb, b.climb);
     }
     EXPECT_EQ(g_gameDoc.StoreImage(), image);

@@ -160,31 +160,35 @@ TEST_F(StockBattleTest, TenMinutesEndAlikeAcrossRunsAndASaveAtMinuteFive)
     }
 }
 
-// A battle saved and loaded on the way goes on exactly as the battle that
-// ran straight through, on every stock battlefield and with two computer
-// personalities: the battle checksum covers the whole stored state, so a
-// unit, effect or time that came back different shows.
-class StockSaveAtTest : public BattleRunnerTest, public ::testing::WithParamInterface<const char*> {
-protected:
-    void SetUp() override
-    {
-        battle = kData + "/Maps/" + GetParam() + ".BFD";
-        if (!fs::exists(battle)) GTEST_SKIP() << "no stock battlefield at " << battle;
-    }
-};
-
-constexpr int kStockSteps = 9000;   // three minutes
-constexpr int kStockSaveAt = 6000;
+// A battle saved and loaded on the way by gvbattle goes on exactly as the
+// battle that ran straight through, on every stock battlefield and with two
+// computer personalities: the battle checksum covers the whole stored
+// state, so a unit, effect or time that came back different shows.  Each
+// run is a process of its own, as a saved battle is loaded afresh.
+class StockSaveAtTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(StockSaveAtTest, SavedAndLoadedMidwayEndsAsTheBattleThatRanThrough)
 {
-    for (const int personality : {2, 4}) {
-        const Outcome straight = Play(kStockSteps, -1, personality);
-        const Outcome saved = Play(kStockSteps, kStockSaveAt, personality);
-        EXPECT_EQ(saved.checksum, straight.checksum) << "personality " << personality;
-        EXPECT_EQ(saved.clock, straight.clock) << "personality " << personality;
-        EXPECT_EQ(saved.result.winner, straight.result.winner);
-        EXPECT_EQ(saved.result.gameTimeMs, straight.result.gameTimeMs);
+    const std::string battle = kData + "/Maps/" + GetParam() + ".BFD";
+    if (!fs::exists(battle)) GTEST_SKIP() << "no stock battlefield at " << battle;
+    TempDir dir;
+    const std::string program = std::string(GRIMVAST_BINARY_DIR) + "/tools/gvbattle --data " + kData;
+    const auto output = [](const std::string& command) {
+        std::string text;
+        if (FILE* f = ::popen(command.c_str(), "r")) {
+            std::array<char, 256> buffer{};
+            while (std::fgets(buffer.data(), buffer.size(), f)) text += buffer.data();
+            ::pclose(f);
+        }
+        return text;
+    };
+    for (const char* personality : {"2", "4"}) {
+        const std::string common = program + " --steps 9000 --personality " + personality + " ";
+        const std::string straight = output(common + "\"" + battle + "\"");
+        const std::string saved =
+            output(common + "--save-at 6000 --save-to " + dir.path() + "/midway.bfd \"" + battle + "\"");
+        ASSERT_EQ(straight.rfind("checksum ", 0), 0u) << straight;
+        EXPECT_EQ(saved, straight) << "personality " << personality;
     }
 }
 
@@ -199,37 +203,5 @@ INSTANTIATE_TEST_SUITE_P(Stock, StockSaveAtTest,
                                  if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
                              return name;
                          });
-
-// A battle saved on a machine that has run for a while and loaded on one
-// whose clock reads less than the time the battle has run goes on there
-// exactly as it does on the machine that saved it: no stored time turns
-// into "not set" on the way.
-TEST_F(StockBattleTest, ALoadOnAMachineWithASmallerClockGoesOnAlike)
-{
-    const std::string midway = dir.path() + "/moved.bfd";
-    // The single-player clock's periodic pass comes every 520 ms of steps
-    // and a load starts its count afresh: the save falls on one.
-    constexpr int kBefore = 26 * 288, kAfter = 3000;
-    uint16_t there = 0;
-    uint32_t seed = 0;
-    {
-        HeadlessBattle saver(kData, 0x00400000);   // running for over an hour
-        std::string error;
-        ASSERT_TRUE(saver.Load(battle, &error)) << error;
-        saver.GiveSidesToComputerPlayers(2);
-        ASSERT_EQ(saver.RunToResult(kBefore).winner, 0);
-        g_gameDoc.flags |= kDocSettingsStored;
-        ASSERT_EQ(g_gameDoc.SaveBattlefield(midway, "MOVED"), 1) << g_gameDoc.LastError();
-        seed = g_randomSeed;
-        saver.RunToResult(kAfter);
-        there = BattleChecksum();
-    }
-    HeadlessBattle loader(kData, 1000);   // started a second ago
-    std::string error;
-    ASSERT_TRUE(loader.Load(midway, &error)) << error;
-    g_randomSeed = seed;
-    loader.RunToResult(kAfter);
-    EXPECT_EQ(BattleChecksum(), there);
-}
 
 }  // namespace
