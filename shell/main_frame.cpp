@@ -443,6 +443,9 @@ void CMainFrame::ResetGameClock()
     m_pauseStart = 0;
     m_pausedTotal = 0;
     m_stepsLeft = 0;
+    // A battle loaded before the reset keeps its times where the load put
+    // them.
+    RaiseGameClock(kLoadedClockFloor);
 }
 
 void CMainFrame::RaiseGameClock(int floor)

@@ -165,7 +165,8 @@ public:
     // the periodic pass every 500 ms lines leave 5 s apart.
     static constexpr int kMessageLineLife = 5000;
 
-    // A battle's set-up: game clock = now, no pause, no steps left.
+    // A battle's set-up: game clock = now (at least the loaded clock
+    // floor below), no pause, no steps left.
     void ResetGameClock();
     // Moves the game clock forward to `floor` when it is below it (the
     // periodic pass and the pause keep their places relative to it).  A
