@@ -3,6 +3,9 @@
 
 #include "battlefield/map.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -51,11 +54,22 @@ bool IsUnitAirborne(int unitId)
     return m.moveMode == kMoveModeFlight && m.speed >= kAirborneSpeed;
 }
 
-void SetMapLoadContextProvider(MapLoadContextFn fn) { g_loadContextProvider = fn; }
+MapLoadContextFn SetMapLoadContextProvider(MapLoadContextFn fn)
+{
+    const MapLoadContextFn previous = g_loadContextProvider;
+    g_loadContextProvider = fn;
+    return previous;
+}
 
+// A grid loaded without the battle's settings would come back without its
+// shroud and fog: that is a wiring fault, never a default.
 static MapLoadContext CurrentLoadContext()
 {
-    return g_loadContextProvider ? g_loadContextProvider() : MapLoadContext{};
+    if (!g_loadContextProvider) {
+        std::fprintf(stderr, "battlefield: a grid was loaded before the battle document supplied its settings\n");
+        std::abort();
+    }
+    return g_loadContextProvider();
 }
 
 CMap::CMap()

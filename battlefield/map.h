@@ -68,8 +68,9 @@ MapUnitMotion GetMapUnitMotion(int unitId);
 bool IsUnitAirborne(int unitId);
 
 // Battle settings that decide how the loaded cell flags are rebuilt: supplied by
-// the battle document and the network session.  Defaults: settings not stored,
-// not a joining client, no shroud, no fog.
+// the battle document (which installs the provider when it is created).  A
+// grid loaded with no provider installed stops the program: there is no
+// default that would not lose the battle's shroud and fog.
 struct MapLoadContext {
     bool settingsStored = false;  // battle document flag 0x01
     bool joiningClient = false;   // game mode 1
@@ -77,7 +78,8 @@ struct MapLoadContext {
     bool fogOn = false;           // battle settings flag 0x20
 };
 using MapLoadContextFn = MapLoadContext (*)();
-void SetMapLoadContextProvider(MapLoadContextFn fn);  // nullptr restores the default
+// Returns the provider it replaces, so that a test can put it back.
+MapLoadContextFn SetMapLoadContextProvider(MapLoadContextFn fn);
 
 class CMap : public CObject {
     DECLARE_SERIAL(CMap)

@@ -6,6 +6,7 @@
 #include "engine/gamemath.h"
 #include "engine/messages.h"
 #include "frontend/screen_skin.h"
+#include "shell/game_app.h"
 #include "shell/main_frame.h"
 #include "units/headquarters.h"
 #include "units/player.h"
@@ -36,6 +37,7 @@ std::string FrontEndDataDir() { return SkinDataDir(); }
 
 void ResetBattleClock()
 {
+    g_gameMode = kModeSingle;
     if (g_mainFrame) {
         g_mainFrame->ResetGameClock();
         g_mainFrame->SetTurnInterval(100);

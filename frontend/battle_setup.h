@@ -19,7 +19,9 @@ enum : unsigned { kStrCivilianName = 299 };
 // The data directory the screens read battlefields and saves from.
 std::string FrontEndDataDir();
 
-// A new battle's clock: the game clock at the tick count with nothing
+// Where every battle set-up starts: a single-player battle (the host's
+// screen switches to host mode once its session is open, so nothing done
+// while it sets up is sent), the game clock at the tick count with nothing
 // paused, the shared generator at 1, turns of 100 ms (five 20 ms steps).
 void ResetBattleClock();
 

@@ -148,6 +148,18 @@ void CMainMenuDialog::Leave(int state)
     EndDialog(1);
 }
 
+void CMainMenuDialog::LeaveFor(int state, std::string_view name)
+{
+    // A screen this version lacks is said so, and the menu stays.
+    if (!Screens().Has(name)) {
+        StopClip();
+        ui::SkinMessageBox("This screen is not part of this version yet.");
+        SetTimer(kMenuTimer, 500);
+        return;
+    }
+    Leave(state);
+}
+
 void CMainMenuDialog::RunSubScreen(std::string_view name, bool mayLeave)
 {
     StopClip();
@@ -172,9 +184,9 @@ void CMainMenuDialog::OnSkinCommand(int id, int)
     case kMenuRanking: RunSubScreen(screen::kRankingsDialog, false); break;
     case kMenuOptions: RunSubScreen(screen::kOptionsDialog, false); break;
     case kMenuBooster: RunSubScreen(screen::kBoosterDialog, false); break;
-    case kMenuVehicle: Leave(kStateVehicleDesign); break;
-    case kMenuWarrior: Leave(kStateWarriorDesign); break;
-    case kMenuBattlefield: Leave(kStateEnterEditor); break;
+    case kMenuVehicle: LeaveFor(kStateVehicleDesign, screen::kVehicleDesignDialog); break;
+    case kMenuWarrior: LeaveFor(kStateWarriorDesign, screen::kWarriorDesignDialog); break;
+    case kMenuBattlefield: LeaveFor(kStateEnterEditor, screen::kMapEditorInit); break;
     case kMenuExit: Leave(kStateExit); break;
     default: break;
     }

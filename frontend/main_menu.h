@@ -59,6 +59,9 @@ private:
     // Runs a screen of the registry; a screen that does not exist says so.
     void RunSubScreen(std::string_view name, bool mayLeave);
     void Leave(int state);
+    // Leaves the menu for a state whose screen is `name`; when this version
+    // has no such screen it says so and the menu stays.
+    void LeaveFor(int state, std::string_view name);
 
     CMoviePane m_pane;
     int m_lastClipId = 0;

@@ -568,6 +568,8 @@ void CHostBattleDialog::Confirm()
         EndDialog(0);
         return;
     }
+    // The battle steps by the session's turn length, as every joiner will.
+    if (g_mainFrame) g_mainFrame->SetTurnInterval(g_netSession.Interval());
     uint32_t id = 0;
     g_netSession.CreatePlayer(&id, g_callsign);
     me.network_id = int32_t(id);

@@ -29,6 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static fuzz::ScratchDir scratch("grid_section");
     static const bool ready = [] {
         SetTerrainDataDirectory(scratch.Path());
+        // A battle with shroud and fog whose settings are not stored: every
+        // cell's flags are rebuilt on load.
+        SetMapLoadContextProvider([] { return MapLoadContext{false, false, true, true}; });
         return true;
     }();
     (void)ready;

@@ -96,8 +96,10 @@ void BattleNetClient::ExecutePlayerRecord(const uint8_t* msg, size_t size)
     if (!record->LoadFromMessage(msg, size)) return;
     if (!record->GetName().empty() && record->GetName() != oldName) AddMessageLine("[" + record->GetName() + "]");
     if (n == g_localPlayer) {
-        if (record->base_x < 0) {
-            record->base_x = -record->base_x;
+        // The host marks a headquarters still to be placed by a negative
+        // base y (x = -1 means no base at all).
+        if (record->base_y < 0) {
+            record->base_y = -record->base_y;
             PlacePlayerHQ(n, 0);
         }
     } else {

@@ -545,6 +545,11 @@ bool CGameApp::OnIdle(long)
         s.InvalidateView();
         break;
     case kStateEnterEditor:
+        // Without an editor in this version there is nothing to enter.
+        if (!Screens().Has(screen::kMapEditorInit)) {
+            g_appState = kStateMainMenu;
+            break;
+        }
         StopMenuSound();
         s.SetLocalPlayer(0);
         g_appState = kStateEditor;

@@ -69,7 +69,26 @@ void ApplyOptionsToDocument()
 
 int DocumentGameClock() { return g_mainFrame ? g_mainFrame->m_gameClock : 0; }
 
-CGameDoc::CGameDoc() { DeleteContents(); }
+// The settings a grid is loaded with: the battle's own, as the document
+// holds them while its load runs, and whether this machine joins a network
+// battle (a joiner rebuilds the visibility of what it receives).
+namespace {
+MapLoadContext DocumentLoadContext()
+{
+    MapLoadContext ctx;
+    ctx.settingsStored = (g_gameDoc.flags & kDocSettingsStored) != 0;
+    ctx.joiningClient = g_gameMode == kModeJoin;
+    ctx.shroudOn = (g_gameDoc.flags & kDocShroud) != 0;
+    ctx.fogOn = (g_gameDoc.flags & kDocFog) != 0;
+    return ctx;
+}
+}  // namespace
+
+CGameDoc::CGameDoc()
+{
+    DeleteContents();
+    if (this == &g_gameDoc) SetMapLoadContextProvider(DocumentLoadContext);
+}
 
 void CGameDoc::DeleteContents()
 {

@@ -104,6 +104,7 @@ uint32_t NetSession::HostSession(const std::string& name, int maxPlayers)
     d.name = name;
     d.maxPlayers = static_cast<uint32_t>(std::clamp(maxPlayers, 1, plat::kNetMaxPlayers));
     d.user1 = kProtocolVersion;
+    d.user2 = static_cast<uint32_t>(m_interval);
     const uint32_t r = m_transport->Host(d);
     if (r == plat::kNetOk) {
         m_host = true;
@@ -122,6 +123,7 @@ uint32_t NetSession::UpdateSessionDesc(const std::string& name, int maxPlayers, 
     if (!name.empty()) d.name = name;
     if (maxPlayers > 0) d.maxPlayers = static_cast<uint32_t>(std::min(maxPlayers, plat::kNetMaxPlayers));
     d.user1 = kProtocolVersion;
+    d.user2 = static_cast<uint32_t>(m_interval);
     r = m_transport->SetSessionDesc(d);
     if (r == plat::kNetOk) {
         m_host = true;
@@ -136,6 +138,10 @@ uint32_t NetSession::JoinSession(const plat::NetSessionDesc& session)
     const uint32_t r = m_transport->Join(session);
     if (r == plat::kNetOk) {
         m_host = false;
+        // Every peer steps by the host's turn length, whatever connection
+        // this one was set up for.
+        if (session.user2 >= kMinInterval && session.user2 <= kMaxInterval)
+            m_interval = static_cast<int>(session.user2);
         GetSessionDesc();
     }
     return r;

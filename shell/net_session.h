@@ -106,6 +106,10 @@ public:
     static constexpr int kRows = 9;
     static constexpr int kSlots = 64;
     static constexpr int kDefaultInterval = 100;
+    // The turn lengths a session may announce (the host's is carried in its
+    // description's second user value).
+    static constexpr uint32_t kMinInterval = 20;
+    static constexpr uint32_t kMaxInterval = 1000;
     // Numbered messages of one turn besides its end-of-turn message; more
     // wait for the next turn.
     static constexpr int kMaxOrdersPerTurn = kMaxSequence - 1;

@@ -13,6 +13,7 @@
 #include "tools/effect_art.h"
 #include "tools/music_gen.h"
 #include "tools/sound_bank.h"
+#include "tools/campaign_battlefields.h"
 #include "tools/stock_battlefields.h"
 #include "tools/stock_designs.h"
 #include "tools/terrain_gen.h"
@@ -68,6 +69,7 @@ int main(int argc, char** argv)
     ok = datagen::WriteStockDesigns(out) && ok;
     // Battlefields stand on the terrain sets and start with stock designs.
     ok = datagen::WriteStockBattlefields(out, sheets) && ok;
+    ok = datagen::WriteCampaignBattlefields(out, sheets) && ok;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("gvdatagen: data written to %s in %.1f s\n", out.c_str(), seconds);
     return ok ? 0 : 1;

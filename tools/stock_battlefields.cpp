@@ -33,18 +33,8 @@ constexpr const char* kAuthor = "Grimvast field office";
 // What each player starts with beside the headquarters.
 constexpr const char* kStartingUnits[] = {"Sedan Hvy MG Turret", "General\\Attack02", "General\\Attack02"};
 
-// A probe whose footprint covers the headquarters and a ring of one cell,
-// on tracked ground, so that a base is open to vehicles on every side.
-class BaseProbe : public CUnit {
-public:
-    BaseProbe()
-    {
-        footprint = 3 * kCellPixels - 1;
-        move_mode = MOVE_TRACKED;
-    }
-};
+}  // namespace
 
-// Cells a warrior can walk from `from`, as a flag per cell.
 std::vector<uint8_t> WalkableFrom(MapPoint from)
 {
     const int w = g_map.GetWidth(), h = g_map.GetHeight();
@@ -68,8 +58,6 @@ std::vector<uint8_t> WalkableFrom(MapPoint from)
     return seen;
 }
 
-// The cell a base's walkers leave from: the first walkable cell on the ring
-// just outside the headquarters' four by four cells.
 MapPoint DoorOf(MapPoint base)
 {
     const int cx = base.x / kCellPixels, cy = base.y / kCellPixels;
@@ -79,6 +67,8 @@ MapPoint DoorOf(MapPoint base)
                 if (g_map.GetMoveCost(cx + dx, cy + dy, MOVE_FOOT, 0) > 0) return {cx + dx, cy + dy};
     return {cx, cy};
 }
+
+namespace {
 
 // Base corners (pixels) spread around an ellipse inside the battlefield,
 // each moved to the nearest place open to vehicles.  False when one finds
@@ -105,8 +95,8 @@ bool ChooseBases(const StockBattlefieldPlan& s, std::vector<MapPoint>& bases)
     return true;
 }
 
-// Ore on open ground around the base, nearest cells first beyond the
-// headquarters' own ring.
+}  // namespace
+
 void PlaceOre(MapPoint base)
 {
     const int cx = base.x / kCellPixels, cy = base.y / kCellPixels;
@@ -123,6 +113,8 @@ void PlaceOre(MapPoint base)
         }
     }
 }
+
+namespace {
 
 void AddStartingUnits(int player, MapPoint base)
 {
@@ -196,8 +188,8 @@ bool MakeBattlefield(const StockBattlefieldPlan& s)
     return true;
 }
 
-// The battlefield's minimap: a pixel a cell in its terrain colour, cells
-// with an item darker, the headquarters white.
+}  // namespace
+
 Canvas Minimap()
 {
     const Palette& pal = GamePalette();
@@ -220,8 +212,6 @@ Canvas Minimap()
     }
     return map;
 }
-
-}  // namespace
 
 const std::vector<StockBattlefieldPlan>& StockBattlefieldPlans()
 {
@@ -261,15 +251,7 @@ const std::vector<StockBattlefieldPlan>& StockBattlefieldPlans()
 
 bool WriteStockBattlefields(const std::string& dataDir, const std::string& sheetDir)
 {
-    const std::string savedTerrainDir = GetTerrainDataDirectory();
-    SetTerrainDataDirectory(dataDir);
-    DesignFolderScope folder(dataDir);
-    LoadFactionNames();
-    g_moduleCatalog.Fill();
-    const int savedSkip = g_skipModuleArt;
-    g_skipModuleArt = 1;
-    g_archiveVersion = 1;
-
+    const BattlefieldWriting writing(dataDir);
     std::vector<Canvas> minimaps;
     bool ok = true;
     for (const StockBattlefieldPlan& s : StockBattlefieldPlans()) {
@@ -283,15 +265,32 @@ bool WriteStockBattlefields(const std::string& dataDir, const std::string& sheet
         }
         if (!sheetDir.empty()) minimaps.push_back(Minimap());
     }
-    g_gameDoc.ResetForNewGame();
-    g_skipModuleArt = savedSkip;
-    SetTerrainDataDirectory(savedTerrainDir);
-    if (!sheetDir.empty()) {
-        std::vector<SheetItem> items;
-        for (const Canvas& c : minimaps) items.push_back({&c, &GamePalette()});
-        if (!WriteContactSheet(sheetDir + "/battlefields.png", items, 4)) ok = false;
-    }
+    if (!sheetDir.empty() && !WriteMinimapSheet(sheetDir + "/battlefields.png", minimaps, 4)) ok = false;
     return ok;
+}
+
+BattlefieldWriting::BattlefieldWriting(const std::string& dataDir)
+    : m_terrainDir(GetTerrainDataDirectory()), m_skipArt(g_skipModuleArt), m_designs(dataDir)
+{
+    SetTerrainDataDirectory(dataDir);
+    LoadFactionNames();
+    g_moduleCatalog.Fill();
+    g_skipModuleArt = 1;
+    g_archiveVersion = 1;
+}
+
+BattlefieldWriting::~BattlefieldWriting()
+{
+    g_gameDoc.ResetForNewGame();
+    g_skipModuleArt = m_skipArt;
+    SetTerrainDataDirectory(m_terrainDir);
+}
+
+bool WriteMinimapSheet(const std::string& path, const std::vector<Canvas>& minimaps, int columns)
+{
+    std::vector<SheetItem> items;
+    for (const Canvas& c : minimaps) items.push_back({&c, &GamePalette()});
+    return WriteContactSheet(path, items, columns);
 }
 
 }  // namespace datagen

@@ -17,6 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "tools/canvas.h"
+#include "units/unit.h"
+#include "units/unit_design.h"
+
 namespace datagen {
 
 struct StockBattlefieldPlan {
@@ -40,5 +44,45 @@ const std::vector<StockBattlefieldPlan>& StockBattlefieldPlans();
 // sheetDir also a contact sheet of their minimaps (battlefields.png).
 // False (with a line on stderr) when one cannot be made or written.
 bool WriteStockBattlefields(const std::string& dataDir, const std::string& sheetDir = "");
+
+// What the campaign's battlefields share with these.
+// While it lives, battlefields are made from the data directory's terrain
+// sets and designs, with the faction names and the module catalogue and no
+// module art; the battle document is emptied at the end.
+class BattlefieldWriting {
+public:
+    explicit BattlefieldWriting(const std::string& dataDir);
+    ~BattlefieldWriting();
+    BattlefieldWriting(const BattlefieldWriting&) = delete;
+    BattlefieldWriting& operator=(const BattlefieldWriting&) = delete;
+
+private:
+    std::string m_terrainDir;
+    int m_skipArt;
+    DesignFolderScope m_designs;
+};
+// The minimaps as a contact sheet in the game palette.
+bool WriteMinimapSheet(const std::string& path, const std::vector<Canvas>& minimaps, int columns);
+// A probe whose footprint covers the headquarters and a ring of one cell,
+// on tracked ground, so that a base is open to vehicles on every side.
+class BaseProbe : public CUnit {
+public:
+    BaseProbe()
+    {
+        footprint = 3 * kCellPixels - 1;
+        move_mode = MOVE_TRACKED;
+    }
+};
+// Cells a warrior can walk from `from`, as a flag per cell of g_map.
+std::vector<uint8_t> WalkableFrom(MapPoint from);
+// The cell a base's walkers leave from: the first walkable cell on the ring
+// just outside the headquarters' four by four cells.
+MapPoint DoorOf(MapPoint base);
+// Ore on open ground around the base, nearest cells first beyond the
+// headquarters' own ring.
+void PlaceOre(MapPoint base);
+// The battlefield's minimap: a pixel a cell in its terrain colour, cells
+// with an item darker, the headquarters white.
+Canvas Minimap();
 
 }  // namespace datagen

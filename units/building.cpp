@@ -1,6 +1,7 @@
 #include "units/building.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "battlefield/effect.h"
@@ -24,6 +25,8 @@ constexpr int kMaxCredits = 999999;
 constexpr int kComputerController = 2;
 constexpr int kBattleEndDelayMs = 2000;
 constexpr int kMaxCatchUpMs = 1000;
+// Game seconds per millisecond at the default speed.
+constexpr float kDefaultSpeedFactor = 0.001f;
 constexpr int kSmokeRise = 32;              // the damage effect sits this far above the building
 constexpr int kStatBuildingsDestroyed = 2;
 constexpr int kStatBuildingsLost = 5;
@@ -408,7 +411,14 @@ bool CBuilding::BeginUpdate(int* now, int* result, int catchUpMs)
         *result = IsLiveUnit(pos.x, pos.y) ? 1 : 0;
         return false;
     }
-    *now = std::min(*now, last_time + catchUpMs);
+    // The limit is game time, as the steps' intervals are: at the slower
+    // speeds it spans more milliseconds, so that a step due within it still
+    // comes (at speed 2 a second of game time takes two seconds).
+    const float factor = EffectSpeedFactor();
+    int limit = catchUpMs;
+    if (factor > 0.0f && factor < kDefaultSpeedFactor)
+        limit = static_cast<int>(std::ceil(static_cast<double>(catchUpMs) * kDefaultSpeedFactor / factor));
+    *now = std::min(*now, last_time + limit);
     // A pending order with nobody inside is dropped and changes nothing.
     if (dest.x != -1) {
         const MapPoint d = dest;

@@ -138,7 +138,9 @@ public:
 protected:
     // The steps every update of every class starts with: removal at health
     // 0, a carried building, the catch-up limit (now at most `catchUpMs`
-    // after last_time), the pending exit orders.  False when the update ends
+    // after last_time, counted in game time: at speeds below the default the
+    // limit spans proportionally more milliseconds, so every timed step comes
+    // at every speed), the pending exit orders.  False when the update ends
     // with `result`.
     bool BeginUpdate(int* now, int* result, int catchUpMs = 1000);
     // The elapsed game time since last_time in seconds.

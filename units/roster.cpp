@@ -1,5 +1,7 @@
 #include "units/roster.h"
 
+#include <algorithm>
+
 #include "engine/archive.h"
 #include "engine/datafile.h"
 #include "engine/messages.h"
@@ -166,7 +168,8 @@ int CPlayerRoster::Add(const CPlayer& record)
     CPlayer entry = record;
     entry.flags &= ~static_cast<uint32_t>(kPlayerRosterCleared);
 
-    int slot = Find(entry.GetName());
+    const int known = Find(entry.GetName());
+    int slot = known;
     for (int i = 1; i <= kRosterSize && !slot; ++i)
         if (m_players[i].GetName().empty())
             slot = i;
@@ -179,6 +182,10 @@ int CPlayerRoster::Add(const CPlayer& record)
     }
     if (!slot)
         return 0;
+    // A player who quit carries the score -1 as the battle's marker; the
+    // roster keeps the score it had (0 for a newcomer) instead.
+    if (entry.score < 0)
+        entry.score = known ? std::max(0, m_players[known].score) : 0;
     m_players[slot] = std::move(entry);
     return slot;
 }

@@ -165,9 +165,11 @@ bool CWarrior::MoveSlice(float dt, bool* changed)
         CUnit* other = Slot(blocker);
         if (other && UnitAtPixel(g.x, std::abs(g.y)) == blocker && !IsAttacking()) {
             // Walking into a building or a vehicle: it takes the warrior in
-            // when it can; otherwise the warrior stops in front of it.
+            // when it can, and the warrior's slices end there; otherwise the
+            // warrior stops in front of it.  The building itself decides (and
+            // tells the player why it refuses, as for an occupied one).
             CBuilding* building = AsBuilding(other);
-            if (building && CanEnter(blocker) && building->Enter(id)) return true;
+            if (building && building->Enter(id)) return false;
             auto* vehicle = dynamic_cast<CVehicle*>(other);
             if (vehicle && CanEnter(blocker) && vehicle->LoadPassenger(id)) return false;
             StopHere();

@@ -49,7 +49,7 @@ protected:
         UseHeadlessPlatform();
         SetTerrainDataDirectory(dir.path());
         SetMapUnitMotionProvider(TestMotion);
-        SetMapLoadContextProvider(TestContext);
+        m_savedContext = SetMapLoadContextProvider(TestContext);
         g_context = MapLoadContext{};
         g_archiveVersion = 1;
         map = std::make_unique<CMap>();
@@ -63,9 +63,10 @@ protected:
     void TearDown() override
     {
         SetMapUnitMotionProvider(nullptr);
-        SetMapLoadContextProvider(nullptr);
+        SetMapLoadContextProvider(m_savedContext);
         g_terrainSet.ClearTiles();
     }
+    MapLoadContextFn m_savedContext = nullptr;
 
     // A grid with something in every plane.
     void Fill(CMap& m)

@@ -84,6 +84,7 @@ TEST_F(MainMenuTest, MovieScreenResultByLength)
 struct ButtonCase {
     int id;
     int state;
+    std::string_view screen;   // the screen the state opens ("" none)
 };
 
 class MenuButtonTest : public MainMenuTest, public ::testing::WithParamInterface<ButtonCase> {};
@@ -91,6 +92,7 @@ class MenuButtonTest : public MainMenuTest, public ::testing::WithParamInterface
 TEST_P(MenuButtonTest, ButtonSetsItsStateAndEndsTheMenu)
 {
     g_appState = kStateMainMenu;
+    if (!GetParam().screen.empty()) Screens().Register(GetParam().screen, [](const ScreenCall&) { return 1; });
     UiDriver d;
     d.Until([&] { return MenuOpened(); }, 2000, "the menu's opening")
         .Key(SDLK_RETURN)
@@ -103,8 +105,32 @@ TEST_P(MenuButtonTest, ButtonSetsItsStateAndEndsTheMenu)
 }
 
 INSTANTIATE_TEST_SUITE_P(States, MenuButtonTest,
-                         ::testing::Values(ButtonCase{kMenuVehicle, 5}, ButtonCase{kMenuWarrior, 6},
-                                           ButtonCase{kMenuBattlefield, 11}, ButtonCase{kMenuExit, 17}));
+                         ::testing::Values(ButtonCase{kMenuVehicle, 5, screen::kVehicleDesignDialog},
+                                           ButtonCase{kMenuWarrior, 6, screen::kWarriorDesignDialog},
+                                           ButtonCase{kMenuBattlefield, 11, screen::kMapEditorInit},
+                                           ButtonCase{kMenuExit, 17, ""}));
+
+// The design screens and the editor that this version lacks: each button
+// says so and the menu stays, ready for the next choice.
+TEST_F(MainMenuTest, ButtonsOfMissingScreensSaySoAndTheMenuStays)
+{
+    g_appState = kStateMainMenu;
+    UiDriver d;
+    d.Until([&] { return MenuOpened(); }, 2000, "the menu's opening");
+    for (int id : {kMenuVehicle, kMenuWarrior, kMenuBattlefield}) {
+        d.Do([] { plat::ClearMessageBoxLog(); })
+            .Click(id)
+            .Wait(30)
+            .Do([this, id] {
+                EXPECT_TRUE(LogHas("not part of this version")) << id;
+                EXPECT_TRUE(ActiveMenu()) << id;
+                EXPECT_EQ(g_appState, kStateMainMenu) << id;
+            });
+    }
+    d.Click(kMenuExit);
+    EXPECT_EQ(Screens().Run(screen::kMainMenuDialog), 1);
+    EXPECT_EQ(g_appState, kStateExit);
+}
 
 TEST_F(MainMenuTest, SubScreensReturnToTheMenuOrEndIt)
 {

@@ -205,6 +205,8 @@ TEST_F(SinglePlayerTest, SavedBattleInProgressStartsAsItIs)
         GetPlayer(2).SetName("Bot");
         GetPlayer(2).SetFaction(4);
     });
+    // The last battle of this run was a hosted network battle.
+    g_gameMode = kModeHost;
     bool tribes = true;
     UiDriver d;
     d.Until([&] { return Opened(); }, 5000, "the set-up screen")
@@ -216,6 +218,7 @@ TEST_F(SinglePlayerTest, SavedBattleInProgressStartsAsItIs)
     ASSERT_EQ(dialog.RunModal(), 1);
     EXPECT_FALSE(tribes);
     EXPECT_EQ(g_appState, kStateBattleStart);
+    EXPECT_EQ(g_gameMode, kModeSingle) << "a single battle, whatever came before";
     EXPECT_EQ(GetPlayer(2).GetName(), "Bot");
     EXPECT_EQ(GetPlayer(1).faction, 3);
 }

@@ -135,8 +135,9 @@ TEST_F(BattleClientTest, TheLocalRecordWithAnOpenBasePlacesTheHeadquarters)
         for (int y = 0; y < 16; ++y) field += std::string(16, '.') + "\n";
         LoadAsciiMap(field);
         CPlayer record = GetPlayer(1);
-        record.base_x = -320;
-        record.base_y = 320;
+        // As the host's set-up marks a headquarters still to be placed.
+        record.base_x = 320;
+        record.base_y = -320;
         record.SetFaction(1);
         std::swap(record, GetPlayer(1));
         std::vector<uint8_t> m = GetPlayer(1).BuildRecordMessage(1);

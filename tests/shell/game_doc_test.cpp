@@ -12,6 +12,7 @@
 #include "engine/gamemath.h"
 #include "engine/palette.h"
 #include "platform/files.h"
+#include "shell/game_app.h"
 #include "shell/game_message.h"
 #include "shell/options.h"
 #include "support/ascii_map.h"
@@ -330,6 +331,49 @@ TEST_F(GameDocTest, OptionsApplyUnlessTheBattleKeepsItsOwnAndSpeedIsBounded)
         EXPECT_EQ((g_gameDoc.flags & kDocFog) != 0, r.fog);
         EXPECT_EQ(g_gameDoc.startTime, 0);   // 0 stays 0
     }
+}
+
+// A battlefield loaded with the shroud and fog options on is covered in
+// the game, not only where a test supplies the settings; a saved battle
+// comes back with the visibility it had, and a joining machine rebuilds it.
+TEST_F(GameDocTest, LoadedBattlesAreCoveredAndSavedOnesKeepWhatWasSeen)
+{
+    TempDir dir;
+    const int savedShroud = g_options.m_shroud, savedFog = g_options.m_fog;
+    g_options.m_shroud = 1;
+    g_options.m_fog = 1;
+    Populate();
+    g_unitTable.ClearAll();   // nobody to look around on this small field
+    g_gameDoc.flags = 0;      // a plain battlefield: the options apply
+    ASSERT_EQ(g_gameDoc.SaveBattlefield(dir.Join("Maps/Plain"), "PLAIN"), 1);
+    g_gameDoc.ResetForNewGame();
+    ASSERT_EQ(g_gameDoc.LoadBattlefield(dir.Join("Maps/Plain"), "PLAIN"), 1);
+    for (MapPoint c : {MapPoint{0, 0}, MapPoint{4, 3}, MapPoint{9, 5}})
+        EXPECT_EQ(g_map.GetCellFlags(c.x, c.y) & (CELL_SHROUD | CELL_FOG), CELL_SHROUD | CELL_FOG) << c.x << "," << c.y;
+
+    // Part of it seen, then saved: the battle keeps its own settings and
+    // its cells as they were.
+    g_map.m_cellFlags[MapIndex(4, 3)] = 0;
+    g_map.m_cellFlags[MapIndex(5, 3)] = CELL_FOG;
+    g_gameDoc.flags |= kDocSettingsStored;
+    ASSERT_EQ(g_gameDoc.SaveBattlefield(dir.Join("Maps/Save"), "SAVE"), 1);
+    g_options.m_shroud = 0;
+    g_options.m_fog = 0;
+    g_gameDoc.ResetForNewGame();
+    ASSERT_EQ(g_gameDoc.LoadBattlefield(dir.Join("Maps/Save"), "SAVE"), 1);
+    EXPECT_EQ(g_map.GetCellFlags(0, 0) & (CELL_SHROUD | CELL_FOG), CELL_SHROUD | CELL_FOG);
+    EXPECT_EQ(g_map.GetCellFlags(4, 3) & (CELL_SHROUD | CELL_FOG), 0);
+    EXPECT_EQ(g_map.GetCellFlags(5, 3) & (CELL_SHROUD | CELL_FOG), CELL_FOG);
+
+    // A joining machine rebuilds the cover from the battle's settings.
+    const int mode = g_gameMode;
+    g_gameMode = kModeJoin;
+    g_gameDoc.ResetForNewGame();
+    ASSERT_EQ(g_gameDoc.LoadBattlefield(dir.Join("Maps/Save"), "SAVE"), 1);
+    EXPECT_EQ(g_map.GetCellFlags(4, 3) & (CELL_SHROUD | CELL_FOG), CELL_SHROUD | CELL_FOG);
+    g_gameMode = mode;
+    g_options.m_shroud = savedShroud;
+    g_options.m_fog = savedFog;
 }
 
 // Every cut of a real battle image, and a few damaged ones, leave an empty

@@ -15,6 +15,8 @@
 #include "units/building.h"
 #include "units/business.h"
 #include "units/headquarters.h"
+#include "units/unit_at_pixel.h"
+#include "units/unit_orders.h"
 
 namespace {
 
@@ -181,6 +183,68 @@ TEST_F(BuildingTest, AWarriorSentIntoABuildingEntersIt)
     }
     EXPECT_TRUE(w->IsAboard());
     EXPECT_EQ(hq->occupants[0], 20);
+}
+
+// A player sends a warrior into its own headquarters with a move order on
+// the building: from every side, whichever of the building's cells is
+// clicked, the warrior walks up and goes in, and its slices end there (no
+// further random draws in that update).
+TEST_F(BuildingTest, AWarriorOrderedOntoItsHQEntersFromEverySide)
+{
+    struct Side {
+        const char* name;
+        int cx, cy;   // the warrior's cell; the HQ stands on the corner of cell (10, 10)
+    } sides[] = {
+        {"west", 5, 10}, {"east", 15, 10}, {"north", 10, 5}, {"south", 10, 15},
+        {"north-west", 6, 6}, {"south-east", 14, 14}, {"north-east", 14, 6}, {"south-west", 6, 14},
+    };
+    for (const Side& side : sides) {
+        for (int click = 0; click < 4; ++click) {
+            SCOPED_TRACE(testing::Message() << side.name << ", clicked cell " << click);
+            g_unitTable.ClearAll();
+            CBuilding* hq = PutHQ(10, 0, 1, 10, 10);
+            CWarrior* w = PutWarrior(20, 1, kTestShotgun, side.cx, side.cy);
+            // One of the building's own cells, as the pointer found it.
+            const MapPoint at{hq->pos.x - 32 + 32 * (click % 2) + 5, hq->pos.y - 32 + 32 * (click / 2) + 7};
+            ASSERT_EQ(UnitAtPixel(at.x, at.y), 10);
+            // As a click orders the selected units.
+            w->SetSelected(true);
+            ExecMove(0, at.x, at.y, 1);
+            for (int t = 0; t < 300 && !w->IsAboard(); ++t) {
+                SetClock(s_clock + 100);
+                w->Update(s_clock);
+            }
+            ASSERT_TRUE(w->IsAboard());
+            EXPECT_EQ(hq->occupants[0], 20);
+        }
+    }
+}
+
+// A warrior sent to take an empty enemy building finds it occupied when it
+// arrives: the building refuses it and tells its player why.
+TEST_F(BuildingTest, ABuildingOccupiedOnTheWayRefusesWithItsMessage)
+{
+    CBuilding* hq = PutHQ(10, 0, 2, 10, 10);
+    g_localPlayer = 1;
+    CWarrior* w = PutWarrior(20, 1, kTestShotgun, 16, 10);
+    hq->RevealToAll();   // in sight: the order goes for the building itself
+    w->SetSelected(true);
+    ExecMove(0, hq->pos.x + 5, hq->pos.y + 5, 1);
+    EXPECT_FALSE(w->IsAttacking()) << "sent to walk in, not to shoot";
+    SetClock(s_clock + 100);
+    w->Update(s_clock);
+    PutInside(hq, 21, 2);
+    services->sounds.clear();
+    services->messages.clear();
+    for (int t = 0; t < 300 && w->IsMoving(); ++t) {
+        SetClock(s_clock + 100);
+        w->Update(s_clock);
+    }
+    EXPECT_FALSE(w->IsAboard());
+    EXPECT_EQ(hq->player_id, 2);
+    ASSERT_EQ(services->sounds.size(), 1u);
+    EXPECT_EQ(services->sounds[0].id, 138);
+    EXPECT_EQ(services->messages, std::vector<std::string>{"[Warrior cannot enter occupied building.]"});
 }
 
 TEST_F(BuildingTest, CapacitiesAndPlaces)

@@ -117,6 +117,19 @@ TEST_F(RosterTest, WhoIsEnteredAndWhichFlagsAreKept)
     EXPECT_EQ(g_playerRoster.Entry(2).GetName(), "Bo");
 }
 
+// A player who quit a battle carries the score -1; the roster keeps the
+// score it knew (0 for a newcomer), so the next battle still shows one.
+TEST_F(RosterTest, AQuittersScoreIsNotStored)
+{
+    g_playerRoster.Add(Named("Veteran", 4200));
+    const int veteran = g_playerRoster.Add(Named("Veteran", -1));
+    const int newcomer = g_playerRoster.Add(Named("Newcomer", -1));
+    EXPECT_EQ(g_playerRoster.Entry(veteran).score, 4200);
+    EXPECT_EQ(g_playerRoster.Entry(newcomer).score, 0);
+    g_playerRoster.Add(Named("Veteran", 5000));
+    EXPECT_EQ(g_playerRoster.Entry(veteran).score, 5000);
+}
+
 TEST_F(RosterTest, SaveAndLoadComeBackInAlphabeticalOrder)
 {
     g_playerRoster.Load(dir.Join("data"), "Zed");

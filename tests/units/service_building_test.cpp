@@ -14,6 +14,7 @@
 #include "shell/game_doc.h"
 #include "support/warrior_fixture.h"
 #include "units/business.h"
+#include "units/headquarters.h"
 #include "units/roster.h"
 #include "units/service_building.h"
 #include "design_fixture.h"
@@ -421,3 +422,74 @@ TEST_F(RecruitTest, TwoPeersStayIdenticalThroughARecruitAndAnUplink)
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- every game speed
+
+// Every timed step of a building comes at every game speed: 20 s of 20 ms
+// steps at speeds 2 to 6 (speed factor speed / 4000).  A headquarters earns
+// its income of 10 a game second, a casino 30 every five game seconds, and a
+// hospital heals 3 health for 15 credits every 0.9 game seconds (10 s).
+class BuildingSpeedTest : public ServiceBuildingTest {
+protected:
+    static inline float s_factor = 0.001f;
+    void SetUp() override
+    {
+        ServiceBuildingTest::SetUp();
+        SetEffectClockProvider([] { return EffectClock{s_clock, s_factor}; });
+    }
+    void TearDown() override
+    {
+        g_gameDoc.income = 0;
+        ServiceBuildingTest::TearDown();
+    }
+};
+
+TEST_F(BuildingSpeedTest, EveryTimedStepComesAtEverySpeed)
+{
+    struct Case {
+        int speed;
+        int hq;        // credits after 20 s
+        int casino;    // credits after 20 s
+        int hospital;  // credits spent in 10 s
+    } cases[] = {
+        // steps of 2000, 10000 and 1800 ms
+        {2, 100, 60, 75},
+        // 1340, 6680 and 1200 ms
+        {3, 140, 60, 120},
+        // 1000, 5000 and 900 ms
+        {4, 200, 120, 165},
+        // 800, 4000 and 720 ms
+        {5, 250, 150, 195},
+        // 680, 3340 and 600 ms
+        {6, 290, 150, 240},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "speed " << c.speed);
+        s_factor = static_cast<float>(c.speed) / 1000.0f / 4.0f;
+
+        g_unitTable.ClearAll();
+        g_gameDoc.income = 10;
+        g_randomSeed = 5;
+        CBuilding* hq = Put([](const char*) { return CreateHQForTribe(0); }, "", 10, 1, 10, 10);
+        GetPlayer(1).credits = 0;
+        Run(hq, 20000, 20);
+        EXPECT_EQ(GetPlayer(1).credits, c.hq);
+
+        g_unitTable.ClearAll();
+        g_gameDoc.income = 0;
+        CBuilding* casino = PutBusiness("CCasino", 10, 1, 10, 10);
+        GetPlayer(1).credits = 0;
+        Run(casino, 20000, 20);
+        EXPECT_EQ(GetPlayer(1).credits, c.casino);
+
+        g_unitTable.ClearAll();
+        CBuilding* hospital = PutService("CHospital", 10, 1, 10, 10);
+        CWarrior* wounded = PutWarrior(20, 1, kTestShotgun, 14, 10);
+        wounded->health_max = 100;   // room for every heal of the 10 s
+        wounded->health_curr = 1;
+        ASSERT_EQ(hospital->Enter(20), 1);
+        GetPlayer(1).credits = 1000;
+        Run(hospital, 10000, 20);
+        EXPECT_EQ(1000 - GetPlayer(1).credits, c.hospital);
+    }
+}

@@ -1,0 +1,288 @@
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "campaign_fixture.h"
+#include "engine/datafile.h"
+#include "engine/lz.h"
+
+namespace {
+
+class CampaignFileTest : public CampaignFixture {
+protected:
+    // The campaign entry of a .CMP file, unpacked; empty when missing.
+    std::vector<uint8_t> Entry(const std::string& path, const char* name)
+    {
+        Datafile df;
+        std::vector<uint8_t> data;
+        if (df.Open(path, "rb") < 1) return data;
+        if (const DatafileEntry* e = df.Find(name)) {
+            data.resize(e->unpackedSize);
+            df.GetData(e, data.data());
+        }
+        df.CloseNoSort();
+        return data;
+    }
+    std::vector<std::string> EntryNames(const std::string& path)
+    {
+        Datafile df;
+        std::vector<std::string> names;
+        const int n = df.Open(path, "rb");
+        for (int i = 0; i < n; ++i) names.push_back(df.GetEntry(i)->name);
+        df.CloseNoSort();
+        return names;
+    }
+    // A .CMP file holding `image` as its "Camp" entry and the zone entries
+    // of a 16-zone campaign.
+    void WriteCampaignFile(const std::string& path, const std::vector<uint8_t>& image, int zones = 16)
+    {
+        Datafile df;
+        ASSERT_GE(df.Open(path, "w+b"), 0);
+        ASSERT_GT(df.AddData("Camp", 1, static_cast<int>(image.size()), image.data(), 0, 0), 0);
+        for (int z = 0; z < zones; ++z) {
+            char name[32];
+            std::snprintf(name, sizeof name, "Camp%02d.BFD", z);
+            const std::string body = "hostile" + std::to_string(z);
+            df.AddData(name, 1, static_cast<int>(body.size()), body.data(), 0, 0);
+        }
+        df.Close(1);
+    }
+    // The campaign's observable state as bytes (its stored image at a fixed
+    // clock), to show that something changed nothing.
+    std::vector<uint8_t> Snapshot(CCampaign& c)
+    {
+        const int32_t saved = now;
+        now = 0;
+        std::vector<uint8_t> image = c.StoreImage();
+        now = saved;
+        return image;
+    }
+};
+
+TEST_F(CampaignFileTest, RoundTripIntoAFreshCampaign)
+{
+    auto saved = std::make_unique<CCampaign>();
+    FillByHand(*saved, 20);
+    saved->sides[3].technology[5] = 0x5A;
+    saved->clockOrigin = now - 123456;
+    WriteZoneFiles(*saved);
+    ASSERT_EQ(saved->Save(Game("Maps\\Campaign\\Save\\Save1"), "Camp"), 1);
+    EXPECT_TRUE(plat::FileExists(Game("Maps\\Campaign\\Save\\Save1.CMP")));
+
+    // The working copies are overwritten from the file.
+    WriteZoneFiles(*saved, "changed");
+    now += 60000;
+    auto loaded = std::make_unique<CCampaign>();
+    loaded->lifted[3] = new CUnit;   // carried when the file was read: deleted, not dropped
+    ASSERT_EQ(loaded->Load(Game("Maps\\Campaign\\Save\\Save1.CMP"), "Camp"), 1);
+    for (int z = 0; z < kCampaignZones; ++z) {
+        const CampaignZone& a = saved->zones[z];
+        const CampaignZone& b = loaded->zones[z];
+        EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << "zone " << z;
+    }
+    for (int s = 0; s < kCampaignSides; ++s) {
+        EXPECT_EQ(loaded->sides[s].GetName(), saved->sides[s].GetName());
+        EXPECT_EQ(loaded->sides[s].credits, saved->sides[s].credits);
+    }
+    EXPECT_EQ(loaded->sides[3].technology[5], 0x5A);
+    EXPECT_EQ(loaded->zoneCount, 20);
+    EXPECT_EQ(loaded->columns, 5);
+    EXPECT_EQ(loaded->rows, 4);
+    EXPECT_EQ(loaded->localSide, 2);
+    EXPECT_EQ(loaded->difficulty, 3);
+    EXPECT_EQ(loaded->timeValue, kCampaignTimeValue);
+    EXPECT_EQ(loaded->clockOrigin, now - 123456);   // relative to the clock
+    for (CUnit* u : loaded->lifted) EXPECT_EQ(u, nullptr);
+    for (int z = 0; z < 20; ++z) EXPECT_EQ(ZoneFile(*loaded, z), "zone" + std::to_string(z));
+    // The sides went out to the player table, the local player is the local side.
+    EXPECT_EQ(g_localPlayer, 2);
+    EXPECT_EQ(g_playerTable[4].GetName(), "Side 4");
+}
+
+TEST_F(CampaignFileTest, PathGetsItsExtensionOnlyWhenMissing)
+{
+    EXPECT_EQ(CCampaign::FilePath("Save1"), "Save1.CMP");
+    EXPECT_EQ(CCampaign::FilePath("Maps\\Save1.CMP"), "Maps\\Save1.CMP");
+    EXPECT_EQ(CCampaign::FilePath("Maps\\Save1.cmp"), "Maps\\Save1.cmp");
+}
+
+TEST_F(CampaignFileTest, SixteenZonesStoreAllRecordsButSixteenBattlefields)
+{
+    FillByHand(g_campaign, 16);
+    WriteZoneFiles(g_campaign);
+    // A zone file beyond the campaign is not packed.
+    dir.WriteFile("Maps/Campaign/Save/Camp16.BFD", "not mine");
+    ASSERT_EQ(g_campaign.Save(Game("Small"), "Camp"), 1);
+    std::vector<std::string> expected = {"Camp"};
+    for (int z = 0; z < 16; ++z) {
+        char name[32];
+        std::snprintf(name, sizeof name, "Camp%02d.BFD", z);
+        expected.push_back(name);
+    }
+    EXPECT_EQ(EntryNames(Game("Small.CMP")), expected);
+    const std::vector<uint8_t> image = Entry(Game("Small.CMP"), "Camp");
+    ASSERT_GT(image.size(), 4u + 1500u);
+    // Zone 24's record is there though the campaign has 16 zones.
+    int32_t treasury24 = 0;
+    std::memcpy(&treasury24, image.data() + 4 + 24 * 60, 4);
+    EXPECT_EQ(treasury24, 24007);
+}
+
+TEST_F(CampaignFileTest, MainEntryIsTheLayoutByteForByte)
+{
+    FillByHand(g_campaign, 25);
+    g_campaign.clockOrigin = now - 70000;
+    g_campaign.lastTick = now - 3000;
+    g_campaign.currentZone = 7;
+    WriteZoneFiles(g_campaign);
+    ASSERT_EQ(g_campaign.Save(Game("Layout"), "Camp"), 1);
+
+    CMemFile mf;
+    {
+        CArchive ar(&mf, CArchive::store);
+        ar << int32_t{1};
+        for (int z = 0; z < 25; ++z) {
+            const int32_t fields[15] = {1000 * z + 7, z, z % 5, 0, 0, 0, 0, 0, z + 1, 0, z & 0x1f, 0, 0, -z, 0};
+            for (int32_t f : fields) ar << f;
+        }
+        for (CPlayer& side : g_campaign.sides) side.Serialize(ar);
+        ar << int32_t{-70000} << int32_t{36000000} << int32_t{-3000};
+        for (int32_t v : {4, 2, 25, 5, 5, 3, 7}) ar << v;
+    }
+    std::vector<uint8_t> expected(mf.GetBuffer(), mf.GetBuffer() + mf.GetLength());
+    // The prefix as an archived string: length byte, then the characters.
+    for (int b : {4, int('C'), int('a'), int('m'), int('p')}) expected.push_back(static_cast<uint8_t>(b));
+    EXPECT_EQ(Entry(Game("Layout.CMP"), "Camp"), expected);
+}
+
+TEST_F(CampaignFileTest, StoredTimesAreRelativeToTheClock)
+{
+    FillByHand(g_campaign, 16);
+    g_campaign.lastTick = now - 3000;   // saved 3 s after a step
+    WriteZoneFiles(g_campaign);
+    ASSERT_EQ(g_campaign.Save(Game("Later"), "Camp"), 1);
+    now = 9000000;
+    auto loaded = std::make_unique<CCampaign>();
+    ASSERT_EQ(loaded->Load(Game("Later.CMP"), "Camp"), 1);
+    // Steps are 5 s apart: the next one comes 2 s after loading.
+    EXPECT_EQ(loaded->lastTick + 5000 - now, 2000);
+}
+
+TEST_F(CampaignFileTest, MissingEntryFailsAndChangesNothing)
+{
+    FillByHand(g_campaign, 16);
+    WriteZoneFiles(g_campaign);
+    ASSERT_EQ(g_campaign.Save(Game("Kept"), "Camp"), 1);
+    WriteZoneFiles(g_campaign, "working");
+    g_campaign.zones[3].treasury = 4242;
+    const std::vector<uint8_t> before = Snapshot(g_campaign);
+    plat::ClearMessageBoxLog();
+
+    EXPECT_EQ(g_campaign.Load(Game("Kept.CMP"), "Other"), 0);
+    EXPECT_EQ(g_campaign.Load(Game("Nowhere.CMP"), "Camp"), 0);
+    EXPECT_EQ(Snapshot(g_campaign), before);
+    EXPECT_EQ(ZoneFile(g_campaign, 0), "working0");
+    EXPECT_EQ(plat::MessageBoxLog().size(), 2u);
+}
+
+TEST_F(CampaignFileTest, HostileFilesAreRefusedAndChangeNothing)
+{
+    FillByHand(g_campaign, 16);
+    WriteZoneFiles(g_campaign);
+    auto source = std::make_unique<CCampaign>();
+    FillByHand(*source, 16);
+    const std::vector<uint8_t> good = source->StoreImage();
+    // Offsets from the end: the prefix "Camp" (5 bytes), before it tribe
+    // count, local side, zone count, columns, rows, difficulty, current zone.
+    const size_t ints = good.size() - 5 - 28;
+    auto withInt = [&](size_t index, int32_t v) {
+        std::vector<uint8_t> image = good;
+        std::memcpy(image.data() + ints + 4 * index, &v, 4);
+        return image;
+    };
+    auto withPrefix = [&](const std::string& prefix) {
+        std::vector<uint8_t> image(good.begin(), good.end() - 5);
+        image.push_back(static_cast<uint8_t>(prefix.size()));
+        image.insert(image.end(), prefix.begin(), prefix.end());
+        return image;
+    };
+    std::vector<uint8_t> otherVersion = good;
+    otherVersion[0] = 2;
+    std::vector<uint8_t> foreignOwner = good;
+    const int32_t nine = 9;
+    std::memcpy(foreignOwner.data() + 4 + 5 * 60 + 8, &nine, 4);
+
+    const struct {
+        const char* what;
+        std::vector<uint8_t> image;
+    } cases[] = {
+        {"truncated", std::vector<uint8_t>(good.begin(), good.begin() + 900)},
+        {"cut in the sides", std::vector<uint8_t>(good.begin(), good.begin() + 1600)},
+        {"other version", otherVersion},
+        {"twelve tribes", withInt(0, 12)},
+        {"local side beyond the tribes", withInt(1, 5)},
+        {"thirty zones", withInt(2, 30)},
+        {"grid not matching the zones", withInt(3, 7)},
+        {"difficulty 10", withInt(5, 10)},
+        {"current zone beyond the zones", withInt(6, 16)},
+        {"zone owned by side 9", foreignOwner},
+        {"prefix climbing out", withPrefix("..\\..\\x")},
+        {"prefix with a separator", withPrefix("a/b")},
+        {"empty prefix", withPrefix("")},
+        {"prefix too long", withPrefix(std::string(40, 'c'))},
+        {"prefix naming missing zones", withPrefix("Other")},
+    };
+    const std::vector<uint8_t> before = Snapshot(g_campaign);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteCampaignFile(Game("Hostile.CMP"), c.image);
+        plat::ClearMessageBoxLog();
+        EXPECT_EQ(g_campaign.Load(Game("Hostile.CMP"), "Camp"), 0);
+        EXPECT_FALSE(plat::MessageBoxLog().empty());
+        EXPECT_EQ(Snapshot(g_campaign), before);
+        EXPECT_EQ(ZoneFile(g_campaign, 0), "zone0");
+    }
+    // The same file whole is taken.
+    WriteCampaignFile(Game("Hostile.CMP"), good);
+    EXPECT_EQ(g_campaign.Load(Game("Hostile.CMP"), "Camp"), 1);
+    EXPECT_EQ(ZoneFile(g_campaign, 0), "hostile0");
+}
+
+TEST_F(CampaignFileTest, FailedSaveLeavesTheOldFile)
+{
+    FillByHand(g_campaign, 16);
+    WriteZoneFiles(g_campaign);
+    ASSERT_EQ(g_campaign.Save(Game("Safe"), "Camp"), 1);
+    const std::string before = dir.ReadFile("Safe.CMP");
+    plat::DeleteFile(Game("Maps\\Campaign\\Save\\Camp09.BFD"));
+    g_campaign.zones[0].treasury = 1;
+    EXPECT_EQ(g_campaign.Save(Game("Safe"), "Camp"), 0);
+    EXPECT_EQ(dir.ReadFile("Safe.CMP"), before);
+    EXPECT_FALSE(plat::FileExists(Game("Safe.CMP.new")));
+}
+
+TEST_F(CampaignFileTest, SavingKeepsOtherEntriesOfTheFile)
+{
+    FillByHand(g_campaign, 16);
+    WriteZoneFiles(g_campaign);
+    {
+        Datafile df;
+        ASSERT_GE(df.Open(Game("Shared.CMP"), "w+b"), 0);
+        df.AddData("Notes", 0, 5, "hello", 0, 0);
+        df.Close(1);
+    }
+    ASSERT_EQ(g_campaign.Save(Game("Shared"), "Camp"), 1);
+    const std::vector<uint8_t> notes = Entry(Game("Shared.CMP"), "Notes");
+    EXPECT_EQ(std::string(notes.begin(), notes.end()), "hello");
+    EXPECT_EQ(EntryNames(Game("Shared.CMP")).size(), 18u);
+}
+
+TEST(CampaignPrefix, OnlyNamesThatStayInTheFolder)
+{
+    for (const char* good : {"Camp", "My Campaign 2", "a.b", "Z-113"}) EXPECT_TRUE(IsValidCampaignPrefix(good)) << good;
+    for (const char* bad : {"", "..", "a..b", "a/b", "a\\b", "c:x", "x*", "tab\there", "\xe9t\xe9",
+                            "123456789012345678901234567890123"})
+        EXPECT_FALSE(IsValidCampaignPrefix(bad)) << bad;
+}
+
+}  // namespace
