@@ -221,7 +221,7 @@ void CGameDoc::Serialize(CArchive& ar)
             delete unit;   // the table keeps its own default unit
             continue;
         }
-        if (g_unitTable.PutUnitAt(id, unit) == 0) {
+        if (g_unitTable.RestoreUnitAt(id, unit) == 0) {
             ar.SetFailed();
             break;
         }

@@ -79,16 +79,22 @@ int UnitTable::AddUnit(CUnit* unit)
     return id;
 }
 
-int UnitTable::PutUnitAt(int id, CUnit* unit)
+bool UnitTable::TakeSlot(int id, CUnit* unit)
 {
     if (id < 1 || id >= kSlots || !unit) {
         delete unit;
-        return 0;
+        return false;
     }
     RemoveUnit(id);
     m_units[id] = unit;
     unit->id = id;
     if (id > m_highestId) m_highestId = id;
+    return true;
+}
+
+int UnitTable::PutUnitAt(int id, CUnit* unit)
+{
+    if (!TakeSlot(id, unit)) return 0;
     if (unit->pos.x >= 0) {
         const MapPoint p = unit->ResolvePoint(unit->pos.x, unit->pos.y);
         const MapPointF exact = unit->fpos;
@@ -112,6 +118,17 @@ int UnitTable::PutUnitAt(int id, CUnit* unit)
             if (static_cast<int>(exact.x) == p.x && static_cast<int>(exact.y) == p.y) unit->fpos = exact;
             unit->move_rate = storedRate;
         }
+    }
+    return m_highestId;
+}
+
+int UnitTable::RestoreUnitAt(int id, CUnit* unit)
+{
+    if (!TakeSlot(id, unit)) return 0;
+    const MapPoint p = unit->pos.x >= 0 ? unit->ResolvePoint(unit->pos.x, unit->pos.y) : MapPoint{-1, 0};
+    if (p.x >= 0 && (p.y < 0 || p.x >= g_map.GetWidth() * kCellPixels || p.y >= g_map.GetHeight() * kCellPixels)) {
+        unit->pos = unit->cell = MapPoint{-1, 0};
+        unit->fpos = MapPointF{};
     }
     return m_highestId;
 }

@@ -165,12 +165,9 @@ TEST_F(StockBattleTest, TenMinutesEndAlikeAcrossRunsAndASaveAtMinuteFive)
 // computer personalities: the battle checksum covers the whole stored
 // state, so a unit, effect or time that came back different shows.  Each
 // run is a process of its own, as a saved battle is loaded afresh.
-// Not yet run by default: the battles of Canyon Run and Ghost Town still end
-// with another checksum after the load (the remaining difference is not
-// found yet); "[2] Duel" ends alike.
 class StockSaveAtTest : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(StockSaveAtTest, DISABLED_SavedAndLoadedMidwayEndsAsTheBattleThatRanThrough)
+TEST_P(StockSaveAtTest, SavedAndLoadedMidwayEndsAsTheBattleThatRanThrough)
 {
     const std::string battle = kData + "/Maps/" + GetParam() + ".BFD";
     if (!fs::exists(battle)) GTEST_SKIP() << "no stock battlefield at " << battle;
