@@ -47,24 +47,21 @@ constexpr uint32_t kRandomStartSeed = 21;
 
 uint16_t BattleChecksum()
 {
-    uint16_t crc = 0;
-    for (int id = 1; id <= g_unitTable.GetHighestId(); ++id)
-        if (const CUnit* u = g_unitTable.GetSlot(id)) u->SyncChecksum(&crc);
-    FeedInt(&crc, static_cast<int32_t>(g_randomSeed));
-    for (int p = 1; p <= 8; ++p) {
-        const CPlayer& player = GetPlayer(p);
-        FeedInt(&crc, player.score);
-        FeedInt(&crc, player.credits);
-        FeedInt(&crc, player.committed);
-    }
-    return crc;
+    const std::vector<uint8_t> image = g_gameDoc.StoreComparisonImage();
+    unsigned short crc = 0;
+    Crc16Update(&crc, image.data(), static_cast<unsigned>(image.size()));
+    uint16_t out = crc;
+    FeedInt(&out, static_cast<int32_t>(g_randomSeed));
+    return out;
 }
 
-HeadlessBattle::HeadlessBattle(const std::string& dataDir)
+HeadlessBattle::HeadlessBattle(const std::string& dataDir) : HeadlessBattle(dataDir, kStartTick) {}
+
+HeadlessBattle::HeadlessBattle(const std::string& dataDir, uint32_t startTick)
 {
     ::setenv("GRIMVAST_HEADLESS", "1", 1);
     ::setenv("GRIMVAST_DISPLAY", "headless", 1);
-    plat::UseManualClock(kStartTick);
+    plat::UseManualClock(startTick);
     plat::UseHeadlessMessageBoxes(true);
     if (!dataDir.empty()) {
         SetTerrainDataDirectory(dataDir);
@@ -155,6 +152,27 @@ void HeadlessBattle::Run(int steps)
         m_frame->StepHeadless();
         if (m_evaluated && g_gameDoc.winner != 0) m_decidedAt = Elapsed();
     }
+}
+
+HeadlessBattle::Result HeadlessBattle::RunToResult(int steps)
+{
+    g_appState = kStateBattle;
+    Result result;
+    for (int i = 0; i < steps && g_gameDoc.winner == 0; ++i) {
+        // The result screen takes the document's start time for its own
+        // clock: the battle's is the one before the deciding step.
+        const int start = g_gameDoc.startTime;
+        m_frame->StepHeadless();
+        if (g_gameDoc.winner != 0) {
+            if (m_decidedAt < 0) m_decidedAt = Elapsed();
+            result.winner = g_gameDoc.winner;
+            result.reason = g_gameDoc.endText;
+            result.gameTimeMs = start > 0 ? m_frame->m_gameClock - start : 0;
+            return result;
+        }
+    }
+    result.gameTimeMs = g_gameDoc.startTime > 0 ? m_frame->m_gameClock - g_gameDoc.startTime : 0;
+    return result;
 }
 
 bool HeadlessBattle::SaveAndLoad(const std::string& path, std::string* error)
@@ -338,15 +356,18 @@ int BattleRunnerMain(int argc, char** argv)
         std::fprintf(stderr, "gvbattle: place %d is not an open place of %s\n", idle, battle.c_str());
         return 1;
     }
+    HeadlessBattle::Result result;
     if (saveAt >= 0 && saveAt < steps) {
-        run.Run(saveAt);
-        if (!run.SaveAndLoad(saveTo, &error)) {
-            std::fprintf(stderr, "gvbattle: saving and loading midway: %s\n", error.c_str());
-            return 1;
+        result = run.RunToResult(saveAt);
+        if (result.winner == 0) {
+            if (!run.SaveAndLoad(saveTo, &error)) {
+                std::fprintf(stderr, "gvbattle: saving and loading midway: %s\n", error.c_str());
+                return 1;
+            }
+            result = run.RunToResult(steps - saveAt);
         }
-        run.Run(steps - saveAt);
     } else {
-        run.Run(steps);
+        result = run.RunToResult(steps);
     }
     std::printf("checksum %04X\n", BattleChecksum());
     for (const HeadlessBattle::Side& s : run.Sides()) {
@@ -362,5 +383,13 @@ int BattleRunnerMain(int argc, char** argv)
         else
             std::printf("undecided after %s\n", MinutesSeconds(run.Elapsed()).c_str());
     }
+    result.gameTimeMs = std::max(result.gameTimeMs, 0);
+    const std::string seconds = std::to_string(result.gameTimeMs / 1000) + "." +
+                                std::to_string(1000 + result.gameTimeMs % 1000).substr(1);
+    if (result.winner != 0)
+        std::printf("result player %d \"%s\" after %s s: %s\n", result.winner,
+                    GetPlayer(result.winner).GetName().c_str(), seconds.c_str(), result.reason.c_str());
+    else
+        std::printf("result undecided after %s s\n", seconds.c_str());
     return 0;
 }

@@ -7,11 +7,13 @@
 // `gvbattle` program.
 //
 // The battle checksum is what peers of a network battle must agree on: the
-// CRC-16 of every unit's synchronised fields in id order, followed by the
-// shared generator's seed and each player's score, credits and committed
-// units (each as 4 little-endian bytes).  Two runs of one battle file give
-// the same checksum after the same number of steps, and so does a run that
-// is saved and loaded again on the way.
+// CRC-16 of the whole battle as the battle file stores it (the document and
+// its times, the grid and terrain items, the players, the effects and every
+// unit's full record), without what belongs to one machine's view (its
+// player number, scroll, fog and what it drew), followed by the shared
+// generator's seed (4 little-endian bytes).  Two runs of one battle file
+// give the same checksum after the same number of steps, and so does a run
+// that is saved and loaded again on the way, on a clock of any reading.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +34,9 @@ public:
     // empty) is where the terrain sets and the unit designs the computer
     // players buy are read from (no art is loaded).
     explicit HeadlessBattle(const std::string& dataDir = std::string());
+    // The same with the manual clock starting at `startTick` (a machine that
+    // has been running for a shorter or longer time).
+    HeadlessBattle(const std::string& dataDir, uint32_t startTick);
     ~HeadlessBattle();
     HeadlessBattle(const HeadlessBattle&) = delete;
     HeadlessBattle& operator=(const HeadlessBattle&) = delete;
@@ -57,6 +62,19 @@ public:
     // is evaluated (SetUpWithIdleSide) and it is decided, where the battle
     // on screen gives way to the result screen.
     void Run(int steps);
+
+    // How a battle ended: the winning player (0: undecided), the end text
+    // naming the winner and the reason, and the game time from the battle's
+    // start to the deciding step.
+    struct Result {
+        int winner = 0;
+        std::string reason;
+        int gameTimeMs = 0;
+    };
+    // Up to `steps` steps with the clock's victory check evaluated at every
+    // periodic pass as in a battle on screen, stopping after the step that
+    // decides the battle.
+    Result RunToResult(int steps);
     // Saves the battle to `path` as a battle of its own (settings stored)
     // and loads it back.  False with the reason in *error.
     bool SaveAndLoad(const std::string& path, std::string* error);
@@ -110,8 +128,11 @@ struct SkirmishSetup {
 bool WriteSkirmishBattle(const SkirmishSetup& setup, const std::string& path, std::string* error);
 
 // The program: gvbattle [--data DIR] [--steps N] [--save-at N --save-to FILE]
-// [--personality T] [--idle P [--tribe T]] BATTLE.  Prints "checksum XXXX",
-// a line per side (ending in when its first attack order went out, for a
-// computer player) and with --idle the winner, returns 0; 1 with a message
-// on standard error for a bad command line or a battle that does not load.
+// [--personality T] [--idle P [--tribe T]] BATTLE.  Plays until the battle
+// is decided or the steps run out, prints "checksum XXXX", a line per side
+// (ending in when its first attack order went out, for a computer player),
+// with --idle the winner ("winner player N at m:ss" or "undecided after
+// m:ss"), and the result ("result player N "name" after S.SSS s: end text",
+// or "result undecided after ..."), returns 0; 1 with a message on standard
+// error for a bad command line or a battle that does not load.
 int BattleRunnerMain(int argc, char** argv);
