@@ -269,6 +269,17 @@ private:
     void StoreSection(CArchive& ar) const;
     void AfterLoad(const std::string& previousSetName);
     void TriggerItemAt(int x, int y, int unitId, bool airborne);
+    // The edge pass over one cell.
+    void UpdateShroudEdgeCell(int x, int y);
+
+    // What the last edge pass left: the fog and shroud bits of every cell,
+    // the edge codes and the battlefield's size (-1 before the first pass).
+    // A pass looks again only at the cells whose corner codes can have
+    // changed since.
+    uint8_t m_edgePassFlags[kMapPlaneSize];
+    uint8_t m_edgePassCodes[kMapPlaneSize];
+    int m_edgePassWidth = -1;
+    int m_edgePassHeight = -1;
 };
 
 // The one battlefield grid.

@@ -210,7 +210,7 @@ int PathCost(bool vehicle, int x, int y, int direction, int extra)
     if (unit->dest.x == -2 && unit->dest.y == blockerId) return step;
     if (!vehicle) return result;
     // Vehicles run over foreign warriors.
-    if (IsUnitOfClass(blocker, "CWarrior") && !GetPlayer(unit->player_id).IsAlliedWith(blocker->player_id))
+    if (IsUnitOfKind(blocker, UnitKind::Warrior) && !GetPlayer(unit->player_id).IsAlliedWith(blocker->player_id))
         return step;
     return result;
 }
@@ -545,7 +545,7 @@ int FindPath(CUnit* unit, int startX, int startY, int goalX, int goalY)
     CUnit* const savedUnit = s_pathUnit;
     s_pathUnit = unit;
     s.unit = unit;
-    s.stepCost = IsUnitOfClass(unit, "CVehicle") ? &PathCostVehicle : &PathCostInfantry;
+    s.stepCost = IsUnitOfKind(unit, UnitKind::Vehicle) ? &PathCostVehicle : &PathCostInfantry;
     s.goalX = goalX;
     s.goalY = goalY;
     s.width = std::min(g_map.GetWidth(), kMapMaxCells);

@@ -173,8 +173,8 @@ EffectLaunchEx Aimed(MapPoint from, MapPoint to, int offset, int range, int art,
 // A draw scaled to [0, n): (r x n) >> 20.
 int Scaled(uint32_t r, int n) { return RandomScaled(r, n); }
 
-CWarrior* AsWarriorUnit(CUnit* u) { return IsUnitOfClass(u, "CWarrior") ? dynamic_cast<CWarrior*>(u) : nullptr; }
-CVehicle* AsVehicleUnit(CUnit* u) { return IsUnitOfClass(u, "CVehicle") ? dynamic_cast<CVehicle*>(u) : nullptr; }
+CWarrior* AsWarriorUnit(CUnit* u) { return IsUnitOfKind(u, UnitKind::Warrior) ? dynamic_cast<CWarrior*>(u) : nullptr; }
+CVehicle* AsVehicleUnit(CUnit* u) { return IsUnitOfKind(u, UnitKind::Vehicle) ? dynamic_cast<CVehicle*>(u) : nullptr; }
 
 // The chassis id of a unit that has vehicle fields (0 for any other).
 int ChassisOf(CUnit& u)
@@ -254,7 +254,7 @@ private:
     // chassis its own mines spare, else nobody.
     int BlastOwner()
     {
-        return IsUnitOfClass(&m_unit, "CVehicle") && IsOneOf(ChassisOf(m_unit), kOwnBlastChassis) ? m_unitId : 0;
+        return IsUnitOfKind(&m_unit, UnitKind::Vehicle) && IsOneOf(ChassisOf(m_unit), kOwnBlastChassis) ? m_unitId : 0;
     }
 
     // ---- hazards ----
@@ -274,7 +274,7 @@ private:
 
     int AntiVehicle()
     {
-        if (m_unitId != 0 && !IsUnitOfClass(&m_unit, "CVehicle")) return 0;
+        if (m_unitId != 0 && !IsUnitOfKind(&m_unit, UnitKind::Vehicle)) return 0;
         Launch(Burst(m_centre, 5, 5, 0x0010, 0, 27, 14, 0, 2500, 0, 75, 100, 0, 0, BlastOwner()));
         LeaveRemains();
         return 1;
@@ -348,7 +348,7 @@ private:
         CWarrior* w = AsWarriorUnit(&m_unit);
         CModule* slots = nullptr;
         if (w) slots = w->modules;
-        else if (VehicleFields* v = IsUnitOfClass(&m_unit, "CVehicle") ? AsVehicle(m_unit) : nullptr)
+        else if (VehicleFields* v = IsUnitOfKind(&m_unit, UnitKind::Vehicle) ? AsVehicle(m_unit) : nullptr)
             slots = v->ModuleSlots();
         if (!slots) {
             SetCellItem(0);   // anything else just takes it
@@ -369,8 +369,8 @@ private:
     // tribes); a unit at full health leaves the item alone.
     int Heal(int kind)
     {
-        const bool warrior = IsUnitOfClass(&m_unit, "CWarrior");
-        const bool vehicle = IsUnitOfClass(&m_unit, "CVehicle");
+        const bool warrior = IsUnitOfKind(&m_unit, UnitKind::Warrior);
+        const bool vehicle = IsUnitOfKind(&m_unit, UnitKind::Vehicle);
         const bool fits = kind == kHealing ? warrior || m_unit.clan_id == kAmazonClan
                                            : vehicle && m_unit.clan_id != kAmazonClan;
         if (!fits || m_unit.GetHealthMax() <= m_unit.GetHealth()) return 0;
@@ -533,7 +533,7 @@ private:
                 given = true;
             }
             given = given || refilled;
-        } else if (VehicleFields* v = IsUnitOfClass(&m_unit, "CVehicle") ? AsVehicle(m_unit) : nullptr) {
+        } else if (VehicleFields* v = IsUnitOfKind(&m_unit, UnitKind::Vehicle) ? AsVehicle(m_unit) : nullptr) {
             given = Charge(v->Power(), v->PowerCapacity());
         }
         if (!given) return 0;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "battlefield/effect.h"
 #include "battlefield/move_cost.h"
@@ -299,23 +300,78 @@ int MapCornerCode(const CMap& map, int x, int y, int bit)
     return code;
 }
 
+void CMap::UpdateShroudEdgeCell(int x, int y)
+{
+    const int i = MapIndex(x, y);
+    // A hidden cell with no hidden corner becomes visible.
+    const int fog = MapCornerCode(*this, x, y, CELL_FOG);
+    if (fog == 0) m_cellFlags[i] &= static_cast<uint8_t>(~CELL_FOG);
+    const int shroud = MapCornerCode(*this, x, y, CELL_SHROUD);
+    if (shroud == 0) m_cellFlags[i] &= static_cast<uint8_t>(~CELL_SHROUD);
+    const uint8_t code = static_cast<uint8_t>(fog | shroud << 4);
+    if (code != m_edges[i]) {
+        m_cellFlags[i] |= CELL_REDRAW_BOTH;
+        m_edges[i] = code;
+    }
+}
+
+// A cell's corner codes read only its own hidden bits and those of its eight
+// neighbours, each coordinate held to the battlefield (so the battlefield's
+// last column and row are read by every cell beyond them as well).  A cell
+// the pass uncovers lies in no fully hidden 2 x 2 block, so it takes no
+// part in any other cell's codes: the pass gives every cell the codes of the
+// hidden bits it started from, in whatever order the cells are taken, and a
+// second pass over the same bits changes nothing.  So a pass need only look
+// at the cells that read a cell whose hidden bits changed since the last
+// pass, and at those whose edge codes were changed from outside.
 void CMap::UpdateShroudEdges()
 {
-    for (int x = 0; x < kMapMaxCells; ++x) {
-        for (int y = 0; y < kMapMaxCells; ++y) {
-            const int i = MapIndex(x, y);
-            // A hidden cell with no hidden corner becomes visible.
-            const int fog = MapCornerCode(*this, x, y, CELL_FOG);
-            if (fog == 0) m_cellFlags[i] &= static_cast<uint8_t>(~CELL_FOG);
-            const int shroud = MapCornerCode(*this, x, y, CELL_SHROUD);
-            if (shroud == 0) m_cellFlags[i] &= static_cast<uint8_t>(~CELL_SHROUD);
-            const uint8_t code = static_cast<uint8_t>(fog | shroud << 4);
-            if (code != m_edges[i]) {
-                m_cellFlags[i] |= CELL_REDRAW_BOTH;
-                m_edges[i] = code;
+    constexpr uint8_t kHidden = CELL_FOG | CELL_SHROUD;
+    if (m_width <= 0 || m_height <= 0 || m_edgePassWidth != m_width || m_edgePassHeight != m_height) {
+        for (int x = 0; x < kMapMaxCells; ++x)
+            for (int y = 0; y < kMapMaxCells; ++y) UpdateShroudEdgeCell(x, y);
+    } else {
+        const int w1 = m_width - 1, h1 = m_height - 1;
+        // Cells to look at, column by column.
+        uint8_t marks[kMapPlaneSize];
+        bool columnMarked[kMapMaxCells] = {};
+        std::memset(marks, 0, sizeof marks);
+        const auto mark = [&](int x0, int x1, int y0, int y1) {
+            for (int x = x0; x <= x1; ++x) {
+                columnMarked[x] = true;
+                std::memset(&marks[MapIndex(x, y0)], 1, static_cast<size_t>(y1 - y0 + 1));
+            }
+        };
+        for (int x = 0; x < kMapMaxCells; ++x) {
+            const int column = MapIndex(x, 0);
+            uint8_t changed = 0;
+            for (int y = 0; y < kMapMaxCells; ++y)
+                changed |= static_cast<uint8_t>(((m_cellFlags[column + y] ^ m_edgePassFlags[column + y]) & kHidden) |
+                                                (m_edges[column + y] ^ m_edgePassCodes[column + y]));
+            if (changed == 0) continue;
+            for (int y = 0; y < kMapMaxCells; ++y) {
+                const int i = column + y;
+                if (m_edges[i] != m_edgePassCodes[i]) mark(x, x, y, y);
+                if (((m_cellFlags[i] ^ m_edgePassFlags[i]) & kHidden) == 0) continue;
+                // A cell beyond the battlefield is read by itself alone.
+                if (x > w1 || y > h1) {
+                    mark(x, x, y, y);
+                    continue;
+                }
+                mark(std::max(x - 1, 0), x == w1 ? kMapMaxCells - 1 : x + 1, std::max(y - 1, 0),
+                     y == h1 ? kMapMaxCells - 1 : y + 1);
             }
         }
+        for (int x = 0; x < kMapMaxCells; ++x) {
+            if (!columnMarked[x]) continue;
+            for (int y = 0; y < kMapMaxCells; ++y)
+                if (marks[MapIndex(x, y)]) UpdateShroudEdgeCell(x, y);
+        }
     }
+    std::memcpy(m_edgePassFlags, m_cellFlags, sizeof m_edgePassFlags);
+    std::memcpy(m_edgePassCodes, m_edges, sizeof m_edgePassCodes);
+    m_edgePassWidth = m_width;
+    m_edgePassHeight = m_height;
 }
 
 namespace {

@@ -15,6 +15,7 @@
 
 #include "battlefield/effect.h"
 #include "battlefield/map.h"
+#include "bench/bench_field.h"
 #include "bench/bench_util.h"
 #include "engine/archive.h"
 #include "engine/palette.h"
@@ -42,16 +43,8 @@ void Populate()
     plat::UseManualClock(0x10000);
     BuildPixelTables(nullptr, 0xF800, 0x07E0, 0x001F);
     SetEffectClockProvider(&Clock);
-    g_archiveVersion = 1;
-    g_gameDoc.ResetForNewGame();
-    g_map.ClearPlanes();
-    g_map.m_width = 128;
-    g_map.m_height = 128;
     bench::Rng rng{7};
-    for (int y = 0; y < 128; ++y)
-        for (int x = 0; x < 128; ++x) g_map.m_tiles[MapIndex(x, y)] = static_cast<uint16_t>(1 + rng.Below(40));
-    g_gameDoc.name = "FULL";
-    SetBattlePlayerCount(8);
+    bench::FullBattlefield(rng);
     for (int id = 1; id <= 255; ++id) {
         auto* u = new CUnit;
         u->health_max = u->health_curr = 100;

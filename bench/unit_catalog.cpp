@@ -1,9 +1,9 @@
 // The unit catalogue and purchase: Build over 150 design files (warriors,
 // vehicles and gun places of real modules) in a temporary data folder,
 // against reading the same files' bytes, the floor any scan has to pay; and
-// one purchase with BuyUnit, which loads its design from disk, against the
-// same purchase made from design bytes already in memory.  Printed after
-// the run: each ratio.
+// one purchase with BuyUnit, and one it refuses for want of credits,
+// against the same purchase made by hand from design bytes already in
+// memory.  Printed after the run: each ratio.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -122,10 +122,11 @@ void BM_CatalogueBuild(benchmark::State& state)
 BENCHMARK(BM_CatalogueBuild);
 
 // The vehicle bought is removed again after each purchase.
-void BM_BuyFromDisk(benchmark::State& state)
+void BM_BuyUnit(benchmark::State& state)
 {
     Designs();
     Field();
+    g_unitCatalog.Build();
     for (auto _ : state) {
         const int id = BuyUnit("D001", 1);
         if (id == 0) state.SkipWithError("purchase refused");
@@ -133,8 +134,24 @@ void BM_BuyFromDisk(benchmark::State& state)
         GetPlayer(1).credits = 999999;
     }
     g_unitTable.ClearAll();
+    g_unitCatalog.Clear();
 }
-BENCHMARK(BM_BuyFromDisk);
+BENCHMARK(BM_BuyUnit);
+
+// A purchase beyond the buyer's credits.
+void BM_BuyUnitRefused(benchmark::State& state)
+{
+    Designs();
+    Field();
+    g_unitCatalog.Build();
+    GetPlayer(1).credits = 1;
+    for (auto _ : state) {
+        if (BuyUnit("D001", 1) != 0) state.SkipWithError("purchase made");
+    }
+    g_unitTable.ClearAll();
+    g_unitCatalog.Clear();
+}
+BENCHMARK(BM_BuyUnitRefused);
 
 // The same purchase with the design's bytes held in memory: read, owner,
 // table entry, placement next to the base, credits.
@@ -172,6 +189,8 @@ int main(int argc, char** argv)
         };
         std::printf("Build of %d designs / reading their files: %.2f\n", kDesigns,
                     ratio("BM_CatalogueBuild", "BM_ReadDesignFiles"));
-        std::printf("BuyUnit from disk / from cached bytes: %.2f\n", ratio("BM_BuyFromDisk", "BM_BuyFromCachedBytes"));
+        std::printf("BuyUnit / by hand from cached bytes: %.2f\n", ratio("BM_BuyUnit", "BM_BuyFromCachedBytes"));
+        std::printf("BuyUnit refused for credits / by hand from cached bytes: %.3f\n",
+                    ratio("BM_BuyUnitRefused", "BM_BuyFromCachedBytes"));
     });
 }

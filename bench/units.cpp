@@ -8,7 +8,8 @@
 //     mean and 99th percentile per 20 ms simulation step as a share of the
 //     step;
 //   - the periodic pass of two sides with shroud and fog against the same
-//     pass without them.
+//     pass without them, with the units standing and with them moving a
+//     cell between passes.
 // Times count the fastest of the repetitions, e.g. --benchmark_repetitions=5.
 #include <benchmark/benchmark.h>
 
@@ -204,13 +205,27 @@ struct PassHooks : UnitHooks {
     int LocalPlayer() const override { return 1; }
 };
 
-void BM_TurnPass(benchmark::State& state, int documentFlags)
+// `moving`: every unit steps a cell along its diagonal between passes (not
+// timed), so each pass sees and uncovers new cells.
+void BM_TurnPass(benchmark::State& state, int documentFlags, bool moving)
 {
     FillWalkers(2);
     PassHooks hooks;
     hooks.flags = documentFlags;
     SetUnitHooks(&hooks);
+    int step = 0;
     for (auto _ : state) {
+        if (moving) {
+            state.PauseTiming();
+            ++step;
+            for (int id = 1; id <= kUnits; ++id) {
+                CUnit* u = g_unitTable.GetSlot(id);
+                const int d = (step / 40 % 2 ? -1 : 1) * kCellPixels * (id % 2 ? 1 : -1);
+                u->SetPos(std::clamp(u->pos.x + d, 64, kSize * kCellPixels - 64),
+                          std::clamp(u->pos.y + d, 64, kSize * kCellPixels - 64));
+            }
+            state.ResumeTiming();
+        }
         g_unitTable.TurnPass();
         benchmark::ClobberMemory();
     }
@@ -227,8 +242,10 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("plain_cell_loop", BM_PlainLoop)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("ring_cell_loop", BM_RingLoop)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("update_all_step", BM_UpdateAll)->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("turn_pass_shroud_fog", BM_TurnPass, 0x30)->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("turn_pass_plain", BM_TurnPass, 0)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("turn_pass_shroud_fog", BM_TurnPass, 0x30, false)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("turn_pass_plain", BM_TurnPass, 0, false)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("turn_pass_shroud_fog_moving", BM_TurnPass, 0x30, true)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("turn_pass_plain_moving", BM_TurnPass, 0, true)->Unit(benchmark::kMicrosecond);
     return bench::RunWithRatios(argc, argv, [](const bench::TimesReporter& times) {
         const double scan = times.Time("scan_for_target2_pass");
         const double plain = times.Time("plain_cell_loop");
@@ -249,5 +266,10 @@ int main(int argc, char** argv)
         std::printf("\n%-28s %12s %12s\n", "periodic pass (255 units)", "time (us)", "ratio");
         std::printf("%-28s %12.1f %12.2f\n", "shroud and fog", fog, plainPass > 0 ? fog / plainPass : 0.0);
         std::printf("%-28s %12.1f %12.2f\n", "neither (reference)", plainPass, 1.0);
+        const double fogMoving = times.Time("turn_pass_shroud_fog_moving");
+        const double plainMoving = times.Time("turn_pass_plain_moving");
+        std::printf("%-28s %12.1f %12.2f\n", "shroud and fog, moving", fogMoving,
+                    plainMoving > 0 ? fogMoving / plainMoving : 0.0);
+        std::printf("%-28s %12.1f %12.2f\n", "neither, moving (reference)", plainMoving, 1.0);
     });
 }

@@ -126,7 +126,7 @@ void ReplaceForeignHeadquarters(int p)
     CPlayer& player = GetPlayer(p);
     for (int id = 1; id <= g_unitTable.GetHighestId(); ++id) {
         CUnit* unit = g_unitTable.GetSlot(id);
-        if (!unit || unit->player_id != p || !unit->IsHQ() || !IsUnitOfClass(unit, "CBuilding")) continue;
+        if (!unit || unit->player_id != p || !unit->IsHQ() || !IsUnitOfKind(unit, UnitKind::Building)) continue;
         const auto* hq = dynamic_cast<const CHeadquarters*>(unit);
         const bool own = hq && hq->Traits().tribe == player.faction && unit->pos.x == player.base_x &&
                          unit->pos.y == player.base_y;
@@ -469,9 +469,9 @@ void CCampaign::LiftSelectedUnits(int zone)
         while (next < kCampaignLiftSlots && lifted[next]) ++next;
         if (next == kCampaignLiftSlots) break;
         CUnit* copy = nullptr;
-        if (IsUnitOfClass(unit, "CWarrior")) {
+        if (IsUnitOfKind(unit, UnitKind::Warrior)) {
             copy = new CWarrior;
-        } else if (IsUnitOfClass(unit, "CVehicle")) {
+        } else if (IsUnitOfKind(unit, UnitKind::Vehicle)) {
             auto* vehicle = static_cast<CVehicle*>(unit);
             const int chassis = vehicle->modules[0].id;
             if (chassis == kChassisBuildingTruck || chassis == kChassisDeliveryTruck) continue;

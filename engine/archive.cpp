@@ -473,9 +473,12 @@ void CArchive::ForgetLoadedObject(const CObject* obj)
 {
     if (!obj)
         return;
-    for (size_t i = 0; i < m_loadObjects.size(); ++i)
-        if (!m_loadIsClass[i] && m_loadObjects[i] == obj)
-            m_loadObjects[i] = nullptr;
+    // Every index the object was entered under; an index whose object has
+    // been forgotten already holds null.
+    const auto [first, last] = m_loadIndexOf.equal_range(obj);
+    for (auto it = first; it != last; ++it)
+        m_loadObjects[it->second] = nullptr;
+    m_loadIndexOf.erase(first, last);
 }
 
 const CRuntimeClass* CArchive::ReadClass(uint32_t* objectIndex)
@@ -569,6 +572,7 @@ CObject* CArchive::ReadObject(const CRuntimeClass* expected)
     m_loadClasses.push_back(cls);
     m_loadObjects.push_back(obj);
     m_loadIsClass.push_back(false);
+    m_loadIndexOf.emplace(obj, static_cast<uint32_t>(slot));
 
     const unsigned savedSchema = m_loadSchema;
     m_loadSchema = cls->m_wSchema;

@@ -194,6 +194,9 @@ private:
     std::vector<const void*> m_loadClasses;  // by index: class record or null
     std::vector<CObject*> m_loadObjects;     // by index: object or null
     std::vector<bool> m_loadIsClass;
+    // The load indices of each object read, so that forgetting one does not
+    // scan them all.
+    std::unordered_multimap<const CObject*, uint32_t> m_loadIndexOf;
     int m_depth = 0;   // nesting of ReadObject, bounded against hostile data
 };
 

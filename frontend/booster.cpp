@@ -17,6 +17,7 @@
 #include "platform/msgbox.h"
 #include "platform/removable_media.h"
 #include "shell/game_app.h"
+#include "units/unit_catalog.h"
 
 namespace {
 
@@ -183,6 +184,8 @@ bool InstallBoosterPack(const BoosterPack& pack, const std::string& dataDir,
             addLine(name + ": not installed (" + why + ")");
             continue;
         }
+        // Purchases read the catalogue's copy of a design.
+        if (kind == BoosterEntryKind::Design) g_unitCatalog.RefreshDesign(name.substr(0, name.rfind('.')));
         if (kind != BoosterEntryKind::Clip) {
             addLine(name);
             continue;

@@ -262,7 +262,7 @@ public:
             cargo->SetPos(p.x, p.y);
             if (BuildingSite* site = AsBuildingSite(*cargo))
                 site->SetUnderConstruction(1);
-            if (IsUnitOfClass(cargo, "CVehicle"))
+            if (IsUnitOfKind(cargo, UnitKind::Vehicle))
                 cargo->SetHeading(0);
             if (truck.player_id == services.LocalPlayer())
                 services.AddMessageLine("[" + ResourceString(m_cargo.placedText) + " " + DescriptionName(*cargo) +

@@ -358,7 +358,7 @@ int GunBehaviour::Fire(CModule& m, CUnit& unit, int mode, int now) const
     MapPoint muzzle = unit.ResolvePoint(unit.pos.x, unit.pos.y);
     muzzle.y -= m_row.heightSteps * unit.GetHeight() + m_row.heightExtra;
     int accuracy = m_row.accuracy;
-    if (m_row.accuracyMachine > 0 && held.x == -2 && !IsUnitOfClass(services.UnitInSlot(held.y), "CWarrior"))
+    if (m_row.accuracyMachine > 0 && held.x == -2 && !IsUnitOfKind(services.UnitInSlot(held.y), UnitKind::Warrior))
         accuracy = m_row.accuracyMachine;
 
     for (int i = 0; i < shots; ++i) {

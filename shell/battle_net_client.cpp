@@ -147,7 +147,7 @@ void BattleNetClient::Execute(const uint8_t* msg, size_t size)
         // The sender's pointer is its selected units' aim.
         for (int id = 1; id < UnitTable::kSlots; ++id) {
             CUnit* u = g_unitTable.GetSlot(id);
-            if (!u || u->player_id != v.Sender() || IsUnitOfClass(u, "CBuilding")) continue;
+            if (!u || u->player_id != v.Sender() || IsUnitOfKind(u, UnitKind::Building)) continue;
             if ((u->flags & UNIT_SELECTED) && !u->IsAttacking()) u->SetTarget(v.Arg2(), v.Arg3());
         }
         break;

@@ -322,7 +322,7 @@ void CGameView::SelectByBox(int local)
         CUnit* u = g_unitTable.GetSlot(id);
         if (!u || u->player_id != local) continue;
         const bool inside = u->pos.x >= a.x && u->pos.x <= b.x && u->pos.y >= a.y && u->pos.y <= b.y;
-        if (inside && taken < kMaxSelection && !IsUnitOfClass(u, "CBuilding") && !u->IsAboard()) {
+        if (inside && taken < kMaxSelection && !IsUnitOfKind(u, UnitKind::Building) && !u->IsAboard()) {
             hooks.SetCurrentUnit(local, id);
             u->Select(1);
             ++taken;
@@ -422,7 +422,7 @@ void CGameView::OnLButtonDblClk(unsigned flags, int x, int y)
     if (!u || u->player_id != local) return;
     if (u->IsHQ())
         DoubleClickOwnUnit(m_hovered, local);
-    else if (IsUnitOfClass(u, "CVehicle") && u->IsCarrying())
+    else if (IsUnitOfKind(u, UnitKind::Vehicle) && u->IsCarrying())
         OrderUnload(m_hovered, 1);
 }
 
@@ -552,7 +552,8 @@ void CGameView::ChooseCursor(unsigned flags, int x, int y)
     if (!IsNetworkMode()) {
         for (int id = 1; id <= g_unitTable.GetHighestId(); ++id) {
             CUnit* u = g_unitTable.GetSlot(id);
-            if (u && u->player_id == local && u->IsSelected() && !u->IsAttacking() && IsUnitOfClass(u, "CVehicle"))
+            if (u && u->player_id == local && u->IsSelected() && !u->IsAttacking() &&
+                IsUnitOfKind(u, UnitKind::Vehicle))
                 u->SetTarget(p.x, p.y);
         }
     }

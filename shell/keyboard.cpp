@@ -442,7 +442,7 @@ bool CGameView::FunctionKey(int key, bool shift)
     case plat::VK_OEM_2: {
         const CUnit* u = g_unitTable.GetSlot(m_hovered);
         if (!shift || !(InBattle() || InEditor()) || !u) return true;
-        std::string text = IsUnitOfClass(u, "CWarrior")
+        std::string text = IsUnitOfKind(u, UnitKind::Warrior)
                                ? "[" + g_factionNames[std::clamp<int>(u->clan_id, 0, kFactionCount - 1)] + " w/ " +
                                      u->GetDescription() + "]"
                                : "[" + u->GetDescription() + "]";

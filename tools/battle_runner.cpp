@@ -19,6 +19,7 @@
 #include "shell/main_frame.h"
 #include "modules/module_catalog.h"
 #include "units/computer_player.h"
+#include "units/unit_catalog.h"
 #include "units/headquarters.h"
 #include "units/roster.h"
 #include "units/player.h"
@@ -72,6 +73,9 @@ HeadlessBattle::HeadlessBattle(const std::string& dataDir, uint32_t startTick)
     LoadFactionNames();
     LoadRankTitles();
     g_moduleCatalog.Fill();
+    // The computer players buy from the designs kept in memory: the battle
+    // itself reads no design file.
+    if (!dataDir.empty()) g_unitCatalog.LoadDesigns();
     m_frame = std::make_unique<CMainFrame>();
     SetComputerPlayerAttackWatch([this](int player, int, int) {
         if (player >= 1 && player <= 8 && m_firstAttack[player] < 0) m_firstAttack[player] = Elapsed();

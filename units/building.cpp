@@ -172,7 +172,7 @@ int CBuilding::CountVehicles() const
 {
     int n = 0;
     for (int i = 0; i < kBuildingPlaces; ++i)
-        if (const CUnit* u = const_cast<CBuilding*>(this)->Occupant(i); u && IsUnitOfClass(u, "CVehicle")) ++n;
+        if (const CUnit* u = const_cast<CBuilding*>(this)->Occupant(i); u && IsUnitOfKind(u, UnitKind::Vehicle)) ++n;
     return n;
 }
 
@@ -180,7 +180,7 @@ int CBuilding::CountWarriors() const
 {
     int n = 0;
     for (int i = 0; i < kBuildingPlaces; ++i)
-        if (const CUnit* u = const_cast<CBuilding*>(this)->Occupant(i); u && IsUnitOfClass(u, "CWarrior")) ++n;
+        if (const CUnit* u = const_cast<CBuilding*>(this)->Occupant(i); u && IsUnitOfKind(u, UnitKind::Warrior)) ++n;
     return n;
 }
 

@@ -80,7 +80,7 @@ int CBusinessBuilding::GetWarriorCapacity() const { return health_curr >= health
 
 int CBusinessBuilding::Enter(int unitId)
 {
-    if (IsUnitOfClass(g_unitTable.GetUnit(unitId), "CVehicle")) return 0;
+    if (IsUnitOfKind(g_unitTable.GetUnit(unitId), UnitKind::Vehicle)) return 0;
     return CountOccupants() < GetWarriorCapacity() ? CBuilding::Enter(unitId) : 0;
 }
 

@@ -93,7 +93,7 @@ int CHeadquarters::Enter(int unitId)
             return CBuilding::Enter(unitId);
         return 0;
     }
-    if (IsUnitOfClass(g_unitTable.GetUnit(unitId), "CVehicle")) return 0;
+    if (IsUnitOfKind(g_unitTable.GetUnit(unitId), UnitKind::Vehicle)) return 0;
     return CountOccupants() < GetWarriorCapacity() ? CBuilding::Enter(unitId) : 0;
 }
 
@@ -106,8 +106,8 @@ int CHeadquarters::Service()
     for (int i = 0; i < kBuildingPlaces; ++i) {
         CUnit* u = Occupant(i);
         if (!u) continue;
-        const bool vehicle = IsUnitOfClass(u, "CVehicle");
-        const bool warrior = IsUnitOfClass(u, "CWarrior");
+        const bool vehicle = IsUnitOfKind(u, UnitKind::Vehicle);
+        const bool warrior = IsUnitOfKind(u, UnitKind::Warrior);
         bool serviceable = false;
         switch (m_traits->service) {
         case kHQServiceNone: break;

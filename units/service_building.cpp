@@ -132,7 +132,8 @@ int CServiceBuilding::GetIncome() const { return m_traits->kind == ServiceKind::
 
 int CServiceBuilding::Enter(int unitId)
 {
-    if (m_traits->kind != ServiceKind::kSupply && IsUnitOfClass(g_unitTable.GetUnit(unitId), "CVehicle")) return 0;
+    if (m_traits->kind != ServiceKind::kSupply && IsUnitOfKind(g_unitTable.GetUnit(unitId), UnitKind::Vehicle))
+        return 0;
     if (CountOccupants() >= GetWarriorCapacity()) return 0;
     const int before = player_id;
     if (!CBuilding::Enter(unitId)) return 0;
@@ -150,8 +151,8 @@ int CServiceBuilding::Service()
     for (int i = 0; i < kBuildingPlaces; ++i) {
         CUnit* u = Occupant(i);
         if (!u) continue;
-        const bool vehicle = IsUnitOfClass(u, "CVehicle");
-        const bool warrior = IsUnitOfClass(u, "CWarrior");
+        const bool vehicle = IsUnitOfKind(u, UnitKind::Vehicle);
+        const bool warrior = IsUnitOfKind(u, UnitKind::Warrior);
         switch (kind) {
         case ServiceKind::kSupply:
             if (vehicle) {

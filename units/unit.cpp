@@ -380,7 +380,7 @@ int CUnit::AttackableAt(int cx, int cy) const
     if (otherId == 0 || otherId == id) return 0;
     const CUnit* other = SlotUnit(otherId);
     if (!other || IsAlly(player_id, other->player_id) || !other->IsVisibleTo(player_id) || other->IsStealthed() ||
-        other->IsDelayed() || IsUnitOfClass(other, "CBuilding"))
+        other->IsDelayed() || IsUnitOfKind(other, UnitKind::Building))
         return 0;
     return otherId;
 }
@@ -474,14 +474,14 @@ int CUnit::AttackAtCellEx(int cx, int cy)
     if (otherId == 0) {
         if (reaction_mode == REACT_HOLD && HasWeapon()) return 0;
         const int item = g_map.GetItem(cx, cy);
-        if (Contains(kPickupsAny, item) || (Contains(kPickupsWarrior, item) && IsUnitOfClass(this, "CWarrior")) ||
-            (Contains(kPickupsVehicle, item) && IsUnitOfClass(this, "CVehicle")))
+        if (Contains(kPickupsAny, item) || (Contains(kPickupsWarrior, item) && IsUnitOfKind(this, UnitKind::Warrior)) ||
+            (Contains(kPickupsVehicle, item) && IsUnitOfKind(this, UnitKind::Vehicle)))
             QueueMove(cx * kCellPixels, cy * kCellPixels);
         return 0;
     }
     if (reaction_mode == REACT_HOLD || reaction_mode == REACT_PATROL) return 0;
     const CUnit* building = SlotUnit(otherId);
-    if (!building || !IsUnitOfClass(this, "CWarrior") || !IsUnitOfClass(building, "CBuilding")) return 0;
+    if (!building || !IsUnitOfKind(this, UnitKind::Warrior) || !IsUnitOfKind(building, UnitKind::Building)) return 0;
     if (building->player_id == player_id) {
         if (IsUnitOfClass(building, "CSupply") || IsUnitOfClass(building, "CHospital")) return 0;
         const UnitHooks& hooks = GetUnitHooks();
@@ -538,7 +538,7 @@ void CUnit::TakeDamage(uint32_t damage, int attacker)
     }
 
     const uint32_t draw = RandomNext();
-    if (((draw >> 18) & 3) == 1 && by && !IsUnitOfClass(this, "CBuilding") && killer == hooks.LocalPlayer() &&
+    if (((draw >> 18) & 3) == 1 && by && !IsUnitOfKind(this, UnitKind::Building) && killer == hooks.LocalPlayer() &&
         by->health_curr > 2) {
         const int voice = by->VoiceSound(kKillVoice);
         if (voice >= 0) {
@@ -554,7 +554,7 @@ void CUnit::TakeDamage(uint32_t damage, int attacker)
             int buildings = 0, heroes = 0;
             const int enemies = g_unitTable.CountEnemyUnits(killer, &buildings, &heroes);
             if (((goals & kGoalUnits) && enemies == 0) ||
-                ((goals & kGoalBuildings) && buildings == 0 && IsUnitOfClass(this, "CBuilding")) ||
+                ((goals & kGoalBuildings) && buildings == 0 && IsUnitOfKind(this, UnitKind::Building)) ||
                 ((goals & kGoalHeroes) && heroes == 0 && IsHero()))
                 hooks.SetGoalFlags(killer, goals | kGoalReached);
         }

@@ -372,3 +372,11 @@ int FindFreeCellNear(const CUnit& unit, int x, int y, MapPoint* out);
 // class name ("CVehicle", "CWarrior", "CBuilding").  Tests by name so that the
 // battlefield needs no header of the derived classes.
 bool IsUnitOfClass(const CUnit* unit, const char* className);
+
+// The three unit kinds the game asks about most.
+enum class UnitKind { Warrior, Vehicle, Building };
+// IsUnitOfClass for "CWarrior", "CVehicle" or "CBuilding", by the class
+// records: true when the kind's record is the unit's class or one of its
+// bases.  A class whose chain holds none of the three records (a stand-in
+// that only bears the name) is tested by name.
+bool IsUnitOfKind(const CUnit* unit, UnitKind kind);

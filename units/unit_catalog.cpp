@@ -41,43 +41,105 @@ void PlaceNear(CUnit& unit, MapPoint from)
     unit.SetPos(at.x, at.y);
 }
 
+// The key of a kept design: its name in lower case with '\' before a
+// folder's design.
+std::string DesignKey(const std::string& name)
+{
+    std::string key = name;
+    for (char& c : key) c = c == '/' ? '\\' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return key;
+}
+
 }  // namespace
 
 UnitCatalog::UnitCatalog() = default;
 UnitCatalog::~UnitCatalog() = default;
 
-void UnitCatalog::Clear() { m_entries.clear(); }
+void UnitCatalog::Clear()
+{
+    m_entries.clear();
+    m_designs.clear();
+    m_designsRead = false;
+}
 
 void UnitCatalog::SetPreviewUnit(CUnit* unit) { m_preview.reset(unit); }
 
-void UnitCatalog::Build()
+void UnitCatalog::ReadFolder(const std::string& folder, bool list)
 {
-    Clear();
-    const int savedSkip = g_skipModuleArt;
-    g_skipModuleArt = 1;
-    const int local = GetUnitHooks().LocalPlayer();
+    const int local = list ? GetUnitHooks().LocalPlayer() : 0;
+    const std::string path = UnitDesignFolder() + folder;
     plat::FindFile search;
     plat::FindData found;
-    for (bool more = search.FindFirst(UnitDesignFolder() + "*.UN?", found); more; more = search.FindNext(found)) {
+    std::vector<uint8_t> bytes;
+    for (bool more = search.FindFirst(path + "*.UN?", found); more; more = search.FindNext(found)) {
         if (found.isDirectory) continue;
         const size_t dot = found.name.rfind('.');
         if (dot == std::string::npos) continue;
         UnitCatalogEntry entry;
         entry.name = found.name.substr(0, dot);
         entry.extension = found.name.substr(dot);
-        std::unique_ptr<CUnit> unit(LoadUnitFromFile(entry.name));
+        if (!ReadUnitDesignEntry(path + found.name, folder + entry.name, bytes)) continue;
+        std::unique_ptr<CUnit> unit(ReadUnitDesign(bytes.data(), bytes.size()));
         if (!unit) continue;
+        // The first file of a name is the one a load by name finds.
+        m_designs.try_emplace(DesignKey(folder + entry.name), StoredDesign{bytes, std::abs(unit->GetCost())});
+        if (!list) continue;
         unit->SetPlayer(local);
         if (!unit->IsBuildable()) continue;
         entry.tribe = unit->clan_id;
         entry.cost = unit->GetCost();
         m_entries.push_back(std::move(entry));
     }
+}
+
+void UnitCatalog::ReadAll(bool list)
+{
+    m_designs.clear();
+    const int savedSkip = g_skipModuleArt;
+    g_skipModuleArt = 1;
+    ReadFolder(std::string(), list);
+    plat::FindFile search;
+    plat::FindData found;
+    for (bool more = search.FindFirst(UnitDesignFolder() + "*", found); more; more = search.FindNext(found))
+        if (found.isDirectory) ReadFolder(found.name + "\\", false);
     g_skipModuleArt = savedSkip;
+    m_designsFolder = UnitDesignFolder();
+    m_designsRead = true;
+}
+
+void UnitCatalog::LoadDesigns() { ReadAll(false); }
+
+void UnitCatalog::Build()
+{
+    m_entries.clear();
+    ReadAll(true);
     std::stable_sort(m_entries.begin(), m_entries.end(), [](const UnitCatalogEntry& a, const UnitCatalogEntry& b) {
         return std::abs(a.cost) < std::abs(b.cost);
     });
     m_purchaseReady = 1;
+}
+
+void UnitCatalog::RefreshDesign(const std::string& name)
+{
+    if (!m_designsRead || m_designsFolder != UnitDesignFolder()) return;
+    const std::string key = DesignKey(name);
+    m_designs.erase(key);
+    const std::string path = FindUnitDesignFile(name);
+    std::vector<uint8_t> bytes;
+    if (path.empty() || !ReadUnitDesignEntry(path, name, bytes)) return;
+    const int savedSkip = g_skipModuleArt;
+    g_skipModuleArt = 1;
+    std::unique_ptr<CUnit> unit(ReadUnitDesign(bytes.data(), bytes.size()));
+    g_skipModuleArt = savedSkip;
+    if (unit) m_designs[key] = StoredDesign{std::move(bytes), std::abs(unit->GetCost())};
+}
+
+const StoredDesign* UnitCatalog::FindDesign(const std::string& name)
+{
+    // Designs of another data folder are read afresh.
+    if (!m_designsRead || m_designsFolder != UnitDesignFolder()) LoadDesigns();
+    auto it = m_designs.find(DesignKey(name));
+    return it == m_designs.end() ? nullptr : &it->second;
 }
 
 int UnitCatalog::FillBuildList(const std::string& extension, int skip, BuildListLines& lines)
@@ -119,21 +181,21 @@ int Purchase(const std::string& name, int player, bool order)
     if (human && !g_unitCatalog.PurchaseReady()) return 0;
     if (!editor && !g_unitTable.FindPlayerHQ(player)) return 0;
 
-    CUnit* unit = LoadUnitFromFile(name);
+    // The cost is known before the design is decoded: a purchase beyond the
+    // credits costs a look-up.
+    const StoredDesign* design = g_unitCatalog.FindDesign(name);
+    CPlayer& record = GetPlayer(player);
+    if (!design || design->cost > record.credits) return 0;
+    CUnit* unit = ReadUnitDesign(design->bytes.data(), design->bytes.size());
     if (!unit) return 0;
     unit->SetPlayer(player);
     const int cost = std::abs(unit->GetCost());
-    CPlayer& record = GetPlayer(player);
-    if (cost > record.credits) {
-        delete unit;
-        return 0;
-    }
     const int unitId = g_unitTable.AddUnit(unit);
     if (unitId == 0) return 0;
 
     const MapPoint base = hooks.BasePosition(player);
-    const bool building = IsUnitOfClass(unit, "CBuilding");
-    const bool immobileVehicle = IsUnitOfClass(unit, "CVehicle") && unit->GetMoveMode() == MOVE_NONE;
+    const bool building = IsUnitOfKind(unit, UnitKind::Building);
+    const bool immobileVehicle = IsUnitOfKind(unit, UnitKind::Vehicle) && unit->GetMoveMode() == MOVE_NONE;
     int truckId = 0;
     if (!editor && (building || immobileVehicle)) {
         auto* truck = new CVehicle;

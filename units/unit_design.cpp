@@ -8,6 +8,7 @@
 #include "modules/module_services.h"
 #include "platform/files.h"
 #include "units/unit.h"
+#include "units/unit_catalog.h"
 #include "units/vehicle.h"
 #include "units/warrior.h"
 
@@ -56,8 +57,8 @@ std::string UnitDesignFolder() { return GetModuleServices().DataDir() + "\\Units
 
 const char* UnitDesignExtension(const CUnit& unit)
 {
-    if (IsUnitOfClass(&unit, "CVehicle")) return ".UNV";
-    if (IsUnitOfClass(&unit, "CBuilding")) return ".UNB";
+    if (IsUnitOfKind(&unit, UnitKind::Vehicle)) return ".UNV";
+    if (IsUnitOfKind(&unit, UnitKind::Building)) return ".UNB";
     return ".UNW";
 }
 
@@ -101,27 +102,39 @@ CUnit* ReadUnitDesign(const uint8_t* data, size_t size)
     return unit.release();
 }
 
-CUnit* LoadUnitFile(const std::string& file, const std::string& entry)
+bool ReadUnitDesignEntry(const std::string& path, const std::string& entry, std::vector<uint8_t>& bytes)
+{
+    Datafile df;
+    if (df.Open(path, "rb") < 1) return false;
+    const DatafileEntry* e = df.GetCount() > 1 ? df.Find(entry.c_str()) : df.GetEntry(0);
+    // An entry too large for any design is not unpacked at all.
+    if (!e || e->unpackedSize > kMaxUnitDesignBytes) return false;
+    CMemFile mf;
+    if (!df.ReadToMemFile(e, &mf)) return false;
+    const uint32_t size = e->unpackedSize;
+    std::unique_ptr<uint8_t[]> buffer(mf.Detach());
+    df.CloseNoSort();
+    bytes.assign(buffer.get(), buffer.get() + size);
+    return true;
+}
+
+std::string FindUnitDesignFile(const std::string& file)
 {
     const std::string pattern = UnitDesignFolder() + file + ".UN?";
     plat::FindFile search;
     plat::FindData found;
-    if (!search.FindFirst(pattern, found)) return nullptr;
+    if (!search.FindFirst(pattern, found)) return std::string();
     while (found.isDirectory)
-        if (!search.FindNext(found)) return nullptr;
-    const std::string path = FolderOf(pattern) + found.name;
+        if (!search.FindNext(found)) return std::string();
+    return FolderOf(pattern) + found.name;
+}
 
-    Datafile df;
-    if (df.Open(path, "rb") < 1) return nullptr;
-    const DatafileEntry* e = df.GetCount() > 1 ? df.Find(entry.c_str()) : df.GetEntry(0);
-    // An entry too large for any design is not unpacked at all.
-    if (!e || e->unpackedSize > kMaxUnitDesignBytes) return nullptr;
-    CMemFile mf;
-    if (!df.ReadToMemFile(e, &mf)) return nullptr;
-    const uint32_t size = e->unpackedSize;
-    std::unique_ptr<uint8_t[]> buffer(mf.Detach());
-    df.CloseNoSort();
-    return ReadUnitDesign(buffer.get(), size);
+CUnit* LoadUnitFile(const std::string& file, const std::string& entry)
+{
+    const std::string path = FindUnitDesignFile(file);
+    std::vector<uint8_t> bytes;
+    if (path.empty() || !ReadUnitDesignEntry(path, entry, bytes)) return nullptr;
+    return ReadUnitDesign(bytes.data(), bytes.size());
 }
 
 CUnit* LoadUnitFromFile(const std::string& name) { return LoadUnitFile(name, name); }
@@ -140,5 +153,8 @@ int SaveUnitFile(const std::string& file, const std::string& entry, const CUnit&
     mf.Attach(bytes.data(), bytes.size());
     const bool stored = df.AddFromMemFile(entry.c_str(), &mf, 1, 0, 0);
     mf.Detach();
-    return stored && df.Commit(1) ? 1 : 0;
+    if (!stored || !df.Commit(1)) return 0;
+    // Purchases read the catalogue's copy of the design.
+    g_unitCatalog.RefreshDesign(file);
+    return 1;
 }

@@ -42,6 +42,14 @@ const char* UnitDesignExtension(const CUnit& unit);
 // a warrior or vehicle without a weapon ready has its first usable weapon
 // armed.  Null when there is no such file, entry or unit.
 CUnit* LoadUnitFile(const std::string& file, const std::string& entry);
+// The game path of the design file LoadUnitFile reads for `file`; "" when
+// there is none.
+std::string FindUnitDesignFile(const std::string& file);
+// The entry bytes of the design file at `path` that LoadUnitFile would read:
+// the one named `entry` when the file holds several, else its only one.
+// False when the file does not open, there is no such entry or it unpacks
+// to more than kMaxUnitDesignBytes.
+bool ReadUnitDesignEntry(const std::string& path, const std::string& entry, std::vector<uint8_t>& bytes);
 // LoadUnitFile(name, name).
 CUnit* LoadUnitFromFile(const std::string& name);
 // Stores the unit as the packed entry `entry` of "<file><extension>", the

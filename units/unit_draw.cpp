@@ -135,8 +135,8 @@ void Labels(const CUnit& u, const UnitDrawContext& ctx, int x, int y, int above,
             box->Add(DrawUnitLabel(ctx.labelFont, x, y - above, GetPlayer(u.player_id).GetName(), colour,
                                    plat::TA_CENTER | plat::TA_BOTTOM));
         std::string kind;
-        if (const CModule* slots = IsUnitOfClass(&u, "CWarrior")   ? static_cast<const CWarrior&>(u).modules
-                                   : IsUnitOfClass(&u, "CVehicle") ? static_cast<const CVehicle&>(u).modules
+        if (const CModule* slots = IsUnitOfKind(&u, UnitKind::Warrior)   ? static_cast<const CWarrior&>(u).modules
+                                   : IsUnitOfKind(&u, UnitKind::Vehicle) ? static_cast<const CVehicle&>(u).modules
                                                                    : nullptr)
             kind = FirstLine(g_moduleCatalog.Entry(slots[0].id).GetName());
         if (!kind.empty())

@@ -61,7 +61,7 @@ bool SendOrder(int type, int arg1, int32_t arg2, int32_t arg3 = 0)
     return Sender()(MakeGameMessage(type, arg1, arg2, arg3), 0);
 }
 
-bool IsBuilding(const CUnit* u) { return IsUnitOfClass(u, "CBuilding"); }
+bool IsBuilding(const CUnit* u) { return IsUnitOfKind(u, UnitKind::Building); }
 bool IsImmobile(const CUnit* u) { return u->GetMoveMode() == MOVE_NONE; }
 
 // The units a group order of `player` addresses: owned by the player and
@@ -291,7 +291,7 @@ void ExecUnload(int unitId, int count, int player)
 {
     const UnloadPassengersFn& unload = UnloadHandler();
     const auto let_out = [&](CUnit* u) {
-        if (unload && IsUnitOfClass(u, "CVehicle")) unload(*u, count);
+        if (unload && IsUnitOfKind(u, UnitKind::Vehicle)) unload(*u, count);
     };
     if (unitId != 0) {
         if (CUnit* u = Named(unitId); u && u->player_id == player) let_out(u);

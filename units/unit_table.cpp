@@ -246,7 +246,7 @@ void UnitTable::RefreshVisibility(int documentFlags)
         for (int id = 1; id <= m_highestId; ++id) {
             CUnit* u = m_units[id];
             if (u && u->IsVisibleToAny() && !(u->flags & UNIT_KEPT_VISIBLE) && u->move_mode != MOVE_NONE &&
-                !IsUnitOfClass(u, "CBuilding"))
+                !IsUnitOfKind(u, UnitKind::Building))
                 u->HideFromAll();
         }
     } else if (!(documentFlags & kDocumentShroud)) {
@@ -281,7 +281,7 @@ void UnitTable::RandomTargetScan()
         CUnit* u = m_units[id];
         if (!u) continue;
         if (RandomInt(kScanDrawRange) != kScanDraw) continue;
-        if (IsUnitOfClass(u, "CBuilding") || u->IsAttacking() ||
+        if (IsUnitOfKind(u, UnitKind::Building) || u->IsAttacking() ||
             (u->IsMoving() && u->GetReaction() != REACT_PATROL) || u->GetReaction() == REACT_SCOUT || !u->HasWeapon())
             continue;
         if (hooks.Controller(u->player_id) < kComputerController)
@@ -312,13 +312,13 @@ int UnitTable::CountByKind(int player, int* vehicles, int* selectedVehicles, int
         const CUnit* u = m_units[id];
         if (!u || u->health_curr == 0 || (player != 0 && u->player_id != player)) continue;
         ++n;
-        if (IsUnitOfClass(u, "CVehicle")) {
+        if (IsUnitOfKind(u, UnitKind::Vehicle)) {
             ++v;
             if (u->IsSelected()) ++sv;
-        } else if (IsUnitOfClass(u, "CWarrior")) {
+        } else if (IsUnitOfKind(u, UnitKind::Warrior)) {
             ++w;
             if (u->IsSelected()) ++sw;
-        } else if (IsUnitOfClass(u, "CBuilding")) {
+        } else if (IsUnitOfKind(u, UnitKind::Building)) {
             ++b;
             money += hooks.BuildingIncome(id);
         }
@@ -337,7 +337,7 @@ int UnitTable::CountEnemyUnits(int player, int* buildings, int* heroes) const
         if (!u || u->health_curr == 0 || u->player_id == player || GetPlayer(u->player_id).IsAlliedWith(player))
             continue;
         ++n;
-        if (IsUnitOfClass(u, "CBuilding")) ++b;
+        if (IsUnitOfKind(u, UnitKind::Building)) ++b;
         if (u->IsHero()) ++h;
     }
     if (buildings) *buildings = b;
@@ -353,7 +353,7 @@ void TestConversionVictory(int player, const CUnit& converted)
     int buildings = 0, heroes = 0;
     const int enemies = g_unitTable.CountEnemyUnits(player, &buildings, &heroes);
     if (((goals & kPlayerGoalUnits) && enemies == 0) ||
-        ((goals & kPlayerGoalBuildings) && buildings == 0 && IsUnitOfClass(&converted, "CBuilding")) ||
+        ((goals & kPlayerGoalBuildings) && buildings == 0 && IsUnitOfKind(&converted, UnitKind::Building)) ||
         ((goals & kPlayerGoalHeroes) && heroes == 0 && converted.IsHero()))
         hooks.SetGoalFlags(player, goals | kPlayerGoalReached);
 }

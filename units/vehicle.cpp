@@ -109,7 +109,7 @@ void CVehicle::Serialize(CArchive& ar)
 
 void CVehicle::Assign(const CUnit& src)
 {
-    if (IsUnitOfClass(&src, "CVehicle")) CopyFrom(static_cast<const CVehicle&>(src));
+    if (IsUnitOfKind(&src, UnitKind::Vehicle)) CopyFrom(static_cast<const CVehicle&>(src));
 }
 
 void CVehicle::CopyFrom(const CVehicle& src)
@@ -189,7 +189,7 @@ void CVehicle::SetTurretArt(CAnimPix* art)
 int CVehicle::LoadPassenger(int warriorId)
 {
     CUnit* w = g_unitTable.GetSlot(warriorId);
-    if (!w || w == this || !IsUnitOfClass(w, "CWarrior")) return 0;
+    if (!w || w == this || !IsUnitOfKind(w, UnitKind::Warrior)) return 0;
     if (carry_counter >= PassengerRoom()) return 0;
     ++carry_counter;
     w->SetAboard(1);
@@ -224,7 +224,7 @@ int CVehicle::UnloadPassengers(int n)
         CUnit* w = nullptr;
         for (int i = 1; i <= g_unitTable.GetHighestId() && !w; ++i) {
             CUnit* u = g_unitTable.GetSlot(i);
-            if (u && u->pos.x == -2 && u->pos.y == id && IsUnitOfClass(u, "CWarrior")) w = u;
+            if (u && u->pos.x == -2 && u->pos.y == id && IsUnitOfKind(u, UnitKind::Warrior)) w = u;
         }
         if (!w) {
             carry_counter = 0;
@@ -316,7 +316,7 @@ void CVehicle::OnDestroyed()
 int CVehicle::CanEnter(int unitId) const
 {
     const CUnit* u = g_unitTable.GetSlot(unitId);
-    if (!u || !IsUnitOfClass(u, "CBuilding")) return 0;
+    if (!u || !IsUnitOfKind(u, UnitKind::Building)) return 0;
     const UnitHooks& hooks = GetUnitHooks();
     const int occupants = hooks.OccupantCount(unitId);
     return hooks.VehicleCapacity(unitId) > hooks.VehicleCount(unitId) && (occupants == 0 || u->player_id == player_id)

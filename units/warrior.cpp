@@ -94,7 +94,7 @@ void CWarrior::Serialize(CArchive& ar)
 
 void CWarrior::Assign(const CUnit& src)
 {
-    if (IsUnitOfClass(&src, "CWarrior")) CopyFrom(static_cast<const CWarrior&>(src));
+    if (IsUnitOfKind(&src, UnitKind::Warrior)) CopyFrom(static_cast<const CWarrior&>(src));
 }
 
 void CWarrior::CopyFrom(const CWarrior& src)

@@ -368,7 +368,7 @@ int CWarrior::CanEnter(int unitId) const
 {
     const CUnit* u = Slot(unitId);
     if (!u) return 0;
-    if (IsUnitOfClass(u, "CBuilding")) {
+    if (IsUnitOfKind(u, UnitKind::Building)) {
         const UnitHooks& hooks = GetUnitHooks();
         const int occupants = hooks.OccupantCount(unitId);
         return occupants < hooks.WarriorCapacity(unitId) && (occupants == 0 || u->player_id == player_id) ? 1 : 0;
@@ -481,7 +481,7 @@ void ScoreKill(CUnit& victim, int attacker, const KillScoring& scoring)
         AddPlayerPoints(k, scoring.promotionPoints[rank >> 11]);
         killer->Invalidate();
         killer->Recalculate();
-    } else if (IsUnitOfClass(killer, "CWarrior") && !killer->IsHero()) {
+    } else if (IsUnitOfKind(killer, UnitKind::Warrior) && !killer->IsHero()) {
         static_cast<CWarrior*>(killer)->BecomeHero();
     }
 }

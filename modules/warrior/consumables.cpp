@@ -106,7 +106,10 @@ CUnit* TargetUnit(const CUnit& u)
     return g_unitTable.GetUnit(id ? id : -1);
 }
 
-bool IsWarriorOrVehicle(const CUnit* u) { return IsUnitOfClass(u, "CWarrior") || IsUnitOfClass(u, "CVehicle"); }
+bool IsWarriorOrVehicle(const CUnit* u)
+{
+    return IsUnitOfKind(u, UnitKind::Warrior) || IsUnitOfKind(u, UnitKind::Vehicle);
+}
 
 CModule* SlotsOf(CUnit& u)
 {
@@ -169,7 +172,7 @@ public:
         const MapPoint point = w->ResolvePoint(target.x, target.y);
         if (point.x == -1) return 0;
         ModuleServices& services = GetModuleServices();
-        const bool vehicle = IsUnitOfClass(TargetUnit(*w), "CVehicle");
+        const bool vehicle = IsUnitOfKind(TargetUnit(*w), UnitKind::Vehicle);
 
         EffectLaunch burst = HitFromList(m_row.burst);
         const MapPoint at = m_row.burstOnTarget ? target : point;
@@ -346,7 +349,7 @@ public:
         const int id = GetModuleServices().UnitAtPixel(point.x, point.y);
         DropTarget(*w);
         CUnit* patient = id ? g_unitTable.GetUnit(id) : nullptr;
-        if (patient && (IsUnitOfClass(patient, "CWarrior") || patient->clan_id == kAmazonClan)) {
+        if (patient && (IsUnitOfKind(patient, UnitKind::Warrior) || patient->clan_id == kAmazonClan)) {
             if (patient->health_curr >= patient->health_max) return 0;
             patient->health_curr = static_cast<uint8_t>(std::clamp(
                 patient->health_curr + std::min(patient->health_max - patient->health_curr, kMedKitHeal), 0, 255));

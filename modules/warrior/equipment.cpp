@@ -29,7 +29,7 @@ EquipBehaviour::EquipBehaviour() : m_traits(&kPlainEquip) {}
 
 CWarrior* EquipWarrior(CUnit& unit)
 {
-    return IsUnitOfClass(&unit, "CWarrior") ? static_cast<CWarrior*>(&unit) : nullptr;
+    return IsUnitOfKind(&unit, UnitKind::Warrior) ? static_cast<CWarrior*>(&unit) : nullptr;
 }
 
 // ---------------------------------------------------------------- install and arming

@@ -100,14 +100,17 @@ void BindKindTable(std::span<const KindRow> rows, std::unique_ptr<KindSlot[]>& s
     }
 }
 
-CWarrior* AsWarrior(CUnit& unit) { return IsUnitOfClass(&unit, "CWarrior") ? static_cast<CWarrior*>(&unit) : nullptr; }
+CWarrior* AsWarrior(CUnit& unit)
+{
+    return IsUnitOfKind(&unit, UnitKind::Warrior) ? static_cast<CWarrior*>(&unit) : nullptr;
+}
 
 MapPoint WarriorPlace(const CWarrior& w) { return w.ResolvePoint(w.pos.x, w.pos.y); }
 
 bool AimsAtNonWarriorUnit(const CWarrior& w)
 {
     const MapPoint t = w.GetTarget();
-    return t.x == -2 && !IsUnitOfClass(g_unitTable.GetUnit(t.y), "CWarrior");
+    return t.x == -2 && !IsUnitOfKind(g_unitTable.GetUnit(t.y), UnitKind::Warrior);
 }
 
 int RandomDelayKind::LaunchShot(CWarrior& w, int hitId) const

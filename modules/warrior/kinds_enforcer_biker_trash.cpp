@@ -186,7 +186,7 @@ protected:
         EffectLaunchEx e = ShotArgs(w, hitId);
         const MapPoint t = w.GetTarget();
         const int id = IsLiveUnit(t.x, t.y);
-        const bool vehicle = id && IsUnitOfClass(g_unitTable.GetUnit(id), "CVehicle");
+        const bool vehicle = id && IsUnitOfKind(g_unitTable.GetUnit(id), UnitKind::Vehicle);
         e.damage[3] = vehicle ? kStunToxinVehicle : kStunToxinOther;
         return GetModuleServices().LaunchEffectEx(e);
     }

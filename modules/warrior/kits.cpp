@@ -140,7 +140,7 @@ public:
         ModuleServices& services = GetModuleServices();
         if (const int id = services.GroundUnitAtPixel(point.x, point.y)) {
             CUnit* victim = g_unitTable.GetUnit(id);
-            if (IsUnitOfClass(victim, "CBuilding")) return 0;
+            if (IsUnitOfKind(victim, UnitKind::Building)) return 0;
             StartAction(w, WARRIOR_ANIM_THROW, now, kActionHoldMs);
             m.time = now + readyMs;
             Announce(w, *victim, kUnitBribedText);
@@ -227,7 +227,7 @@ public:
         ModuleServices& services = GetModuleServices();
         if (const int id = services.UnitAtPixel(point.x, point.y)) {
             CUnit* building = g_unitTable.GetUnit(id);
-            if (!IsUnitOfClass(building, "CBuilding")) return 0;
+            if (!IsUnitOfKind(building, UnitKind::Building)) return 0;
             while (m.count > 0 && building->health_curr < building->health_max) {
                 building->health_curr = HealthPlus(building->health_curr, kBuildingRepairStep);
                 m.count -= 1;
@@ -266,7 +266,7 @@ public:
     int UseAt(CModule& m, CWarrior& w, MapPoint point, int now) const override
     {
         CUnit* other = g_unitTable.GetUnit(GetModuleServices().UnitAtPixel(point.x, point.y));
-        if (other->id != 0 && IsUnitOfClass(other, "CVehicle") && other->clan_id != kAmazonClan) {
+        if (other->id != 0 && IsUnitOfKind(other, UnitKind::Vehicle) && other->clan_id != kAmazonClan) {
             other->health_curr = HealthPlus(other->health_curr, kVehicleRepairStep);
             if (other->health_curr < other->health_max) {
                 PlayAtWarrior(w, kVehicleStillDamagedSound);

@@ -56,7 +56,7 @@ void WarriorKindBehaviour::Common(CWarrior& w, int sign) const
 
 int WarriorKindBehaviour::Install(CModule& m, CUnit& unit, int on) const
 {
-    if (!IsUnitOfClass(&unit, "CWarrior")) return 0;
+    if (!IsUnitOfKind(&unit, UnitKind::Warrior)) return 0;
     CWarrior& w = static_cast<CWarrior&>(unit);
     ModuleServices& services = GetModuleServices();
     if (!on) {
@@ -96,7 +96,7 @@ int WarriorKindBehaviour::Install(CModule& m, CUnit& unit, int on) const
 
 int WarriorKindBehaviour::Activate(CModule& m, CUnit& unit) const
 {
-    if (!IsUnitOfClass(&unit, "CWarrior")) return 0;
+    if (!IsUnitOfKind(&unit, UnitKind::Warrior)) return 0;
     CWarrior& w = static_cast<CWarrior&>(unit);
     const int now = GetModuleServices().GameClock();
     if (m_traits.energy) {
@@ -131,7 +131,7 @@ int WarriorKindBehaviour::Activate(CModule& m, CUnit& unit) const
 
 int WarriorKindBehaviour::Deactivate(CModule& m, CUnit& unit) const
 {
-    if (!m.active || !IsUnitOfClass(&unit, "CWarrior")) return 0;
+    if (!m.active || !IsUnitOfKind(&unit, UnitKind::Warrior)) return 0;
     CWarrior& w = static_cast<CWarrior&>(unit);
     w.SetWeaponRange(0);
     w.animation_counter = 0;
@@ -155,7 +155,7 @@ void WarriorKindBehaviour::SettlePower(CModule& m, CWarrior& w) const
 
 int WarriorKindBehaviour::Update(CModule& m, CUnit& unit, int now, float dt) const
 {
-    if (!IsUnitOfClass(&unit, "CWarrior")) return 1;
+    if (!IsUnitOfKind(&unit, UnitKind::Warrior)) return 1;
     CWarrior& w = static_cast<CWarrior&>(unit);
     if (m_traits.energy) SettlePower(m, w);
     if (m.time < now) {
@@ -234,7 +234,7 @@ void WarriorKindBehaviour::DeathCry(CWarrior& w)
 
 void WarriorKindBehaviour::OnDestroyed(CModule& m, CUnit& unit) const
 {
-    if (!IsUnitOfClass(&unit, "CWarrior")) return;
+    if (!IsUnitOfKind(&unit, UnitKind::Warrior)) return;
     CWarrior& w = static_cast<CWarrior&>(unit);
     StartDying(m, w, kDeathHoldMs);
     DeathCry(w);
@@ -259,7 +259,7 @@ std::string WarriorKindBehaviour::StatusText(const CModule& m, const CWarrior& w
 
 int WarriorKindBehaviour::DrawStatus(const CModule& m, CUnit& unit, const plat::Rect& box) const
 {
-    if (!IsUnitOfClass(&unit, "CWarrior")) return 0;
+    if (!IsUnitOfKind(&unit, UnitKind::Warrior)) return 0;
     DrawModuleStatusBox(m, box);
     return DrawModuleStatusText(m, box, StatusText(m, static_cast<const CWarrior&>(unit)));
 }
@@ -340,7 +340,7 @@ void WarriorKindBehaviour::AfterShot(CModule& m, CWarrior& w, int now) const
 
 int WarriorKindBehaviour::Fire(CModule& m, CUnit& unit, int /*mode*/, int now) const
 {
-    if (!IsUnitOfClass(&unit, "CWarrior")) return 0;
+    if (!IsUnitOfKind(&unit, UnitKind::Warrior)) return 0;
     CWarrior& w = static_cast<CWarrior&>(unit);
     if (!ReadyToFire(m, w, now)) return 0;
     const MapPoint target = w.ResolvePoint(w.GetTarget().x, w.GetTarget().y);

@@ -385,6 +385,61 @@ TEST_F(ViewTest, EdgeCodesMatchTheCornerRuleOnRandomPatterns)
     }
 }
 
+// Passes of the battle's visibility with viewers walking about, into the
+// corners and along the borders: after each pass the fog, shroud and edge
+// codes of all 128 x 128 cells are those a first pass over the same cells
+// gives, also when the battle changes the planes between passes (the
+// uplink's uncovering, edge codes wiped) or the battlefield's size.
+TEST_F(ViewTest, EdgesAfterEachPassEqualAFirstPassOverTheSameCells)
+{
+    std::mt19937 rng(99);
+    const int sizes[][2] = {{13, 7}, {40, 33}, {128, 128}, {1, 9}};
+    for (const auto& size : sizes) {
+        const int w = size[0], h = size[1];
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        NewField(w, h);
+        std::fill(std::begin(g_map.m_cellFlags), std::end(g_map.m_cellFlags), uint8_t(CELL_FOG | CELL_SHROUD));
+        struct Viewer {
+            int x, y, radius;
+        };
+        std::vector<Viewer> viewers;
+        for (int id = 1; id <= 5; ++id) {
+            units.units[id].owner = 1;
+            viewers.push_back({int(rng() % w), int(rng() % h), 2 + int(rng() % 5)});
+        }
+        for (int pass = 0; pass < 40; ++pass) {
+            SCOPED_TRACE(pass);
+            // The periodic pass: everything fogged again, then seen anew.
+            for (uint8_t& f : g_map.m_cellFlags)
+                if (!(f & CELL_FOG)) f |= CELL_FOG | CELL_REDRAW_BOTH;
+            for (int v = 0; v < int(viewers.size()); ++v) {
+                Viewer& viewer = viewers[v];
+                viewer.x = std::clamp(viewer.x + int(rng() % 5) - 2, 0, w - 1);
+                viewer.y = std::clamp(viewer.y + int(rng() % 5) - 2, 0, h - 1);
+                g_map.RevealCircle(viewer.x, viewer.y, viewer.radius, v + 1);
+            }
+            if (pass == 17) {
+                for (uint8_t& f : g_map.m_cellFlags) f = uint8_t((f & ~CELL_SHROUD) | CELL_REDRAW_BOTH);
+            }
+            if (pass == 23) std::fill(std::begin(g_map.m_edges), std::end(g_map.m_edges), uint8_t(0));
+            if (pass == 29) {
+                // The same planes on a battlefield one column narrower.
+                g_map.m_width = std::max(1, w - 1);
+                for (Viewer& viewer : viewers) viewer.x = std::min(viewer.x, g_map.m_width - 1);
+            }
+            auto first = std::make_unique<CMap>();
+            first->m_width = g_map.m_width;
+            first->m_height = g_map.m_height;
+            std::copy(std::begin(g_map.m_cellFlags), std::end(g_map.m_cellFlags), first->m_cellFlags);
+            std::copy(std::begin(g_map.m_edges), std::end(g_map.m_edges), first->m_edges);
+            first->UpdateShroudEdges();
+            g_map.UpdateShroudEdges();
+            ASSERT_EQ(std::memcmp(g_map.m_cellFlags, first->m_cellFlags, sizeof first->m_cellFlags), 0);
+            ASSERT_EQ(std::memcmp(g_map.m_edges, first->m_edges, sizeof first->m_edges), 0);
+        }
+    }
+}
+
 TEST_F(ViewTest, EdgeUpdateDropsLoneCellsAndMarksChanges)
 {
     NewField(10, 10);

@@ -358,6 +358,48 @@ TEST(Archive, ObjectsReferToThemselvesAndEachOther)
     EXPECT_EQ(lc->m_link, lc);
 }
 
+// Objects the reader deleted and forgot read back as null when referred to
+// later; the others are still found, also among many.
+TEST(Archive, ForgottenObjectsReadAsNullAndTheOthersStay)
+{
+    constexpr int kItems = 300;
+    std::vector<CTestItem> items(kItems);
+    for (int i = 0; i < kItems; ++i) items[i].m_value = i;
+    CMemFile file;
+    {
+        CArchive ar(&file, CArchive::store);
+        for (const CTestItem& item : items) ar.WriteObject(&item);
+        for (const CTestItem& item : items) ar.WriteObject(&item);   // back references
+    }
+    Bytes bytes = Contents(file);
+    CMemFile in;
+    in.Attach(bytes.data(), bytes.size());
+    CArchive rd(&in, CArchive::load);
+    std::vector<std::unique_ptr<CObject>> read;
+    for (int i = 0; i < kItems; ++i) {
+        read.emplace_back(rd.ReadObject());
+        ASSERT_NE(read.back(), nullptr);
+        // Every third one is dropped at once, as a reader that owns it would.
+        if (i % 3 == 0) {
+            rd.ForgetLoadedObject(read.back().get());
+            read.back().reset();
+        }
+    }
+    rd.ForgetLoadedObject(nullptr);
+    for (int i = 0; i < kItems; ++i) {
+        SCOPED_TRACE(i);
+        CObject* again = rd.ReadObject();
+        ASSERT_FALSE(rd.Failed());
+        if (i % 3 == 0) {
+            EXPECT_EQ(again, nullptr);
+        } else {
+            EXPECT_EQ(again, read[i].get());
+            EXPECT_EQ(static_cast<CTestItem*>(again)->m_value, i);
+        }
+    }
+    in.Detach();
+}
+
 TEST(Archive, DeeplyNestedRecordsAreRefusedNotOverflowed)
 {
     // CTestNest records nest one another: the first a new class, the rest 0x8001.

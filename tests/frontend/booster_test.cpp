@@ -13,7 +13,10 @@
 #include "frontend/booster.h"
 #include "modules/module_catalog.h"
 #include "platform/msgbox.h"
+#include "units/unit_catalog.h"
 #include "units/unit_design.h"
+#include "units/vehicle.h"
+#include "units/warrior.h"
 
 namespace {
 
@@ -349,6 +352,53 @@ TEST_F(BoosterTest, TheCatalogueFindsArtThatArrived)
     SetBoosterSourceFolders({dir.Join("stick")});
     Install();
     EXPECT_EQ(g_moduleCatalog.Entry(2).artFound, 1);
+}
+
+// A design that arrives is kept for purchases at once, and one installed
+// over a kept design replaces it.
+TEST_F(BoosterTest, InstalledDesignsReachTheCataloguesKeptDesigns)
+{
+    TempDir other;
+    std::string jeep, grunt;
+    {
+        DesignFolderScope made(other.path());
+        CVehicle v;
+        v.AddModule(1);
+        ASSERT_EQ(SaveUnitFile("Jeep", "Jeep", v), 1);
+        CWarrior w;
+        w.AddModule(311);
+        ASSERT_EQ(SaveUnitFile("Grunt", "Grunt", w), 1);
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(plat::ReadWholeFile(other.Join("Units/Jeep.UNV"), bytes));
+        jeep.assign(bytes.begin(), bytes.end());
+        ASSERT_TRUE(plat::ReadWholeFile(other.Join("Units/Grunt.UNW"), bytes));
+        grunt.assign(bytes.begin(), bytes.end());
+    }
+    DesignFolderScope services(dir.path());
+    // "Jeep" is kept already, with other bytes than the pack's.
+    dir.WriteFile("Units/Jeep.UNV", grunt);
+    plat::ClearPathCache();
+    g_unitCatalog.LoadDesigns();
+    EXPECT_EQ(g_unitCatalog.FindDesign("Grunt"), nullptr);
+    const StoredDesign* before = g_unitCatalog.FindDesign("Jeep");
+    ASSERT_NE(before, nullptr);
+    const std::vector<uint8_t> oldBytes = before->bytes;
+
+    WritePack(dir.Join("stick"), {{"Jeep.UNV", jeep}, {"Grunt.UNW", grunt}});
+    SetBoosterSourceFolders({dir.Join("stick")});
+    Install();
+    const StoredDesign* got = g_unitCatalog.FindDesign("Grunt");
+    ASSERT_NE(got, nullptr);
+    std::unique_ptr<CUnit> unit(ReadUnitDesign(got->bytes.data(), got->bytes.size()));
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(got->cost, std::abs(unit->GetCost()));
+    got = g_unitCatalog.FindDesign("Jeep");
+    ASSERT_NE(got, nullptr);
+    EXPECT_NE(got->bytes, oldBytes);
+    unit.reset(ReadUnitDesign(got->bytes.data(), got->bytes.size()));
+    ASSERT_NE(unit, nullptr);
+    EXPECT_TRUE(IsUnitOfClass(unit.get(), "CVehicle"));
+    g_unitCatalog.Clear();
 }
 
 }  // namespace

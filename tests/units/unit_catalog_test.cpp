@@ -14,6 +14,7 @@
 #include "platform/files.h"
 #include "shell/game_message.h"
 #include "design_fixture.h"
+#include "units/computer_player.h"
 
 namespace {
 
@@ -308,6 +309,62 @@ TEST_F(UnitCatalogTest, RefusalsAndTheEditor)
     EXPECT_FALSE(base->IsAboard());
     EXPECT_EQ(GetPlayer(2).credits, 150000);
     EXPECT_EQ(CountUnits(), 1);
+}
+
+// Purchases read the designs the catalogue keeps, the tribe folders' ones
+// included: with the designs folder gone after the catalogue was built, the
+// computer players' purchases still arrive and are charged, and one beyond
+// the credits is refused.  A design saved afterwards is bought as saved,
+// and one saved again at another cost is charged the new cost.
+TEST_F(UnitCatalogTest, PurchasesReadTheKeptDesignsAndSeeLaterSaves)
+{
+    SaveStockForTests();
+    g_unitCatalog.Build();
+    PutHeadquarters(1, 3, 8, 8);
+    hooks.controllers[3] = kControllerAiFirst;
+    hooks.factions[3] = 2;
+    const int car = std::abs(CostOf("Car"));
+    const int trike = std::abs(CostOf("Biker\\Attack00"));
+    ASSERT_GT(car, 0);
+    ASSERT_GT(trike, 0);
+    std::filesystem::remove_all(dir.path() + "/Units");
+    plat::ClearPathCache();
+    ASSERT_EQ(LoadUnitFromFile("Car"), nullptr);
+
+    GetPlayer(3).credits = car + trike;
+    const struct {
+        const char* design;
+        const char* cls;
+    } bought[] = {{"Car", "CVehicle"}, {"biker/ATTACK00", "CVehicle"}};
+    for (const auto& b : bought) {
+        SCOPED_TRACE(b.design);
+        CUnit* unit = g_unitTable.GetSlot(BuyUnitForComputer(b.design, 3));
+        ASSERT_NE(unit, nullptr);
+        EXPECT_TRUE(IsUnitOfClass(unit, b.cls));
+        EXPECT_EQ(unit->player_id, 3);
+    }
+    EXPECT_EQ(GetPlayer(3).credits, 0);
+    EXPECT_EQ(BuyUnitForComputer("Rider", 3), 0);
+    EXPECT_EQ(BuyUnitForComputer("No Such Design", 3), 0);
+
+    // Saved while the battle runs: a new design, and "Car" on a dearer chassis.
+    ASSERT_EQ(SaveUnitFile("Late", "Late", *Warrior({kBikerShotgun})), 1);
+    ASSERT_EQ(SaveUnitFile("Car", "Car", *Vehicle({kTrike, kHvyMGTurret})), 1);
+    const int late = std::abs(CostOf("Late"));
+    const int dearCar = std::abs(CostOf("Car"));
+    ASSERT_NE(dearCar, car);
+    std::filesystem::remove_all(dir.path() + "/Units");
+    plat::ClearPathCache();
+    GetPlayer(3).credits = late + dearCar;
+    CUnit* unit = g_unitTable.GetSlot(BuyUnitForComputer("Late", 3));
+    ASSERT_NE(unit, nullptr);
+    EXPECT_TRUE(IsUnitOfClass(unit, "CWarrior"));
+    EXPECT_EQ(GetPlayer(3).credits, dearCar);
+    GetPlayer(3).credits = dearCar - 1;
+    EXPECT_EQ(BuyUnitForComputer("Car", 3), 0);
+    GetPlayer(3).credits = dearCar;
+    EXPECT_NE(BuyUnitForComputer("Car", 3), 0);
+    EXPECT_EQ(GetPlayer(3).credits, 0);
 }
 
 // A truck that finds no id leaves nothing behind and charges nothing.

@@ -10,6 +10,11 @@
 #include <gtest/gtest.h>
 
 #include "unit_fixture.h"
+#include "modules/vehicle_fields.h"
+#include "support/test_vehicle.h"
+#include "units/building.h"
+#include "units/vehicle.h"
+#include "units/warrior.h"
 #include "support/archive_bytes.h"
 #include "shell/options.h"
 #include "units/unit_at_pixel.h"
@@ -839,6 +844,56 @@ TEST_F(UnitTest, SyncChecksumCoversTheSynchronisedFieldsInOrder)
     v.SyncChecksum(&other);
     EXPECT_NE(other, expected);
     EXPECT_EQ(u.SyncDiff(v), "health_curr 90 89\nEnd of differences for unit 7\n");
+}
+
+}  // namespace
+
+namespace {
+
+const CRuntimeClass kStandInSupplyClass = {"CSupply", (int)sizeof(TestUnit), 0, nullptr, RUNTIME_CLASS(CBuilding),
+                                           nullptr};
+
+// The kind tests by class record agree with the tests by name for the game's
+// classes, a class derived from one of them and the tests' stand-ins that
+// only bear a kind's name; the vehicle fields and building side are found
+// on the classes that have them and on no other.
+TEST(UnitKinds, RecordsAgreeWithNamesAndTheFieldsFollowTheClass)
+{
+    CWarrior warrior;
+    CVehicle vehicle;
+    CBuilding building;
+    CUnit plain;
+    TestUnit standInWarrior(&kTestWarriorClass);
+    TestVehicle standInVehicle;
+    TestUnit supply(&kStandInSupplyClass);
+    const struct {
+        const char* what;
+        CUnit* unit;
+        bool warrior, vehicle, building;
+        VehicleFields* fields;
+        bool site;
+    } cases[] = {
+        {"warrior", &warrior, true, false, false, nullptr, false},
+        {"vehicle", &vehicle, false, true, false, &vehicle, false},
+        {"building", &building, false, false, true, nullptr, true},
+        {"plain unit", &plain, false, false, false, nullptr, false},
+        {"stand-in warrior", &standInWarrior, true, false, false, nullptr, false},
+        {"stand-in vehicle", &standInVehicle, false, true, false, &standInVehicle, false},
+        {"derived building record", &supply, false, false, true, nullptr, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(IsUnitOfKind(c.unit, UnitKind::Warrior), c.warrior);
+        EXPECT_EQ(IsUnitOfKind(c.unit, UnitKind::Vehicle), c.vehicle);
+        EXPECT_EQ(IsUnitOfKind(c.unit, UnitKind::Building), c.building);
+        EXPECT_EQ(IsUnitOfClass(c.unit, "CWarrior"), c.warrior);
+        EXPECT_EQ(IsUnitOfClass(c.unit, "CVehicle"), c.vehicle);
+        EXPECT_EQ(IsUnitOfClass(c.unit, "CBuilding"), c.building);
+        EXPECT_EQ(AsVehicle(*c.unit), c.fields);
+        EXPECT_EQ(AsBuildingSite(*c.unit) != nullptr, c.site);
+    }
+    EXPECT_EQ(AsBuildingSite(building), static_cast<BuildingSite*>(&building));
+    EXPECT_FALSE(IsUnitOfKind(nullptr, UnitKind::Warrior));
 }
 
 }  // namespace
