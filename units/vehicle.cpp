@@ -83,11 +83,28 @@ void CVehicle::Serialize(CArchive& ar)
     // Numbers that are not finite (or absurd) in a stored record read as standing still.
     if (!(speed >= 0.0f && speed < 1.0e6f)) speed = 0.0f;
     if (!(thrust > -1.0e6f && thrust < 1.0e6f)) thrust = 0.0f;
-    // Recalculate fills an empty power store, as a new vehicle's is; a
-    // stored vehicle whose energy guns drained it comes back empty.
-    const int32_t storedPower = power;
+    // Recalculate gives the vehicle its pictures; it would also fill an
+    // empty power store and re-derive what the modules add.  A stored
+    // vehicle comes back with every value it was stored with (one whose
+    // energy guns drained it comes back empty).
+    const CModule stored[kModuleSlots] = {modules[0], modules[1], modules[2], modules[3], modules[4], modules[5]};
+    const StoredFields common = KeepStoredFields();
+    const uint8_t storedTurnRate = turn_rate, storedArc = turret_arc, storedCapacity = capacity, storedLoad = load;
+    const int32_t storedPower = power, storedPowerMax = power_max, storedRange = weapon_range;
+    uint8_t storedResist[sizeof resist];
+    std::memcpy(storedResist, resist, sizeof resist);
     Recalculate();
+    PutBackStoredFields(common);
+    turn_rate = storedTurnRate;
+    turret_arc = storedArc;
+    capacity = storedCapacity;
+    load = storedLoad;
     power = storedPower;
+    power_max = storedPowerMax;
+    weapon_range = storedRange;
+    std::memcpy(resist, storedResist, sizeof resist);
+    for (int i = 0; i < kModuleSlots; ++i)
+        if (modules[i].id == stored[i].id && modules[i].cls == stored[i].cls) modules[i] = stored[i];
 }
 
 void CVehicle::Assign(const CUnit& src)
