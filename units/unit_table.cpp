@@ -147,11 +147,12 @@ int UnitTable::PutUnitAt(int id, CUnit* unit)
 
 void UnitTable::MatchMapPlanes()
 {
-    // Only a carried unit stands at another unit (x = -2), and the carriers
-    // keep theirs off the map: such a reference is a damaged position.
+    // Only a unit carried aboard stands at another unit (x = -2): a
+    // passenger at its vehicle, a delivery at its truck, which stands where
+    // the reference leads.  Any other such reference is a damaged position.
     for (int id = 1; id <= m_highestId; ++id) {
         CUnit* u = m_units[id];
-        if (u && u->pos.x == -2) {
+        if (u && u->pos.x == -2 && !(u->IsAboard() && u->ResolvePoint(-2, u->pos.y).x >= 0)) {
             u->pos = u->cell = MapPoint{-1, 0};
             u->fpos = MapPointF{};
         }

@@ -54,8 +54,9 @@ public:
     // battlefield is refused the same way.
     int PutUnitAt(int id, CUnit* unit);
     // After a whole battle was read: the unit planes of the grid are made to
-    // agree with the table.  A unit standing at another unit (x = -2) is taken
-    // off the map, and a cell naming a unit not standing there is cleared.
+    // agree with the table.  A unit standing at another unit (x = -2) that is
+    // not carried aboard a unit standing on the map is taken off the map,
+    // and a cell naming a unit not standing there is cleared.
     void MatchMapPlanes();
     // A unit of a loaded battle: stored at id like PutUnitAt, but exactly as
     // it was stored (position, exact position, cell and move rate) and

@@ -70,8 +70,10 @@ void CWarrior::Serialize(CArchive& ar)
     // gives the warrior its art; it would also refill an empty power pack,
     // cut power gathered above the capacity, reset the kind's rounds, ready
     // times and animation row, and give a tribe-less warrior carrying a
-    // tribe's kit that tribe.  A stored warrior comes back with every value
-    // it was stored with.
+    // tribe's kit that tribe.  A record a battle stored (IsBattleRecord)
+    // comes back with every value it was stored with, so the battle goes on
+    // exactly; a fresh design (health 0) gets full health from its modules,
+    // and a record whose module was refused keeps what the others add.
     const CModule stored[kModuleSlots] = {modules[0], modules[1], modules[2], modules[3], modules[4], modules[5]};
     const StoredFields common = KeepStoredFields();
     const uint8_t storedAnimation = animation_state;
@@ -79,7 +81,9 @@ void CWarrior::Serialize(CArchive& ar)
     const uint8_t storedCapacity = capacity_kg, storedLoad = load_kg;
     uint8_t storedResist[sizeof resist];
     std::memcpy(storedResist, resist, sizeof resist);
+    const int storedHealth = health_curr;
     Recalculate();
+    if (!IsBattleRecord(*this, storedHealth, stored, modules)) return;
     PutBackStoredFields(common);
     animation_state = storedAnimation;
     power = storedPower;
@@ -88,8 +92,7 @@ void CWarrior::Serialize(CArchive& ar)
     capacity_kg = storedCapacity;
     load_kg = storedLoad;
     std::memcpy(resist, storedResist, sizeof resist);
-    for (int i = 0; i < kModuleSlots; ++i)
-        if (modules[i].id == stored[i].id && modules[i].cls == stored[i].cls) modules[i] = stored[i];
+    std::copy(std::begin(stored), std::end(stored), std::begin(modules));
 }
 
 void CWarrior::Assign(const CUnit& src)
