@@ -290,9 +290,11 @@ void CMap::StoreSection(CArchive& ar) const
     if (view) {
         ar.Write(m_cellFlags, kMapPlaneSize);
     } else {
-        // Fog, shroud and redraw marks are the local player's view.
+        // Fog, shroud, redraw marks and hidden items are the local player's
+        // view: a mine is hidden from every player but the one who laid it.
         std::vector<uint8_t> shared(m_cellFlags, m_cellFlags + kMapPlaneSize);
-        for (uint8_t& f : shared) f &= static_cast<uint8_t>(~(CELL_FOG | CELL_SHROUD | CELL_REDRAW_BOTH));
+        for (uint8_t& f : shared)
+            f &= static_cast<uint8_t>(~(CELL_FOG | CELL_SHROUD | CELL_REDRAW_BOTH | CELL_ITEM_HIDDEN));
         ar.Write(shared.data(), shared.size());
     }
     ar.Write(m_groundUnits, kMapPlaneSize);
