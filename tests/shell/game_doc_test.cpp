@@ -407,6 +407,24 @@ TEST_F(GameDocTest, LoadedBattlesAreCoveredAndSavedOnesKeepWhatWasSeen)
 
 // Every cut of a real battle image, and a few damaged ones, leave an empty
 // battle rather than part of one.
+// The comparison image (the battle checksum's) holds what every machine
+// simulates alike: which cells this machine sees (fog, shroud) and which
+// laid mines are hidden from it are its own view, kept by a save only.
+TEST_F(GameDocTest, TheComparisonImageLeavesOutTheLocalView)
+{
+    Populate();
+    const std::vector<uint8_t> compared = g_gameDoc.StoreComparisonImage();
+    const std::vector<uint8_t> saved = g_gameDoc.StoreImage();
+    for (const uint8_t view : {uint8_t{CELL_FOG}, uint8_t{CELL_SHROUD}, uint8_t{CELL_ITEM_HIDDEN}}) {
+        g_map.m_cellFlags[MapIndex(2, 4)] ^= view;
+        EXPECT_EQ(g_gameDoc.StoreComparisonImage(), compared) << "flag " << int{view};
+        EXPECT_NE(g_gameDoc.StoreImage(), saved) << "flag " << int{view};
+        g_map.m_cellFlags[MapIndex(2, 4)] ^= view;
+    }
+    g_map.m_items[MapIndex(2, 4)] ^= 1;   // the item itself is the battle's
+    EXPECT_NE(g_gameDoc.StoreComparisonImage(), compared);
+}
+
 TEST_F(GameDocTest, DamagedImagesLeaveAnEmptyBattle)
 {
     Populate();
@@ -467,6 +485,27 @@ TEST_F(GameDocTest, LoadedUnitPlanesAgreeWithTheUnitsAndWildValuesAreRefused)
     ASSERT_TRUE(g_unitTable.KillUnit(9));
     for (int x = 0; x < kMapMaxCells; ++x)
         for (int y = 0; y < kMapMaxCells; ++y) ASSERT_NE(g_map.GetGroundUnit(x, y), 9);
+
+    // Unit 9 carried aboard unit 5 (a passenger, off the grid) stays with
+    // its carrier; one aboard a carrier that is itself off the map does not.
+    for (const bool carrierOnMap : {true, false}) {
+        SCOPED_TRACE(carrierOnMap ? "carrier on the map" : "carrier off the map");
+        Populate();
+        CUnit* passenger = g_unitTable.GetSlot(9);
+        g_map.m_groundUnits[MapIndex(3, 5)] = 0;
+        passenger->pos = MapPoint{-2, 5};
+        passenger->cell = MapPoint{-1, 0};
+        passenger->SetAboard(1);
+        if (!carrierOnMap) {
+            g_map.m_groundUnits[MapIndex(4, 3)] = 0;
+            g_unitTable.GetSlot(5)->pos = g_unitTable.GetSlot(5)->cell = MapPoint{-1, 0};
+        }
+        const auto aboard = g_gameDoc.StoreImage();
+        ASSERT_TRUE(g_gameDoc.LoadImage(aboard.data(), aboard.size())) << g_gameDoc.LastError();
+        EXPECT_EQ(g_unitTable.GetSlot(9)->pos.x, carrierOnMap ? -2 : -1);
+        EXPECT_EQ(g_unitTable.GetSlot(9)->pos.y, carrierOnMap ? 5 : 0);
+        EXPECT_TRUE(planesAgree());
+    }
 
     // Both planes full of units that do not exist; the real ones are kept.
     Populate();
