@@ -275,9 +275,10 @@ struct GridSection {
 void CMap::StoreSection(CArchive& ar) const
 {
     ar << m_setName;
-    ar << static_cast<int32_t>(m_scrollX) << static_cast<int32_t>(m_scrollY)
-       << static_cast<int32_t>(m_scrollXPx) << static_cast<int32_t>(m_scrollYPx)
-       << static_cast<int32_t>(m_miniOriginX) << static_cast<int32_t>(m_miniOriginY)
+    const bool view = !ar.IsComparing();
+    ar << static_cast<int32_t>(view ? m_scrollX : 0) << static_cast<int32_t>(view ? m_scrollY : 0)
+       << static_cast<int32_t>(view ? m_scrollXPx : 0) << static_cast<int32_t>(view ? m_scrollYPx : 0)
+       << static_cast<int32_t>(view ? m_miniOriginX : 0) << static_cast<int32_t>(view ? m_miniOriginY : 0)
        << static_cast<int32_t>(m_width) << static_cast<int32_t>(m_height);
     std::vector<uint8_t> raw(kMapPlaneSize * 2);
     for (int i = 0; i < kMapPlaneSize; ++i) {
@@ -286,7 +287,16 @@ void CMap::StoreSection(CArchive& ar) const
     }
     ar.Write(raw.data(), raw.size());
     ar.Write(m_items, kMapPlaneSize);
-    ar.Write(m_cellFlags, kMapPlaneSize);
+    if (view) {
+        ar.Write(m_cellFlags, kMapPlaneSize);
+    } else {
+        // Fog, shroud, redraw marks and hidden items are the local player's
+        // view: a mine is hidden from every player but the one who laid it.
+        std::vector<uint8_t> shared(m_cellFlags, m_cellFlags + kMapPlaneSize);
+        for (uint8_t& f : shared)
+            f &= static_cast<uint8_t>(~(CELL_FOG | CELL_SHROUD | CELL_REDRAW_BOTH | CELL_ITEM_HIDDEN));
+        ar.Write(shared.data(), shared.size());
+    }
     ar.Write(m_groundUnits, kMapPlaneSize);
     ar.Write(m_highEffects, kMapPlaneSize);
     ar.Write(m_lowEffects, kMapPlaneSize);

@@ -160,6 +160,31 @@ int CEffect::SetTarget(int px, int py)
     return 1;
 }
 
+namespace {
+
+// The climb is stored as a 32-bit word of which loading reads the low byte.
+// A periodic effect part-way between two area passes keeps the time since
+// its last pass (1..500 ms, as a step leaves it) in the bits above, so that
+// a loaded fire or gas cloud goes on hitting at the times it would have;
+// with no gap (or a word sign-extended from the climb) the pass is due
+// 500 ms after the last step, as the plain record says.
+constexpr int32_t kMaxPeriodicGap = 500;
+
+int32_t ClimbWord(const CEffect& e)
+{
+    const int32_t gap = WrapAdd(e.step_time, -e.tick_time);
+    if (!(e.flags & EFFECT_PERIODIC) || gap <= 0 || gap > kMaxPeriodicGap) return static_cast<int32_t>(e.climb);
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint8_t>(e.climb)) | static_cast<uint32_t>(gap) << 8);
+}
+
+int32_t PeriodicGapOf(int32_t climbWord, uint16_t flags)
+{
+    const int32_t high = static_cast<int32_t>(static_cast<uint32_t>(climbWord) >> 8);
+    return (flags & EFFECT_PERIODIC) && high >= 1 && high <= kMaxPeriodicGap ? high : 0;
+}
+
+}  // namespace
+
 void CEffect::Serialize(CArchive& ar)
 {
     const int32_t now = EffectGameTime();
@@ -171,10 +196,11 @@ void CEffect::Serialize(CArchive& ar)
         ar << fx << fy;
         ar << static_cast<int32_t>(target_x) << static_cast<int32_t>(target_y);
         ar << speed;
-        ar << flags << heading << radius << kind << length << draw_mode;
+        ar << static_cast<uint16_t>(ar.IsComparing() ? flags & ~EFFECT_DRAWN : flags) << heading << radius << kind
+           << length << draw_mode;
         ar << WidenColour(colour) << WidenColour(trail_colour);
         ar << static_cast<uint16_t>(sound) << altitude;
-        ar << static_cast<int32_t>(climb);
+        ar << ClimbWord(*this);
         for (uint8_t d : damage) ar << d;
         ar << art << follow_id;
         ar << static_cast<int32_t>(owner);
@@ -194,8 +220,9 @@ void CEffect::Serialize(CArchive& ar)
     ar >> flags >> heading >> radius >> kind >> length >> draw_mode;
     ar >> rgb >> trailRgb;
     ar >> snd >> altitude;
-    ar >> i32;
-    climb = static_cast<int8_t>(i32 & 0xFF);
+    int32_t climbWord = 0;
+    ar >> climbWord;
+    climb = static_cast<int8_t>(climbWord & 0xFF);
     for (uint8_t& d : damage) ar >> d;
     ar >> art >> follow_id;
     ar >> i32;
@@ -204,7 +231,7 @@ void CEffect::Serialize(CArchive& ar)
     start_time = WrapAdd(start, now);
     step_time = WrapAdd(step, now);
     end_time = end == -1 ? -1 : WrapAdd(end, now);
-    tick_time = step_time;
+    tick_time = WrapAdd(step_time, -PeriodicGapOf(climbWord, flags));
     sound = static_cast<int16_t>(snd);
     colour = NarrowColour(rgb);
     trail_colour = NarrowColour(trailRgb);
@@ -338,7 +365,15 @@ int CEffectList::Put(int slot, CEffect* effect)
     // unit stays where that unit stands now, no longer bound.
     if (slot != 0) {
         const MapPoint p = effect->GetWorldPos();
+        const float exactX = effect->fx, exactY = effect->fy;
+        const bool placed = effect->x >= 0;
         effect->SetPosition(p.x, p.y);
+        // An effect in flight keeps its exact position between two pixels.
+        if (placed && effect->x == p.x && effect->y == p.y && static_cast<int>(exactX) == p.x &&
+            static_cast<int>(exactY) == p.y) {
+            effect->fx = exactX;
+            effect->fy = exactY;
+        }
     }
     return slot;
 }

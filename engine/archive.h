@@ -124,6 +124,11 @@ public:
     // Sticky: set by a short read, a corrupt record or a failed write.
     bool Failed() const { return m_failed; }
     void SetFailed() { m_failed = true; }
+    // A store made only to compare the state of two machines (a checksum,
+    // never a file or a message): writers leave out, as zeros, what belongs
+    // to one machine's view of it (scroll, fog, what was drawn).
+    void SetComparing(bool on) { m_comparing = on; }
+    bool IsComparing() const { return m_comparing; }
     CMemFile* GetFile() const { return m_file; }
     // Schema of the object being loaded (from its class record).
     unsigned GetObjectSchema() const { return m_loadSchema; }
@@ -182,6 +187,7 @@ private:
     CMemFile* m_file;
     Mode m_mode;
     bool m_failed = false;
+    bool m_comparing = false;
     unsigned m_loadSchema = 0;
     uint32_t m_mapCount = 1;   // next index handed out (0 is the null object)
     std::unordered_map<const void*, uint32_t> m_storeMap;  // classes and objects written

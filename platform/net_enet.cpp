@@ -53,6 +53,9 @@ namespace {
 constexpr uint32_t kMagic = 0x314E5647;   // "GVN1"
 constexpr int kChannels = 3;
 constexpr int kJoinTimeoutMs = 5000;
+// A join whose host never answered (the connection or its confirmation lost
+// on the way) is tried this often before it fails.
+constexpr int kJoinAttempts = 3;
 constexpr uint32_t kPeerTimeoutMs = 8000;  // a silent peer is gone after this
 constexpr size_t kMaxInboxPerPeer = 4096;  // game messages waiting from one peer
 constexpr int kQueryAnswersPerSecond = 4;  // session query answers per address
@@ -325,19 +328,22 @@ public:
         if (m_inSession) return kNetAlreadyInitialised;
         ENetAddress to{};
         if (!ParseAddress(session.address, kNetDefaultPort, &to)) return kNetInvalidParams;
-        if (!OpenHost(m_port)) return kNetNoConnection;
-        ENetPeer* host = enet_host_connect(m_host, &to, kChannels, 0);
-        if (!host) return kNetNoConnection;
-        m_joinResult = kNetNoConnection;
-        m_joining = true;
-        m_wantInstance = session.instance;
-        m_joinHost = host;
-        const uint32_t start = GetTickCount();
-        while (m_joining && static_cast<int>(GetTickCount() - start) < kJoinTimeoutMs) Pump(10);
-        m_joining = false;
-        if (m_joinResult != kNetOk) {
+        for (int attempt = 1;; ++attempt) {
+            if (!OpenHost(m_port)) return kNetNoConnection;
+            ENetPeer* host = enet_host_connect(m_host, &to, kChannels, 0);
+            if (!host) return kNetNoConnection;
+            m_joinResult = kNetNoConnection;
+            m_joining = true;
+            m_joinAnswered = false;
+            m_wantInstance = session.instance;
+            m_joinHost = host;
+            const uint32_t start = GetTickCount();
+            while (m_joining && static_cast<int>(GetTickCount() - start) < kJoinTimeoutMs) Pump(10);
+            m_joining = false;
+            if (m_joinResult == kNetOk) break;
             DropHost();
-            return m_joinResult;
+            // A refusal is final; silence is tried again.
+            if (m_joinAnswered || attempt >= kJoinAttempts) return m_joinResult;
         }
         // Mesh: connect to everybody else the host named, and wait for them.
         const uint32_t meshStart = GetTickCount();
@@ -772,6 +778,7 @@ private:
         }
         case kWelcome: {
             if (peer != m_joinHost || !m_joining) return;
+            m_joinAnswered = true;
             Welcome w;
             if (!ReadWelcome(r, &w)) {
                 m_joinResult = kNetFail;
@@ -806,6 +813,7 @@ private:
         }
         case kRefuse:
             if (peer == m_joinHost && m_joining) {
+                m_joinAnswered = true;
                 m_joinResult = r.U32();
                 if (!r.ok || m_joinResult == kNetOk) m_joinResult = kNetFail;
                 m_joining = false;
@@ -937,6 +945,7 @@ private:
     uint32_t m_nextId = 1;
     // While joining.
     bool m_joining = false;
+    bool m_joinAnswered = false;   // the host welcomed or refused this join
     uint32_t m_joinResult = kNetOk;
     uint64_t m_wantInstance = 0;
     ENetPeer* m_joinHost = nullptr;

@@ -95,12 +95,18 @@ void BattleNetClient::ExecutePlayerRecord(const uint8_t* msg, size_t size)
     const std::string oldName = record->GetName();
     if (!record->LoadFromMessage(msg, size)) return;
     if (!record->GetName().empty() && record->GetName() != oldName) AddMessageLine("[" + record->GetName() + "]");
+    // The host marks a headquarters still to be placed by a negative base y
+    // (x = -1 means no base at all).  Every peer takes the base as the host
+    // gave it, the placing one too: the headquarters it places comes back
+    // through the turn, but the cell it found is known to it alone.
+    const bool placeHQ = record->base_y < 0;
+    if (placeHQ) record->base_y = -record->base_y;
     if (n == g_localPlayer) {
-        // The host marks a headquarters still to be placed by a negative
-        // base y (x = -1 means no base at all).
-        if (record->base_y < 0) {
-            record->base_y = -record->base_y;
+        if (placeHQ) {
+            const MapPoint base{record->base_x, record->base_y};
             PlacePlayerHQ(n, 0);
+            record->base_x = base.x;
+            record->base_y = base.y;
         }
     } else {
         record->flags &= ~kPlayerProtected;

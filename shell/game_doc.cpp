@@ -126,15 +126,21 @@ void CGameDoc::ResetForNewGame()
 
 void CGameDoc::Serialize(CArchive& ar)
 {
+    // Times come back relative to this machine's clock: one that has not
+    // run as long as the battle would turn them into "not set".
+    if (!ar.IsStoring() && g_mainFrame) g_mainFrame->RaiseGameClock(CMainFrame::kLoadedClockFloor);
     const int clock = DocumentGameClock();
     if (ar.IsStoring()) {
-        ar << static_cast<int32_t>(g_localPlayer);
+        ar << static_cast<int32_t>(ar.IsComparing() ? 0 : g_localPlayer);
         ar << briefing << postText << author;
         ar << static_cast<int32_t>(startTime > 0 ? startTime - clock : 0);
-        ar << timeLimit << startingCredits << income << flags << speed << turn;
+        // The entry name and whether the settings were stored say how the
+        // battle was last saved, not how it stands.
+        ar << timeLimit << startingCredits << income
+           << static_cast<decltype(flags)>(ar.IsComparing() ? flags & ~kDocSettingsStored : flags) << speed << turn;
         ar << static_cast<int32_t>(StepsLeft());
         ar << reserved1 << shadeLevel << reserved2 << players;
-        ar << name;
+        ar << (ar.IsComparing() ? std::string() : name);
         g_map.Serialize(ar);
         for (int p = 1; p <= 8; ++p) GetPlayer(p).Serialize(ar);
         g_effectList.SerializeSection(ar);
@@ -217,7 +223,7 @@ void CGameDoc::Serialize(CArchive& ar)
             delete unit;   // the table keeps its own default unit
             continue;
         }
-        if (g_unitTable.PutUnitAt(id, unit) == 0) {
+        if (g_unitTable.RestoreUnitAt(id, unit) == 0) {
             ar.SetFailed();
             break;
         }
@@ -235,17 +241,26 @@ void CGameDoc::Serialize(CArchive& ar)
     g_localPlayer = local;
 }
 
-std::vector<uint8_t> CGameDoc::StoreImage()
+namespace {
+
+std::vector<uint8_t> StoreDocument(CGameDoc& doc, bool comparing)
 {
     g_archiveVersion = 1;
     CMemFile file(1024);
     {
         CArchive ar(&file, CArchive::store);
+        ar.SetComparing(comparing);
         ar << static_cast<int32_t>(1);
-        Serialize(ar);
+        doc.Serialize(ar);
     }
     return std::vector<uint8_t>(file.GetBuffer(), file.GetBuffer() + file.GetLength());
 }
+
+}  // namespace
+
+std::vector<uint8_t> CGameDoc::StoreImage() { return StoreDocument(*this, false); }
+
+std::vector<uint8_t> CGameDoc::StoreComparisonImage() { return StoreDocument(*this, true); }
 
 bool CGameDoc::LoadImage(const uint8_t* data, size_t size)
 {

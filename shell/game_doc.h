@@ -124,6 +124,9 @@ public:
 
     // The images of Serialize, for the battle file and the message.
     std::vector<uint8_t> StoreImage();
+    // The stored battle as a state to compare: StoreImage without what
+    // belongs to this machine alone (its player number, the view).
+    std::vector<uint8_t> StoreComparisonImage();
     bool LoadImage(const uint8_t* data, size_t size);
 
     // Largest battle image accepted from a message or a file.

@@ -448,6 +448,19 @@ void CMainFrame::ResetGameClock()
     m_pauseStart = 0;
     m_pausedTotal = 0;
     m_stepsLeft = 0;
+    // The last battle's periodic pass may lie far ahead of the new clock (a
+    // loaded battle runs above the floor).
+    m_lastPeriodic = m_gameClock;
+}
+
+void CMainFrame::RaiseGameClock(int floor)
+{
+    if (m_gameClock >= floor)
+        return;
+    const int lift = floor - m_gameClock;
+    m_gameClock = floor;
+    m_pausedTotal -= lift;
+    m_lastPeriodic += lift;
 }
 
 void CMainFrame::SetTurnInterval(int ms)
@@ -477,7 +490,9 @@ void CMainFrame::SetGameRunning(int on)
     m_lastRender = now;
     m_lastPanel = now;
     m_lastScroll = now;
-    m_lastStep = m_gameClock;
+    // The steps are paced by the tick count, the periodic pass by game
+    // time: the two part once the clock has been paused or raised by a load.
+    m_lastStep = now;
     m_lastPeriodic = m_gameClock;
     m_runStart = now;
 }
@@ -582,7 +597,9 @@ void CMainFrame::TickEditor()
         m_gameClock = GameTimeAt(now, m_pausedTotal);
         Step(false);
         m_lastStep = now;
-        m_services->SetDocumentStartTime(now);
+        // The time limit never runs down: the start follows game time, which
+        // a loaded battlefield has raised above the tick count.
+        m_services->SetDocumentStartTime(m_gameClock);
         if (Elapsed(m_gameClock, m_lastPeriodic) > m_periodicInterval) {
             m_lastPeriodic = m_gameClock;
             m_services->ExpireMessageLine();

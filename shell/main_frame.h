@@ -172,8 +172,31 @@ public:
     // with the periodic pass every 500 ms lines leave 5.5 s apart.
     static constexpr int kMessageLineLife = 5000;
 
-    // A battle's set-up: game clock = now, no pause, no steps left.
+    // The clock's rule.  Two kinds of marks are kept: game time (the game
+    // clock and last periodic) and the tick count (last step, last render,
+    // last panel, last scroll, pause start, run start); in single-player and
+    // campaign battles game time is the tick count less paused total.  A
+    // mark is only ever compared with one of its own kind, since the two
+    // part as soon as the clock is paused or a load raises it.
+    //
+    // A new battle (or editor or campaign screen) calls ResetGameClock before
+    // anything is loaded into it: game time restarts at the tick count, with
+    // its periodic pass, and pause start, paused total and steps left are
+    // cleared; the tick-count marks keep running.  A load then raises the
+    // clock (RaiseGameClock) to the loaded floor, moving the game-time marks
+    // with it and taking the lift off the paused total, so that the tick
+    // count goes on driving it.  A reset after a load would put game time back
+    // under the loaded times: the set-up screens and a joining peer reset
+    // first, and a later load (a saved game, a received battle) raises again.
     void ResetGameClock();
+    // Moves the game clock forward to `floor` when it is below it (the
+    // periodic pass and the pause keep their places relative to it).  A
+    // stored battle keeps its times relative to the clock, and the records
+    // read "0 or less" as "not set": loading on a clock at least this far
+    // along turns every stored time back into a set one, whatever the tick
+    // count of the loading machine.
+    void RaiseGameClock(int floor);
+    static constexpr int kLoadedClockFloor = 1 << 30;
     // The network turn length in ms: steps per turn = length / 20 and turns
     // per periodic pass = 500 / (steps x 20), both at least 1.
     void SetTurnInterval(int ms);
@@ -192,7 +215,7 @@ public:
     int m_lastRender = 0;
     int m_gameClock = 0;        // game time: "now" of the simulation
     int m_stepInterval = 20;
-    int m_lastStep = 0;
+    int m_lastStep = 0;         // tick count of the last step
     int m_pauseStart = 0;       // 0 = not stopped
     int m_pausedTotal = 0;
     int m_stepsLeft = 0;        // steps left in the current network turn
@@ -202,7 +225,7 @@ public:
     int m_scrollInterval = 33;
     int m_lastScroll = 0;
     int m_periodicInterval = 500;
-    int m_lastPeriodic = 0;
+    int m_lastPeriodic = 0;     // game time of the last periodic pass
     int m_turnsPerPeriodic = 5;
     int m_animTime = 0;         // tick count - run start at the last render
     int m_runStart = 0;

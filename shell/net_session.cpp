@@ -61,6 +61,12 @@ constexpr size_t kPlayerNameLength = 16;
 
 bool Passed(uint32_t now, uint32_t deadline) { return static_cast<int32_t>(now - deadline) > 0; }
 
+// A numbered message that no peer may act on (a player record for a player
+// outside 1..8).  It still counts in its sender's turn, on every peer
+// alike: dropping it where it arrives would leave that turn incomplete for
+// good, while its sender counted it.
+bool Ignored(const GameMessageView& v) { return v.Type() == kGmPlayerRecord && (v.Arg1() < 1 || v.Arg1() > 8); }
+
 uint32_t Le32(const std::vector<uint8_t>& b, size_t at)
 {
     if (b.size() < at + 4) return 0;
@@ -293,6 +299,13 @@ void NetSession::HandleSystemMessage(const std::vector<uint8_t>& msg)
             m_deadline[p] = 0;
             if (p != local) FreeRow(p);
         }
+        // The new host's own messages stay where every other peer has them:
+        // with its row kept but its highest slot cleared it would pass over
+        // what it sent for the current turn while the others execute it.
+        if (local >= 0 && local < kRows) {
+            m_highest[local] = kSlots - 1;
+            LowerHighest(local);
+        }
         break;
     }
     default:
@@ -478,7 +491,6 @@ void NetSession::HandleGameMessage(uint32_t from, const uint8_t* data, size_t si
         const int sender = v.Sender();
         if (sender < 1 || sender > 8 || c.PlayerNetworkId(sender) != from) return;
         if (!StampInWindow(v.Turn())) return;
-        if (type == kGmPlayerRecord && (v.Arg1() < 1 || v.Arg1() > 8)) return;
     }
     m_waiting = false;
     const uint32_t now = Now();
@@ -663,7 +675,12 @@ int NetSession::ExecuteTurn(int turn)
                 m_executed[p][s] = true;
                 // Execution may send (a player record); work on a copy.
                 const std::vector<uint8_t> copy = m;
-                c.Execute(copy.data(), copy.size());
+                const GameMessageView v{copy.data(), copy.size()};
+                if (Ignored(v))
+                    c.Log("network: message of player " + std::to_string(p) + " ignored (type " +
+                          std::to_string(v.Type()) + ")");
+                else
+                    c.Execute(copy.data(), copy.size());
                 break;
             }
         }

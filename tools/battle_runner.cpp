@@ -7,13 +7,18 @@
 #include <utility>
 
 #include "battlefield/map.h"
+#include "frontend/battle_setup.h"
+#include "frontend/front_end.h"
 #include "battlefield/terrain_set.h"
 #include "engine/gamemath.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/msgbox.h"
+#include "shell/game_app.h"
 #include "shell/game_doc.h"
 #include "shell/main_frame.h"
 #include "modules/module_catalog.h"
+#include "units/computer_player.h"
 #include "units/unit_catalog.h"
 #include "units/headquarters.h"
 #include "units/roster.h"
@@ -43,24 +48,21 @@ constexpr uint32_t kRandomStartSeed = 21;
 
 uint16_t BattleChecksum()
 {
-    uint16_t crc = 0;
-    for (int id = 1; id <= g_unitTable.GetHighestId(); ++id)
-        if (const CUnit* u = g_unitTable.GetSlot(id)) u->SyncChecksum(&crc);
-    FeedInt(&crc, static_cast<int32_t>(g_randomSeed));
-    for (int p = 1; p <= 8; ++p) {
-        const CPlayer& player = GetPlayer(p);
-        FeedInt(&crc, player.score);
-        FeedInt(&crc, player.credits);
-        FeedInt(&crc, player.committed);
-    }
-    return crc;
+    const std::vector<uint8_t> image = g_gameDoc.StoreComparisonImage();
+    unsigned short crc = 0;
+    Crc16Update(&crc, image.data(), static_cast<unsigned>(image.size()));
+    uint16_t out = crc;
+    FeedInt(&out, static_cast<int32_t>(g_randomSeed));
+    return out;
 }
 
-HeadlessBattle::HeadlessBattle(const std::string& dataDir)
+HeadlessBattle::HeadlessBattle(const std::string& dataDir) : HeadlessBattle(dataDir, kStartTick) {}
+
+HeadlessBattle::HeadlessBattle(const std::string& dataDir, uint32_t startTick)
 {
     ::setenv("GRIMVAST_HEADLESS", "1", 1);
     ::setenv("GRIMVAST_DISPLAY", "headless", 1);
-    plat::UseManualClock(kStartTick);
+    plat::UseManualClock(startTick);
     plat::UseHeadlessMessageBoxes(true);
     if (!dataDir.empty()) {
         SetTerrainDataDirectory(dataDir);
@@ -75,10 +77,18 @@ HeadlessBattle::HeadlessBattle(const std::string& dataDir)
     // itself reads no design file.
     if (!dataDir.empty()) g_unitCatalog.LoadDesigns();
     m_frame = std::make_unique<CMainFrame>();
+    SetComputerPlayerAttackWatch([this](int player, int, int) {
+        if (player >= 1 && player <= 8 && m_firstAttack[player] < 0) m_firstAttack[player] = Elapsed();
+    });
 }
 
 HeadlessBattle::~HeadlessBattle()
 {
+    SetComputerPlayerAttackWatch(nullptr);
+    if (m_evaluated) {
+        g_appState = m_savedState;
+        g_localPlayer = 0;
+    }
     g_gameDoc.ResetForNewGame();
     m_frame.reset();
     m_designs.reset();
@@ -95,6 +105,9 @@ bool HeadlessBattle::Load(const std::string& path, std::string* error)
     g_localPlayer = 0;
     // A battle file does not hold the generator: every run starts it afresh.
     g_randomSeed = kRandomStartSeed;
+    m_loadedAt = GameClock();
+    m_decidedAt = -1;
+    std::fill(std::begin(m_firstAttack), std::end(m_firstAttack), -1);
     return true;
 }
 
@@ -107,9 +120,63 @@ void HeadlessBattle::GiveSidesToComputerPlayers(int type)
     }
 }
 
+bool HeadlessBattle::SetUpWithIdleSide(int idle, int tribe, int type)
+{
+    if (idle < 1 || idle > BattlePlayerCount()) return false;
+    CPlayer& me = GetPlayer(idle);
+    if (!me.GetName().empty() || me.controller != kControllerHuman) return false;
+    g_localPlayer = idle;
+    me.flags |= kPlayerProtected;
+    me.SetName("Idle");
+    g_gameMode = kModeSingle;
+    BindSkinToPlayers();   // the tribes the set-up may draw
+    for (int p = 1; p <= BattlePlayerCount(); ++p) {
+        CPlayer& record = GetPlayer(p);
+        if (record.GetName().empty() && record.controller == kControllerHuman) {
+            MakeComputerPlayer(p);
+            record.SetAIType(type);
+        }
+    }
+    if (me.faction == 0) {
+        const bool placeholder = KillOwnHeadquartersAtBase(idle);
+        me.SetFaction(std::clamp(tribe, 1, 6));
+        if (placeholder) PlacePlayerHQ(idle, 0);
+    }
+    // As in a battle on screen: the clock's evaluation decides only there.
+    if (!m_evaluated) m_savedState = g_appState;
+    g_appState = kStateBattle;
+    m_evaluated = true;
+    return true;
+}
+
 void HeadlessBattle::Run(int steps)
 {
-    for (int i = 0; i < steps; ++i) m_frame->StepHeadless();
+    for (int i = 0; i < steps; ++i) {
+        if (m_evaluated && m_decidedAt >= 0) return;
+        m_frame->StepHeadless();
+        if (m_evaluated && g_gameDoc.winner != 0) m_decidedAt = Elapsed();
+    }
+}
+
+HeadlessBattle::Result HeadlessBattle::RunToResult(int steps)
+{
+    g_appState = kStateBattle;
+    Result result;
+    for (int i = 0; i < steps && g_gameDoc.winner == 0; ++i) {
+        // The result screen takes the document's start time for its own
+        // clock: the battle's is the one before the deciding step.
+        const int start = g_gameDoc.startTime;
+        m_frame->StepHeadless();
+        if (g_gameDoc.winner != 0) {
+            if (m_decidedAt < 0) m_decidedAt = Elapsed();
+            result.winner = g_gameDoc.winner;
+            result.reason = g_gameDoc.endText;
+            result.gameTimeMs = start > 0 ? m_frame->m_gameClock - start : 0;
+            return result;
+        }
+    }
+    result.gameTimeMs = g_gameDoc.startTime > 0 ? m_frame->m_gameClock - g_gameDoc.startTime : 0;
+    return result;
 }
 
 bool HeadlessBattle::SaveAndLoad(const std::string& path, std::string* error)
@@ -183,12 +250,21 @@ bool WriteSkirmishBattle(const SkirmishSetup& setup, const std::string& path, st
 
 int HeadlessBattle::GameClock() const { return m_frame->m_gameClock; }
 
+int HeadlessBattle::Elapsed() const { return GameClock() - m_loadedAt; }
+
+int HeadlessBattle::Winner() const { return g_gameDoc.winner; }
+
 std::vector<HeadlessBattle::Side> HeadlessBattle::Sides() const
 {
     std::vector<Side> sides;
     for (int p = 1; p <= BattlePlayerCount(); ++p) {
         const CPlayer& player = GetPlayer(p);
-        sides.push_back(Side{p, player.GetName(), player.score, player.credits, g_unitTable.CountLiveUnits(p)});
+        bool hq = false;
+        for (int id = 1; id <= g_unitTable.GetHighestId() && !hq; ++id)
+            if (const CUnit* u = g_unitTable.GetSlot(id))
+                hq = u->player_id == p && u->IsHQ() && u->GetHealth() > 0 && u->pos.x >= 0;
+        sides.push_back(Side{p, player.GetName(), player.score, player.credits, g_unitTable.CountLiveUnits(p), hq,
+                             player.controller, m_firstAttack[p]});
     }
     return sides;
 }
@@ -203,7 +279,10 @@ constexpr const char* kRunnerUsage =
     "  --steps N          20 ms steps to run (default 30000: ten minutes)\n"
     "  --personality T    computer personality 2..6 for the sides (default 2)\n"
     "  --save-at N        after N steps, save the battle and load it again\n"
-    "  --save-to FILE     the file that save goes to (default: BATTLE with .midway.bfd)\n";
+    "  --save-to FILE     the file that save goes to (default: BATTLE with .midway.bfd)\n"
+    "  --idle P           set up as a single battle with place P left to a player who gives no\n"
+    "                     orders and the other places to computer players; report the winner\n"
+    "  --tribe T          the idle player's tribe 1..6 (default 1)\n";
 
 bool ReadCount(const char* text, int low, int high, int* out)
 {
@@ -214,12 +293,23 @@ bool ReadCount(const char* text, int low, int high, int* out)
     return true;
 }
 
+// The data beside the program, or beside the folder it is in (where the
+// build writes it, one level above the tools).
 std::string ProgramDataDir(const char* argv0)
 {
     std::string dir = argv0 ? argv0 : "";
     const size_t slash = dir.find_last_of('/');
     dir = slash == std::string::npos ? std::string(".") : dir.substr(0, slash);
+    if (!plat::FileExists(dir + "/data") && plat::FileExists(dir + "/../data")) return dir + "/../data";
     return dir + "/data";
+}
+
+// Game time as minutes and seconds.
+std::string MinutesSeconds(int ms)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%d:%02d", ms / 60000, ms / 1000 % 60);
+    return text;
 }
 
 }  // namespace
@@ -228,7 +318,7 @@ int BattleRunnerMain(int argc, char** argv)
 {
     std::string data = ProgramDataDir(argc > 0 ? argv[0] : nullptr);
     std::string battle, saveTo;
-    int steps = 30000, personality = kControllerAiFirst, saveAt = -1;
+    int steps = 30000, personality = kControllerAiFirst, saveAt = -1, idle = 0, tribe = 1;
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -243,6 +333,8 @@ int BattleRunnerMain(int argc, char** argv)
             ok = ReadCount(argv[++i], kControllerAiFirst, kControllerAiLast, &personality);
         else if (std::strcmp(a, "--save-at") == 0 && hasValue) ok = ReadCount(argv[++i], 0, 100000000, &saveAt);
         else if (std::strcmp(a, "--save-to") == 0 && hasValue) saveTo = argv[++i];
+        else if (std::strcmp(a, "--idle") == 0 && hasValue) ok = ReadCount(argv[++i], 1, 8, &idle);
+        else if (std::strcmp(a, "--tribe") == 0 && hasValue) ok = ReadCount(argv[++i], 1, 6, &tribe);
         else if (a[0] != '-' && battle.empty()) battle = a;
         else ok = false;
         if (!ok) {
@@ -262,20 +354,46 @@ int BattleRunnerMain(int argc, char** argv)
         std::fprintf(stderr, "gvbattle: %s\n", error.c_str());
         return 1;
     }
-    run.GiveSidesToComputerPlayers(personality);
+    if (idle == 0) {
+        run.GiveSidesToComputerPlayers(personality);
+    } else if (!run.SetUpWithIdleSide(idle, tribe, personality)) {
+        std::fprintf(stderr, "gvbattle: place %d is not an open place of %s\n", idle, battle.c_str());
+        return 1;
+    }
+    HeadlessBattle::Result result;
     if (saveAt >= 0 && saveAt < steps) {
-        run.Run(saveAt);
-        if (!run.SaveAndLoad(saveTo, &error)) {
-            std::fprintf(stderr, "gvbattle: saving and loading midway: %s\n", error.c_str());
-            return 1;
+        result = run.RunToResult(saveAt);
+        if (result.winner == 0) {
+            if (!run.SaveAndLoad(saveTo, &error)) {
+                std::fprintf(stderr, "gvbattle: saving and loading midway: %s\n", error.c_str());
+                return 1;
+            }
+            result = run.RunToResult(steps - saveAt);
         }
-        run.Run(steps - saveAt);
     } else {
-        run.Run(steps);
+        result = run.RunToResult(steps);
     }
     std::printf("checksum %04X\n", BattleChecksum());
-    for (const HeadlessBattle::Side& s : run.Sides())
-        std::printf("player %d \"%s\" score %d credits %d units %d\n", s.player, s.name.c_str(), s.score, s.credits,
-                    s.units);
+    for (const HeadlessBattle::Side& s : run.Sides()) {
+        std::printf("player %d \"%s\" score %d credits %d units %d headquarters %s", s.player, s.name.c_str(), s.score,
+                    s.credits, s.units, s.headquarters ? "yes" : "no");
+        if (s.controller >= kControllerAiFirst || s.firstAttack >= 0)
+            std::printf(" first attack %s", s.firstAttack >= 0 ? MinutesSeconds(s.firstAttack).c_str() : "none");
+        std::printf("\n");
+    }
+    if (idle != 0) {
+        if (run.Winner() != 0)
+            std::printf("winner player %d at %s\n", run.Winner(), MinutesSeconds(run.DecidedAt()).c_str());
+        else
+            std::printf("undecided after %s\n", MinutesSeconds(run.Elapsed()).c_str());
+    }
+    result.gameTimeMs = std::max(result.gameTimeMs, 0);
+    const std::string seconds = std::to_string(result.gameTimeMs / 1000) + "." +
+                                std::to_string(1000 + result.gameTimeMs % 1000).substr(1);
+    if (result.winner != 0)
+        std::printf("result player %d \"%s\" after %s s: %s\n", result.winner,
+                    GetPlayer(result.winner).GetName().c_str(), seconds.c_str(), result.reason.c_str());
+    else
+        std::printf("result undecided after %s s\n", seconds.c_str());
     return 0;
 }

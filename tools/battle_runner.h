@@ -1,15 +1,19 @@
 // A battle run without a window or sound: the battle file is loaded, every
-// side is given to a computer player, and the simulation runs step by step
-// on the battle clock's own 20 ms steps and periodic pass, with the manual
-// platform clock and headless message boxes.  What the tests and benchmarks
-// use to play whole battles, and the `gvbattle` program.
+// side is given to a computer player (or one side is left to a player who
+// gives no orders, the others set up as the single-player set-up does), and
+// the simulation runs step by step on the battle clock's own 20 ms steps and
+// periodic pass, with the manual platform clock and headless message boxes.
+// What the tests and benchmarks use to play whole battles, and the
+// `gvbattle` program.
 //
 // The battle checksum is what peers of a network battle must agree on: the
-// CRC-16 of every unit's synchronised fields in id order, followed by the
-// shared generator's seed and each player's score, credits and committed
-// units (each as 4 little-endian bytes).  Two runs of one battle file give
-// the same checksum after the same number of steps, and so does a run that
-// is saved and loaded again on the way.
+// CRC-16 of the whole battle as the battle file stores it (the document and
+// its times, the grid and terrain items, the players, the effects and every
+// unit's full record), without what belongs to one machine's view (its
+// player number, scroll, fog and what it drew), followed by the shared
+// generator's seed (4 little-endian bytes).  Two runs of one battle file
+// give the same checksum after the same number of steps, and so does a run
+// that is saved and loaded again on the way, on a clock of any reading.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +34,9 @@ public:
     // empty) is where the terrain sets and the unit designs the computer
     // players buy are read from (no art is loaded).
     explicit HeadlessBattle(const std::string& dataDir = std::string());
+    // The same with the manual clock starting at `startTick` (a machine that
+    // has been running for a shorter or longer time).
+    HeadlessBattle(const std::string& dataDir, uint32_t startTick);
     ~HeadlessBattle();
     HeadlessBattle(const HeadlessBattle&) = delete;
     HeadlessBattle& operator=(const HeadlessBattle&) = delete;
@@ -42,13 +49,39 @@ public:
     // player becomes one of personality `type` (2..6), named "Computer <n>"
     // when the place has no name.
     void GiveSidesToComputerPlayers(int type);
-    // `steps` steps of 20 ms of game time.
+    // The single-player set-up with nobody at the controls: open place
+    // `idle` becomes the local player, a human side of tribe `tribe` (1..6)
+    // named "Idle" that gives no orders; every other open place becomes a
+    // computer player as the set-up makes it (a tribe drawn from the shared
+    // generator, a name, its placeholder headquarters replaced by its
+    // tribe's), then of personality `type`.  The battle's outcome is
+    // evaluated from then on, as on screen.  False when `idle` is not an
+    // open place of the battle.
+    bool SetUpWithIdleSide(int idle, int tribe, int type);
+    // `steps` steps of 20 ms of game time; fewer when the battle's outcome
+    // is evaluated (SetUpWithIdleSide) and it is decided, where the battle
+    // on screen gives way to the result screen.
     void Run(int steps);
+
+    // How a battle ended: the winning player (0: undecided), the end text
+    // naming the winner and the reason, and the game time from the battle's
+    // start to the deciding step.
+    struct Result {
+        int winner = 0;
+        std::string reason;
+        int gameTimeMs = 0;
+    };
+    // Up to `steps` steps with the clock's victory check evaluated at every
+    // periodic pass as in a battle on screen, stopping after the step that
+    // decides the battle.
+    Result RunToResult(int steps);
     // Saves the battle to `path` as a battle of its own (settings stored)
     // and loads it back.  False with the reason in *error.
     bool SaveAndLoad(const std::string& path, std::string* error);
 
     int GameClock() const;
+    // Game time since Load, in milliseconds.
+    int Elapsed() const;
 
     struct Side {
         int player;
@@ -56,13 +89,25 @@ public:
         int score;
         int credits;
         int units;
+        bool headquarters;   // holds a headquarters
+        int controller;
+        int firstAttack;     // ms of game time since Load when its first attack order went out; -1 none yet
     };
     // Players 1..the battle's player count.
     std::vector<Side> Sides() const;
+    // The battle's winner (0 while undecided) and when it was decided (ms
+    // since Load; -1 undecided).
+    int Winner() const;
+    int DecidedAt() const { return m_decidedAt; }
 
 private:
     std::unique_ptr<DesignFolderScope> m_designs;
     std::unique_ptr<CMainFrame> m_frame;
+    bool m_evaluated = false;
+    int m_savedState = 0;   // the application state before the evaluation was turned on
+    int m_loadedAt = 0;
+    int m_decidedAt = -1;
+    int m_firstAttack[9] = {-1, -1, -1, -1, -1, -1, -1, -1, -1};
 };
 
 // A battle for the tests and benchmarks: a battlefield of `width` x
@@ -83,7 +128,11 @@ struct SkirmishSetup {
 bool WriteSkirmishBattle(const SkirmishSetup& setup, const std::string& path, std::string* error);
 
 // The program: gvbattle [--data DIR] [--steps N] [--save-at N --save-to FILE]
-// [--personality T] BATTLE.  Prints "checksum XXXX" and a line per side,
-// returns 0; 1 with a message on standard error for a bad command line or
-// a battle that does not load.
+// [--personality T] [--idle P [--tribe T]] BATTLE.  Plays until the battle
+// is decided or the steps run out, prints "checksum XXXX", a line per side
+// (ending in when its first attack order went out, for a computer player),
+// with --idle the winner ("winner player N at m:ss" or "undecided after
+// m:ss"), and the result ("result player N "name" after S.SSS s: end text",
+// or "result undecided after ..."), returns 0; 1 with a message on standard
+// error for a bad command line or a battle that does not load.
 int BattleRunnerMain(int argc, char** argv);

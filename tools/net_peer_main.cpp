@@ -2,8 +2,8 @@
 // sound, for testing the session and the lockstep turns over the real
 // network backend.
 //
-//   gvnetpeer --host [--port P] [--data DIR] [--turns N]
-//   gvnetpeer --join ADDRESS[:P] [--data DIR] [--turns N] [--quit-at T]
+//   gvnetpeer --host [--port P] [--data DIR] [--turns N] [--timeout S]
+//   gvnetpeer --join ADDRESS[:P] [--data DIR] [--turns N] [--quit-at T] [--timeout S]
 //
 // The host opens a session for two; the joiner finds it at the address and
 // joins.  Both then write the same skirmish (two sides of four warriors on a
@@ -13,7 +13,9 @@
 // "checksum XXXX" (the battle checksum of tools/battle_runner.h) and the
 // number of orders executed.  A peer that notices the other has left prints
 // "left: <line>" and ends with exit code 3; --quit-at T makes a peer drop out
-// at turn T without a word, as a killed process does.
+// at turn T without a word, as a killed process does.  A peer whose turns
+// stall (or that has not finished) S seconds after it started (default 120)
+// says so on standard error and ends with exit code 4.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +44,8 @@ constexpr int kSides = 2;
 constexpr int kSize = 20;
 constexpr int kStepsPerTurn = 5;
 constexpr int kSetUpSeconds = 20;
+constexpr int kDefaultTimeoutSeconds = 120;
+constexpr int kStalledExit = 4;
 
 std::string SideName(int p) { return "Side " + std::to_string(p); }
 
@@ -107,7 +111,8 @@ struct PeerClient : QuietNetSessionClient {
 int Usage()
 {
     std::fprintf(stderr,
-                 "usage: gvnetpeer --host [--port P] | --join ADDRESS[:P]  [--data DIR] [--turns N] [--quit-at T]\n");
+                 "usage: gvnetpeer --host [--port P] | --join ADDRESS[:P]  [--data DIR] [--turns N] [--quit-at T]"
+                 " [--timeout S]\n");
     return 1;
 }
 
@@ -117,7 +122,7 @@ int main(int argc, char** argv)
 {
     bool host = false;
     std::string address, data;
-    int port = 0, turns = 100, quitAt = -1;
+    int port = 0, turns = 100, quitAt = -1, timeout = kDefaultTimeoutSeconds;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool more = i + 1 < argc;
@@ -133,11 +138,14 @@ int main(int argc, char** argv)
             turns = std::atoi(argv[++i]);
         } else if (a == "--quit-at" && more) {
             quitAt = std::atoi(argv[++i]);
+        } else if (a == "--timeout" && more) {
+            timeout = std::atoi(argv[++i]);
         } else {
             return Usage();
         }
     }
-    if (host == !address.empty() || port < 0 || port > 65535 || turns < 1) return Usage();
+    if (host == !address.empty() || port < 0 || port > 65535 || turns < 1 || timeout < 1) return Usage();
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(timeout);
     setvbuf(stdout, nullptr, _IOLBF, 0);
 
     const int local = host ? 1 : 2;
@@ -234,6 +242,11 @@ int main(int argc, char** argv)
             return 3;
         }
         if (session.ExecuteTurn(client.turn) == 0) {
+            if (std::chrono::steady_clock::now() > giveUp) {
+                std::fprintf(stderr, "gvnetpeer: turn %d stalled: %d of %d turns played in %d s\n", client.turn,
+                             played, turns, timeout);
+                return kStalledExit;
+            }
             SleepRealMs(1);
             continue;
         }

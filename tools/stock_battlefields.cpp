@@ -1,9 +1,12 @@
 #include "tools/stock_battlefields.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <deque>
+#include <iterator>
 #include <memory>
+#include <vector>
 
 #include "battlefield/map.h"
 #include "battlefield/move_cost.h"
@@ -14,6 +17,7 @@
 #include "modules/module_catalog.h"
 #include "shell/game_doc.h"
 #include "tools/canvas.h"
+#include "units/building.h"
 #include "units/headquarters.h"
 #include "units/player.h"
 #include "units/roster.h"
@@ -26,22 +30,63 @@ namespace {
 constexpr uint32_t kAllUnits = kPlayerGoalUnits;
 constexpr uint32_t kAllBuildings = kPlayerGoalBuildings;
 constexpr int kOre = 130;              // ore items 130..132, what the computer players' mines look for
-constexpr int kOrePerBase = 6;
+constexpr int kOrePerBase = 6;         // ore cells around a campaign base
+constexpr int kOreField = 11;          // cells from the base to the middle of its ore field (3 by 3 cells)
+constexpr int kOreReach = 12;          // cells from the base the middle of the ore field may lie at most, either way
+constexpr int kBunkerDistance = 6;     // cells from the base to each bunker: toward the middle, away from the ore
+constexpr int kCrowded = 6;           // players from which each base gets a second bunker, away from the ore
+constexpr int kGunDistance = 4;        // cells from the base to each gun place, on either side
+constexpr int kUnitsDistance = 4;      // cells from the base to where the starting units gather, toward the middle
 constexpr int kBaseInset = 9;          // cells between a base and the battlefield's edge
 constexpr int kSeedTries = 16;         // generator seeds tried until every base is reachable
 constexpr const char* kAuthor = "Grimvast field office";
-// What each player starts with beside the headquarters.
-constexpr const char* kStartingUnits[] = {"Sedan Hvy MG Turret", "General\\Attack02", "General\\Attack02"};
+// Every base: a bunker toward the battlefield's middle (on crowded
+// battlefields a second one on the side away from the ore), each with its
+// garrison inside (an occupied building cannot be entered by an enemy, so
+// it must be shot down), gun places on either side of the headquarters and
+// a few units that move.
+constexpr const char* kBunker = "Bunker";
+constexpr const char* kGarrison[] = {"General\\Defend01", "General\\Defend01", "General\\Defend01",
+                                     "General\\Defend02", "General\\Defend02", "General\\Defend02"};
+// Gun places in pairs: each pair on either side of the headquarters, the
+// later pairs farther to the front.
+constexpr const char* kGunPlaces[] = {"Tripod Hvy MG Turret", "Tripod Hvy MG Turret", "General\\Defend07",
+                                      "General\\Defend07"};
+constexpr const char* kStartingUnits[] = {"Sedan Hvy MG Turret", "General\\Attack02", "General\\Attack02",
+                                          "General\\Attack04", "General\\Attack04"};
 
-}  // namespace
+// The ring of cells around a base's headquarters (its four by four cells),
+// as cells.  The ring stays free of units, so that warriors walk in and out
+// on every side and the walkers of the other bases arrive there.
+MapRect RingOf(MapPoint base)
+{
+    const int cx = base.x / kCellPixels, cy = base.y / kCellPixels;
+    return MapRect{cx - 3, cy - 3, cx + 2, cy + 2};
+}
 
-std::vector<uint8_t> WalkableFrom(MapPoint from)
+// The cell a base's walkers leave from here: the ring's upper left corner.
+MapPoint RingDoorOf(MapPoint base)
+{
+    const MapRect ring = RingOf(base);
+    return {ring.left, ring.top};
+}
+
+bool Contains(const MapRect& r, int x, int y) { return x >= r.left && x <= r.right && y >= r.top && y <= r.bottom; }
+
+bool Overlap(const MapRect& a, const MapRect& b)
+{
+    return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
+}
+
+// Cells a warrior can walk from `from` past the units standing now and the
+// cells `taken`, as a flag per cell.
+std::vector<uint8_t> WalkableAround(MapPoint from, const MapRect& taken = MapRect{0, 0, -1, -1})
 {
     const int w = g_map.GetWidth(), h = g_map.GetHeight();
     std::vector<uint8_t> seen(static_cast<size_t>(w) * h, 0);
     std::deque<MapPoint> open;
     auto visit = [&](int x, int y) {
-        if (x < 0 || y < 0 || x >= w || y >= h || seen[y * w + x]) return;
+        if (x < 0 || y < 0 || x >= w || y >= h || seen[y * w + x] || Contains(taken, x, y)) return;
         if (g_map.GetMoveCost(x, y, MOVE_FOOT, 0) <= 0) return;
         seen[y * w + x] = 1;
         open.push_back({x, y});
@@ -58,17 +103,36 @@ std::vector<uint8_t> WalkableFrom(MapPoint from)
     return seen;
 }
 
-MapPoint DoorOf(MapPoint base)
+// Whether a warrior walks from the first base's door to every other base's
+// door past the units standing now and the cells `taken`.
+bool BasesJoined(const std::vector<MapPoint>& bases, const MapRect& taken = MapRect{0, 0, -1, -1})
 {
-    const int cx = base.x / kCellPixels, cy = base.y / kCellPixels;
-    for (int r = 3; r <= 5; ++r)
-        for (int dy = -r; dy <= r; ++dy)
-            for (int dx = -r; dx <= r; ++dx)
-                if (g_map.GetMoveCost(cx + dx, cy + dy, MOVE_FOOT, 0) > 0) return {cx + dx, cy + dy};
-    return {cx, cy};
+    const std::vector<uint8_t> reach = WalkableAround(RingDoorOf(bases[0]), taken);
+    for (const MapPoint& b : bases) {
+        const MapPoint d = RingDoorOf(b);
+        if (!reach[d.y * g_map.GetWidth() + d.x]) return false;
+    }
+    return true;
 }
 
-namespace {
+// The cell nearest to `near` (pixels) that `fits`, searched ring by ring
+// from near's own cell, each ring row by row; as pixels, false when none.
+template <typename Fits>
+bool FindCellNear(MapPoint near, Fits fits, MapPoint* out)
+{
+    const int cx = near.x / kCellPixels, cy = near.y / kCellPixels;
+    const int reach = std::max(g_map.GetWidth(), g_map.GetHeight());
+    for (int r = 0; r <= reach; ++r)
+        for (int y = cy - r; y <= cy + r; ++y) {
+            const bool edge = y == cy - r || y == cy + r;
+            for (int x = cx - r; x <= cx + r; x += edge || r == 0 ? 1 : 2 * r)
+                if (g_map.IsInside(x, y) && fits(x, y)) {
+                    *out = MapPoint{x * kCellPixels, y * kCellPixels};
+                    return true;
+                }
+        }
+    return false;
+}
 
 // Base corners (pixels) spread around an ellipse inside the battlefield,
 // each moved to the nearest place open to vehicles.  False when one finds
@@ -87,46 +151,156 @@ bool ChooseBases(const StockBattlefieldPlan& s, std::vector<MapPoint>& bases)
         if (!FindFreeCellNear(probe, tx * kCellPixels, ty * kCellPixels, &at)) return false;
         bases.push_back(at);
     }
-    const std::vector<uint8_t> reach = WalkableFrom(DoorOf(bases[0]));
-    for (const MapPoint& b : bases) {
-        const MapPoint d = DoorOf(b);
-        if (!reach[d.y * g_map.GetWidth() + d.x]) return false;
+    return BasesJoined(bases);
+}
+
+// A base's two directions, as steps of one cell: `front` along the axis on
+// which the battlefield's middle lies farther (toward it), `side` along the
+// other axis, also toward the middle.
+struct BaseAxes {
+    MapPoint front, side;
+};
+
+BaseAxes AxesOf(MapPoint base)
+{
+    const int dx = g_map.GetWidth() * kCellPixels / 2 - base.x, dy = g_map.GetHeight() * kCellPixels / 2 - base.y;
+    const MapPoint x{dx < 0 ? -1 : 1, 0}, y{0, dy < 0 ? -1 : 1};
+    return std::abs(dx) >= std::abs(dy) ? BaseAxes{x, y} : BaseAxes{y, x};
+}
+
+// The base's cell moved by `steps` of `a` and `more` of `b`, as pixels.
+MapPoint Offset(MapPoint base, MapPoint a, int steps, MapPoint b = {0, 0}, int more = 0)
+{
+    return {base.x + (a.x * steps + b.x * more) * kCellPixels, base.y + (a.y * steps + b.y * more) * kCellPixels};
+}
+
+// The unit's cells when it stands at (x, y) (pixels).
+MapRect CellsAt(const CUnit& unit, int x, int y)
+{
+    const MapPoint s = unit.SnapPoint(x, y);
+    return g_map.ToCellRect(MapRect{s.x - unit.footprint, s.y - unit.footprint, s.x + unit.footprint, s.y + unit.footprint});
+}
+
+// Sets the unit down at `at` on ground cleared of the items a unit sets off
+// by standing on them (mines, fires, gas, pick-ups): a stock battle starts
+// with nothing gone off, picked up or copied, and with no explosion under
+// way whose length would depend on which effect art the data directory held.
+void SetDown(CUnit& unit, MapPoint at)
+{
+    const MapRect cells = CellsAt(unit, at.x, at.y);
+    for (int y = cells.top; y <= cells.bottom; ++y)
+        for (int x = cells.left; x <= cells.right; ++x) {
+            const int item = g_map.GetItem(x, y);
+            if (item != 0 && g_terrainSet.m_items[item].Kind() != 0) g_map.SetItem(x, y, 0, 0);
+        }
+    unit.SetPos(at.x, at.y);
+}
+
+bool IsOre(int x, int y)
+{
+    const int item = g_map.GetItem(x, y);
+    return item >= kOre && item <= kOre + 2;
+}
+
+// Whether the unit may stand at cell (x, y): the ground takes it, it keeps
+// off every headquarters' ring and every ore field (a mine is built beside
+// the ore, trucks fetch it) and cuts no base off from the others.
+bool MayStand(const CUnit& unit, const std::vector<MapPoint>& bases, int x, int y)
+{
+    if (x <= 0 || y <= 0 || x >= g_map.GetWidth() - 1 || y >= g_map.GetHeight() - 1) return false;
+    if (!unit.CanOccupy(x * kCellPixels, y * kCellPixels)) return false;
+    const MapRect cells = CellsAt(unit, x * kCellPixels, y * kCellPixels);
+    for (const MapPoint& b : bases)
+        if (Overlap(cells, RingOf(b))) return false;
+    for (int cy = cells.top; cy <= cells.bottom; ++cy)
+        for (int cx = cells.left; cx <= cells.right; ++cx)
+            if (IsOre(cx, cy)) return false;
+    return BasesJoined(bases, cells);
+}
+
+// A unit of the design `name` for `player`, added to the table and standing
+// on the place nearest to `near` where it may stand; null when it cannot be
+// made or finds no place.
+CUnit* AddUnitNear(const char* name, int player, const std::vector<MapPoint>& bases, MapPoint near)
+{
+    CUnit* unit = LoadUnitFromFile(name);
+    if (!unit) {
+        std::fprintf(stderr, "gvdatagen: no stock design %s\n", name);
+        return nullptr;
+    }
+    unit->SetPlayer(player);
+    if (g_unitTable.AddUnit(unit) == 0) return nullptr;
+    MapPoint at{0, 0};
+    if (!FindCellNear(near, [&](int x, int y) { return MayStand(*unit, bases, x, y); }, &at)) {
+        std::fprintf(stderr, "gvdatagen: no place for %s of player %d\n", name, player);
+        g_unitTable.RemoveUnit(unit->id);
+        return nullptr;
+    }
+    SetDown(*unit, at);
+    return unit;
+}
+
+// The base's ore field: three by three cells of ore to its side, on open
+// ground with no item where a mine (four by four cells) can stand beside
+// the ore, clear of every headquarters' ring and no farther from the base
+// than kOreReach.  False when there is no room.
+bool PlaceOreField(MapPoint base, const std::vector<MapPoint>& bases)
+{
+    BaseProbe probe;
+    probe.footprint = 2 * kCellPixels - 1;
+    const int bx = base.x / kCellPixels, by = base.y / kCellPixels;
+    const auto fits = [&](int cx, int cy) {
+        if (std::abs(cx - bx) > kOreReach || std::abs(cy - by) > kOreReach) return false;
+        if (!probe.CanOccupy(cx * kCellPixels, cy * kCellPixels)) return false;
+        const MapRect field{cx - 1, cy - 1, cx + 1, cy + 1};
+        for (const MapPoint& b : bases)
+            if (Overlap(field, RingOf(b))) return false;
+        for (int y = field.top; y <= field.bottom; ++y)
+            for (int x = field.left; x <= field.right; ++x)
+                if (!g_map.IsInside(x, y) || g_map.GetItem(x, y) != 0) return false;
+        return true;
+    };
+    MapPoint at{0, 0};
+    if (!FindCellNear(Offset(base, AxesOf(base).side, kOreField), fits, &at)) return false;
+    const int cx = at.x / kCellPixels, cy = at.y / kCellPixels;
+    int placed = 0;
+    for (int y = cy - 1; y <= cy + 1; ++y)
+        for (int x = cx - 1; x <= cx + 1; ++x) g_map.SetItem(x, y, kOre + placed++ % 3, 0);
+    return true;
+}
+
+// The bunkers with their garrisons and the gun places.
+bool AddDefences(int player, const std::vector<MapPoint>& bases, int players)
+{
+    const MapPoint base = bases[player - 1];
+    const BaseAxes axes = AxesOf(base);
+    std::vector<MapPoint> bunkers{axes.front};
+    if (players >= kCrowded) bunkers.push_back(MapPoint{-axes.side.x, -axes.side.y});
+    for (const MapPoint& direction : bunkers) {
+        CUnit* bunker = AddUnitNear(kBunker, player, bases, Offset(base, direction, kBunkerDistance));
+        CBuilding* building = AsBuilding(bunker);
+        if (!building) return false;
+        for (const char* design : kGarrison) {
+            CUnit* warrior = AddUnitNear(design, player, bases, bunker->pos);
+            if (!warrior || !building->Enter(warrior->id)) return false;
+        }
+    }
+    for (size_t i = 0; i < std::size(kGunPlaces); ++i) {
+        const int side = i % 2 ? -kGunDistance : kGunDistance;
+        const int front = static_cast<int>(i / 2) * kGunDistance / 2;
+        if (!AddUnitNear(kGunPlaces[i], player, bases, Offset(base, axes.front, front, axes.side, side))) return false;
     }
     return true;
 }
 
-}  // namespace
-
-void PlaceOre(MapPoint base)
+// The units that move stand in front of the headquarters, between it and
+// the bunker.
+bool AddStartingUnits(int player, const std::vector<MapPoint>& bases)
 {
-    const int cx = base.x / kCellPixels, cy = base.y / kCellPixels;
-    int placed = 0;
-    for (int r = 4; r <= 10 && placed < kOrePerBase; ++r) {
-        for (int dy = -r; dy <= r && placed < kOrePerBase; dy += r) {
-            for (int dx = -r; dx <= r && placed < kOrePerBase; dx += 2) {
-                const int x = cx + dx, y = cy + dy;
-                if (!g_map.IsInside(x, y) || g_map.GetItem(x, y) != 0) continue;
-                if (g_map.GetMoveCost(x, y, MOVE_ALL_WHEEL, 0) <= 0) continue;
-                g_map.SetItem(x, y, kOre + placed % 3, 0);
-                ++placed;
-            }
-        }
-    }
-}
-
-namespace {
-
-void AddStartingUnits(int player, MapPoint base)
-{
-    for (const char* design : kStartingUnits) {
-        CUnit* unit = LoadUnitFromFile(design);
-        if (!unit) continue;
-        unit->SetPlayer(player);
-        if (g_unitTable.AddUnit(unit) == 0) continue;
-        MapPoint at{0, 0};
-        FindFreeCellNear(*unit, base.x, base.y, &at);
-        unit->SetPos(at.x, at.y);
-    }
+    const MapPoint base = bases[player - 1];
+    for (const char* design : kStartingUnits)
+        if (!AddUnitNear(design, player, bases, Offset(base, AxesOf(base).front, kUnitsDistance))) return false;
+    return true;
 }
 
 // The battle of one setup in the document, the grid, the players and the
@@ -162,7 +336,6 @@ bool MakeBattlefield(const StockBattlefieldPlan& s)
     for (int p = 1; p < kPlayerCount; ++p) ResetPlayer(p);
     for (int p = 1; p <= s.players; ++p) {
         const MapPoint base = bases[p - 1];
-        PlaceOre(base);
         CPlayer& player = GetPlayer(p);
         player.controller = kControllerHuman;   // an open place until the set-up fills it
         player.flags = s.goals;
@@ -171,11 +344,25 @@ bool MakeBattlefield(const StockBattlefieldPlan& s)
         hq->SetPlayer(p);
         CBuilding* raw = hq.release();
         if (g_unitTable.AddUnit(raw) == 0) return false;
-        raw->SetPos(base.x, base.y);
+        SetDown(*raw, base);
         player.base_x = raw->pos.x;
         player.base_y = raw->pos.y;
     }
-    for (int p = 1; p <= s.players; ++p) AddStartingUnits(p, bases[p - 1]);
+    for (int p = 1; p <= s.players; ++p)
+        if (!PlaceOreField(bases[p - 1], bases)) {
+            std::fprintf(stderr, "gvdatagen: battlefield %s: no room for player %d's ore\n", s.name, p);
+            return false;
+        }
+    for (int p = 1; p <= s.players; ++p)
+        if (!AddDefences(p, bases, s.players)) {
+            std::fprintf(stderr, "gvdatagen: battlefield %s: player %d gets no defences\n", s.name, p);
+            return false;
+        }
+    for (int p = 1; p <= s.players; ++p)
+        if (!AddStartingUnits(p, bases)) {
+            std::fprintf(stderr, "gvdatagen: battlefield %s: player %d gets no starting units\n", s.name, p);
+            return false;
+        }
 
     g_gameDoc.name = s.name;
     g_gameDoc.briefing = s.briefing;
@@ -189,6 +376,35 @@ bool MakeBattlefield(const StockBattlefieldPlan& s)
 }
 
 }  // namespace
+
+std::vector<uint8_t> WalkableFrom(MapPoint from) { return WalkableAround(from); }
+
+MapPoint DoorOf(MapPoint base)
+{
+    const int cx = base.x / kCellPixels, cy = base.y / kCellPixels;
+    for (int r = 3; r <= 5; ++r)
+        for (int dy = -r; dy <= r; ++dy)
+            for (int dx = -r; dx <= r; ++dx)
+                if (g_map.GetMoveCost(cx + dx, cy + dy, MOVE_FOOT, 0) > 0) return {cx + dx, cy + dy};
+    return {cx, cy};
+}
+
+void PlaceOre(MapPoint base)
+{
+    const int cx = base.x / kCellPixels, cy = base.y / kCellPixels;
+    int placed = 0;
+    for (int r = 4; r <= 10 && placed < kOrePerBase; ++r) {
+        for (int dy = -r; dy <= r && placed < kOrePerBase; dy += r) {
+            for (int dx = -r; dx <= r && placed < kOrePerBase; dx += 2) {
+                const int x = cx + dx, y = cy + dy;
+                if (!g_map.IsInside(x, y) || g_map.GetItem(x, y) != 0) continue;
+                if (g_map.GetMoveCost(x, y, MOVE_ALL_WHEEL, 0) <= 0) continue;
+                g_map.SetItem(x, y, kOre + placed % 3, 0);
+                ++placed;
+            }
+        }
+    }
+}
 
 Canvas Minimap()
 {
@@ -213,23 +429,24 @@ Canvas Minimap()
     return map;
 }
 
+
 const std::vector<StockBattlefieldPlan>& StockBattlefieldPlans()
 {
     // name, set, width, height, players, seed, rivers, mesas, roads, goodies,
     // craters, hazards, ore, plants, rocks, minutes, credits, income, goals,
     // shroud, briefing.
     static const std::vector<StockBattlefieldPlan> plans = {
-        {"Dust Bowl", "SAND", 64, 64, 2, 1101, 0, 4, 2, 10, 20, 10, 6, 8, 12, 30, 30000, 40, kAllUnits | kAllBuildings,
-         false, "Two outfits, one dried-up basin. Wipe out the other side before the dust settles."},
-        {"Green Valley", "TMPR", 96, 64, 2, 1202, 2, 4, 2, 14, 16, 8, 8, 24, 16, 40, 40000, 40, kAllUnits | kAllBuildings,
-         true, "A river splits the valley. Find the fords, hold the ore and drive the enemy out."},
+        {"Dust Bowl", "SAND", 64, 64, 2, 1101, 0, 4, 2, 10, 20, 10, 6, 8, 12, 30, 30000, 40, kAllUnits, false,
+         "Two outfits, one dried-up basin. Wipe out the other side before the dust settles."},
+        {"Green Valley", "TMPR", 96, 64, 2, 1202, 2, 4, 2, 14, 16, 8, 8, 24, 16, 40, 40000, 40, kAllUnits, true,
+         "A river splits the valley. Find the fords, hold the ore and drive the enemy out."},
         {"Concrete Jungle", "URBN", 80, 80, 3, 1303, 0, 0, 3, 16, 20, 10, 8, 10, 10, 45, 50000, 50, kAllBuildings, true,
          "Three gangs claim the same blocks. Take every enemy building to own the town."},
-        {"Fallout Flats", "NUKE", 96, 96, 4, 1404, 1, 6, 2, 16, 40, 40, 12, 6, 20, 45, 50000, 50, kAllUnits | kAllBuildings,
-         true, "Glowing craters and poisoned pools. Four tribes, one survivor."},
-        {"Canyon Run", "SAND", 128, 96, 5, 1505, 1, 12, 3, 20, 30, 20, 14, 10, 24, 60, 60000, 60, kAllUnits | kAllBuildings,
-         true, "Mesas wall the canyon floor. Scout the passes before you commit your forces."},
-        {"Ghost Town", "URBN", 112, 112, 6, 1606, 1, 0, 4, 24, 30, 16, 16, 14, 14, 60, 60000, 60, kAllBuildings, true,
+        {"Fallout Flats", "NUKE", 96, 96, 4, 1404, 1, 6, 2, 16, 40, 40, 12, 6, 20, 45, 50000, 50, kAllUnits, true,
+         "Glowing craters and poisoned pools. Four tribes, one survivor."},
+        {"Canyon Run", "SAND", 128, 96, 5, 1505, 1, 12, 3, 20, 30, 20, 14, 10, 24, 60, 60000, 60, kAllUnits, true,
+         "Mesas wall the canyon floor. Scout the passes before you commit your forces."},
+        {"Ghost Town", "URBN", 112, 112, 6, 1616, 1, 0, 4, 24, 30, 16, 16, 14, 14, 60, 80000, 60, kAllBuildings, true,
          "Six crews move into the empty town. Secure all buildings; leave nothing standing that is not yours."},
         {"[2] Duel", "TMPR", 64, 64, 2, 2102, 1, 2, 2, 10, 12, 6, 6, 20, 12, 30, 40000, 40, kAllUnits | kAllBuildings, false,
          "One on one. Destroy every enemy unit and building."},

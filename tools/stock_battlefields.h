@@ -3,10 +3,13 @@
 // the generator with hand-chosen parameters and seed on one of the four
 // terrain sets; then every player gets a base apart from the others (a
 // civilian headquarters standing at the base, which the battle set-up
-// replaces with the headquarters of the player's tribe), ore close to the
-// base, a few starting units from the stock designs, and the battle its
-// briefing, author, victory conditions, starting credits, income and time
-// limit.  Network battlefields are named "[<places>] <title>", as the host
+// replaces with the headquarters of the player's tribe), an ore field
+// beside the base where a mine fits, a garrisoned bunker (two on crowded
+// battlefields), gun places and starting units from the stock designs, and
+// the battle its briefing, author, victory conditions, starting credits,
+// income and time limit.  No unit stands on the ring around a headquarters
+// or on an ore field, none cuts a base off on foot from the others, and
+// nothing a unit would set off lies under it.  Network battlefields are named "[<places>] <title>", as the host
 // screen lists them; the others are single-player battles.
 //
 // Needs the terrain sets (<data>/Maps/<SET>.TER) and the stock designs

@@ -95,10 +95,11 @@ void CBuilding::Serialize(CArchive& ar)
         if (o < 1 || o >= UnitTable::kSlots) o = 0;
     }
     for (uint8_t& a : armour) ar >> a;
-    // Nothing carries a building: a record flagged so would stand at its
+    // Only a delivery truck carries a building (standing at the truck,
+    // x = -2): a record on the battlefield flagged aboard would stand at its
     // place without being on the grid, and put itself there unasked when
     // the flag goes.
-    flags &= ~static_cast<uint32_t>(UNIT_ABOARD);
+    if (pos.x != -2) flags &= ~static_cast<uint32_t>(UNIT_ABOARD);
     LoadArt();
 }
 

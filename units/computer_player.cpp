@@ -17,6 +17,7 @@
 namespace {
 
 ComputerPlayerPurchase s_purchase;
+ComputerPlayerAttackWatch s_attackWatch;
 
 constexpr int kTribeCyborg = 4;
 constexpr int kScoutTries = 8;
@@ -165,6 +166,8 @@ int BuyUnitForComputer(const std::string& name, int player)
     return s_purchase ? s_purchase(name, player) : BuyUnit(name, player);
 }
 
+void SetComputerPlayerAttackWatch(ComputerPlayerAttackWatch watch) { s_attackWatch = std::move(watch); }
+
 // ---- Searches ---------------------------------------------------------------
 
 int NearestOwnUnitOfClass(const CUnit& unit, const char* className)
@@ -270,11 +273,15 @@ void CPlayer::AIAttack(int w, int self)
     const int target = base ? NearestEnemyTarget(*base) : 0;
     if (target != 0 && (committed >= 2 * w || force < 0)) {
         committed = 0;
+        int sent = 0;
         ForEachOwnUnit(self, [&](CUnit& u) {
             const int r = u.GetReaction();
-            if (!u.IsAttacking() && u.HasWeapon() && (r == REACT_NORMAL || r == REACT_REACT) && !IsImmobile(u))
+            if (!u.IsAttacking() && u.HasWeapon() && (r == REACT_NORMAL || r == REACT_REACT) && !IsImmobile(u)) {
                 u.SetDest(-2, target, 0);
+                ++sent;
+            }
         });
+        if (s_attackWatch && sent > 0) s_attackWatch(self, target, sent);
         return;
     }
     committed = 0;

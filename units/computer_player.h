@@ -75,3 +75,9 @@ MapPoint RandomOffset(MapPoint point, int radius);
 using ComputerPlayerPurchase = std::function<int(const std::string& name, int player)>;
 void SetComputerPlayerPurchase(ComputerPlayerPurchase purchase);
 int BuyUnitForComputer(const std::string& name, int player);
+// Told whenever an attack order sends units of player p after an enemy
+// target, with the target's id and the number of units sent (what the
+// battle runner reports).  Nobody is told unless one is installed; null
+// removes it.  It must not change the battle.
+using ComputerPlayerAttackWatch = std::function<void(int player, int target, int units)>;
+void SetComputerPlayerAttackWatch(ComputerPlayerAttackWatch watch);

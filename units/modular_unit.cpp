@@ -166,6 +166,13 @@ void AddRankBonus(CUnit& unit, const RankBonus& bonus, uint8_t* resist)
     if (unit.health_curr == 0) unit.health_curr = unit.health_max;
 }
 
+bool IsBattleRecord(const CUnit& unit, int storedHealth, const CModule* stored, const CModule* slots)
+{
+    for (int i = 0; i < kModuleSlots; ++i)
+        if (slots[i].id != stored[i].id || slots[i].cls != stored[i].cls) return false;
+    return storedHealth > 0 || unit.id != 0;
+}
+
 int SlotsBuildable(const CModule* slots, int player, int healthMax, int load, int capacity)
 {
     if (healthMax == 0 || load > capacity) return 0;

@@ -73,6 +73,16 @@ struct RankBonus {
 // resistances and its view, each capped at 255; a health of 0 becomes the
 // maximum.
 void AddRankBonus(CUnit& unit, const RankBonus& bonus, uint8_t* resist);
+// Whether a loaded warrior or vehicle record goes on with every value it
+// was stored with rather than what Recalculate derives from its modules:
+// a record a battle stored does (so that a saved battle continues exactly),
+// a design's or a damaged one does not.  A battle's record has every stored
+// module reinstalled as stored and either health left or an id of the unit
+// table (a fallen unit of a battle stays fallen).  A record with health 0
+// and no id is a fresh design, which gets its full health from the
+// modules; one whose module was refused rebuilds what the others add.
+// `stored` are the slots as read, `slots` the slots after Recalculate.
+bool IsBattleRecord(const CUnit& unit, int storedHealth, const CModule* stored, const CModule* slots);
 // A design the player may build: health from its modules, load within
 // capacity and the technology of every module.
 int SlotsBuildable(const CModule* slots, int player, int healthMax, int load, int capacity);

@@ -144,7 +144,12 @@ void CPlayer::Serialize(CArchive& ar)
     if (ar.IsStoring()) {
         ar << score << kill_points << PixelToRgb32(color) << alliance_mask << base_x << base_y;
         ar << m_name << biography;
-        ar << faction << current_unit << flags << network_id << credits << controller << spare;
+        // The unit the panel shows and whether the roster protects the entry
+        // are this machine's, not the battle's (a peer protects only its own
+        // player).
+        const bool comparing = ar.IsComparing();
+        ar << faction << (comparing ? 0 : current_unit) << (comparing ? flags & ~kPlayerProtected : flags);
+        ar << network_id << credits << controller << spare;
         ar << script << script_pos << think_interval << WrapAdd(last_think, -now) << committed;
         for (int32_t s : stats)
             ar << s;

@@ -14,7 +14,9 @@
 // unit, flags, network id, credits, controller, spare, script, script
 // position, think interval, last think minus the game clock, committed, the
 // six statistics, the 64 technology bytes.  Fields load only when the global
-// archive version is 1.
+// archive version is 1.  A store made to compare machines writes the current
+// unit as 0 and leaves out the protected flag: they are this machine's view
+// and roster.
 #pragma once
 
 #include <cstddef>

@@ -1,6 +1,7 @@
 #include "units/unit.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -151,18 +152,49 @@ void CUnit::Assign(const CUnit& src)
     std::memcpy(reserved, src.reserved, sizeof reserved);
 }
 
+namespace {
+
+// The bytes after flags, in stored order.
+std::array<uint8_t*, 17> StoredBytes(CUnit& u)
+{
+    return {&u.draw_flags, &u.clan_id,       &u.player_id,     &u.health_max,  &u.health_curr, &u.footprint,
+            &u.move_mode,  &u.move_rate,     &u.view_range,    &u.group,       &u.reaction_mode,
+            &u.vis_flags,  &u.carry_counter, &u.reroute_count, &u.reserved[0], &u.reserved[1], &u.reserved[2]};
+}
+
+}  // namespace
+
+CUnit::StoredFields CUnit::KeepStoredFields() const
+{
+    StoredFields kept;
+    kept.flags = flags;
+    const auto bytes = StoredBytes(const_cast<CUnit&>(*this));
+    for (size_t i = 0; i < bytes.size(); ++i) kept.bytes[i] = *bytes[i];
+    return kept;
+}
+
+void CUnit::PutBackStoredFields(const StoredFields& kept)
+{
+    flags = kept.flags;
+    const auto bytes = StoredBytes(*this);
+    for (size_t i = 0; i < bytes.size(); ++i) *bytes[i] = kept.bytes[i];
+}
+
 void CUnit::Serialize(CArchive& ar)
 {
     const int32_t now = GameClock();
-    // The bytes after flags, in stored order.
-    uint8_t* const bytes[] = {&draw_flags, &clan_id,   &player_id,     &health_max,    &health_curr, &footprint,
-                              &move_mode,  &move_rate, &view_range,    &group,         &reaction_mode,
-                              &vis_flags,  &carry_counter, &reroute_count, &reserved[0], &reserved[1], &reserved[2]};
+    const auto bytes = StoredBytes(*this);
     MapPoint* const points[] = {&pos, &dest, &target, &cell};
     if (ar.IsStoring()) {
         ar << static_cast<int32_t>(id) << WrapAdd(last_time, -now);
         ar << fpos.x << fpos.y;
         for (const MapPoint* p : points) ar << static_cast<int32_t>(p->x) << static_cast<int32_t>(p->y);
+        if (ar.IsComparing()) {
+            // What this machine drew and hovers over is its own.
+            ar << delay_word << (flags & ~static_cast<uint32_t>(UNIT_DRAWN | UNIT_HOVERED));
+            for (const uint8_t* b : bytes) ar << (b == &draw_flags ? static_cast<uint8_t>(DrawFlagsForSync(*b)) : *b);
+            return;
+        }
         ar << delay_word << flags;
         for (const uint8_t* b : bytes) ar << *b;
         return;

@@ -117,6 +117,17 @@ public:
     virtual void Assign(const CUnit& src);
     // Sets the defaults of the record above.
     virtual void Reset();
+    // The stored flags and bytes (draw flags .. reserved) of the record.  A
+    // class whose load installs its modules again to get its art back keeps
+    // them first and puts them back afterwards, so that a loaded unit goes on
+    // with exactly the values it was stored with (a tribe-less warrior with
+    // a tribe's kit stays tribe-less, a vehicle keeps its speed factor).
+    struct StoredFields {
+        uint32_t flags = 0;
+        uint8_t bytes[17] = {};
+    };
+    StoredFields KeepStoredFields() const;
+    void PutBackStoredFields(const StoredFields& kept);
 
     // ---- Position ----
     // The point a unit of this class may stand on; unchanged for a plain unit.

@@ -102,20 +102,29 @@ bool PositionIsSound(const MapPoint& p)
 
 }  // namespace
 
-int UnitTable::PutUnitAt(int id, CUnit* unit)
+bool UnitTable::TakeSlot(int id, CUnit* unit)
 {
     // The positions are checked before anything converts or snaps them.
     if (id < 1 || id >= kSlots || !unit || !ExactPositionIsSound(unit->fpos) || !PositionIsSound(unit->pos)) {
         delete unit;
-        return 0;
+        return false;
     }
     RemoveUnit(id);
     m_units[id] = unit;
     unit->id = id;
     if (id > m_highestId) m_highestId = id;
+    return true;
+}
+
+int UnitTable::PutUnitAt(int id, CUnit* unit)
+{
+    if (!TakeSlot(id, unit)) return 0;
     if (unit->pos.x >= 0) {
         const MapPoint p = unit->ResolvePoint(unit->pos.x, unit->pos.y);
         const MapPointF exact = unit->fpos;
+        // Placing a vehicle measures the ground's speed factor afresh; a
+        // unit put back keeps the one it was stored with.
+        const uint8_t storedRate = unit->move_rate;
         // A stored position off this battlefield: the unit is taken off it
         // rather than kept at a point the grid knows nothing of.
         if (!unit->SetPos(p.x, p.y)) {
@@ -131,6 +140,7 @@ int UnitTable::PutUnitAt(int id, CUnit* unit)
                 if (!unit->IsAboard()) g_map.PlaceUnitRect(unit->FootprintRect(), id);
             }
             if (static_cast<int>(exact.x) == p.x && static_cast<int>(exact.y) == p.y) unit->fpos = exact;
+            unit->move_rate = storedRate;
         }
     }
     return m_highestId;
@@ -138,11 +148,12 @@ int UnitTable::PutUnitAt(int id, CUnit* unit)
 
 void UnitTable::MatchMapPlanes()
 {
-    // Only a carried unit stands at another unit (x = -2), and the carriers
-    // keep theirs off the map: such a reference is a damaged position.
+    // Only a unit carried aboard stands at another unit (x = -2): a
+    // passenger at its vehicle, a delivery at its truck, which stands where
+    // the reference leads.  Any other such reference is a damaged position.
     for (int id = 1; id <= m_highestId; ++id) {
         CUnit* u = m_units[id];
-        if (u && u->pos.x == -2) {
+        if (u && u->pos.x == -2 && !(u->IsAboard() && u->ResolvePoint(-2, u->pos.y).x >= 0)) {
             u->pos = u->cell = MapPoint{-1, 0};
             u->fpos = MapPointF{};
         }
@@ -159,6 +170,17 @@ void UnitTable::MatchMapPlanes()
             if (g_map.m_groundUnits[i] && !standsOn(g_map.m_groundUnits[i], x, y)) g_map.m_groundUnits[i] = 0;
             if (g_map.m_airUnits[i] && !standsOn(g_map.m_airUnits[i], x, y)) g_map.m_airUnits[i] = 0;
         }
+}
+
+int UnitTable::RestoreUnitAt(int id, CUnit* unit)
+{
+    if (!TakeSlot(id, unit)) return 0;
+    const MapPoint p = unit->pos.x >= 0 ? unit->ResolvePoint(unit->pos.x, unit->pos.y) : MapPoint{-1, 0};
+    if (p.x >= 0 && (p.y < 0 || p.x >= g_map.GetWidth() * kCellPixels || p.y >= g_map.GetHeight() * kCellPixels)) {
+        unit->pos = unit->cell = MapPoint{-1, 0};
+        unit->fpos = MapPointF{};
+    }
+    return m_highestId;
 }
 
 int UnitTable::RemoveUnit(int id)

@@ -54,9 +54,19 @@ public:
     // battlefield is refused the same way.
     int PutUnitAt(int id, CUnit* unit);
     // After a whole battle was read: the unit planes of the grid are made to
-    // agree with the table.  A unit standing at another unit (x = -2) is taken
-    // off the map, and a cell naming a unit not standing there is cleared.
+    // agree with the table.  A unit standing at another unit (x = -2) that is
+    // not carried aboard a unit standing on the map is taken off the map,
+    // and a cell naming a unit not standing there is cleared.
     void MatchMapPlanes();
+    // A unit of a loaded battle: stored at id like PutUnitAt, but exactly as
+    // it was stored (position, exact position, cell and move rate) and
+    // without touching the grid, whose unit planes were loaded with the
+    // battle and already hold every footprint as it stood.  Placing it again
+    // would move marks another unit's footprint shares, set off the terrain
+    // items under it a second time and lose a carried unit's carrier when the
+    // carrier comes later.  A position off this battlefield is taken off it
+    // (x = -1).  Returns as PutUnitAt.
+    int RestoreUnitAt(int id, CUnit* unit);
     // Removes the unit's footprint from the grid (unless aboard), deletes it and
     // frees the entry.  0 for an empty entry, else 1.
     int RemoveUnit(int id);
@@ -110,6 +120,9 @@ public:
     void SelectGroup(int g);
 
 private:
+    // Stores unit at id (1..255) in place of any unit there, with its id and
+    // the highest id; false (the unit deleted) for an id out of range.
+    bool TakeSlot(int id, CUnit* unit);
     void RefreshVisibility(int documentFlags);
     void RandomTargetScan();
 

@@ -83,11 +83,32 @@ void CVehicle::Serialize(CArchive& ar)
     // Numbers that are not finite (or absurd) in a stored record read as standing still.
     if (!(speed >= 0.0f && speed < 1.0e6f)) speed = 0.0f;
     if (!(thrust > -1.0e6f && thrust < 1.0e6f)) thrust = 0.0f;
-    // Recalculate fills an empty power store, as a new vehicle's is; a
-    // stored vehicle whose energy guns drained it comes back empty.
-    const int32_t storedPower = power;
+    // Recalculate gives the vehicle its pictures; it would also fill an
+    // empty power store and re-derive what the modules add.  A record a
+    // battle stored (IsBattleRecord) comes back with every value it was
+    // stored with, so the battle goes on exactly (one whose energy guns
+    // drained it comes back empty); a fresh design (health 0) gets full
+    // health from its modules, and a record whose module was refused keeps
+    // what the others add.
+    const CModule stored[kModuleSlots] = {modules[0], modules[1], modules[2], modules[3], modules[4], modules[5]};
+    const StoredFields common = KeepStoredFields();
+    const uint8_t storedTurnRate = turn_rate, storedArc = turret_arc, storedCapacity = capacity, storedLoad = load;
+    const int32_t storedPower = power, storedPowerMax = power_max, storedRange = weapon_range;
+    uint8_t storedResist[sizeof resist];
+    std::memcpy(storedResist, resist, sizeof resist);
+    const int storedHealth = health_curr;
     Recalculate();
+    if (!IsBattleRecord(*this, storedHealth, stored, modules)) return;
+    PutBackStoredFields(common);
+    turn_rate = storedTurnRate;
+    turret_arc = storedArc;
+    capacity = storedCapacity;
+    load = storedLoad;
     power = storedPower;
+    power_max = storedPowerMax;
+    weapon_range = storedRange;
+    std::memcpy(resist, storedResist, sizeof resist);
+    std::copy(std::begin(stored), std::end(stored), std::begin(modules));
 }
 
 void CVehicle::Assign(const CUnit& src)

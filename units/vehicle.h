@@ -2,8 +2,8 @@
 // chassis, the others turrets, weapons, armour and add-ons.  Like the
 // warrior, its numbers (health, sight, turn rate, turret arc, capacity,
 // load, power, weapon range, resistances, both pictures) are rebuilt from
-// the modules by Recalculate whenever it is loaded, copied, given to
-// another player or promoted.  It has two owner-coloured pictures (chassis
+// the modules by Recalculate whenever it is copied, given to another
+// player or promoted (a loaded vehicle keeps its stored numbers).  It has two owner-coloured pictures (chassis
 // and turret), a turret that turns apart from the hull, an engine whose
 // thrust the chassis sets, and it carries warriors as passengers: they keep
 // their records in the unit table, stand at (-2, vehicle id) while aboard,
@@ -64,7 +64,8 @@ public:
     // The unit part, the six modules, both counters, the six state bytes,
     // power, power capacity, weapon range, speed, thrust, the resistances
     // and the 20 waypoint bytes.  Loading (archive version 1 only) ends in
-    // Recalculate.
+    // Recalculate for the pictures, after which every stored value is put
+    // back as it was stored.
     void Serialize(CArchive& ar) override;
     void Assign(const CUnit& src) override;
     void Reset() override;

@@ -66,22 +66,33 @@ void CWarrior::Serialize(CArchive& ar)
     for (uint8_t& r : resist) ar >> r;
     SerializeWaypoints(ar, waypoints);
     if (!(speed >= 0.0f && speed < 1.0e6f)) speed = 0.0f;   // not finite or absurd in a stored record
-    // Recalculate rebuilds what the modules add by installing them again,
-    // which would also refill an empty power pack, cut power gathered above
-    // the capacity, reset the kind's rounds and its animation row: a stored
-    // warrior comes back with the power, rounds, ready times and animation
-    // it had.
+    // Recalculate rebuilds what the modules add by installing them again and
+    // gives the warrior its art; it would also refill an empty power pack,
+    // cut power gathered above the capacity, reset the kind's rounds, ready
+    // times and animation row, and give a tribe-less warrior carrying a
+    // tribe's kit that tribe.  A record a battle stored (IsBattleRecord)
+    // comes back with every value it was stored with, so the battle goes on
+    // exactly; a fresh design (health 0) gets full health from its modules,
+    // and a record whose module was refused keeps what the others add.
     const CModule stored[kModuleSlots] = {modules[0], modules[1], modules[2], modules[3], modules[4], modules[5]};
-    const int32_t storedPower = power;
+    const StoredFields common = KeepStoredFields();
     const uint8_t storedAnimation = animation_state;
+    const int32_t storedPower = power, storedPowerMax = power_max, storedRange = weapon_range;
+    const uint8_t storedCapacity = capacity_kg, storedLoad = load_kg;
+    uint8_t storedResist[sizeof resist];
+    std::memcpy(storedResist, resist, sizeof resist);
+    const int storedHealth = health_curr;
     Recalculate();
-    power = storedPower;
+    if (!IsBattleRecord(*this, storedHealth, stored, modules)) return;
+    PutBackStoredFields(common);
     animation_state = storedAnimation;
-    for (int i = 0; i < kModuleSlots; ++i)
-        if (modules[i].id == stored[i].id && modules[i].cls == stored[i].cls) {
-            modules[i].count = stored[i].count;
-            modules[i].time = stored[i].time;
-        }
+    power = storedPower;
+    power_max = storedPowerMax;
+    weapon_range = storedRange;
+    capacity_kg = storedCapacity;
+    load_kg = storedLoad;
+    std::memcpy(resist, storedResist, sizeof resist);
+    std::copy(std::begin(stored), std::end(stored), std::begin(modules));
 }
 
 void CWarrior::Assign(const CUnit& src)

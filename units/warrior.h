@@ -85,8 +85,9 @@ public:
     // the four ints, speed, the resistances and the 20 waypoint bytes.
     // Loading (archive version 1 only) copies each module read into its
     // slot (a slot whose record yields nothing keeps its module) and ends
-    // in Recalculate, after which the stored power, animation row and each
-    // kept module's count and ready time are put back as they were stored.
+    // in Recalculate for the art, after which every stored value (the unit
+    // part's flags and bytes, animation row, power, capacity, load, weapon
+    // range, resistances and each kept module) is put back as it was stored.
     void Serialize(CArchive& ar) override;
     // CopyFrom when src is a warrior, else nothing.
     void Assign(const CUnit& src) override;

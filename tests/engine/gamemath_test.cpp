@@ -71,9 +71,36 @@ TEST(GameMath, ExactAngle)
     const Case cases[] = {
         {0, 0, 0}, {0, 5, 0}, {0, -5, 127}, {5, 0, 63}, {-5, 0, 193},
         {-50, 50, 225}, {-1, 100, 0}, {50, 50, 31}, {50, -50, 95}, {-50, -50, 161},
+        // Worked out to 60 digits from atan2(y, x) * 128 / 3.1415927.
+        {1, 1000000, 0}, {1, -1000000, 127}, {-1, -1000000, 129},
+        {3, 4, 26}, {4, 3, 37}, {-3, 4, 230}, {4, -3, 90}, {-4, -3, 166},
+        {7, -24, 116}, {100, -1, 64}, {-100, -1, 192}, {1, -100, 127}, {-1, -100, 129},
+        {12, 13, 30}, {13, -12, 94}, {65536, -1, 64}, {-65536, -1, 192},
+        {9999, 10000, 31}, {-9999, -10000, 160},
+        {INT_MAX, INT_MIN, 95}, {INT_MIN, INT_MIN, 161}, {INT_MIN, INT_MAX, 225},
+        {INT_MAX, 1, 63}, {1, INT_MAX, 0}, {INT_MIN, 0, 193}, {0, INT_MIN, 127},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Angle256(c.y, c.x), c.expected) << c.y << "," << c.x;
+}
+
+TEST(GameMath, ExactAngleAgreesWithArcTangentAwayFromStepBoundaries)
+{
+    // Whole-number steps must equal the floating-point formula wherever the
+    // formula is not within rounding of a step boundary.
+    for (int y = -300; y <= 300; y += 3) {
+        for (int x = -300; x <= 300; x += 7) {
+            if (x == 0 && y == 0)
+                continue;
+            const double v = std::atan2(static_cast<double>(y), static_cast<double>(x)) * 128.0 / 3.1415927;
+            if (std::fabs(v - std::round(v)) < 1e-9)
+                continue;
+            int expected = static_cast<int>(v);
+            if (expected < 0)
+                expected += 256;
+            ASSERT_EQ(Angle256(y, x), expected & 255) << y << "," << x;
+        }
+    }
 }
 
 TEST(GameMath, ApproximateAngleByOctant)

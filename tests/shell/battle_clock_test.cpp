@@ -196,6 +196,59 @@ TEST_F(BattleClockTest, TurnLengthsGiveAtLeastOneStepAndOnePassPerTurn)
     EXPECT_EQ(fake->periodicTurns.size(), 6u);
 }
 
+// A load raises the clock far above the tick count (CMainFrame::
+// kLoadedClockFloor): the steps still follow the tick count and the periodic
+// pass game time, in single-player and network battles, while stopped and
+// started, and a reset for the next battle starts both afresh.
+TEST_F(BattleClockTest, ALoadedClockKeepsSteppingAndTheNextBattleStartsAfresh)
+{
+    for (int mode : {kModeSingle, kModeHost}) {
+        SCOPED_TRACE(mode);
+        g_gameMode = mode;
+        frame->SetTurnInterval(100);
+        ASSERT_EQ(frame->InitDisplay(), 1);
+        frame->ResetGameClock();
+        frame->RaiseGameClock(CMainFrame::kLoadedClockFloor);
+        EXPECT_EQ(frame->m_gameClock, CMainFrame::kLoadedClockFloor);
+        frame->SetGameRunning(1);
+        fake->effectTimes.clear();
+        fake->periodicTimes.clear();
+        for (int i = 0; i < 60; ++i) {
+            Advance(21);
+            frame->TickBattle();
+        }
+        ASSERT_GE(fake->effectTimes.size(), 50u);
+        EXPECT_GT(fake->effectTimes.front(), CMainFrame::kLoadedClockFloor);
+        EXPECT_GE(fake->periodicTimes.size(), 2u);
+
+        // Stopped and started again (a modal screen), then raised by a load
+        // while running: the clock goes on from where it was.
+        frame->SetGameRunning(0);
+        Advance(5000);
+        frame->SetGameRunning(1);
+        const int before = frame->m_gameClock;
+        Advance(21);
+        frame->TickBattle();
+        frame->TickBattle();
+        EXPECT_GT(frame->m_gameClock, before);
+        EXPECT_LE(frame->m_gameClock, before + 21);
+
+        // The next battle, with the frame still running: game time is the
+        // tick count again and its periodic pass comes after 500 ms of it.
+        frame->ResetGameClock();
+        EXPECT_EQ(frame->m_gameClock, Now());
+        fake->periodicTimes.clear();
+        for (int i = 0; i < 30; ++i) {
+            Advance(21);
+            frame->TickBattle();
+        }
+        ASSERT_FALSE(fake->periodicTimes.empty());
+        EXPECT_LT(fake->periodicTimes.front(), CMainFrame::kLoadedClockFloor);
+        frame->SetGameRunning(0);
+        fake->turn = 0;
+    }
+}
+
 TEST_F(BattleClockTest, EditorMovesEffectsButNeverUnitsAndHoldsTheTimeLimit)
 {
     g_appState = kStateEditor;
@@ -212,6 +265,14 @@ TEST_F(BattleClockTest, EditorMovesEffectsButNeverUnitsAndHoldsTheTimeLimit)
     EXPECT_GT(fake->Count("EditorDrawPanel"), 0);
     EXPECT_EQ(fake->Count("RefreshPanel"), 0);
     EXPECT_TRUE(fake->periodicTimes.empty());
+
+    // A battlefield loaded into the editor raises the clock: the start time
+    // follows game time, not the tick count, so the time limit stays whole.
+    frame->RaiseGameClock(CMainFrame::kLoadedClockFloor);
+    Advance(21);
+    frame->TickEditor();
+    EXPECT_EQ(fake->startTimes.back(), frame->m_gameClock);
+    EXPECT_GT(fake->startTimes.back(), CMainFrame::kLoadedClockFloor);
 }
 
 TEST_F(BattleClockTest, RunningFrameKeepsItsCadences)

@@ -134,6 +134,18 @@ TEST_F(BattleClientTest, TheLocalRecordWithAnOpenBasePlacesTheHeadquarters)
         }
     } hooks;
     SetUnitHooks(&hooks);
+    // Player 1's record as the host's set-up marks a headquarters still to
+    // be placed, as a message.
+    const auto markedRecord = [] {
+        CPlayer record = GetPlayer(1);
+        record.base_x = 320;
+        record.base_y = -320;
+        record.SetFaction(1);
+        std::swap(record, GetPlayer(1));
+        std::vector<uint8_t> m = GetPlayer(1).BuildRecordMessage(1);
+        std::swap(record, GetPlayer(1));
+        return m;
+    };
     for (bool network : {false, true}) {
         SCOPED_TRACE(network);
         hooks.network = network;
@@ -141,25 +153,36 @@ TEST_F(BattleClientTest, TheLocalRecordWithAnOpenBasePlacesTheHeadquarters)
         std::string field;
         for (int y = 0; y < 16; ++y) field += std::string(16, '.') + "\n";
         LoadAsciiMap(field);
-        CPlayer record = GetPlayer(1);
-        // As the host's set-up marks a headquarters still to be placed.
-        record.base_x = 320;
-        record.base_y = -320;
-        record.SetFaction(1);
-        std::swap(record, GetPlayer(1));
-        std::vector<uint8_t> m = GetPlayer(1).BuildRecordMessage(1);
-        std::swap(record, GetPlayer(1));
+        const std::vector<uint8_t> m = markedRecord();
         g_battleNetClient.Execute(m.data(), m.size());
-        // The free cell search starts one cell up and to the left.
-        EXPECT_EQ(GetPlayer(1).base_x, 288);
-        EXPECT_EQ(GetPlayer(1).base_y, 288);
+        // The headquarters stands on the free cell the search found (one up
+        // and to the left), but the base stays as the host gave it: the other
+        // peers, who execute the same record, do not know that cell.
+        EXPECT_EQ(GetPlayer(1).base_x, 320);
+        EXPECT_EQ(GetPlayer(1).base_y, 320);
         if (network) {
             EXPECT_EQ(hooks.sent, (std::vector<std::string>{"CEnforcerHQ"}));
             EXPECT_EQ(g_unitTable.GetHighestId(), 0);
         } else {
-            EXPECT_NE(g_unitTable.FindPlayerHQ(1), 0);
+            const int hq = g_unitTable.FindPlayerHQ(1);
+            ASSERT_NE(hq, 0);
+            EXPECT_EQ(g_unitTable.GetSlot(hq)->pos.x, 288);
+            EXPECT_EQ(g_unitTable.GetSlot(hq)->pos.y, 288);
         }
     }
+    // Another peer executing the record takes the same base and places
+    // nothing.
+    g_unitTable.ClearAll();
+    hooks.sent.clear();
+    const int local = g_localPlayer;
+    g_localPlayer = 2;
+    const std::vector<uint8_t> m = markedRecord();
+    g_battleNetClient.Execute(m.data(), m.size());
+    EXPECT_EQ(GetPlayer(1).base_x, 320);
+    EXPECT_EQ(GetPlayer(1).base_y, 320);
+    EXPECT_TRUE(hooks.sent.empty());
+    EXPECT_EQ(g_unitTable.FindPlayerHQ(1), 0);
+    g_localPlayer = local;
     SetUnitHooks(nullptr);
 }
 

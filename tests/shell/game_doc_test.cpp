@@ -156,7 +156,6 @@ TEST_F(GameDocTest, SaveLoadSaveGivesTheSameBytes)
     }
 }
 
-// The image's fixed fields, typed from the stored layout.
 // A full disk (the new file's writes go to /dev/full) fails the save with a
 // reason; the old file with its other battle is unchanged, and a file of the
 // user's named like a temporary file is left alone.
@@ -184,6 +183,110 @@ TEST_F(GameDocTest, SavingToAFullDiskFailsAndKeepsTheOldFile)
     EXPECT_EQ(g_gameDoc.LoadBattlefield(path, "first"), 1) << g_gameDoc.LastError();
 }
 
+// An effect in flight between two pixels and a fire part-way between two
+// of its area passes come back exactly as they were: the exact position is
+// not rounded to the pixel, and the fire's next pass falls when it would
+// have, not 500 ms after the load.
+TEST_F(GameDocTest, AnEffectInFlightAndABurningFireGoOnAsTheyWere)
+{
+    Populate();
+    const int fire = g_effectList.Launch(new CEffect, 7 * 32 + 16, 4 * 32 + 16, 7 * 32 + 16, 4 * 32 + 16, 5, 9, 0, 0,
+                                         EFFECT_PERIODIC, 8, -1, 0, 0, 0, 12, 0, 60000, 0, 0, 0, 6, 0);
+    ASSERT_GT(fire, 0);
+    for (int t = 1020; t <= 1700; t += 20) {
+        g_clock.gameTime = t;
+        g_effectList.UpdateAll(t);
+    }
+    const CEffect* flying = g_effectList.Find(1);
+    const CEffect* burning = g_effectList.Find(fire);
+    ASSERT_TRUE(flying && burning);
+    ASSERT_NE(flying->fx, static_cast<float>(flying->x)) << "the shot should stand between two pixels";
+    ASSERT_NE(burning->tick_time, burning->step_time) << "the fire should be between two passes";
+    struct Kept {
+        float fx, fy;
+        int x, y, start, step, end, tick;
+        int8_t climb;
+    };
+    const auto keep = [](const CEffect& e) {
+        return Kept{e.fx, e.fy, e.x, e.y, e.start_time, e.step_time, e.end_time, e.tick_time, e.climb};
+    };
+    const Kept before[2] = {keep(*flying), keep(*burning)};
+    const auto image = g_gameDoc.StoreImage();
+
+    ASSERT_TRUE(g_gameDoc.LoadImage(image.data(), image.size())) << g_gameDoc.LastError();
+    const int slots[2] = {1, fire};
+    for (int i = 0; i < 2; ++i) {
+        const CEffect* e = g_effectList.Find(slots[i]);
+        ASSERT_NE(e, nullptr);
+        const Kept& b = before[i];
+        EXPECT_EQ(e->fx, b.fx) << "slot " << slots[i];
+        EXPECT_EQ(e->fy, b.fy) << "slot " << slots[i];
+        EXPECT_EQ(e->x, b.x);
+        EXPECT_EQ(e->y, b.y);
+        EXPECT_EQ(e->start_time, b.start);
+        EXPECT_EQ(e->step_time, b.step);
+        EXPECT_EQ(e->end_time, b.end);
+        // Only a periodic effect reads the time of its last area pass.
+        if (e->flags & EFFECT_PERIODIC) {
+            EXPECT_EQ(e->tick_time, b.tick) << "slot " << slots[i];
+        }
+        EXPECT_EQ(e->climb, b.climb);
+    }
+    EXPECT_EQ(g_gameDoc.StoreImage(), image);
+}
+
+// The periodic pass's gap rides in the bits of the stored climb word above
+// the climb byte that loading reads; a plain record (no gap, a negative
+// climb sign-extended) reads as before: the pass is due 500 ms after the
+// last step.
+TEST_F(GameDocTest, TheStoredClimbWordCarriesOnlyAFiresGap)
+{
+    LoadAsciiMap("....\n....\n");
+    const struct {
+        uint16_t flags;
+        int8_t climb;
+        int gap;
+        uint32_t word;
+    } cases[] = {
+        {EFFECT_PERIODIC, 0, 120, 0x00007800u},
+        {EFFECT_PERIODIC, -3, 40, 0x000028FDu},
+        {EFFECT_PERIODIC, -3, 0, 0xFFFFFFFDu},
+        {0, -3, 120, 0xFFFFFFFDu},
+        {EFFECT_LOB, 12, 0, 0x0000000Cu},
+    };
+    for (const auto& c : cases) {
+        CEffect e;
+        e.flags = c.flags;
+        e.climb = c.climb;
+        e.start_time = 500;
+        e.step_time = 900;
+        e.tick_time = 900 - c.gap;
+        e.fx = 40.0f;
+        e.fy = 20.0f;
+        CMemFile file(64);
+        {
+            CArchive ar(&file, CArchive::store);
+            e.Serialize(ar);
+        }
+        const uint8_t* b = file.GetBuffer();
+        // id, three times, fx, fy, target, speed, the six bytes after flags,
+        // two colours, sound and altitude come before the climb word.
+        const size_t at = 4 + 12 + 8 + 8 + 4 + 2 + 5 + 8 + 4;
+        ASSERT_GE(file.GetLength(), at + 4);
+        const uint32_t word = b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+        EXPECT_EQ(word, c.word) << "flags " << c.flags << " climb " << int{c.climb} << " gap " << c.gap;
+        file.Seek(0);
+        CEffect back;
+        {
+            CArchive ar(&file, CArchive::load);
+            back.Serialize(ar);
+        }
+        EXPECT_EQ(back.climb, c.climb);
+        EXPECT_EQ(back.tick_time, (c.flags & EFFECT_PERIODIC) ? 900 - c.gap : 900);
+    }
+}
+
+// The image's fixed fields, typed from the stored layout.
 TEST_F(GameDocTest, ImageStartsWithTheDocumentFieldsInOrder)
 {
     g_gameDoc.briefing = "B";
@@ -338,6 +441,24 @@ TEST_F(GameDocTest, LoadedBattlesAreCoveredAndSavedOnesKeepWhatWasSeen)
 
 // Every cut of a real battle image, and a few damaged ones, leave an empty
 // battle rather than part of one.
+// The comparison image (the battle checksum's) holds what every machine
+// simulates alike: which cells this machine sees (fog, shroud) and which
+// laid mines are hidden from it are its own view, kept by a save only.
+TEST_F(GameDocTest, TheComparisonImageLeavesOutTheLocalView)
+{
+    Populate();
+    const std::vector<uint8_t> compared = g_gameDoc.StoreComparisonImage();
+    const std::vector<uint8_t> saved = g_gameDoc.StoreImage();
+    for (const uint8_t view : {uint8_t{CELL_FOG}, uint8_t{CELL_SHROUD}, uint8_t{CELL_ITEM_HIDDEN}}) {
+        g_map.m_cellFlags[MapIndex(2, 4)] ^= view;
+        EXPECT_EQ(g_gameDoc.StoreComparisonImage(), compared) << "flag " << int{view};
+        EXPECT_NE(g_gameDoc.StoreImage(), saved) << "flag " << int{view};
+        g_map.m_cellFlags[MapIndex(2, 4)] ^= view;
+    }
+    g_map.m_items[MapIndex(2, 4)] ^= 1;   // the item itself is the battle's
+    EXPECT_NE(g_gameDoc.StoreComparisonImage(), compared);
+}
+
 TEST_F(GameDocTest, DamagedImagesLeaveAnEmptyBattle)
 {
     Populate();
@@ -398,6 +519,27 @@ TEST_F(GameDocTest, LoadedUnitPlanesAgreeWithTheUnitsAndWildValuesAreRefused)
     ASSERT_TRUE(g_unitTable.KillUnit(9));
     for (int x = 0; x < kMapMaxCells; ++x)
         for (int y = 0; y < kMapMaxCells; ++y) ASSERT_NE(g_map.GetGroundUnit(x, y), 9);
+
+    // Unit 9 carried aboard unit 5 (a passenger, off the grid) stays with
+    // its carrier; one aboard a carrier that is itself off the map does not.
+    for (const bool carrierOnMap : {true, false}) {
+        SCOPED_TRACE(carrierOnMap ? "carrier on the map" : "carrier off the map");
+        Populate();
+        CUnit* passenger = g_unitTable.GetSlot(9);
+        g_map.m_groundUnits[MapIndex(3, 5)] = 0;
+        passenger->pos = MapPoint{-2, 5};
+        passenger->cell = MapPoint{-1, 0};
+        passenger->SetAboard(1);
+        if (!carrierOnMap) {
+            g_map.m_groundUnits[MapIndex(4, 3)] = 0;
+            g_unitTable.GetSlot(5)->pos = g_unitTable.GetSlot(5)->cell = MapPoint{-1, 0};
+        }
+        const auto aboard = g_gameDoc.StoreImage();
+        ASSERT_TRUE(g_gameDoc.LoadImage(aboard.data(), aboard.size())) << g_gameDoc.LastError();
+        EXPECT_EQ(g_unitTable.GetSlot(9)->pos.x, carrierOnMap ? -2 : -1);
+        EXPECT_EQ(g_unitTable.GetSlot(9)->pos.y, carrierOnMap ? 5 : 0);
+        EXPECT_TRUE(planesAgree());
+    }
 
     // Both planes full of units that do not exist; the real ones are kept.
     Populate();
@@ -536,6 +678,38 @@ TEST_F(GameDocWarriorTest, AWarriorsMomentaryStateSurvivesASaveAndALoad)
     EXPECT_EQ(a->fpos.y, a->pos.y + 0.25f);
     EXPECT_EQ(b->power, b->power_max + 50);
     EXPECT_EQ(b->animation_state, WARRIOR_ANIM_WALK);
+    EXPECT_EQ(g_gameDoc.StoreImage(), image);
+}
+
+// A loaded warrior keeps every value it was stored with, also those its
+// modules would give it afresh: a tribe-less warrior carrying a tribe's kit
+// stays tribe-less, a hurt sight, a changed capacity or resistances stay.
+TEST_F(GameDocWarriorTest, ALoadedWarriorKeepsWhatItsModulesWouldReDerive)
+{
+    g_gameDoc.name = "TRIBES";
+    g_gameDoc.flags |= kDocSettingsStored;
+    CWarrior* w = PutWarrior(7, 1, kTestShotgun, 3, 3);
+    ASSERT_EQ(w->clan_id, 2) << "the kit gives its tribe";
+    w->clan_id = 0;
+    w->view_range = 3;
+    w->health_max = 33;
+    w->capacity_kg = 12;
+    w->resist[2] = 77;
+    w->weapon_range = 40;
+    w->modules[0].active = 0;
+    g_map.ReapplyScroll();
+    const auto image = g_gameDoc.StoreImage();
+
+    ASSERT_TRUE(g_gameDoc.LoadImage(image.data(), image.size())) << g_gameDoc.LastError();
+    auto* back = dynamic_cast<CWarrior*>(g_unitTable.GetSlot(7));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->clan_id, 0);
+    EXPECT_EQ(back->view_range, 3);
+    EXPECT_EQ(back->health_max, 33);
+    EXPECT_EQ(back->capacity_kg, 12);
+    EXPECT_EQ(back->resist[2], 77);
+    EXPECT_EQ(back->weapon_range, 40);
+    EXPECT_EQ(back->modules[0].active, 0);
     EXPECT_EQ(g_gameDoc.StoreImage(), image);
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <random>
@@ -468,6 +469,68 @@ TEST_F(Lockstep, WhenTheHostLeavesOneNewHostTakesOverAndKeepsItsOwnRow)
     EXPECT_GE(peers_[1]->turn, from + 5);
 }
 
+// The host of three leaves while the others have already sent their orders
+// for the coming turn: the new host executes its own orders of that turn
+// just as the other survivor does, and the two go on alike.
+TEST_F(Lockstep, WhenTheHostLeavesMidTurnTheSurvivorsExecuteTheSameMessages)
+{
+    Start(3, 12);
+    std::mt19937 orders(7);
+    const auto order = [&](Peer& p) {
+        p.session.SendGameMessage(MakeGameMessage(kGmMove, static_cast<int>(orders() % 200),
+                                                  static_cast<int32_t>(orders() % 4096), p.turn));
+    };
+    while (peers_[1]->turn < 3 || peers_[2]->turn < 3) Tick();
+    // Both survivors-to-be have orders out for the next turn; then the host dies.
+    for (Peer* p : {peers_[1].get(), peers_[1].get(), peers_[2].get()})
+        p->session.SendGameMessage(MakeGameMessage(kGmMove, 777, 1, 2));
+    net_->Crash(wires_[0]->Inner());
+    const std::vector<bool> gone{true, false, false};
+    const int from = std::max(peers_[1]->turn, peers_[2]->turn);
+    for (int i = 0; i < 20000 && (peers_[1]->turn < from + 12 || peers_[2]->turn < from + 12); ++i) {
+        plat::AdvanceManualClock(5);
+        for (size_t k = 1; k < 3; ++k) {
+            Peer& p = *peers_[k];
+            p.session.ReceiveAll();
+            if (p.turn < from + 12 && p.session.ExecuteTurn(p.turn) && orders() % 2 == 0) order(p);
+        }
+    }
+    ASSERT_TRUE(peers_[1]->session.IsHost());
+    ASSERT_GE(peers_[1]->turn, from + 12);
+    ASSERT_GE(peers_[2]->turn, from + 12);
+    EXPECT_EQ(peers_[1]->executed, peers_[2]->executed);
+    EXPECT_EQ(peers_[1]->checksum, peers_[2]->checksum);
+    // The orders sent just before the host left were executed, on both.
+    for (size_t k = 1; k < 3; ++k) {
+        int moves = 0;
+        for (const std::string& e : peers_[k]->executed)
+            if (e.find(":14:777:") != std::string::npos) ++moves;
+        EXPECT_EQ(moves, 3) << "peer " << k + 1;
+    }
+}
+
+// A numbered message no peer may act on (a record of player 12) still
+// completes its sender's turn everywhere: every peer, its sender included,
+// counts it, executes it nowhere and goes on.
+TEST_F(Lockstep, AMessageThePeersRejectNeitherStallsTheTurnNorSplitsTheGame)
+{
+    Start(3, 13);
+    while (peers_[0]->turn < 2 || peers_[1]->turn < 2 || peers_[2]->turn < 2) Tick();
+    peers_[1]->session.SendGameMessage(MakeGameMessage(kGmPlayerRecord, 12, 0, 0));
+    peers_[1]->session.SendGameMessage(MakeGameMessage(kGmMove, 4, 5, 6));
+    for (int i = 0; i < 20000 && (peers_[0]->turn < 8 || peers_[1]->turn < 8 || peers_[2]->turn < 8); ++i) Tick();
+    for (auto& p : peers_) {
+        ASSERT_GE(p->turn, 8) << "peer " << p->local << " froze";
+        for (const std::string& e : p->executed) EXPECT_EQ(e.find(":4:12:"), std::string::npos) << e;
+        EXPECT_NE(std::find(p->lines.begin(), p->lines.end(), "log: network: message of player 2 ignored (type 4)"),
+                  p->lines.end());
+        EXPECT_TRUE(p->asked.empty());
+    }
+    ExpectSameExecution();
+    EXPECT_EQ(peers_[1]->checksum, peers_[0]->checksum);
+    EXPECT_EQ(peers_[2]->checksum, peers_[0]->checksum);
+}
+
 TEST_F(Lockstep, ALostSessionTurnsTheOthersIntoComputerPlayers)
 {
     Start(3, 9);
@@ -526,11 +589,6 @@ TEST_F(Lockstep, MessagesThatLieAboutTheirSenderOrTurnAreDropped)
     send(move(100, 2, 5));   // far from any turn in play
     auto gs = MakeGameMessage(kGmGameState);
     send(gs);                // a game state from someone who is not the host
-    auto rec = MakeGameMessage(kGmPlayerRecord, 12);
-    rec[1] = 1;
-    rec[2] = 2;
-    rec[3] = 6;
-    send(rec);               // a record of player 12
     EXPECT_EQ(host.session.StoredCount(1), own);
     EXPECT_EQ(host.session.StoredCount(2), theirs);
     send(move(1, 2, 5));

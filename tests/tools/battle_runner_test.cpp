@@ -3,6 +3,7 @@
 // with the same checksum however often it is run, and when it is saved and
 // loaded on the way.  The gvbattle program says the same.
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -10,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/gamemath.h"
+#include "shell/game_doc.h"
 #include "support/temp_dir.h"
 #include "tools/battle_runner.h"
 #include "units/player.h"
@@ -37,22 +40,25 @@ protected:
         uint16_t checksum = 0;
         std::vector<HeadlessBattle::Side> sides;
         int clock = 0;
+        HeadlessBattle::Result result;
     };
-    // The skirmish run for `steps`, saved and loaded after `saveAt` (-1: never).
-    Outcome Play(int steps, int saveAt = -1)
+    // The battle run for `steps` as gvbattle runs it (until it is decided),
+    // saved and loaded after `saveAt` (-1: never).
+    Outcome Play(int steps, int saveAt = -1, int personality = 2)
     {
         HeadlessBattle run(kData);
         std::string error;
         EXPECT_TRUE(run.Load(battle, &error)) << error;
-        run.GiveSidesToComputerPlayers(2);
+        run.GiveSidesToComputerPlayers(personality);
+        HeadlessBattle::Result result;
         if (saveAt >= 0) {
-            run.Run(saveAt);
+            result = run.RunToResult(saveAt);
             EXPECT_TRUE(run.SaveAndLoad(dir.path() + "/midway.bfd", &error)) << error;
-            run.Run(steps - saveAt);
+            if (result.winner == 0) result = run.RunToResult(steps - saveAt);
         } else {
-            run.Run(steps);
+            result = run.RunToResult(steps);
         }
-        return Outcome{BattleChecksum(), run.Sides(), run.GameClock()};
+        return Outcome{BattleChecksum(), run.Sides(), run.GameClock(), result};
     }
 
     TempDir dir;
@@ -117,6 +123,9 @@ TEST_F(BattleRunnerTest, ProgramPrintsTheChecksumAndEverySide)
     EXPECT_NE(run.find("player 1 \"Side 1\" score "), std::string::npos) << run;
     EXPECT_NE(run.find("player 2 \"Side 2\" score "), std::string::npos) << run;
     EXPECT_NE(run.find("exit 0\n"), std::string::npos) << run;
+    // Undecided after twenty seconds: the time counts from the clock's first
+    // evaluation of the battle.
+    EXPECT_NE(run.find("result undecided after 19."), std::string::npos) << run;
     // Saved and loaded midway: the same checksum.
     const std::string midway = output(program + " --data " + kData + " --steps 1000 --save-at 400 --save-to " +
                                       dir.path() + "/m.bfd " + battle);
@@ -150,5 +159,49 @@ TEST_F(StockBattleTest, TenMinutesEndAlikeAcrossRunsAndASaveAtMinuteFive)
         EXPECT_EQ(saved.sides[i].units, first.sides[i].units);
     }
 }
+
+// A battle saved and loaded on the way by gvbattle goes on exactly as the
+// battle that ran straight through, on every stock battlefield and with two
+// computer personalities: the battle checksum covers the whole stored
+// state, so a unit, effect or time that came back different shows.  Each
+// run is a process of its own, as a saved battle is loaded afresh.
+class StockSaveAtTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(StockSaveAtTest, SavedAndLoadedMidwayEndsAsTheBattleThatRanThrough)
+{
+    const std::string battle = kData + "/Maps/" + GetParam() + ".BFD";
+    if (!fs::exists(battle)) GTEST_SKIP() << "no stock battlefield at " << battle;
+    TempDir dir;
+    const std::string program = std::string(GRIMVAST_BINARY_DIR) + "/tools/gvbattle --data " + kData;
+    const auto output = [](const std::string& command) {
+        std::string text;
+        if (FILE* f = ::popen(command.c_str(), "r")) {
+            std::array<char, 256> buffer{};
+            while (std::fgets(buffer.data(), buffer.size(), f)) text += buffer.data();
+            ::pclose(f);
+        }
+        return text;
+    };
+    for (const char* personality : {"2", "4"}) {
+        const std::string common = program + " --steps 9000 --personality " + personality + " ";
+        const std::string straight = output(common + "\"" + battle + "\"");
+        const std::string saved =
+            output(common + "--save-at 6000 --save-to " + dir.path() + "/midway.bfd \"" + battle + "\"");
+        ASSERT_EQ(straight.rfind("checksum ", 0), 0u) << straight;
+        EXPECT_EQ(saved, straight) << "personality " << personality;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stock, StockSaveAtTest,
+                         ::testing::Values("Canyon Run", "Concrete Jungle", "Dust Bowl", "Fallout Flats",
+                                           "Ghost Town", "Green Valley", "[2] Duel", "[3] River Fork",
+                                           "[4] Crossroads", "[5] Badlands", "[6] Wasteland", "[7] Seven Hills",
+                                           "[8] Free For All"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             std::string name;
+                             for (const char* c = info.param; *c; ++c)
+                                 if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                             return name;
+                         });
 
 }  // namespace

@@ -63,7 +63,8 @@ TEST(StealthLockstep, TwoPeersAgreeWhileAComputerWarriorsFieldRunsDryAndIsSwitch
     ASSERT_TRUE(LoadSkirmish(battle, dir.path() + "/stealth.bfd", 20, kPeers, 2));
     battle.GiveSidesToComputerPlayers(2);
 
-    // Side 2's stealthed gunner: the field on, 35 power.
+    // Side 2's stealthed gunner: the field on, 5 power (the field pays 10
+    // a second, so its first payment drains it).
     auto* w = new CWarrior;
     w->player_id = 2;
     ASSERT_EQ(w->AddModule(kCultGunner), 1);
@@ -77,7 +78,7 @@ TEST(StealthLockstep, TwoPeersAgreeWhileAComputerWarriorsFieldRunsDryAndIsSwitch
     w->SetPos(at.x + kCellPixels / 2, at.y + kCellPixels / 2);
     w->modules[0].Activate(*w);
     ASSERT_EQ(w->modules[kFieldSlot].Activate(*w), 1);
-    w->power = 35;
+    w->power = 5;
     const std::vector<uint8_t> start = g_gameDoc.StoreImage();
     const int startClock = battle.GameClock();
 

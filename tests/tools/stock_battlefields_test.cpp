@@ -1,7 +1,8 @@
 // The stock battlefields of the generated data set: every one loads with
 // the battle document, has a headquarters at every player's base with ore
 // and starting units near it and a way on foot to every other base, carries
-// its scenario texts, and the generator writes the same bytes again.
+// its scenario texts and no effect under way, and the generator writes the
+// same bytes again.
 #include "tools/stock_battlefields.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "battlefield/effect.h"
 #include "battlefield/map.h"
 #include "battlefield/terrain_set.h"
 #include "engine/palette.h"
@@ -102,6 +104,12 @@ TEST_F(StockBattlefields, EveryOneLoadsReadyToPlay)
         EXPECT_FALSE(g_gameDoc.author.empty());
         EXPECT_GT(g_gameDoc.timeLimit, 0);
         EXPECT_GT(g_gameDoc.startingCredits, 0);
+        // Setting the units down set nothing off: no explosion, fire or
+        // smoke is under way when the battle starts.
+        for (int slot = 1; slot < kEffectSlots; ++slot) {
+            if (slot == kEffectHighBase) continue;
+            EXPECT_EQ(g_effectList.Find(slot), nullptr) << "effect " << slot;
+        }
         for (int k = 0; k < 4; ++k) sets[k] += std::string(s.set) == std::vector<std::string>{"SAND", "URBN", "NUKE", "TMPR"}[k];
         if (s.name[0] == '[') {
             ++network;
@@ -127,8 +135,8 @@ TEST_F(StockBattlefields, EveryOneLoadsReadyToPlay)
             EXPECT_GE(others, 2);
             int ore = 0;
             const int bx = player.base_x / kCellPixels, by = player.base_y / kCellPixels;
-            for (int y = by - 10; y <= by + 10; ++y)
-                for (int x = bx - 10; x <= bx + 10; ++x) ore += g_map.GetItem(x, y) >= 130 && g_map.GetItem(x, y) <= 132;
+            for (int y = by - 14; y <= by + 14; ++y)
+                for (int x = bx - 14; x <= bx + 14; ++x) ore += g_map.GetItem(x, y) >= 130 && g_map.GetItem(x, y) <= 132;
             EXPECT_GE(ore, 4);
             bases.push_back(Beside(player.base_x, player.base_y));
             ASSERT_GE(bases.back(), 0);

@@ -68,8 +68,27 @@ int RowOf(ui::Dialog* d, int id, const std::string& text)
     return -1;
 }
 
-// A warrior of `player` that stands on the battlefield and can walk, with
-// the view scrolled to show it well inside.
+// The four ways a warrior is sent: four cells right, left, down or up.
+constexpr MapPoint kOrderOffsets[] = {{128, 0}, {-128, 0}, {0, 128}, {0, -128}};
+
+// Whether every cell from the unit's to `d` pixels off, in a straight line,
+// can be walked: a route certainly exists.  A warrior crowded in among its
+// side's buildings and warriors has open ground four cells off but no way
+// there.  Reads the grid only, so that both machines stay alike.
+bool ClearWalk(const CUnit& u, MapPoint d)
+{
+    const MapPoint to{u.pos.x + d.x, u.pos.y + d.y};
+    if (!u.CanOccupy(to.x, to.y)) return false;
+    const int steps = (std::abs(d.x) + std::abs(d.y)) >> 5;
+    for (int i = 1; i <= steps; ++i) {
+        const int cx = (u.pos.x + d.x * i / steps) >> 5, cy = (u.pos.y + d.y * i / steps) >> 5;
+        if (g_map.GetMoveCost(cx, cy, u.GetMoveMode(), u.id) <= 0) return false;
+    }
+    return true;
+}
+
+// A warrior of `player` that stands on the battlefield and can walk off in
+// one of the four ways, with the view scrolled to show it well inside.
 CUnit* ShowMobileUnitOf(int player)
 {
     for (int id = 1; id <= g_unitTable.GetHighestId(); ++id) {
@@ -77,6 +96,9 @@ CUnit* ShowMobileUnitOf(int player)
         if (!u || u->player_id != player || u->pos.x < 0 || u->IsAboard() || u->GetMoveMode() == MOVE_NONE ||
             !u->GetRuntimeClass() || std::string(u->GetRuntimeClass()->m_lpszClassName) != "CWarrior")
             continue;
+        bool free = false;
+        for (const MapPoint d : kOrderOffsets) free = free || ClearWalk(*u, d);
+        if (!free) continue;
         g_map.ScrollTo((u->pos.x >> 5) - g_map.m_viewCols / 2, (u->pos.y >> 5) - g_map.m_viewRows / 2);
         const MapRect view = g_map.GetViewRect();
         const int x = u->pos.x - g_map.m_scrollXPx + g_map.m_viewLeft;
@@ -276,14 +298,15 @@ int PlayRole(const std::string& role)
                 orderStage = 2;
                 mark = std::chrono::steady_clock::now();
             } else if (orderStage == 2 && mine && mine->IsSelected() && after(300)) {
-                // Open ground within the view, four cells off.
+                // Open ground within the view, four cells off, with a straight
+                // walk there.
                 const MapRect view = g_map.GetViewRect();
-                for (const MapPoint d : {MapPoint{128, 0}, MapPoint{-128, 0}, MapPoint{0, 128}, MapPoint{0, -128}}) {
+                for (const MapPoint d : kOrderOffsets) {
                     const MapPoint to{mine->pos.x + d.x, mine->pos.y + d.y};
                     const int x = to.x - g_map.m_scrollXPx + g_map.m_viewLeft;
                     const int y = to.y - g_map.m_scrollYPx + g_map.m_viewTop;
                     if (x < view.left + 8 || y < view.top + 8 || x >= view.right - 8 || y >= view.bottom - 8) continue;
-                    if (!mine->CanOccupy(to.x, to.y)) continue;
+                    if (!ClearWalk(*mine, d)) continue;
                     std::printf("move-click %d,%d\n", x, y);
                     PushClick(x, y);
                     break;

@@ -690,7 +690,7 @@ TEST_F(BuildingTest, AStaleOccupantIdIsNoOccupant)
 
 // ---------------------------------------------------------------- storage
 
-// Nothing carries a building: one stored flagged aboard and naming itself
+// A building on the battlefield is never aboard: one stored flagged aboard and naming itself
 // as its occupant came back off the grid, ejected itself (going on the grid
 // at its stored point, then moving to its snapped one) and left its first
 // footprint behind when it went.
@@ -710,6 +710,22 @@ TEST_F(BuildingTest, AStoredBuildingIsNeverAboard)
     b->EjectAll();
     g_unitTable.RemoveUnit(10);
     for (int i = 0; i < kMapPlaneSize; ++i) ASSERT_NE(g_map.m_groundUnits[i], 10) << "cell " << i;
+}
+
+// A building on its way on a delivery truck stands at the truck and stays
+// aboard through a save and a load.
+TEST_F(BuildingTest, ABuildingOnItsDeliveryTruckStaysAboard)
+{
+    CBuilding stored;
+    stored.player_id = 1;
+    stored.health_max = stored.health_curr = 40;
+    stored.pos = MapPoint{-2, 11};
+    stored.flags = UNIT_ABOARD;
+    CBuilding back;
+    ASSERT_TRUE(LoadBytes(StoreBytes(stored), back));
+    EXPECT_TRUE(back.IsAboard());
+    EXPECT_EQ(back.pos.x, -2);
+    EXPECT_EQ(back.pos.y, 11);
 }
 
 TEST_F(BuildingTest, StoredFieldsFollowTheUnitRecord)

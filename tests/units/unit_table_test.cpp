@@ -138,6 +138,43 @@ TEST_F(UnitTableTest, PutAndRemoveKeepTheGridInStep)
     EXPECT_EQ(g_map.GetGroundUnit(0, 0), 6);
 }
 
+// A unit of a loaded battle comes back as it was stored and leaves the grid,
+// loaded with it, as it is: a footprint that shares a cell with another
+// unit's marks does not take that cell, a carried unit keeps its carrier
+// reference although the carrier comes later, and a position off the
+// battlefield is still taken off it.
+TEST_F(UnitTableTest, RestoredUnitsLeaveTheLoadedGridAsItIs)
+{
+    LoadAsciiMap(kOpen8x6);
+    // The grid as loaded: unit 3's mark on a cell unit 2's footprint covers.
+    g_map.PlaceUnit(2, 2, 3);
+    auto* standing = new TestUnit;
+    standing->footprint = 20;
+    standing->pos = MapPoint{2 * 32 + 16, 2 * 32 + 16};
+    standing->fpos = MapPointF{80.75f, 80.25f};
+    standing->cell = MapPoint{2, 2};
+    standing->move_rate = 37;
+    EXPECT_EQ(g_unitTable.RestoreUnitAt(2, standing), 2);
+    EXPECT_EQ(g_map.GetGroundUnit(2, 2), 3);
+    EXPECT_EQ(g_map.GetGroundUnit(1, 1), 0) << "nothing placed";
+    EXPECT_EQ(standing->fpos.x, 80.75f);
+    EXPECT_EQ(standing->fpos.y, 80.25f);
+    EXPECT_EQ(standing->move_rate, 37);
+    EXPECT_EQ(standing->id, 2);
+
+    auto* rider = new TestUnit;
+    rider->pos = MapPoint{-2, 9};
+    g_unitTable.RestoreUnitAt(4, rider);
+    EXPECT_EQ(rider->pos, (MapPoint{-2, 9}));
+    EXPECT_EQ(g_unitTable.GetHighestId(), 4);
+
+    auto* off = new TestUnit;
+    off->pos = MapPoint{8 * 32 + 5, 40};
+    g_unitTable.RestoreUnitAt(5, off);
+    EXPECT_EQ(off->pos, (MapPoint{-1, 0}));
+    EXPECT_EQ(g_unitTable.RestoreUnitAt(256, new TestUnit), 0);
+}
+
 TEST_F(UnitTableTest, KillUnitLetsGoOfTheCurrentUnit)
 {
     LoadAsciiMap(kOpen8x6);

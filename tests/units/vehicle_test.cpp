@@ -330,6 +330,39 @@ TEST_F(VehicleTest, AStoredVehicleComesBackWithItsPowerEvenWhenDrained)
     }
 }
 
+// A loaded vehicle goes on with every value it was stored with: what its
+// modules would give it afresh and the speed factor of the ground it stood
+// on when it last moved, which putting it back on the battlefield would
+// measure anew.
+TEST_F(VehicleTest, ALoadedVehicleKeepsItsStoredValuesAndSpeedFactor)
+{
+    CVehicle* v = PutVehicle(12, 1, kSedan, 4, 4);
+    v->turn_rate = 99;
+    v->health_max = 150;
+    v->view_range = 2;
+    v->capacity = 70;
+    v->resist[1] = 3;
+    v->move_rate = 37;   // no ground here gives this
+    v->modules[0].count = 5;
+    const std::vector<uint8_t> bytes = StoreBytes(*v);
+
+    auto* back = new CVehicle;
+    ASSERT_TRUE(LoadBytes(bytes, *back));
+    g_unitTable.PutUnitAt(12, back);
+    EXPECT_EQ(back->turn_rate, 99);
+    EXPECT_EQ(back->health_max, 150);
+    EXPECT_EQ(back->view_range, 2);
+    EXPECT_EQ(back->capacity, 70);
+    EXPECT_EQ(back->resist[1], 3);
+    EXPECT_EQ(back->move_rate, 37);
+    EXPECT_EQ(back->modules[0].count, 5);
+    EXPECT_EQ(back->pos.x, 4 * kCellPixels);
+    EXPECT_EQ(StoreBytes(*back), bytes);
+    // Moving on measures the ground again.
+    back->SetPos(6 * kCellPixels, 4 * kCellPixels);
+    EXPECT_NE(back->move_rate, 37);
+}
+
 TEST_F(VehicleTest, CopiesAreWholeAndOwnTheirColourTables)
 {
     CVehicle v;

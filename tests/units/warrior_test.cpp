@@ -247,6 +247,27 @@ TEST_F(WarriorTest, LoadingRebuildsWhatTheModulesAdd)
     EXPECT_EQ(untouched.health_max, 0);
 }
 
+// A record with no health is a fresh design when it has no id (full health
+// from its modules, as above) but a fallen warrior of a saved battle when it
+// has one: that one stays fallen, with what it was stored with.
+TEST_F(WarriorTest, AFallenWarriorOfASavedBattleStaysFallen)
+{
+    CWarrior w;
+    w.player_id = 1;
+    ASSERT_EQ(w.AddModule(kTestShotgun), 1);
+    w.Recalculate();
+    w.id = 40;
+    w.health_curr = 0;
+    w.animation_counter = 3;
+    w.power = 0;
+    CWarrior loaded;
+    ASSERT_TRUE(LoadBytes(StoreBytes(w), loaded));
+    EXPECT_EQ(loaded.health_curr, 0);
+    EXPECT_EQ(loaded.health_max, 40);
+    EXPECT_EQ(loaded.animation_counter, 3);
+    EXPECT_EQ(loaded.power, 0);
+}
+
 TEST_F(WarriorTest, ArtTakesTheOwnersColourInPlaceOfMagenta)
 {
     CAnimPix anim;
