@@ -436,9 +436,9 @@ const std::vector<StockBattlefieldPlan>& StockBattlefieldPlans()
     // craters, hazards, ore, plants, rocks, minutes, credits, income, goals,
     // shroud, briefing.
     static const std::vector<StockBattlefieldPlan> plans = {
-        {"Dust Bowl", "SAND", 64, 64, 2, 1101, 0, 4, 2, 10, 20, 10, 6, 8, 12, 30, 30000, 40, kAllUnits, false,
+        {"Dust Bowl", "SAND", 64, 64, 2, 1130, 0, 4, 2, 10, 20, 10, 6, 8, 12, 30, 30000, 40, kAllUnits, false,
          "Two outfits, one dried-up basin. Wipe out the other side before the dust settles."},
-        {"Green Valley", "TMPR", 96, 64, 2, 1202, 2, 4, 2, 14, 16, 8, 8, 24, 16, 40, 40000, 40, kAllUnits, true,
+        {"Green Valley", "TMPR", 96, 64, 2, 1219, 2, 4, 2, 14, 16, 8, 8, 24, 16, 40, 40000, 40, kAllUnits, true,
          "A river splits the valley. Find the fords, hold the ore and drive the enemy out."},
         {"Concrete Jungle", "URBN", 80, 80, 3, 1303, 0, 0, 3, 16, 20, 10, 8, 10, 10, 45, 50000, 50, kAllBuildings, true,
          "Three gangs claim the same blocks. Take every enemy building to own the town."},

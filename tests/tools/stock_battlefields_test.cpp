@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "battlefield/effect.h"
 #include "battlefield/map.h"
 #include "battlefield/terrain_set.h"
+#include "effects/effect.h"
 #include "engine/palette.h"
 #include "frontend/battle_setup.h"
 #include "modules/module.h"
