@@ -26,6 +26,8 @@ std::vector<BuildingArtFile> BuildingArtFiles();
 // Writes every file of BuildingArtFiles(); with a non-empty sheetDir also a
 // contact sheet of each picture in magenta and in two owners' colours with
 // its loop.  False (with a line on stderr) when a file cannot be written.
-bool WriteBuildingArt(const std::string& dataDir, const std::string& sheetDir);
+// The work may be split into `parts` jobs, this call doing job `part`
+// (tools/parallel.h: OwnsPart).
+bool WriteBuildingArt(const std::string& dataDir, const std::string& sheetDir, int part = 0, int parts = 1);
 
 }  // namespace datagen
