@@ -201,7 +201,7 @@ TEST_F(Draw16Test, BlendedRectanglesAverageEveryPixelInsideTheClip)
             for (const Case& k : cases) {
                 Canvas c(37, 23, 41);
                 std::vector<uint16_t> before(c.Size());
-                std::mt19937 rng(static_cast<unsigned>(k.x * 31 + k.colour));
+                std::mt19937 rng(static_cast<unsigned>(k.x) * 31u + k.colour);
                 for (size_t i = 0; i < c.Size(); ++i) before[i] = static_cast<uint16_t>(rng());
                 for (int y = 0; y < 23; ++y)
                     for (int x = 0; x < 41; ++x) g_drawState.surface[y * 41 + x] = before[static_cast<size_t>(y * 41 + x)];
