@@ -1555,7 +1555,12 @@ std::vector<BuildingArtFile> BuildingArtFiles()
     return files;
 }
 
-bool WriteBuildingArt(const std::string& dataDir, const std::string& sheetDir, int part, int parts)
+bool WriteBuildingArt(const std::string& dataDir, const std::string& sheetDir)
+{
+    return WriteBuildingArtPart(dataDir, sheetDir, 0, 1);
+}
+
+bool WriteBuildingArtPart(const std::string& dataDir, const std::string& sheetDir, int part, int parts)
 {
     const std::string dir = dataDir + "/Units/Art";
     if (!MakeDataFolder(dir)) return false;

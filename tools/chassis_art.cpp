@@ -639,7 +639,12 @@ std::vector<ChassisArtFile> ChassisArtFiles()
     return files;
 }
 
-bool WriteChassisArt(const std::string& dataDir, const std::string& sheetDir, int part, int parts)
+bool WriteChassisArt(const std::string& dataDir, const std::string& sheetDir)
+{
+    return WriteChassisArtPart(dataDir, sheetDir, 0, 1);
+}
+
+bool WriteChassisArtPart(const std::string& dataDir, const std::string& sheetDir, int part, int parts)
 {
     const std::string dir = dataDir + "/Units/Art";
     if (!MakeDataFolder(dir)) return false;

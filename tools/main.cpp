@@ -84,8 +84,8 @@ int main(int argc, char** argv)
     // so that the short ones fill the gaps at the end.
     std::vector<std::function<bool()>> parts;
     for (int part = 0; part < kArtParts; ++part) {
-        parts.push_back([&, part] { return datagen::WriteBuildingArt(out, sheets, part, kArtParts); });
-        parts.push_back([&, part] { return datagen::WriteChassisArt(out, sheets, part, kArtParts); });
+        parts.push_back([&, part] { return datagen::WriteBuildingArtPart(out, sheets, part, kArtParts); });
+        parts.push_back([&, part] { return datagen::WriteChassisArtPart(out, sheets, part, kArtParts); });
     }
     parts.push_back([&] { return datagen::WriteSoundBank(out, datagen::BuildSounds(speech)); });
     parts.push_back([&] { return datagen::WriteMusic(out); });
