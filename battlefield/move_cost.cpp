@@ -68,11 +68,9 @@ void SetEffectFlagsProvider(EffectFlagsFn fn)
     s_effectFlags = fn;
 }
 
-int CellLowEffectFlags(int x, int y)
-{
-    const int slot = g_map.GetLowEffect(x, y);
-    return s_effectFlags ? s_effectFlags(slot) : 0;
-}
+int LowEffectFlagsOfSlot(int slot) { return s_effectFlags ? s_effectFlags(slot) : 0; }
+
+int CellLowEffectFlags(int x, int y) { return LowEffectFlagsOfSlot(g_map.GetLowEffect(x, y)); }
 
 int CMap::GetMoveCost(int x, int y, int mode, int unitId) const
 {

@@ -24,3 +24,7 @@ void SetEffectFlagsProvider(EffectFlagsFn fn);  // nullptr: none
 // The flags of the effect in the cell's low effect plane (0 when the cell is
 // off the planes or holds none: the empty placeholder has no flags).
 int CellLowEffectFlags(int x, int y);
+// The flags of the effect in a low slot through the provider (0 without
+// one); CellLowEffectFlags is this of the cell's slot.  A pass over many
+// cells asks it for slot 0 once and for the occupied cells' slots only.
+int LowEffectFlagsOfSlot(int slot);

@@ -438,9 +438,8 @@ void WalkSightCircle(const CMap& m, int cx, int cy, int radius, Outline outline,
 
 // The unit half of a swept cell: a ground unit that the viewer sees and an
 // airborne unit over the cell become visible to the viewer's player.
-void SpotCell(const CMap& m, int x, int y, int viewerId, int player)
+void SpotCell(const CMap& m, MapUnitLayer& units, int x, int y, int viewerId, int player)
 {
-    MapUnitLayer& units = GetMapUnitLayer();
     const int i = MapIndex(x, y);
     if (int ground = m.m_groundUnits[i]) {
         if (!units.IsVisibleTo(ground, player) && m.LineOfSightUnits(viewerId, ground)) units.RevealTo(ground, player);
@@ -453,7 +452,10 @@ void SpotCell(const CMap& m, int x, int y, int viewerId, int player)
 void CMap::RevealCircle(int x, int y, int radius, int unitId)
 {
     if (radius < 1 || m_width == 0 || m_height == 0) return;
-    const int player = GetMapUnitLayer().Owner(unitId);
+    MapUnitLayer& units = GetMapUnitLayer();
+    const int player = units.Owner(unitId);
+    // Most cells hold no effect: the empty slot's flags are asked once.
+    const int emptyFlags = LowEffectFlagsOfSlot(0);
     WalkSightCircle(
         *this, x, y, radius,
         [&](int px, int py) {
@@ -462,8 +464,9 @@ void CMap::RevealCircle(int x, int y, int radius, int unitId)
         },
         [&](int row, int x0, int x1) {
             for (int cx = x0; cx <= x1; ++cx) {
-                SpotCell(*this, cx, row, unitId, player);
-                if (CellLowEffectFlags(cx, row) & kEffectConcealsFlag) continue;  // smoke
+                SpotCell(*this, units, cx, row, unitId, player);
+                const int slot = g_map.GetLowEffect(cx, row);
+                if ((slot ? LowEffectFlagsOfSlot(slot) : emptyFlags) & kEffectConcealsFlag) continue;  // smoke
                 uint8_t& f = m_cellFlags[MapIndex(cx, row)];
                 if (f & (CELL_FOG | CELL_SHROUD))
                     f = static_cast<uint8_t>((f & ~(CELL_FOG | CELL_SHROUD)) | CELL_REDRAW_BOTH);
@@ -474,11 +477,12 @@ void CMap::RevealCircle(int x, int y, int radius, int unitId)
 void CMap::SpotUnitsInCircle(int x, int y, int radius, int unitId)
 {
     if (radius < 1 || m_width == 0 || m_height == 0) return;
-    const int player = GetMapUnitLayer().Owner(unitId);
+    MapUnitLayer& units = GetMapUnitLayer();
+    const int player = units.Owner(unitId);
     WalkSightCircle(
         *this, x, y, radius, [](int, int) {},
         [&](int row, int x0, int x1) {
-            for (int cx = x0; cx <= x1; ++cx) SpotCell(*this, cx, row, unitId, player);
+            for (int cx = x0; cx <= x1; ++cx) SpotCell(*this, units, cx, row, unitId, player);
         });
 }
 

@@ -9,12 +9,21 @@
 //
 // Reported: the mean and 99th percentile step as a share of the 20 ms step
 // budget (target: mean under 1 ms, a share of 0.05), and the peak resident
-// memory of the process (target: under 64 MB).  The data set (terrain sets,
-// art) comes from GRIMVAST_BENCH_DATA, else from "data" beside the build's
-// bench directory.
+// memory of the process (target: under 64 MB).
+//
+// A stock battle: "[8] Free For All" played for ten minutes of game time by
+// computer players on every side (as the stock battle tests play it), each
+// of its 30000 steps timed in CPU time of this thread, so that the other
+// load of a shared machine does not count.  Reported: the worst step
+// (target: under 1 ms of CPU), the 99th percentile and the mean, and the
+// game time of the worst step.
+//
+// The data set (terrain sets, art, stock battlefields) comes from
+// GRIMVAST_BENCH_DATA, else from "data" beside the build's bench directory.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -25,6 +34,7 @@
 #include <vector>
 
 #include "bench/bench_util.h"
+#include "shell/game_app.h"
 #include "tools/battle_runner.h"
 #include "units/unit_table.h"
 
@@ -88,6 +98,58 @@ void BM_BattleStep(benchmark::State& state)
 }
 BENCHMARK(BM_BattleStep)->Iterations(3000)->Unit(benchmark::kMicrosecond);
 
+double ThreadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+constexpr int kStockSteps = 30000;   // ten minutes of game time
+// The worst, 99th percentile and mean step of every repetition, and the game
+// second of the worst.
+std::vector<double> g_stockWorst, g_stockP99, g_stockMean, g_stockWorstAt;
+
+void BM_FreeForAllTenMinutes(benchmark::State& state)
+{
+    const std::string file = g_dataDir + "/Maps/[8] Free For All.BFD";
+    for (auto _ : state) {
+        state.PauseTiming();
+        HeadlessBattle battle(g_dataDir);
+        std::string error;
+        if (!battle.Load(file, &error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        battle.GiveSidesToComputerPlayers(2);
+        g_appState = kStateBattle;
+        state.ResumeTiming();
+        std::vector<double> steps;
+        steps.reserve(kStockSteps);
+        double worst = 0, worstAt = 0;
+        for (int step = 0; step < kStockSteps; ++step) {
+            const double t0 = ThreadCpuSeconds();
+            battle.Run(1);
+            const double t = ThreadCpuSeconds() - t0;
+            steps.push_back(t);
+            if (t > worst) {
+                worst = t;
+                worstAt = (step + 1) * 0.020;
+            }
+        }
+        const bench::StepTimes times = bench::SummarizeSteps(steps);
+        g_stockWorst.push_back(times.worst);
+        g_stockP99.push_back(times.p99);
+        g_stockMean.push_back(times.mean);
+        g_stockWorstAt.push_back(worstAt);
+        state.counters["worst_ms"] = times.worst * 1e3;
+        state.counters["p99_ms"] = times.p99 * 1e3;
+        state.counters["mean_ms"] = times.mean * 1e3;
+        state.counters["worst_at_s"] = worstAt;
+    }
+}
+BENCHMARK(BM_FreeForAllTenMinutes)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -98,5 +160,12 @@ int main(int argc, char** argv)
         std::printf("  mean  %.3f ms  = %.4f of the budget (target under 1 ms, 0.05)\n", g_meanShare * 20.0, g_meanShare);
         std::printf("  p99   %.3f ms  = %.4f of the budget\n", g_p99Share * 20.0, g_p99Share);
         std::printf("  peak resident memory %.1f MB (target under 64 MB)\n", g_peakMb);
+        if (!g_stockWorst.empty()) {
+            std::printf("\n\"[8] Free For All\", ten minutes, CPU time of a step (medians of the repetitions):\n");
+            std::printf("  worst %.3f ms (target under 1 ms), at %.1f s of game time\n",
+                        bench::Median(g_stockWorst) * 1e3, bench::Median(g_stockWorstAt));
+            std::printf("  p99   %.3f ms\n", bench::Median(g_stockP99) * 1e3);
+            std::printf("  mean  %.3f ms\n", bench::Median(g_stockMean) * 1e3);
+        }
     });
 }

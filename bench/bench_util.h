@@ -1,7 +1,7 @@
 // Pieces the benchmark programs share: a random sequence for test data, the
 // memcpy reference loop, the mean time of a hand-timed loop, a summary of
-// per-step times, and a console reporter that keeps each benchmark's time so
-// a program can print its ratios after the run.
+// per-step times, the median, and a console reporter that keeps each
+// benchmark's time so a program can print its ratios after the run.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -76,12 +76,23 @@ inline StepTimes SummarizeSteps(std::vector<double>& seconds)
     return t;
 }
 
+// The median of `values` (the mean of the middle two for an even count);
+// 0 when there are none.  Reorders `values`.
+inline double Median(std::vector<double>& values)
+{
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
 // The console output plus each benchmark's real time a run in its display
-// unit, by registered name.  With repetitions the fastest run counts: on a
-// shared machine the slower ones measure the other load.  When only the
-// aggregates of repetitions are reported (--benchmark_report_aggregates_only
-// or --benchmark_display_aggregates_only), the median stands in.  Counters
-// are kept the same way (a run's own, else the median's).
+// unit, by registered name.  With repetitions the median run counts: the
+// fastest would show only the luckiest moment of a shared machine.  When
+// only the aggregates of repetitions are reported
+// (--benchmark_report_aggregates_only or --benchmark_display_aggregates_only)
+// the library's median stands in.  Counters are the medians of the runs'
+// own the same way.
 class TimesReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
@@ -90,11 +101,8 @@ public:
             const std::string name = r.run_name.function_name;
             const double t = r.GetAdjustedRealTime();
             if (r.run_type == Run::RT_Iteration) {
-                auto it = m_times.find(name);
-                if (it == m_times.end() || t < it->second) {
-                    m_times[name] = t;
-                    KeepCounters(name, r);
-                }
+                m_times[name].push_back(t);
+                for (const auto& [counter, value] : r.counters) m_counters[name][counter].push_back(value.value);
             } else if (r.aggregate_name == "median") {
                 m_medians[name] = t;
                 m_medianCounters[name] = r.counters;
@@ -107,34 +115,38 @@ public:
     double Time(const std::string& name) const
     {
         auto it = m_times.find(name);
-        if (it != m_times.end()) return it->second;
+        if (it != m_times.end()) {
+            std::vector<double> runs = it->second;
+            return Median(runs);
+        }
         auto m = m_medians.find(name);
         return m == m_medians.end() ? 0.0 : m->second;
     }
-    // A counter of the run whose time counts; 0 when missing.
+    // The median of a counter over the runs; 0 when missing.
     double Counter(const std::string& name, const std::string& counter) const
     {
-        for (const auto* source : {&m_counters, &m_medianCounters}) {
-            auto it = source->find(name);
-            if (it == source->end()) continue;
-            auto c = it->second.find(counter);
-            if (c != it->second.end()) return c->second.value;
+        if (auto it = m_counters.find(name); it != m_counters.end()) {
+            if (auto c = it->second.find(counter); c != it->second.end()) {
+                std::vector<double> values = c->second;
+                return Median(values);
+            }
+        }
+        if (auto it = m_medianCounters.find(name); it != m_medianCounters.end()) {
+            if (auto c = it->second.find(counter); c != it->second.end()) return c->second.value;
         }
         return 0.0;
     }
     std::map<std::string, double> Times() const
     {
         std::map<std::string, double> all = m_medians;
-        for (const auto& [name, t] : m_times) all[name] = t;
+        for (const auto& entry : m_times) all[entry.first] = Time(entry.first);
         return all;
     }
 
 private:
-    void KeepCounters(const std::string& name, const Run& r) { m_counters[name] = r.counters; }
-
-    std::map<std::string, double> m_times;
+    std::map<std::string, std::vector<double>> m_times;
+    std::map<std::string, std::map<std::string, std::vector<double>>> m_counters;
     std::map<std::string, double> m_medians;
-    std::map<std::string, benchmark::UserCounters> m_counters;
     std::map<std::string, benchmark::UserCounters> m_medianCounters;
 };
 

@@ -8,8 +8,8 @@
 // part of every figure.  Counters:
 //   px         pixels one call writes, on average (text: its box; presenting:
 //              the 640x480 frame)
-//   of_memcpy  memcpy time for those bytes / time of one call (1 = as fast
-//              as copying the pixels it writes)
+//   of_memcpy  time of one call / memcpy time for those bytes (1 = as fast
+//              as copying the pixels it writes, 10 = ten times slower)
 //   Mpx_per_s  millions of pixels written per second
 // Presenting runs on SDL's X11 video driver only, so that every figure of it
 // comes from one driver: it needs an X server (xvfb-run works) and is skipped
@@ -51,18 +51,18 @@ struct Rng {
     int Between(int lo, int hi) { return lo + Below(hi - lo + 1); }
 };
 
-// Best time of a few runs of `reps` calls, in nanoseconds per call.
+// Median time of five runs of `reps` calls, in nanoseconds per call.
 template <typename Fn>
-double BestNsPerCall(int reps, Fn fn)
+double MedianNsPerCall(int reps, Fn fn)
 {
-    double best = 1e30;
+    std::vector<double> runs;
     for (int run = 0; run < 5; ++run) {
         const auto t0 = std::chrono::steady_clock::now();
         for (int i = 0; i < reps; ++i) fn(i);
         const auto t1 = std::chrono::steady_clock::now();
-        best = std::min(best, std::chrono::duration<double, std::nano>(t1 - t0).count() / reps);
+        runs.push_back(std::chrono::duration<double, std::nano>(t1 - t0).count() / reps);
     }
-    return best;
+    return bench::Median(runs);
 }
 
 double MemcpyNs(size_t bytes)
@@ -70,7 +70,7 @@ double MemcpyNs(size_t bytes)
     static std::vector<uint8_t> from(kWidth * kHeight * 2, 0x5A), to(kWidth * kHeight * 2);
     bytes = std::clamp<size_t>(bytes, 1, from.size());
     const int reps = static_cast<int>(std::clamp<size_t>((64u << 20) / bytes, 16, 100000));
-    return BestNsPerCall(reps, [&](int) {
+    return MedianNsPerCall(reps, [&](int) {
         std::memcpy(to.data(), from.data(), bytes);
         benchmark::ClobberMemory();
     });
@@ -86,7 +86,7 @@ void SetCounters(benchmark::State& state, Clock::time_point start, double pixels
     const double perCallNs = 1e9 * seconds / static_cast<double>(std::max<int64_t>(state.iterations(), 1));
     state.SetItemsProcessed(state.iterations());
     state.counters["px"] = pixelsPerCall;
-    state.counters["of_memcpy"] = copyNs / perCallNs;
+    state.counters["of_memcpy"] = copyNs > 0 ? perCallNs / copyNs : 0.0;
     state.counters["Mpx_per_s"] = pixelsPerCall * 1e3 / perCallNs;
 }
 

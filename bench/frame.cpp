@@ -6,7 +6,8 @@
 // 16-bit frame, all measured in the same run.
 //
 // Counter "of_memcpy" = the time of one operation divided by the time of
-// memcpy of a whole frame (1.0: as costly as copying the frame once).
+// memcpy of a whole frame (1.0: as costly as copying the frame once), the
+// copy timed in a warm loop right before and after each case ("memcpy_us").
 // Goals: a full dirty present within 2 frame copies, a 10% present within
 // 0.5, an idle pass of an empty battle within 1.
 //
@@ -43,32 +44,51 @@ namespace {
 
 constexpr size_t kFrameBytes = 640 * 480 * 2;
 
-// The mean time of one frame's memcpy over many warm runs.
+// The reference: memcpy of one 640 x 480 16-bit frame in a warm loop, the
+// median per copy of five loops of 200.
 double MemcpySeconds()
 {
-    static const double seconds = [] {
-        std::vector<uint8_t> in(kFrameBytes, 0x5A), out(kFrameBytes);
-        constexpr int kRuns = 4000;
-        for (int i = 0; i < kRuns / 10; ++i) {
+    static std::vector<uint8_t> in(kFrameBytes, 0x5A), out(kFrameBytes);
+    std::vector<double> loops;
+    for (int loop = 0; loop < 5; ++loop) {
+        constexpr int kCopies = 200;
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < kCopies; ++i) {
             std::memcpy(out.data(), in.data(), in.size());
             benchmark::ClobberMemory();
         }
-        auto t0 = std::chrono::steady_clock::now();
-        for (int i = 0; i < kRuns; ++i) {
-            std::memcpy(out.data(), in.data(), in.size());
-            benchmark::ClobberMemory();
-        }
-        auto t1 = std::chrono::steady_clock::now();
-        return std::chrono::duration<double>(t1 - t0).count() / kRuns;
-    }();
-    return seconds;
+        loops.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / kCopies);
+    }
+    return bench::Median(loops);
 }
 
+// The reference of one case, measured right before and right after its
+// timed loop (never once for the whole run: a shared machine's load drifts).
+class BesideReference {
+public:
+    BesideReference() : m_before(MemcpySeconds()) {}
+    // Sets "of_memcpy" (the mean seconds of a call over the reference) and
+    // "memcpy_us".
+    void SetRatio(benchmark::State& state, double seconds) const
+    {
+        const double reference = (m_before + MemcpySeconds()) / 2;
+        state.counters["of_memcpy"] = reference > 0 ? seconds / reference : 0.0;
+        state.counters["memcpy_us"] = reference * 1e6;
+    }
+
+private:
+    double m_before;
+};
+
+// Times `fn` once an iteration; sets the ratio to the reference and returns
+// the mean seconds of one call.
 template <typename Fn>
-void Measure(benchmark::State& state, Fn fn)
+double Measure(benchmark::State& state, Fn fn)
 {
-    const double reference = MemcpySeconds();
-    state.counters["of_memcpy"] = bench::MeanSecondsPerCall(state, fn) / reference;
+    const BesideReference reference;
+    const double seconds = bench::MeanSecondsPerCall(state, fn);
+    reference.SetRatio(state, seconds);
+    return seconds;
 }
 
 void SetUpBattlefield()
@@ -178,10 +198,11 @@ bool WithBusyBattle(Use use)
 }
 
 // The mean seconds of `draw` over the state's iterations, each after a
-// `move` that is not timed.
+// `move` that is not timed; sets the ratio to the reference.
 template <typename Move, typename Draw>
 double MeanDrawSeconds(benchmark::State& state, Move& move, Draw& draw)
 {
+    const BesideReference reference;
     double total = 0;
     int64_t n = 0;
     for (auto _ : state) {
@@ -191,7 +212,9 @@ double MeanDrawSeconds(benchmark::State& state, Move& move, Draw& draw)
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         ++n;
     }
-    return total / static_cast<double>(std::max<int64_t>(n, 1));
+    const double seconds = total / static_cast<double>(std::max<int64_t>(n, 1));
+    reference.SetRatio(state, seconds);
+    return seconds;
 }
 
 // The mean time of drawing one busy frame over warm runs.
@@ -242,12 +265,12 @@ void BM_SdlPresent(benchmark::State& state)
         for (int x = 0; x < 20; ++x)
             if ((x * 7 + y * 13) % 100 < percent) cells.push_back({x * 32, y * 32, x * 32 + 32, y * 32 + 32});
     uint32_t colour = 0;
-    Measure(state, [&] {
+    const double present = Measure(state, [&] {
         back->ColorFill(nullptr, ++colour & 0xFFFF);
         for (const plat::Rect& r : cells) primary->Blt(&r, back, &r);
         display->PresentNow();
     });
-    state.counters["of_draw"] = draw > 0 ? state.counters["of_memcpy"] * MemcpySeconds() / draw : 0;
+    state.counters["of_draw"] = draw > 0 ? present / draw : 0;
     state.counters["changed_cells"] = double(cells.size());
 }
 
@@ -267,9 +290,7 @@ void BM_IdlePassEmptyBattle(benchmark::State& state)
 
 void BM_BusyFrame(benchmark::State& state)
 {
-    const bool opened = WithBusyBattle([&](auto& move, auto& draw) {
-        state.counters["of_memcpy"] = MeanDrawSeconds(state, move, draw) / MemcpySeconds();
-    });
+    const bool opened = WithBusyBattle([&](auto& move, auto& draw) { MeanDrawSeconds(state, move, draw); });
     if (!opened) state.SkipWithError("no display");
 }
 

@@ -5,8 +5,8 @@
 //
 // Counter "ratio" = packed / raw size.  After the run a table gives each
 // coder's speed against zlib doing the same direction (level 1 for packing)
-// and against memcpy, every side timed alike (the fastest repetition of
-// Google Benchmark's mean, or the median when only aggregates are reported).
+// and against memcpy, every side timed alike (the median repetition of
+// Google Benchmark's mean, or its median when only aggregates are reported).
 // Goals: LZ packing at least zlib's speed, unpacking at least twice.
 //
 // The pictures come from GRIMVAST_BENCH_DATA (a data directory written by

@@ -4,7 +4,7 @@
 // lazy deletion, nothing cleared between searches, each cell tested once,
 // the same budget of closed nodes).  Every benchmark reports its closed
 // nodes; at the end the times are printed per closed cell and in total as
-// ratios to A*, and to a 64 KiB memcpy measured in the same run (the fastest
+// ratios to A*, and to a 64 KiB memcpy measured in the same run (the median
 // of the repetitions, e.g. --benchmark_repetitions=5).
 #include <benchmark/benchmark.h>
 

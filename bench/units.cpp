@@ -10,7 +10,7 @@
 //   - the periodic pass of two sides with shroud and fog against the same
 //     pass without them, with the units standing and with them moving a
 //     cell between passes.
-// Times count the fastest of the repetitions, e.g. --benchmark_repetitions=5.
+// Times count the median of the repetitions, e.g. --benchmark_repetitions=5.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -177,7 +177,8 @@ void FillWalkers(int players)
     }
 }
 
-double g_stepMean = 0, g_stepP99 = 0;
+// The mean and 99th percentile step of every repetition.
+std::vector<double> g_stepMeans, g_stepP99s;
 
 void BM_UpdateAll(benchmark::State& state)
 {
@@ -192,10 +193,8 @@ void BM_UpdateAll(benchmark::State& state)
     const bench::StepTimes times = bench::SummarizeSteps(seconds);
     state.counters["mean_us"] = times.mean * 1e6;
     state.counters["p99_us"] = times.p99 * 1e6;
-    if (g_stepMean == 0 || times.mean < g_stepMean) {
-        g_stepMean = times.mean;
-        g_stepP99 = times.p99;
-    }
+    g_stepMeans.push_back(times.mean);
+    g_stepP99s.push_back(times.p99);
 }
 
 // Two sides, the local player's units reveal their circles, the others spot.
@@ -257,9 +256,10 @@ int main(int argc, char** argv)
         std::printf("%-28s %12.1f %12.2f\n", "ring loop (same cells)", ring, 1.0);
         std::printf("%-28s %12.1f\n", "budget of a pass (1 ms)", 1000.0);
 
+        const double stepMean = bench::Median(g_stepMeans), stepP99 = bench::Median(g_stepP99s);
         std::printf("\n%-28s %12s %12s\n", "update pass (255 units)", "time (us)", "of 20 ms");
-        std::printf("%-28s %12.1f %12.4f\n", "mean", g_stepMean * 1e6, g_stepMean / 0.020);
-        std::printf("%-28s %12.1f %12.4f\n", "99th percentile", g_stepP99 * 1e6, g_stepP99 / 0.020);
+        std::printf("%-28s %12.1f %12.4f\n", "mean", stepMean * 1e6, stepMean / 0.020);
+        std::printf("%-28s %12.1f %12.4f\n", "99th percentile", stepP99 * 1e6, stepP99 / 0.020);
 
         const double fog = times.Time("turn_pass_shroud_fog");
         const double plainPass = times.Time("turn_pass_plain");

@@ -5,7 +5,7 @@
 // unit table's update pass runs every 20 ms of game time for 60 s and is
 // timed.  Reported: the mean pass, the 99th percentile and the worst as a
 // share of the 20 ms step it has to fit into, with how many vehicles are
-// left.  Times count the fastest of the repetitions, e.g.
+// left.  Times count the median of the repetitions, e.g.
 // --benchmark_repetitions=3.
 #include <benchmark/benchmark.h>
 
@@ -100,7 +100,8 @@ void PlaceSides()
     }
 }
 
-double g_mean = 0, g_p99 = 0, g_worst = 0;
+// The mean, 99th percentile and worst step of every repetition.
+std::vector<double> g_means, g_p99s, g_worsts;
 int g_left = 0;
 
 void BM_FortyVehicles(benchmark::State& state)
@@ -131,12 +132,10 @@ void BM_FortyVehicles(benchmark::State& state)
     }
     const bench::StepTimes times = bench::SummarizeSteps(seconds);
     state.counters["left"] = left;
-    if (g_mean == 0 || times.mean < g_mean) {
-        g_mean = times.mean;
-        g_p99 = times.p99;
-        g_worst = times.worst;
-        g_left = left;
-    }
+    g_means.push_back(times.mean);
+    g_p99s.push_back(times.p99);
+    g_worsts.push_back(times.worst);
+    g_left = left;
     g_unitTable.ClearAll();
     g_effectList.Reset();
     SetModuleServices(nullptr);
@@ -149,11 +148,12 @@ int main(int argc, char** argv)
 {
     benchmark::RegisterBenchmark("forty_vehicles_60s", BM_FortyVehicles)->Unit(benchmark::kMillisecond)->Iterations(1);
     return bench::RunWithRatios(argc, argv, [](const bench::TimesReporter&) {
+        const double mean = bench::Median(g_means), p99 = bench::Median(g_p99s), worst = bench::Median(g_worsts);
         const double step = kStepMs / 1000.0;
         std::printf("\n%-34s %12s %12s\n", "update pass (40 vehicles)", "time (us)", "of 20 ms");
-        std::printf("%-34s %12.1f %12.4f\n", "mean", g_mean * 1e6, g_mean / step);
-        std::printf("%-34s %12.1f %12.4f\n", "99th percentile", g_p99 * 1e6, g_p99 / step);
-        std::printf("%-34s %12.1f %12.4f\n", "worst", g_worst * 1e6, g_worst / step);
+        std::printf("%-34s %12.1f %12.4f\n", "mean", mean * 1e6, mean / step);
+        std::printf("%-34s %12.1f %12.4f\n", "99th percentile", p99 * 1e6, p99 / step);
+        std::printf("%-34s %12.1f %12.4f\n", "worst", worst * 1e6, worst / step);
         std::printf("%-34s %12d\n", "vehicles left after 60 s", g_left);
     });
 }

@@ -4,7 +4,7 @@
 // crowd re-plans, waits for each other and squeezes through).  The time of
 // each pass is reported, mean, 99th percentile and worst, as a share of the
 // 20 ms step it has to fit into, with how many warriors got through.
-// Times count the fastest of the repetitions, e.g. --benchmark_repetitions=3.
+// Times count the median of the repetitions, e.g. --benchmark_repetitions=3.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -99,7 +99,8 @@ void PlaceCrowd()
         g_unitTable.GetSlot(id)->SetDest((kWallX + 12) * kCellPixels + 16, kGapY * kCellPixels + 16, 1);
 }
 
-double g_mean = 0, g_p99 = 0, g_worst = 0;
+// The mean, 99th percentile and worst step of every repetition.
+std::vector<double> g_means, g_p99s, g_worsts;
 int g_through = 0;
 
 void BM_CrowdThroughGap(benchmark::State& state)
@@ -129,12 +130,10 @@ void BM_CrowdThroughGap(benchmark::State& state)
     }
     const bench::StepTimes times = bench::SummarizeSteps(seconds);
     state.counters["through"] = through;
-    if (g_mean == 0 || times.mean < g_mean) {
-        g_mean = times.mean;
-        g_p99 = times.p99;
-        g_worst = times.worst;
-        g_through = through;
-    }
+    g_means.push_back(times.mean);
+    g_p99s.push_back(times.p99);
+    g_worsts.push_back(times.worst);
+    g_through = through;
     g_unitTable.ClearAll();
     SetEffectClockProvider(nullptr);
 }
@@ -145,10 +144,11 @@ int main(int argc, char** argv)
 {
     benchmark::RegisterBenchmark("crowd_through_gap_60s", BM_CrowdThroughGap)->Unit(benchmark::kMillisecond)->Iterations(1);
     return bench::RunWithRatios(argc, argv, [](const bench::TimesReporter&) {
+        const double mean = bench::Median(g_means), p99 = bench::Median(g_p99s), worst = bench::Median(g_worsts);
         std::printf("\n%-34s %12s %12s\n", "update pass (200 warriors)", "time (us)", "of 20 ms");
-        std::printf("%-34s %12.1f %12.4f\n", "mean", g_mean * 1e6, g_mean / 0.020);
-        std::printf("%-34s %12.1f %12.4f\n", "99th percentile", g_p99 * 1e6, g_p99 / 0.020);
-        std::printf("%-34s %12.1f %12.4f\n", "worst", g_worst * 1e6, g_worst / 0.020);
+        std::printf("%-34s %12.1f %12.4f\n", "mean", mean * 1e6, mean / 0.020);
+        std::printf("%-34s %12.1f %12.4f\n", "99th percentile", p99 * 1e6, p99 / 0.020);
+        std::printf("%-34s %12.1f %12.4f\n", "worst", worst * 1e6, worst / 0.020);
         std::printf("%-34s %12d\n", "through the gap after 60 s", g_through);
     });
 }

@@ -181,6 +181,10 @@ public:
 
     // The cached animation of an art type (0..255), loaded on first use.
     CAnimPix* GetArt(int type);
+    // Loads the animations of art types 0..kEffectArtNamed not loaded yet,
+    // so that a battle's steps never wait for a file when an effect first
+    // appears (its run time comes from its art).
+    void LoadArt();
 
     // Starts an effect in a low slot; returns its id, 0 when nothing was
     // launched (the effect is then deleted).

@@ -480,6 +480,11 @@ CAnimPix* CEffectList::GetArt(int type)
     return anim;
 }
 
+void CEffectList::LoadArt()
+{
+    for (int type = 0; type <= kEffectArtNamed; ++type) GetArt(type);
+}
+
 // ---------------------------------------------------------------- lightning
 
 void MakeLightning(MapPoint* points, int first, int last)

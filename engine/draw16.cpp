@@ -40,6 +40,25 @@ struct BlendOp {
     }
 };
 
+// BlendOp over a run of `n` pixels, many at a time: per channel the
+// average of a and b is (a & b) + ((a ^ b) >> 1), the bit of a ^ b that
+// the shift would move into the channel below taken out first.  Every
+// channel's average fits in the channel, so the three add without carries.
+void BlendSpan(uint16_t* __restrict p, int n, uint16_t colour)
+{
+    const PixelFormat& f = g_pixelFormat;
+    const uint32_t all = f.red.mask | f.green.mask | f.blue.mask;
+    const uint32_t upper = (f.red.mask & (f.red.mask << 1)) | (f.green.mask & (f.green.mask << 1)) |
+                           (f.blue.mask & (f.blue.mask << 1));
+    const uint16_t both = static_cast<uint16_t>(colour & all);
+    const uint16_t odd = static_cast<uint16_t>(colour & upper);
+    const uint16_t high = static_cast<uint16_t>(upper);
+    for (int i = 0; i < n; ++i) {
+        const uint16_t d = p[i];
+        p[i] = static_cast<uint16_t>((both & d) + ((odd ^ (d & high)) >> 1));
+    }
+}
+
 template <typename Op>
 void LineWith(int x1, int y1, int x2, int y2, const Op& op)
 {
@@ -373,7 +392,16 @@ void CDraw16::FillRect(int x, int y, int width, int height, uint16_t colour)
 
 void CDraw16::BlendFillRect(int x, int y, int width, int height, uint16_t colour)
 {
-    RectWith(x, y, width, height, BlendOp(colour));
+    const DrawState& s = g_drawState;
+    if (width <= 0 || height <= 0 || !s.surface) return;
+    const int64_t left = std::max<int64_t>(x, s.clipLeft);
+    const int64_t right = std::min<int64_t>(int64_t{x} + width - 1, s.clipRight);
+    const int64_t top = std::max<int64_t>(y, s.clipTop);
+    const int64_t bottom = std::min<int64_t>(int64_t{y} + height - 1, s.clipBottom);
+    if (left > right || top > bottom) return;
+    const int n = static_cast<int>(right - left + 1);
+    for (int64_t row = top; row <= bottom; ++row)
+        BlendSpan(PixelAt(static_cast<int>(left), static_cast<int>(row)), n, colour);
 }
 
 void CDraw16::FrameRect(int x, int y, int width, int height, uint16_t colour)

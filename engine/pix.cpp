@@ -771,19 +771,28 @@ GV_PIX_WIDE_TARGET void DrawWide(const Placement& p, Source& source, const uint1
     }
 }
 
+// The colours of the first eight indices in `eight`, as 32-bit lanes,
+// gathered from the table as it is (no wider copy of it is made for a
+// draw): 32 bits from each entry on, the entry and the next, of which the
+// low half counts.  Index 255 has no next entry: its lanes are not gathered
+// but take `last`, the last colour in every lane.
+GV_PIX_AVX2_TARGET inline __m256i GatherColours(const uint16_t* table, __m256i last, __m128i eight)
+{
+    const __m256i index = _mm256_cvtepu8_epi32(eight);
+    const __m256i inside = _mm256_xor_si256(_mm256_cmpeq_epi32(index, _mm256_set1_epi32(255)), _mm256_set1_epi32(-1));
+    const __m256i both = _mm256_mask_i32gather_epi32(last, reinterpret_cast<const int*>(table), index, inside, 2);
+    return _mm256_and_si256(both, _mm256_set1_epi32(0xFFFF));
+}
+
 // The same draw with 256-bit vectors (almost every x86-64 processor), for
-// copies and blends: the colours are gathered from 32-bit entries sixteen
-// pixels at a time (not at all for the solid colour and the shadow),
+// copies and blends: the colours are gathered from the table in place
+// sixteen pixels at a time (not at all for the solid colour and the shadow),
 // blended and written back with the background in the lanes that are not
 // drawn.  The columns after a row's last whole step go one pixel at a time.
 template <WideBlend::Kind kKind, bool kSkip, class Source>
 GV_PIX_AVX2_TARGET void DrawAvx2(const Placement& p, Source& source, const uint16_t* table, const WideBlend& blend)
 {
-    alignas(32) int32_t entries[256];  // the colours as 32-bit entries
-    for (int q = 0; q < 256; q += 8) {
-        const __m256i e = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(table + q)));
-        _mm256_store_si256(reinterpret_cast<__m256i*>(entries + q), e);
-    }
+    const __m256i last = _mm256_set1_epi32(table[255]);
     const __m256i key = _mm256_set1_epi16(short(blend.key));
     const __m256i zero = _mm256_setzero_si256();
     const __m256i allSet = _mm256_set1_epi16(-1);
@@ -836,9 +845,9 @@ GV_PIX_AVX2_TARGET void DrawAvx2(const Placement& p, Source& source, const uint1
                     std::swap(first, second);
                 }
                 if (first)
-                    lo = _mm256_i32gather_epi32(entries, _mm256_cvtepu8_epi32(bytes), 4);
+                    lo = GatherColours(table, last, bytes);
                 if (second)
-                    hi = _mm256_i32gather_epi32(entries, _mm256_cvtepu8_epi32(_mm_srli_si128(bytes, 8)), 4);
+                    hi = GatherColours(table, last, _mm_srli_si128(bytes, 8));
                 out = _mm256_permute4x64_epi64(_mm256_packus_epi32(lo, hi), 0xD8);
             }
             __m256i keep = drawn == 0xFFFFu
@@ -1086,6 +1095,16 @@ bool TryDrawWide(const Placement& p, Source& source, const uint16_t* table, cons
     if (g_pixVectorLimit >= 512 && HasWideLookups()) {
         DrawVector<true>(p, source, table, blend);
         return true;
+    }
+    // The 256-bit loop gathers its colours, which on some processors costs
+    // more than the plain loops' lookups (measured: raw copies, keyed copies,
+    // the average and the black key of raw pictures ran slower on it than on
+    // the plain loops, while run-length rows and the costlier blends gain).
+    // Raw rows, which the plain loops draw without breaks, go to them for
+    // every mode whose work is mostly the lookup.
+    if constexpr (std::is_same_v<Source, RawRows>) {
+        if (blend.kind == WideBlend::Copy || blend.kind == WideBlend::Average || blend.kind == WideBlend::KeyBlack)
+            return false;
     }
     if (blend.skip)
         table = keyedTable;

@@ -166,7 +166,9 @@ int DrawMaskedPix(int x, int y, int flags, const CPix* pix, const uint16_t* tabl
 // shaded, average, additive, solid, shadow, black-key and refraction modes
 // (with the same results as the plain loops): 64 pixels at a time (32 in
 // refraction) where the processor has 512-bit byte permutes, else 16 at a
-// time where it has 256-bit vectors (chosen at run time).
+// time where it has 256-bit vectors (chosen at run time).  The 256-bit path
+// leaves raw pictures' copies, keyed copies, averages and black keys to the
+// plain loops, which draw those faster than its gathers.
 //
 // The widest vector path allowed (tests, benchmarks): 512, 256 or 0 (plain
 // loops only); returns the previous limit.  The processor still decides what

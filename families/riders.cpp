@@ -290,8 +290,9 @@ public:
 private:
     bool IsCargo(const CUnit* u, const CUnit& truck) const
     {
-        return u && IsUnitOfClass(u, m_cargo.carriedClass) && u->player_id == truck.player_id && u->pos.x == -2 &&
-               u->pos.y == truck.id;
+        // The class by name last: only units aboard this truck get that far.
+        return u && u->player_id == truck.player_id && u->pos.x == -2 && u->pos.y == truck.id &&
+               IsUnitOfClass(u, m_cargo.carriedClass);
     }
     const TruckCargo& m_cargo;
 };

@@ -288,6 +288,9 @@ bool CGameDoc::LoadImage(const uint8_t* data, size_t size)
     }
     file.Detach();
     g_archiveVersion = 1;
+    // The effects' art is read now rather than at an effect's first launch
+    // in the middle of a step.
+    if (ok) g_effectList.LoadArt();
     if (!ok) {
         // Never half a battle: what was read so far goes.
         const std::string keep = m_lastError;

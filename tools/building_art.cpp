@@ -24,6 +24,7 @@
 #include <string>
 
 #include "tools/canvas.h"
+#include "tools/parallel.h"
 
 namespace datagen {
 
@@ -1556,6 +1557,11 @@ std::vector<BuildingArtFile> BuildingArtFiles()
 
 bool WriteBuildingArt(const std::string& dataDir, const std::string& sheetDir)
 {
+    return WriteBuildingArtPart(dataDir, sheetDir, 0, 1);
+}
+
+bool WriteBuildingArtPart(const std::string& dataDir, const std::string& sheetDir, int part, int parts)
+{
     const std::string dir = dataDir + "/Units/Art";
     if (!MakeDataFolder(dir)) return false;
     bool ok = true;
@@ -1565,7 +1571,9 @@ bool WriteBuildingArt(const std::string& dataDir, const std::string& sheetDir)
     std::vector<int> owners;
     int columns = 0;
     for (const Building& b : Buildings()) columns = std::max(columns, b.file.frames + 2);
-    for (const Building& b : Buildings()) {
+    for (size_t i = 0; i < Buildings().size(); ++i) {
+        if (!OwnsPart(i, part, parts, sheetDir)) continue;
+        const Building& b = Buildings()[i];
         std::vector<Canvas> frames;
         for (int k = 0; k < b.file.frames; ++k) frames.push_back(RenderBuilding(b, k));
         ok = WriteFlcFile(dir + "/" + b.file.file, frames, b.file.delayMs) && ok;
@@ -1583,7 +1591,7 @@ bool WriteBuildingArt(const std::string& dataDir, const std::string& sheetDir)
             owners.push_back(0);
         }
     }
-    if (!sheetDir.empty()) {
+    if (!sheetDir.empty() && part == 0) {
         std::error_code ec;
         std::filesystem::create_directories(sheetDir, ec);
         const Palette palettes[] = {GamePalette(), OwnerRamp(kBlue), OwnerRamp(kOrange)};

@@ -26,6 +26,9 @@ std::vector<BuildingArtFile> BuildingArtFiles();
 // Writes every file of BuildingArtFiles(); with a non-empty sheetDir also a
 // contact sheet of each picture in magenta and in two owners' colours with
 // its loop.  False (with a line on stderr) when a file cannot be written.
+// The work may be split into `parts` jobs, each a call of ...Part doing job
+// `part` (tools/parallel.h: OwnsPart).
 bool WriteBuildingArt(const std::string& dataDir, const std::string& sheetDir);
+bool WriteBuildingArtPart(const std::string& dataDir, const std::string& sheetDir, int part, int parts);
 
 }  // namespace datagen

@@ -15,6 +15,7 @@
 #include <filesystem>
 
 #include "tools/canvas.h"
+#include "tools/parallel.h"
 #include "tools/vehicle_model.h"
 
 namespace datagen {
@@ -640,19 +641,27 @@ std::vector<ChassisArtFile> ChassisArtFiles()
 
 bool WriteChassisArt(const std::string& dataDir, const std::string& sheetDir)
 {
+    return WriteChassisArtPart(dataDir, sheetDir, 0, 1);
+}
+
+bool WriteChassisArtPart(const std::string& dataDir, const std::string& sheetDir, int part, int parts)
+{
     const std::string dir = dataDir + "/Units/Art";
     if (!MakeDataFolder(dir)) return false;
     bool ok = true;
     std::vector<Canvas> sheet;
     constexpr int kColumns = kDirections + 3;
-    for (const Model& m : ChassisModels()) {
+    const std::vector<Model>& models = ChassisModels();
+    for (size_t i = 0; i < models.size(); ++i) {
+        if (!OwnsPart(i, part, parts, sheetDir)) continue;
+        const Model& m = models[i];
         std::vector<Canvas> frames;
         for (int d = 0; d < kDirections; ++d)
             for (int k = 0; k < m.file.framesPerDirection; ++k) frames.push_back(RenderFrame(m, d, k));
         ok = WriteFlcFile(dir + "/" + m.file.file, frames, m.file.delayMs) && ok;
         if (!sheetDir.empty()) AddDirectionalRow(sheet, frames, kDirections, m.file.framesPerDirection, kColumns);
     }
-    if (!sheetDir.empty()) {
+    if (!sheetDir.empty() && part == 0) {
         std::error_code ec;
         std::filesystem::create_directories(sheetDir, ec);
         const Palette owners[] = {GamePalette(), OwnerPalette(kBlue), OwnerPalette(kOrange)};

@@ -23,7 +23,10 @@ std::vector<ChassisArtFile> ChassisArtFiles();
 
 // Writes every file of ChassisArtFiles(); with a non-empty sheetDir also a
 // contact sheet of every picture in magenta and in two owners' colours.
-// False (with a line on stderr) when a file cannot be written.
+// False (with a line on stderr) when a file cannot be written.  The work
+// may be split into `parts` jobs, each a call of ...Part doing job `part`
+// (tools/parallel.h: OwnsPart).
 bool WriteChassisArt(const std::string& dataDir, const std::string& sheetDir);
+bool WriteChassisArtPart(const std::string& dataDir, const std::string& sheetDir, int part, int parts);
 
 }  // namespace datagen

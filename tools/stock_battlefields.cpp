@@ -13,6 +13,7 @@
 #include "battlefield/terrain_set.h"
 #include "engine/archive.h"
 #include "engine/gamemath.h"
+#include "engine/palette.h"
 #include "modules/module.h"
 #include "modules/module_catalog.h"
 #include "shell/game_doc.h"
@@ -495,6 +496,9 @@ BattlefieldWriting::BattlefieldWriting(const std::string& dataDir)
     g_moduleCatalog.Fill();
     g_skipModuleArt = 1;
     g_archiveVersion = 1;
+    // Colours are stored through the screen format: the 5-6-5 format the
+    // terrain sets were built in, whatever ran before in this process.
+    BuildPixelTables(nullptr, 0xF800, 0x07E0, 0x001F);
 }
 
 BattlefieldWriting::~BattlefieldWriting()

@@ -53,8 +53,9 @@ bool WriteStockBattlefields(const std::string& dataDir, const std::string& sheet
 
 // What the campaign's battlefields share with these.
 // While it lives, battlefields are made from the data directory's terrain
-// sets and designs, with the faction names and the module catalogue and no
-// module art; the battle document is emptied at the end.
+// sets and designs, with the faction names and the module catalogue, no
+// module art and the 5-6-5 screen format; the battle document is emptied at
+// the end.
 class BattlefieldWriting {
 public:
     explicit BattlefieldWriting(const std::string& dataDir);

@@ -396,8 +396,26 @@ std::vector<CatalogueMovie> CatalogueMovies()
 }
 
 bool WriteScreenMedia(const std::string& dataDir, const std::string& sheetDir,
-                      const std::vector<CatalogueMovie>& catalogue)
+                      const std::vector<CatalogueMovie>& catalogue, int part, int parts)
 {
+    parts = std::max(parts, 1);
+    // The turntables of part k >= 1 of several: every (parts - 1)th from the
+    // (k - 1)th.
+    const auto ownsTurntable = [&](size_t i) {
+        return parts == 1 || (part >= 1 && static_cast<int>(i % static_cast<size_t>(parts - 1)) == part - 1);
+    };
+    const auto turntable = [&](const CatalogueMovie& m) {
+        return Turntable(m.label, NameSeed(m.file), ModuleViews(m.file, 24));
+    };
+    if (part >= 1 && parts > 1) {
+        const std::string art = dataDir + "/Units/Art";
+        std::error_code ec;
+        std::filesystem::create_directories(art, ec);
+        bool ok = true;
+        for (size_t i = 0; i < catalogue.size(); ++i)
+            if (ownsTurntable(i)) ok = WriteAviClip(art + "/" + catalogue[i].file, turntable(catalogue[i]), GamePalette(), 12) && ok;
+        return ok;
+    }
     const std::string ui = dataDir + "/UI";
     const std::string art = dataDir + "/Units/Art";
     std::error_code ec;
@@ -465,10 +483,13 @@ bool WriteScreenMedia(const std::string& dataDir, const std::string& sheetDir,
         sheet.push_back(m.frames.back());
     }
 
-    for (const CatalogueMovie& m : catalogue) {
-        const Frames frames = Turntable(m.label, NameSeed(m.file), ModuleViews(m.file, 24));
-        ok = WriteAviClip(art + "/" + m.file, frames, palette, 12) && ok;
-        if (&m == &catalogue.back() || &m == &catalogue.front()) {
+    for (size_t i = 0; i < catalogue.size(); ++i) {
+        const bool own = ownsTurntable(i);
+        const bool shown = !sheetDir.empty() && (i == 0 || i + 1 == catalogue.size());
+        if (!own && !shown) continue;
+        const Frames frames = turntable(catalogue[i]);
+        if (own) ok = WriteAviClip(art + "/" + catalogue[i].file, frames, palette, 12) && ok;
+        if (shown) {
             sheet.push_back(frames.front());
             sheet.push_back(frames.back());
         }

@@ -24,8 +24,11 @@ struct CatalogueMovie {
 std::vector<CatalogueMovie> CatalogueMovies();
 
 // Writes everything into dataDir; with sheetDir, also "screens.png": the
-// first and last frame of every screen and movie.
+// first and last frame of every screen and movie.  The work may be split
+// into `parts` (each part a call, in any order or at once): part 0 writes
+// the screens and the sheet, parts 1 to parts - 1 the catalogue's
+// turntables between them; with one part, part 0 writes everything.
 bool WriteScreenMedia(const std::string& dataDir, const std::string& sheetDir,
-                      const std::vector<CatalogueMovie>& catalogue);
+                      const std::vector<CatalogueMovie>& catalogue, int part = 0, int parts = 1);
 
 }  // namespace datagen

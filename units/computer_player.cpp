@@ -170,14 +170,32 @@ void SetComputerPlayerAttackWatch(ComputerPlayerAttackWatch watch) { s_attackWat
 
 // ---- Searches ---------------------------------------------------------------
 
+namespace {
+
+// The class test of a search over every unit: by the class's record, found
+// once a search; by name when no class of that name is registered.
+class ClassTest {
+public:
+    explicit ClassTest(const char* className) : m_name(className), m_record(CRuntimeClass::FromName(className)) {}
+    bool operator()(const CUnit& u) const { return m_record ? IsUnitOfClass(&u, m_record) : IsUnitOfClass(&u, m_name); }
+
+private:
+    const char* m_name;
+    const CRuntimeClass* m_record;
+};
+
+}  // namespace
+
 int NearestOwnUnitOfClass(const CUnit& unit, const char* className)
 {
-    return Nearest(unit, [&](const CUnit& u) { return u.player_id == unit.player_id && IsUnitOfClass(&u, className); });
+    const ClassTest ofClass(className);
+    return Nearest(unit, [&](const CUnit& u) { return u.player_id == unit.player_id && ofClass(u); });
 }
 
 int NearestEnemyOfClass(const CUnit& unit, const char* className)
 {
-    return Nearest(unit, [&](const CUnit& u) { return IsUnitOfClass(&u, className) && IsHostileSeen(unit, u); });
+    const ClassTest ofClass(className);
+    return Nearest(unit, [&](const CUnit& u) { return ofClass(u) && IsHostileSeen(unit, u); });
 }
 
 int NearestEnemyTarget(const CUnit& unit)
@@ -390,6 +408,7 @@ void CPlayer::AIBuildNanoMine(int w, int self)
     const int level = 10 + credits / -10000;
     if (level < 1 || RandomInt(15) >= w) return;
     const int reduction = (flags & kPlayerEconomy) ? 1 : 2;
+    const ClassTest ofMine("CNanoMine");
     ForEachOwnUnit(self, [&](CUnit& u) {
         if (!IsImmobile(u) && IsIdleTruck(u, kBuildingTruckModule)) {
             const uint8_t footprint = u.footprint;
@@ -410,7 +429,7 @@ void CPlayer::AIBuildNanoMine(int w, int self)
                 u.SetTarget(point.x, point.y);
             }
         }
-        if (IsUnitOfClass(&u, "CNanoMine") && u.GetHealth() > u.GetHealthMax() / 4) w -= reduction;
+        if (ofMine(u) && u.GetHealth() > u.GetHealthMax() / 4) w -= reduction;
     });
     if (level >= 10 || w < 1) return;
     const UnitHooks& hooks = GetUnitHooks();

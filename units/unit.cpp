@@ -482,7 +482,9 @@ int CUnit::AttackAtCellEx(int cx, int cy)
     const CUnit* building = SlotUnit(otherId);
     if (!building || !IsUnitOfKind(this, UnitKind::Warrior) || !IsUnitOfKind(building, UnitKind::Building)) return 0;
     if (building->player_id == player_id) {
-        if (IsUnitOfClass(building, "CSupply") || IsUnitOfClass(building, "CHospital")) return 0;
+        static const CRuntimeClass* const supply = CRuntimeClass::FromName("CSupply");
+        static const CRuntimeClass* const hospital = CRuntimeClass::FromName("CHospital");
+        if (IsUnitOfClass(building, supply) || IsUnitOfClass(building, hospital)) return 0;
         const UnitHooks& hooks = GetUnitHooks();
         if ((hooks.WarriorCapacity(otherId) + 1) / 2 < hooks.OccupantCount(otherId)) return 0;
     }
@@ -801,5 +803,16 @@ bool IsUnitOfClass(const CUnit* unit, const char* className)
     if (!unit) return false;
     for (const CRuntimeClass* c = unit->GetRuntimeClass(); c; c = c->m_pBaseClass)
         if (c->m_lpszClassName && std::strcmp(c->m_lpszClassName, className) == 0) return true;
+    return false;
+}
+
+bool IsUnitOfClass(const CUnit* unit, const CRuntimeClass* cls)
+{
+    if (!unit || !cls) return false;
+    for (const CRuntimeClass* c = unit->GetRuntimeClass(); c; c = c->m_pBaseClass) {
+        if (c == cls) return true;
+        if (!c->m_pfnCreateObject && c->m_lpszClassName && std::strcmp(c->m_lpszClassName, cls->m_lpszClassName) == 0)
+            return true;
+    }
     return false;
 }

@@ -372,6 +372,11 @@ int FindFreeCellNear(const CUnit& unit, int x, int y, MapPoint* out);
 // class name ("CVehicle", "CWarrior", "CBuilding").  Tests by name so that the
 // battlefield needs no header of the derived classes.
 bool IsUnitOfClass(const CUnit* unit, const char* className);
+// The same by class record, for hot paths (the record looked up once, e.g.
+// with CRuntimeClass::FromName): true when `cls` is the unit's class or one
+// of its bases.  A record made by hand, with no create function (a stand-in
+// that only bears the name), is tested by name.  False for a null record.
+bool IsUnitOfClass(const CUnit* unit, const CRuntimeClass* cls);
 
 // The three unit kinds the game asks about most.
 enum class UnitKind { Warrior, Vehicle, Building };

@@ -153,6 +153,78 @@ TEST_F(Draw16Test, BlendAveragesEachChannel)
     EXPECT_EQ(c.At(0, 3), 0x3DEF);
 }
 
+// A blended rectangle over a background of varied pixels: inside the
+// rectangle cut to the clip rectangle every channel is the rounded-down
+// mean of the colour's and the background's, worked out here channel by
+// channel from the layout's bit positions; every other pixel (the padding
+// beyond the rows too) is as it was.
+TEST_F(Draw16Test, BlendedRectanglesAverageEveryPixelInsideTheClip)
+{
+    struct Layout {
+        uint32_t red, green, blue;
+        int shifts[3], bits[3];
+    };
+    const Layout layouts[] = {{0xF800, 0x07E0, 0x001F, {11, 5, 0}, {5, 6, 5}},
+                              {0x7C00, 0x03E0, 0x001F, {10, 5, 0}, {5, 5, 5}}};
+    struct Case {
+        int x, y, w, h;
+        uint16_t colour;
+    };
+    const Case cases[] = {
+        {3, 2, 20, 9, 0xFFFF},          // inside
+        {0, 0, 37, 23, 0x0000},         // the whole surface
+        {-5, 4, 12, 3, 0xF800},         // cut at the left
+        {30, -7, 40, 12, 0x07E0},       // cut at the top and the right
+        {11, 17, 5, 100, 0x001F},       // cut at the bottom
+        {4, 6, 1, 1, 0x1234},           // one pixel
+        {2, 3, 33, 1, 0xA5A5},          // one row, odd width
+        {-2000000000, -5, 2100000000, 30, 0x5A5A},  // huge, from far outside
+        {40, 2, 5, 5, 0xFFFF},          // wholly right of the clip
+        {5, 5, 0, 5, 0xFFFF},           // empty width
+        {5, 5, 5, -3, 0xFFFF},          // negative height
+    };
+    struct Clip {
+        int left, top, right, bottom;
+    };
+    const Clip clips[] = {{0, 0, 36, 22}, {4, 3, 30, 19}, {9, 8, 9, 8}};
+    for (const Layout& l : layouts) {
+        BuildPixelTables(nullptr, l.red, l.green, l.blue);
+        auto mean = [&](uint32_t a, uint32_t b) {
+            uint32_t out = 0;
+            for (int c = 0; c < 3; ++c) {
+                const uint32_t top = (1u << l.bits[c]) - 1;
+                out |= ((((a >> l.shifts[c]) & top) + ((b >> l.shifts[c]) & top)) / 2) << l.shifts[c];
+            }
+            return static_cast<uint16_t>(out);
+        };
+        for (const Clip& clip : clips)
+            for (const Case& k : cases) {
+                Canvas c(37, 23, 41);
+                std::vector<uint16_t> before(c.Size());
+                std::mt19937 rng(static_cast<unsigned>(k.x) * 31u + k.colour);
+                for (size_t i = 0; i < c.Size(); ++i) before[i] = static_cast<uint16_t>(rng());
+                for (int y = 0; y < 23; ++y)
+                    for (int x = 0; x < 41; ++x) g_drawState.surface[y * 41 + x] = before[static_cast<size_t>(y * 41 + x)];
+                g_drawState.clipLeft = clip.left;
+                g_drawState.clipTop = clip.top;
+                g_drawState.clipRight = clip.right;
+                g_drawState.clipBottom = clip.bottom;
+                CDraw16::BlendFillRect(k.x, k.y, k.w, k.h, k.colour);
+                for (int y = 0; y < 23; ++y)
+                    for (int x = 0; x < 41; ++x) {
+                        const int64_t right = int64_t{k.x} + k.w - 1, bottom = int64_t{k.y} + k.h - 1;
+                        const bool inRect = k.w > 0 && k.h > 0 && x >= k.x && x <= right && y >= k.y && y <= bottom;
+                        const bool inClip = x >= clip.left && x <= clip.right && y >= clip.top && y <= clip.bottom;
+                        const uint16_t was = before[static_cast<size_t>(y * 41 + x)];
+                        const uint16_t expected = inRect && inClip ? mean(k.colour, was) : was;
+                        ASSERT_EQ(c.At(x, y), expected) << "rectangle " << k.x << "," << k.y << " " << k.w << "x" << k.h
+                                                        << " clip " << clip.left << "," << clip.top << " pixel " << x
+                                                        << "," << y << " layout " << std::hex << l.red;
+                    }
+            }
+    }
+}
+
 TEST_F(Draw16Test, RectanglesClipAndIgnoreEmptySizes)
 {
     Canvas c(10, 8, 12);
