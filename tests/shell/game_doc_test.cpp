@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -320,22 +321,24 @@ TEST_F(GameDocTest, ImageStartsWithTheDocumentFieldsInOrder)
 }
 
 // The battle's start time is stored relative to the game clock and comes
-// back relative to the clock of the loading machine.
+// back relative to the clock of the loading machine, which a load first
+// lifts to its floor when it has not run that long.
 TEST_F(GameDocTest, StartTimeTravelsAsAnOffsetFromTheGameClock)
 {
     CMainFrame frame;
     const struct {
         int clockAtSave, start, clockAtLoad;
         int32_t stored;
-        int loaded;
     } cases[] = {
-        {10000, 12345, 50000, 2345, 52345},
-        {10000, 4000, 3000, -6000, -3000},   // started before the clock
-        {10000, 0, 50000, 0, 0},             // not started: stays 0
+        {10000, 12345, 50000, 2345},
+        {10000, 4000, 3000, -6000},          // started before the clock
+        {10000, 0, 50000, 0},                // not started: stays 0
+        {10000, 12345, CMainFrame::kLoadedClockFloor + 7, 2345},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.start);
         Populate();
+        frame.ResetGameClock();
         frame.m_gameClock = c.clockAtSave;
         g_gameDoc.briefing = g_gameDoc.postText = g_gameDoc.author = "";
         g_gameDoc.startTime = c.start;
@@ -345,9 +348,12 @@ TEST_F(GameDocTest, StartTimeTravelsAsAnOffsetFromTheGameClock)
         int32_t stored = 0;
         std::memcpy(&stored, img.data() + 11, 4);
         EXPECT_EQ(stored, c.stored);
+        frame.ResetGameClock();
         frame.m_gameClock = c.clockAtLoad;
         ASSERT_TRUE(g_gameDoc.LoadImage(img.data(), img.size()));
-        EXPECT_EQ(g_gameDoc.startTime, c.loaded);
+        const int clock = std::max(c.clockAtLoad, CMainFrame::kLoadedClockFloor);
+        EXPECT_EQ(frame.m_gameClock, clock);
+        EXPECT_EQ(g_gameDoc.startTime, c.stored == 0 ? 0 : clock + c.stored);
     }
 }
 
