@@ -41,6 +41,15 @@ inline constexpr std::string_view kBoosterDialog = "CBoosterDialog";
 inline constexpr std::string_view kMapEditorInit = "MapEditor::Init";
 inline constexpr std::string_view kMapEditorRestoreOptions = "MapEditor::RestoreOptions";
 inline constexpr std::string_view kCampaignEnterScreen = "CCampaign::EnterScreen";
+// Dialogs the campaign map screen runs over itself (the clock stopped):
+// the five-slot load and save, the end movies, the random event of the
+// current zone and the technology shop.
+inline constexpr std::string_view kLoadCampaignDialog = "CLoadCampaignDialog";
+inline constexpr std::string_view kSaveCampaignDialog = "CSaveCampaignDialog";
+inline constexpr std::string_view kCampaignLostDialog = "CCampaignLostDialog";
+inline constexpr std::string_view kCampaignWonDialog = "CCampaignWonDialog";
+inline constexpr std::string_view kCampaignEventDialog = "CCampaignEventDialog";
+inline constexpr std::string_view kBuyTechDialog = "CBuyTechDialog";
 }  // namespace screen
 
 // What a caller hands a screen.  Only the movie screen reads anything: the
