@@ -22,9 +22,9 @@ XServer::~XServer()
     }
 }
 
-bool XServer::Start(std::string* why)
+bool XServer::Start(std::string* why, bool own, const char* screen)
 {
-    if (const char* d = std::getenv("DISPLAY"); d && *d) {
+    if (const char* d = std::getenv("DISPLAY"); !own && d && *d) {
         // A display named by the environment must also answer.
         if (SDL_VideoInit("x11") != 0) {
             *why = std::string("DISPLAY=") + d + " does not answer: " + SDL_GetError();
@@ -45,7 +45,7 @@ bool XServer::Start(std::string* why)
         ::dup2(null, 1);
         ::dup2(null, 2);
         const std::string fd = std::to_string(fds[1]);
-        ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
+        ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
                  static_cast<char*>(nullptr));
         ::_exit(127);
     }
@@ -73,12 +73,12 @@ bool XServer::Start(std::string* why)
     return true;
 }
 
-std::string PrepareGameWindowTest(XServer& xserver)
+std::string PrepareGameWindowTest(XServer& xserver, bool ownServer)
 {
     if (::access((std::string(GRIMVAST_DATA_DIR) + "/.generated").c_str(), F_OK) != 0)
         return "the data set was not generated in this build";
     std::string why;
-    if (!xserver.Start(&why)) return "no X server: " + why;
+    if (!xserver.Start(&why, ownServer)) return "no X server: " + why;
     for (const char* lib : {"libGL.so.1", "libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
         ::dlopen(lib, RTLD_LAZY);
     ::unsetenv("GRIMVAST_DISPLAY");

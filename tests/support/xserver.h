@@ -15,8 +15,10 @@ public:
     XServer& operator=(const XServer&) = delete;
 
     // True when an X display is available (an existing one or ours); else
-    // false with the reason in *why.
-    bool Start(std::string* why);
+    // false with the reason in *why.  With own set, always an Xvfb of our
+    // own (of the given size), whatever $DISPLAY names: for tests that move
+    // the real pointer, which windows of other tests must not catch.
+    bool Start(std::string* why, bool own = false, const char* screen = "800x600x24");
 
 private:
     pid_t m_pid = -1;
@@ -27,4 +29,5 @@ private:
 // (for the leak checker's suppressions), SDL shows a real window with the
 // dummy sound driver, message boxes are headless and their log empty.
 // Empty when ready, else why the test cannot run (to skip it).
-std::string PrepareGameWindowTest(XServer& xserver);
+// With ownServer, on an Xvfb of its own (see XServer::Start).
+std::string PrepareGameWindowTest(XServer& xserver, bool ownServer = false);

@@ -1,0 +1,526 @@
+// The game walked as a player walks it, on the generated data set, from a
+// fresh settings folder, on an X server of the test's own: every step is a
+// real pointer move, click or key stroke sent through the X server (see
+// support/x_input.h), and the walk reads the game's state only to know when
+// the next screen is there.  The road: the logos and the title skipped by a
+// click, the booster pack of the data set installed, the main menu, a long
+// callsign, the rankings, the options with fast screens on and then off
+// again, a vehicle and a warrior designed and saved, a battle hosted and
+// given up in its waiting room, the join screen, the single-player set-up,
+// the briefing, a battle (an order to a warrior, the vehicle designed
+// before bought from the buy page, a save and its load from the options
+// page, quitting), the result, and out through the credits.
+//
+// Every screen is kept as a picture under <build>/artefacts/walk/, and the
+// road as it went in walk.log beside them.  The walk fails on a message box
+// it did not expect, a screen that is blank or did not change after an
+// action that should change it, text drawn outside its control, and a step
+// whose screen does not come in time.  Skipped when the build made no data
+// set or no X server can be started.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "battlefield/map.h"
+#include "battlefield/terrain_set.h"
+#include "frontend/booster.h"
+#include "frontend/design_screens.h"
+#include "frontend/front_end.h"
+#include "frontend/main_menu.h"
+#include "frontend/net_screens.h"
+#include "frontend/save_load.h"
+#include "frontend/settings_screens.h"
+#include "frontend/single_player.h"
+#include "frontend/ui_controls.h"
+#include "platform/app.h"
+#include "platform/display.h"
+#include "platform/msgbox.h"
+#include "platform/text.h"
+#include "shell/control_panel.h"
+#include "shell/game_app.h"
+#include "shell/game_view.h"
+#include "shell/main_frame.h"
+#include "shell/options.h"
+#include "shell/screens.h"
+#include "support/temp_dir.h"
+#include "support/x_input.h"
+#include "support/xserver.h"
+#include "units/player.h"
+#include "units/unit.h"
+#include "units/unit_table.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kCallsign = "Roadrunner of the Long Name";
+// The battle panel's buttons the walk presses (the options page's save,
+// load and quit, the main page's options and buy).
+enum : int {
+    kBtnOptions = 0, kBtnBuild = 1, kBtnSave = 11, kBtnLoad = 12, kBtnQuit = 15, kBtnBuyBack = 23, kBtnListDown = 25,
+    kBtnBuyFirst = 52, kBtnBuyLast = 61
+};
+
+template <class T>
+T* Top()
+{
+    return dynamic_cast<T*>(ui::Dialog::Active());
+}
+
+// A skin dialog of type T whose opening animation has finished.
+template <class T>
+T* Opened()
+{
+    T* d = Top<T>();
+    if (!d) return nullptr;
+    if constexpr (std::is_base_of_v<CSkinDialog, T>) {
+        if (!d->Skin().m_finished) return nullptr;
+    }
+    return d;
+}
+
+bool InBattle() { return !ui::Dialog::Active() && g_appState == kStateBattle && g_mainView; }
+
+// The middle of a panel button on the screen, when it is shown.
+bool PanelButton(int index, int* x, int* y)
+{
+    if (!g_mainView) return false;
+    const CTextButton& b = g_mainView->Services().Button(index);
+    if (!b.visible || b.right <= b.left) return false;
+    *x = (b.left + b.right) / 2;
+    *y = kPanelScreenTop + (b.top + b.bottom) / 2;
+    return true;
+}
+
+// A warrior of the local player inside the battle view, well away from its
+// edges, with open ground four cells to one side: where to click it and
+// where to send it.
+bool WarriorToOrder(int* ux, int* uy, int* tx, int* ty, int* id)
+{
+    const MapRect view = g_map.GetViewRect();
+    auto screen = [&](int px, int py, int* sx, int* sy) {
+        *sx = px - g_map.m_scrollXPx + g_map.m_viewLeft;
+        *sy = py - g_map.m_scrollYPx + g_map.m_viewTop;
+        return *sx >= view.left + 24 && *sy >= view.top + 24 && *sx < view.right - 24 && *sy < view.bottom - 24;
+    };
+    for (int i = 1; i <= g_unitTable.GetHighestId(); ++i) {
+        CUnit* u = g_unitTable.GetSlot(i);
+        if (!u || u->player_id != g_localPlayer || u->pos.x < 0 || u->IsAboard() || u->GetMoveMode() == MOVE_NONE ||
+            !u->GetRuntimeClass() || std::string(u->GetRuntimeClass()->m_lpszClassName) != "CWarrior")
+            continue;
+        if (!screen(u->pos.x, u->pos.y, ux, uy)) continue;
+        for (const MapPoint d : {MapPoint{128, 0}, MapPoint{-128, 0}, MapPoint{0, 128}, MapPoint{0, -128}}) {
+            const MapPoint to{u->pos.x + d.x, u->pos.y + d.y};
+            if (!u->CanOccupy(to.x, to.y) || !screen(to.x, to.y, tx, ty)) continue;
+            bool open = true;
+            for (int s = 1; s <= 4 && open; ++s)
+                open = g_map.GetMoveCost((u->pos.x + d.x * s / 4) >> 5, (u->pos.y + d.y * s / 4) >> 5,
+                                         u->GetMoveMode(), u->id) > 0;
+            if (!open) continue;
+            *id = u->id;
+            return true;
+        }
+    }
+    return false;
+}
+
+// One step of the road: once `ready` holds (and the screen has settled for
+// `settleMs`), the screen is kept under `name` and `act` runs.
+struct Step {
+    std::string name;
+    std::function<bool()> ready;
+    std::function<void()> act;
+    int settleMs = 400;
+    bool mustChange = true;   // the screen differs from the last one kept
+};
+
+class Walk {
+public:
+    explicit Walk(fs::path shots) : m_shots(std::move(shots)), m_log(m_shots / "walk.log") {}
+
+    void Add(Step s) { m_steps.push_back(std::move(s)); }
+    bool Done() const { return m_next >= m_steps.size(); }
+    const std::vector<std::string>& Seen() const { return m_seen; }
+    std::string Current() const { return Done() ? "the end" : m_steps[m_next].name; }
+    void Log(const std::string& line) { m_log << line << std::endl; }
+
+    // One look at the game; true while the walk goes on.
+    bool Pump(XInput& in)
+    {
+        if (SkipMovie(in)) return true;
+        if (Done()) return false;
+        Step& s = m_steps[m_next];
+        if (!s.ready()) {
+            m_settled = Clock::now();
+            return true;
+        }
+        if (Clock::now() - m_settled < std::chrono::milliseconds(s.settleMs)) return true;
+        Keep(s.name, s.mustChange);
+        Log("step " + s.name);
+        if (s.act) s.act();
+        ++m_next;
+        m_settled = Clock::now();
+        return true;
+    }
+
+    // The picture on the screen now, kept under the name, checked to be
+    // neither blank nor the same as the one kept before.
+    void Keep(const std::string& name, bool mustChange)
+    {
+        m_seen.push_back(name);
+        if (ui::Dialog::Active()) ui::RepaintStack(true);
+        std::vector<uint32_t> pixels;
+        int w = 0, h = 0;
+        if (!plat::Display::Current() || !plat::Display::Current()->CaptureFrame(&pixels, &w, &h) || pixels.empty()) {
+            ADD_FAILURE() << name << ": no picture could be taken";
+            return;
+        }
+        std::map<uint32_t, int> colours;
+        uint64_t hash = 1469598103934665603ull;
+        for (uint32_t p : pixels) {
+            hash = (hash ^ (p & 0xFFFFFF)) * 1099511628211ull;
+            if (colours.size() < 64) ++colours[p & 0xFFFFFF];
+        }
+        if (colours.size() < 2) ADD_FAILURE() << name << ": the screen is blank";
+        if (mustChange && hash == m_lastHash) ADD_FAILURE() << name << ": the screen did not change";
+        m_lastHash = hash;
+        if (plat::Surface* s = ui::ScreenSurface())
+            plat::SaveSurfacePng(*s, (m_shots / (Number(m_seen.size()) + "-" + name + ".png")).string());
+    }
+
+private:
+    static std::string Number(size_t n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+
+    // A movie is skipped by a click once it has shown its first second
+    // (the logos fade in from black).
+    bool SkipMovie(XInput& in)
+    {
+        auto* movie = Top<CMovieDialog>();
+        if (!movie) return false;
+        if (movie->Pane().IsOpen() && movie->Pane().Device() != m_skippedDevice && movie->Pane().CurrentFrame() >= 15) {
+            Keep(movie->m_name, true);
+            Log("movie " + movie->m_name);
+            m_skippedDevice = movie->Pane().Device();
+            in.Click(320, 240);
+        }
+        return true;
+    }
+
+    fs::path m_shots;
+    std::ofstream m_log;
+    std::vector<Step> m_steps;
+    size_t m_next = 0;
+    std::vector<std::string> m_seen;
+    uint64_t m_lastHash = 0;
+    int m_skippedDevice = -1;
+    Clock::time_point m_settled = Clock::now();
+};
+
+TEST(Walk, EveryScreenAsAPlayerWalksIt)
+{
+    if (!fs::exists(std::string(GRIMVAST_DATA_DIR) + "/Maps") ||
+        fs::is_empty(std::string(GRIMVAST_DATA_DIR) + "/Maps"))
+        GTEST_SKIP() << "the data set has no battlefields";
+    XServer xserver;
+    if (const std::string why = PrepareGameWindowTest(xserver, true); !why.empty()) GTEST_SKIP() << why;
+    XInput in;
+    if (std::string why; !in.Open(&why)) GTEST_SKIP() << why;
+    TempDir config;
+    // The walk saves designs, battles and settings: on a copy of the data
+    // set, beside which the game runs as if installed there.
+    TempDir install;
+    const fs::path data = fs::path(install.path()) / "data";
+    fs::copy(GRIMVAST_DATA_DIR, data, fs::copy_options::recursive);
+    SetTerrainDataDirectory(data.string());
+    ::setenv("GRIMVAST_CONFIG_DIR", config.ConfigDir().c_str(), 1);
+    Screens().Clear();
+    RegisterFrontEnd();
+    const fs::path shots = fs::path(GRIMVAST_BINARY_DIR) / "artefacts" / "walk";
+    fs::remove_all(shots);
+    fs::create_directories(shots);
+
+    // Text whose box leaves its control, by screen and text.
+    std::set<std::string> overflows;
+    Walk walk(shots);
+    plat::SetTextOverflowObserver([&](std::string_view text, const plat::Rect& box, const plat::Rect& bounds) {
+        if (box.left >= bounds.left && box.right <= bounds.right) return;   // rows cut by a list's bottom
+        overflows.insert(walk.Current() + ": \"" + std::string(text) + "\" " + std::to_string(box.Width()) +
+                         " wide in " + std::to_string(bounds.Width()));
+    });
+
+    int fastScreens = -1;
+    int32_t creditsBefore = 0;
+    MapPoint from{};
+    std::string vehicleDesign, warriorDesign;
+    int orderedId = 0, orderedX = 0, orderedY = 0;
+    // The steps run later: everything they share lives as long as the test.
+    // A press of a shown panel button.
+auto press = [&](int index) {
+    return [&in, index] {
+        int x = 0, y = 0;
+        ASSERT_TRUE(PanelButton(index, &x, &y)) << "panel button " << index << " is not shown";
+        in.Click(x, y);
+    };
+};
+// The menu's own buttons.
+    auto menu = [&](int id) { return [&in, id] { in.ClickControl(ui::Dialog::Active(), id); }; };
+    // The booster pack of the data set: the command line names its folder, so
+// the booster screen comes before the main menu.
+walk.Add({"booster", [] { return Opened<CBoosterDialog>() != nullptr; },
+          [&] { in.ClickControl(ui::Dialog::Active(), kBoosterInstall); }, 600});
+walk.Add({"booster-installed",
+          [] {
+              auto* d = Top<CBoosterDialog>();
+              auto* list = d ? dynamic_cast<ui::ListBoxControl*>(d->Item(kBoosterList)) : nullptr;
+              return list && list->Count() > 1;
+          },
+          [&] { in.ClickControl(ui::Dialog::Active(), kBoosterConfirm); }, 1500});
+walk.Add({"menu", [] { return Opened<CMainMenuDialog>() != nullptr; }, menu(kMenuCallsign), 600});
+    walk.Add({"callsign", [] { return Opened<CCallsignDialog>() != nullptr; }, [&] {
+                  in.ClickControl(ui::Dialog::Active(), kCsCombo);
+                  in.Type(kCallsign);
+              }});
+    walk.Add({"callsign-typed", [] { return Top<CCallsignDialog>() && g_callsign == kCallsign; },
+              [&] { in.ClickControl(ui::Dialog::Active(), kCsConfirm); }});
+    walk.Add({"menu-ranking", [] { return Opened<CMainMenuDialog>() != nullptr; }, menu(kMenuRanking)});
+    walk.Add({"rankings", [] { return Opened<CRankingDialog>() != nullptr; },
+              [&] { in.ClickControl(ui::Dialog::Active(), kRkConfirm); }});
+    walk.Add({"menu-options", [] { return Opened<CMainMenuDialog>() != nullptr; }, menu(kMenuOptions)});
+    walk.Add({"options", [] { return Opened<COptionsDialog>() != nullptr; }, [&] {
+                  fastScreens = g_options.m_fastUI;
+                  in.ClickControl(ui::Dialog::Active(), kOptFastUI);
+              }});
+    walk.Add({"options-fast", [&] { return Top<COptionsDialog>() != nullptr; },
+              [&] { in.ClickControl(ui::Dialog::Active(), kOptConfirm); }});
+    walk.Add({"menu-fast", [] { return Opened<CMainMenuDialog>() != nullptr; }, [&, menu] {
+                  EXPECT_NE(g_options.m_fastUI, fastScreens) << "the fast screens option did not change";
+                  menu(kMenuOptions)();
+              }});
+    walk.Add({"options-again", [] { return Opened<COptionsDialog>() != nullptr; },
+              [&] { in.ClickControl(ui::Dialog::Active(), kOptFastUI); }});
+    walk.Add({"options-slow", [&] { return Top<COptionsDialog>() != nullptr; },
+              [&] { in.ClickControl(ui::Dialog::Active(), kOptConfirm); }});
+    walk.Add({"menu-vehicle", [] { return Opened<CMainMenuDialog>() != nullptr; }, [&, menu] {
+                  EXPECT_EQ(g_options.m_fastUI, fastScreens) << "the fast screens option did not go back";
+                  menu(kMenuVehicle)();
+              }});
+    // A design of two modules, the first offered of each class, saved
+    // under the name the screen proposes; in the warrior screen one kind.
+    for (const DesignKind kind : {DesignKind::Vehicle, DesignKind::Warrior}) {
+        const std::string what = kind == DesignKind::Vehicle ? "vehicle" : "warrior";
+        auto screen = [kind]() -> CDesignDialog* {
+            auto* d = Opened<CDesignDialog>();
+            if (!d || (kind == DesignKind::Vehicle) != (dynamic_cast<CVehicleDesignDialog*>(d) != nullptr))
+                return nullptr;
+            return d;
+        };
+        walk.Add({what + "-design", [screen] { return screen() != nullptr; },
+                  [&] { in.ClickRow(ui::Dialog::Active(), kDsAvailable, 0); }, 800});
+        walk.Add({what + "-module", [screen] { return screen() != nullptr; },
+                  [&] { in.ClickControl(ui::Dialog::Active(), kDsAdd); }, 300, false});
+        if (kind == DesignKind::Vehicle) {
+            walk.Add({what + "-chassis", [screen] { return screen() && screen()->Item(kDsFirstModule)->Text() != ""; },
+                      [&] { in.ClickRow(ui::Dialog::Active(), kDsAvailable, 0); }, 500});
+            walk.Add({what + "-second", [screen] { return screen() != nullptr; },
+                      [&] { in.ClickControl(ui::Dialog::Active(), kDsAdd); }, 300, false});
+        }
+        walk.Add({what + "-complete", [screen] { return screen() && screen()->Item(kDsSave)->IsVisible(); },
+                  [&, kind] {
+                      (kind == DesignKind::Vehicle ? vehicleDesign : warriorDesign) =
+                          ui::Dialog::Active()->Item(kDsDesignCombo)->Text();
+                      in.ClickControl(ui::Dialog::Active(), kDsSave);
+                  },
+                  500});
+        walk.Add({what + "-saved", [screen] { return screen() && !screen()->Item(kDsSave)->IsVisible(); },
+                  [&, kind] {
+                      const std::string& name = kind == DesignKind::Vehicle ? vehicleDesign : warriorDesign;
+                      const std::vector<std::string> files = DesignFileNames(kind);
+                      EXPECT_NE(std::find(files.begin(), files.end(), name), files.end())
+                          << "the design " << name << " was not saved";
+                      in.ClickControl(ui::Dialog::Active(), kDsAbort);
+                  },
+                  500});
+        if (kind == DesignKind::Vehicle)
+            walk.Add({"menu-warrior", [] { return Opened<CMainMenuDialog>() != nullptr; }, menu(kMenuWarrior)});
+    }
+    // Hosting: a battle offered on this machine, its waiting room, given up;
+// then the join screen.
+walk.Add({"menu-host", [] { return Opened<CMainMenuDialog>() != nullptr; }, menu(kMenuHost)});
+walk.Add({"host", [] { return Opened<CHostBattleDialog>() != nullptr; },
+          [&] { in.ClickRow(ui::Dialog::Active(), kHsBattlefieldList, 0); }, 600});
+walk.Add({"host-battlefield", [] { return Top<CHostBattleDialog>() != nullptr; },
+          [&] { in.ClickRow(ui::Dialog::Active(), kHsTribeList, 0); }, 400, false});
+walk.Add({"host-tribe",
+          [] { return Top<CHostBattleDialog>() && Top<CHostBattleDialog>()->Item(kHsConfirm)->IsVisible(); },
+          [&] { in.ClickControl(ui::Dialog::Active(), kHsConfirm); }, 400, false});
+walk.Add({"waiting-room", [] { return Top<CStartBattleDialog>() != nullptr; },
+          [&] { in.ClickControl(ui::Dialog::Active(), kStAbort); }, 1500});
+walk.Add({"menu-join", [] { return Opened<CMainMenuDialog>() != nullptr; }, menu(kMenuJoin)});
+walk.Add({"join", [] { return Opened<CJoinBattleDialog>() != nullptr; },
+          [&] { in.ClickControl(ui::Dialog::Active(), kJnAbort); }, 1500});
+walk.Add({"menu-single", [] { return Opened<CMainMenuDialog>() != nullptr; }, menu(kMenuSinglePlayer)});
+    walk.Add({"single-player", [] { return Opened<CSinglePlayerDialog>() != nullptr; },
+              [&] { in.ClickRow(ui::Dialog::Active(), kSpBattlefieldList, 0); }});
+    walk.Add({"battlefield-chosen",
+              [] { return Top<CSinglePlayerDialog>() && Top<CSinglePlayerDialog>()->Item(kSpTribeList)->IsVisible(); },
+              [&] { in.ClickRow(ui::Dialog::Active(), kSpTribeList, 0); }});
+    walk.Add({"tribe-chosen",
+              [] { return Top<CSinglePlayerDialog>() && Top<CSinglePlayerDialog>()->Item(kSpConfirm)->IsVisible(); },
+              [&] { in.ClickControl(ui::Dialog::Active(), kSpConfirm); }});
+    walk.Add({"briefing", [] { return Top<CBriefingDialog>() != nullptr; },
+              [&] { in.ClickControl(ui::Dialog::Active(), kBriefingContinue); }, 600});
+    walk.Add({"battle",
+              [&] {
+                  int ux = 0, uy = 0, tx = 0, ty = 0, id = 0;
+                  return InBattle() && WarriorToOrder(&ux, &uy, &tx, &ty, &id);
+              },
+              [&] {
+                  int ux = 0, uy = 0, tx = 0, ty = 0;
+                  WarriorToOrder(&ux, &uy, &tx, &ty, &orderedId);
+                  orderedX = tx, orderedY = ty;
+                  walk.Log("select " + std::to_string(orderedId) + " at " + std::to_string(ux) + "," +
+                           std::to_string(uy));
+                  in.Click(ux, uy);
+              },
+              1500});
+    walk.Add({"selected",
+              [&] { CUnit* u = g_unitTable.GetSlot(orderedId); return InBattle() && u && u->IsSelected(); },
+              [&] {
+                  walk.Log("send to " + std::to_string(orderedX) + "," + std::to_string(orderedY));
+                  in.Click(orderedX, orderedY);
+              },
+              300, false});
+    walk.Add({"ordered",
+              [&] {
+                  CUnit* u = g_unitTable.GetSlot(orderedId);
+                  if (!u) return false;
+                  if (from.x == 0 && from.y == 0) from = u->pos;
+                  return InBattle() && (u->pos.x != from.x || u->pos.y != from.y);
+              },
+              [&] {
+                  int x = 0, y = 0;
+                  ASSERT_TRUE(PanelButton(kBtnBuild, &x, &y));
+                  creditsBefore = GetPlayer(g_localPlayer).credits;
+                  in.Click(x, y);
+              },
+              1000});
+    // The vehicle designed above, on its line of the buy list (paged
+    // down with the list's arrow until it shows).
+    auto designLine = [&]() -> int {
+        for (int b = kBtnBuyFirst; b <= kBtnBuyLast; ++b) {
+            const CTextButton& line = g_mainView->Services().Button(b);
+            const size_t n = vehicleDesign.size();
+            if (line.visible && line.caption.rfind(vehicleDesign, 0) == 0 &&
+                (line.caption.size() == n || line.caption[n] == '\t' || line.caption[n] == ' '))
+                return b;
+        }
+        return -1;
+    };
+    int pagesDown = 0;
+    auto scrolled = Clock::now();
+    walk.Add({"buy-page",
+              [&] {
+                  int x = 0, y = 0;
+                  if (!InBattle() || !PanelButton(kBtnBuyFirst, &x, &y)) return false;
+                  if (designLine() >= 0) return true;
+                  if (pagesDown < 30 && Clock::now() - scrolled > std::chrono::milliseconds(400) &&
+                      PanelButton(kBtnListDown, &x, &y)) {
+                      in.Click(x, y);
+                      ++pagesDown;
+                      scrolled = Clock::now();
+                  }
+                  return false;
+              },
+              [&] {
+                  int x = 0, y = 0;
+                  PanelButton(designLine(), &x, &y);
+                  in.Click(x, y);
+              },
+              500});
+    walk.Add({"bought", [&] { return InBattle() && GetPlayer(g_localPlayer).credits < creditsBefore; },
+              [&] {
+                  int x = 0, y = 0;
+                  ASSERT_TRUE(PanelButton(kBtnBuyBack, &x, &y));
+                  in.Click(x, y);
+              },
+              500});
+    walk.Add({"back-to-main", [] { int x, y; return InBattle() && PanelButton(kBtnOptions, &x, &y); },
+              press(kBtnOptions),
+              300, false});
+    walk.Add({"options-page", [] { int x, y; return InBattle() && PanelButton(kBtnSave, &x, &y); },
+              press(kBtnSave)});
+    walk.Add({"save", [] { return Opened<CSaveGameDialog>() != nullptr; }, [&] {
+                  in.ClickControl(ui::Dialog::Active(), kSaveName);
+                  in.Key("End");
+                  for (int i = 0; i < 40; ++i) in.Key("BackSpace");
+                  in.Type("Walk");
+              }});
+    walk.Add({"save-named", [] { return Top<CSaveGameDialog>() != nullptr; },
+              [&] { in.ClickControl(ui::Dialog::Active(), kSaveButton); }, 500, false});
+    walk.Add({"saved", [] { int x, y; return InBattle() && PanelButton(kBtnLoad, &x, &y); },
+              press(kBtnLoad),
+              500, false});
+    walk.Add({"load", [] { return Opened<CLoadGameDialog>() != nullptr; },
+              [&] { in.ClickRow(ui::Dialog::Active(), kLoadList, 0); }});
+    walk.Add({"load-chosen", [] { return Top<CLoadGameDialog>() != nullptr; },
+              [&] { in.ClickControl(ui::Dialog::Active(), kLoadButton); }, 400, false});
+    walk.Add({"loaded", [] { int x, y; return InBattle() && PanelButton(kBtnOptions, &x, &y); },
+              press(kBtnOptions),
+              800});
+    walk.Add({"quit", [] { int x, y; return InBattle() && PanelButton(kBtnQuit, &x, &y); },
+              press(kBtnQuit),
+              300, false});
+    walk.Add({"result", [] { return !ui::Dialog::Active() && g_appState == kStateResult; },
+              [&] { in.Click(320, 240); }, 4000});
+    walk.Add({"menu-exit", [] { return Opened<CMainMenuDialog>() != nullptr; }, menu(kMenuExit), 600});
+
+    {
+        CGameApp app;
+        app.SetProgramDir(install.path());
+        ASSERT_TRUE(app.InitInstance({"--booster=" + (data / "Booster").string()}));
+        const auto start = Clock::now();
+        auto stepWalk = [&] {
+            if (Clock::now() - start > std::chrono::seconds(600)) {
+                ui::Dialog* d = ui::Dialog::Active();
+                ADD_FAILURE() << "the walk stopped before " << walk.Current() << " in state " << g_appState << " under "
+                              << (d ? d->Template().caption : std::string("no dialog"));
+                app.CloseMainWindow();
+                return;
+            }
+            walk.Pump(in);
+        };
+        ui::SetIdleHook(stepWalk);
+        while (app.PumpOnce()) stepWalk();
+        ui::SetIdleHook(nullptr);
+        app.ExitWork();
+    }
+    plat::SetTextOverflowObserver(nullptr);
+    // The one question of the road: leaving the game from the menu.
+    const std::vector<std::string> expected = {"Quit game?"};
+    for (const std::string& line : plat::MessageBoxLog()) walk.Log("message box: " + line);
+    EXPECT_EQ(plat::MessageBoxLog(), expected) << "the message boxes of the walk";
+    for (const std::string& o : overflows) {
+        walk.Log("text outside its control: " + o);
+        ADD_FAILURE() << "text outside its control: " << o;
+    }
+    EXPECT_TRUE(walk.Done()) << "the walk ended before " << walk.Current();
+    // The player record keeps the first 16 characters of the callsign.
+    EXPECT_EQ(GetPlayer(g_localPlayer).GetName(), std::string(kCallsign).substr(0, 16));
+    const std::vector<std::string>& seen = walk.Seen();
+    EXPECT_TRUE(!seen.empty() && seen.back() == "Credits.AVI") << "the game did not leave through the credits";
+    Screens().Clear();
+    plat::UseHeadlessApp(true);
+    ::unsetenv("GRIMVAST_CONFIG_DIR");
+    SetTerrainDataDirectory({});
+}
+
+}  // namespace
