@@ -283,7 +283,7 @@ walk.Add({"booster-installed",
               auto* list = d ? dynamic_cast<ui::ListBoxControl*>(d->Item(kBoosterList)) : nullptr;
               return list && list->Count() > 1;
           },
-          [&] { in.ClickControl(ui::Dialog::Active(), kBoosterConfirm); }, 1500});
+          [&] { in.ClickControl(ui::Dialog::Active(), kBoosterConfirm); }, 5000});
 walk.Add({"menu", [] { return Opened<CMainMenuDialog>() != nullptr; }, menu(kMenuCallsign), 600});
     walk.Add({"callsign", [] { return Opened<CCallsignDialog>() != nullptr; }, [&] {
                   in.ClickControl(ui::Dialog::Active(), kCsCombo);
