@@ -141,14 +141,22 @@ void GiveHeadquartersAtBase(int p)
 
 }  // namespace
 
-MapEditor::MapEditor()
+MapEditor::MapEditor() { SetUpButtons(); }
+
+void MapEditor::SetUpButtons()
 {
     for (int i = 0; i < kEdButtonCount; ++i) {
         const ButtonRow& row = kButtonRows[i];
-        m_buttons[i].SetRect(row.left, row.top, row.right, row.bottom);
-        m_buttons[i].caption = row.label;
-        m_buttons[i].visible = 0;
+        CTextButton& b = m_buttons[i];
+        b = CTextButton{};
+        b.SetRect(row.left, row.top, row.right, row.bottom);
+        b.caption = row.label;
+        b.visible = 0;
+        const bool navigation = i == kEdMenu || i == kEdExit || i == kEdTerrain || i == kEdUnit;
+        b.colour = navigation ? kNavigationColour : kButtonTextNormal;
     }
+    m_buttons[kEdVehicles].colour = kButtonTextLit;
+    m_listFirst = 0;
 }
 
 MapEditor::~MapEditor() = default;
@@ -172,17 +180,7 @@ void MapEditor::Init()
     m_hoveredLine = m_previewLine = -1;
     m_preview.reset();
 
-    for (int i = 0; i < kEdButtonCount; ++i) {
-        const ButtonRow& row = kButtonRows[i];
-        CTextButton& b = m_buttons[i];
-        b = CTextButton{};
-        b.SetRect(row.left, row.top, row.right, row.bottom);
-        b.caption = row.label;
-        const bool navigation = i == kEdMenu || i == kEdExit || i == kEdTerrain || i == kEdUnit;
-        b.colour = navigation ? kNavigationColour : kButtonTextNormal;
-    }
-    m_buttons[kEdVehicles].colour = kButtonTextLit;
-    m_listFirst = 0;
+    SetUpButtons();
     ResetButtons();
     RefreshUnitList();
 

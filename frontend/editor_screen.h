@@ -105,6 +105,8 @@ public:
     int LitTab() const;
 
 private:
+    // The buttons' labels, rectangles and colours (the vehicle tab lit), all hidden.
+    void SetUpButtons();
     // Runs the command of editor button `index`.
     void RunButton(int index);
     // Hides every editor button and the frame's buttons (the list lines
