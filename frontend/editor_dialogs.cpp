@@ -335,7 +335,7 @@ ui::DialogTemplate ScenarioTemplate()
     t.width = 225;
     t.height = 160;
     t.controls = {
-        {0, "PixButton", "Pod_VSML", 0, 0, 225, 160, 0},
+        {0, "PixButton", "Pod_LRG", 0, 0, 225, 160, 0},
         Label("briefing", 4, 3),
         {kScBriefing, "Edit", "", 4, 12, 217, 40, ui::kTabStop | ui::kMultiLine},
         Label("post game", 4, 54),
