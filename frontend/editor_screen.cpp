@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "battlefield/map.h"
+#include "battlefield/map_draw.h"
 #include "battlefield/terrain_set.h"
 #include "engine/draw16.h"
 #include "engine/gamemath.h"
@@ -649,18 +650,14 @@ void MapEditor::DrawPreview()
         g_map.DrawMinimapCells();
         return;
     }
-    const DrawState saved = g_drawState;
-    g_drawState.clipLeft = kPanelMiniLeft;
-    g_drawState.clipTop = kPanelMiniTop;
-    g_drawState.clipRight = kPanelMiniLeft + kPanelMiniSide - 1;
-    g_drawState.clipBottom = kPanelMiniTop + kPanelMiniSide - 1;
-    CDraw16::FillRect(kPanelMiniLeft, kPanelMiniTop, kPanelMiniSide, kPanelMiniSide, MakePixel16(0, 12, 0));
-    m_previewAngle = (m_previewAngle + 10) & 255;
-    m_preview->DrawSprite(kPreviewX, kPreviewY - m_preview->GetHeight(), m_previewAngle, 0);
-    g_drawState.clipLeft = saved.clipLeft;
-    g_drawState.clipTop = saved.clipTop;
-    g_drawState.clipRight = saved.clipRight;
-    g_drawState.clipBottom = saved.clipBottom;
+    {
+        const mapdraw::SavedClip saved;
+        mapdraw::SetClip(kPanelMiniLeft, kPanelMiniTop, kPanelMiniLeft + kPanelMiniSide - 1,
+                         kPanelMiniTop + kPanelMiniSide - 1);
+        CDraw16::FillRect(kPanelMiniLeft, kPanelMiniTop, kPanelMiniSide, kPanelMiniSide, MakePixel16(0, 12, 0));
+        m_previewAngle = (m_previewAngle + 10) & 255;
+        m_preview->DrawSprite(kPreviewX, kPreviewY - m_preview->GetHeight(), m_previewAngle, 0);
+    }
     g_mainFrame->Panel().MarkDirty(kPanelMiniLeft, kPanelMiniTop, kPanelMiniLeft + kPanelMiniSide,
                                    kPanelMiniTop + kPanelMiniSide);
 }
@@ -682,11 +679,9 @@ void MapEditor::DrawPalette()
         }
     };
     const auto pair = [](int group, int variant) { return group * kTilesPerGroup + variant * 2 - 1; };
-    const DrawState saved = g_drawState;
-    g_drawState.clipLeft = kAreaLeft;
-    g_drawState.clipTop = kAreaTop;
-    g_drawState.clipRight = kPaletteLeft + kPaletteColumns * kPaletteCell - 1;
-    g_drawState.clipBottom = kAreaTop + kAreaHeight - 1;
+    const mapdraw::SavedClip saved;
+    mapdraw::SetClip(kAreaLeft, kAreaTop, kPaletteLeft + kPaletteColumns * kPaletteCell - 1,
+                     kAreaTop + kAreaHeight - 1);
     const int block = m_paletteTop / 2;
     const int pieceX[3] = {7, 136, 265};
     if (block <= 1) {
@@ -739,10 +734,6 @@ void MapEditor::DrawPalette()
             CDraw16::FrameRect(kPaletteLeft + kPaletteCell * c, kPaletteTop + kPaletteCell * r, 32, 32, g_colorYellow);
         }
     }
-    g_drawState.clipLeft = saved.clipLeft;
-    g_drawState.clipTop = saved.clipTop;
-    g_drawState.clipRight = saved.clipRight;
-    g_drawState.clipBottom = saved.clipBottom;
 }
 
 void MapEditor::DrawTexts()
@@ -855,16 +846,13 @@ void MapEditor::PaintTerrainAt(int x, int y)
     const int sx = left - g_map.m_scrollXPx + g_map.m_viewLeft, sy = top - g_map.m_scrollYPx + g_map.m_viewTop;
     const int w = right - left, h = bottom - top;
     const MapRect view = g_map.GetViewRect();
-    const DrawState saved = g_drawState;
-    g_drawState.clipLeft = std::max(saved.clipLeft, view.left);
-    g_drawState.clipTop = std::max(saved.clipTop, view.top);
-    g_drawState.clipRight = std::min(saved.clipRight, view.right - 1);
-    g_drawState.clipBottom = std::min(saved.clipBottom, view.bottom - 1);
-    CDraw16::FrameRect(sx, sy, w, h, g_colorYellow);
-    g_drawState.clipLeft = saved.clipLeft;
-    g_drawState.clipTop = saved.clipTop;
-    g_drawState.clipRight = saved.clipRight;
-    g_drawState.clipBottom = saved.clipBottom;
+    {
+        const mapdraw::SavedClip saved;
+        mapdraw::SetClip(std::max(g_drawState.clipLeft, view.left), std::max(g_drawState.clipTop, view.top),
+                         std::min(g_drawState.clipRight, view.right - 1),
+                         std::min(g_drawState.clipBottom, view.bottom - 1));
+        CDraw16::FrameRect(sx, sy, w, h, g_colorYellow);
+    }
     g_map.InvalidateViewRect(MapRect{sx, sy, sx + w - 1, sy + h - 1}, CELL_REDRAW_BOTH);
 }
 

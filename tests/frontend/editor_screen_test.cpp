@@ -292,6 +292,38 @@ TEST_F(EditorScreenTest, LeavingAsksOnlyAfterAChangeAndStaysWhenTheSaveDidNotHap
     EXPECT_EQ(g_appState, kStateEditor);
 }
 
+// Entering reopens the last battlefield; one that is locked is not edited:
+// a new battlefield starts instead, and aborting it leaves the editor.
+TEST_F(EditorScreenTest, EnteringReopensTheLastFileUnlessItIsLocked)
+{
+    plat::CreateDirectory(dir.Join("Maps"));
+    g_gameDoc.briefing = "Hold the ridge.";
+    ASSERT_EQ(EditorSaveAs("Ridge"), EditorFileResult::Written);
+    g_gameDoc.ResetForNewGame();
+    g_options.m_voices = 1;
+
+    g_mapEditor.Init();
+    EXPECT_EQ(g_gameDoc.briefing, "Hold the ridge.");
+    EXPECT_EQ(g_editorChanged, 0);
+    EXPECT_EQ(g_mapEditor.Mode(), kEdMainPanel);
+    EXPECT_EQ(g_options.m_voices, 0);
+    g_mapEditor.RestoreOptions();
+    EXPECT_EQ(g_options.m_voices, 1);
+
+    g_gameDoc.flags |= kDocScenarioLocked;
+    plat::PushMessageBoxAnswer(plat::IDYES);   // meant to be locked
+    ASSERT_EQ(EditorSaveAs("Ridge"), EditorFileResult::Written);
+    g_gameDoc.ResetForNewGame();
+    g_appState = kStateEditor;
+    UiDriver d;
+    d.Until([] { return dynamic_cast<CNewBattlefieldDialog*>(ui::Dialog::Active()) != nullptr; }, 2000,
+            "the new battlefield")
+        .Click(ui::IDCANCEL);
+    g_mapEditor.Init();
+    EXPECT_EQ(g_appState, kStateLeaveEditor);
+    g_mapEditor.RestoreOptions();
+}
+
 // The application enters the editor from state 11 with the real screens: no
 // last file, so a new battlefield and its scenario; the view's clicks reach
 // the panel, the key Q leaves with the question, state 13 restores Voices.
