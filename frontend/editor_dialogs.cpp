@@ -24,7 +24,9 @@
 #include "units/unit.h"
 #include "units/unit_table.h"
 
-GeneratorSettings g_editorGenerator{};
+// Until a new battlefield sets them: rivers 1, mesas 4, roads 1, goodies 5,
+// craters 5, hazards 2, ore 2, no plants or rocks.
+GeneratorSettings g_editorGenerator{1, 4, 1, 5, 5, 2, 2, 0, 0};
 
 namespace {
 
@@ -239,7 +241,7 @@ ui::DialogTemplate NewBattlefieldTemplate()
     t.width = 181;
     t.height = 127;
     t.controls = {
-        {0, "PixButton", "Pod_VSML", 0, 0, 181, 127, 0},
+        {0, "PixButton", "Pod_SML", 0, 0, 181, 127, 0},
         Label("new battlefield", 4, 3, 80),
         Label("terrain:", 4, 16),
         List(kNbTerrainSet, 44, 15, 60),
@@ -333,7 +335,7 @@ ui::DialogTemplate ScenarioTemplate()
     t.width = 225;
     t.height = 160;
     t.controls = {
-        {0, "PixButton", "Pod_VSML", 0, 0, 225, 160, 0},
+        {0, "PixButton", "Pod_LRG", 0, 0, 225, 160, 0},
         Label("briefing", 4, 3),
         {kScBriefing, "Edit", "", 4, 12, 217, 40, ui::kTabStop | ui::kMultiLine},
         Label("post game", 4, 54),
@@ -423,7 +425,7 @@ ui::DialogTemplate PlayersTemplate()
     t.width = 181;
     t.height = 127;
     t.controls = {
-        {0, "PixButton", "Pod_VSML", 0, 0, 181, 127, 0},
+        {0, "PixButton", "Pod_SML", 0, 0, 181, 127, 0},
         Label("player", 4, 4),
         List(kPlPlayer, 44, 3),
         Label("colour", 94, 4),

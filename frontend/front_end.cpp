@@ -2,6 +2,7 @@
 
 #include "frontend/booster.h"
 #include "frontend/design_screens.h"
+#include "frontend/editor_screen.h"
 #include "frontend/main_menu.h"
 #include "frontend/net_screens.h"
 #include "frontend/save_load.h"
@@ -74,5 +75,6 @@ void RegisterFrontEnd()
     RegisterScreen<CBoosterDialog>(screen::kBoosterDialog);
     RegisterScreen<CVehicleDesignDialog>(screen::kVehicleDesignDialog);
     RegisterScreen<CWarriorDesignDialog>(screen::kWarriorDesignDialog);
+    RegisterMapEditor();
     BindSkinToPlayers();
 }

@@ -1,7 +1,8 @@
 // The front end's entry into the program: registers its screens (movie
 // screen, main menu, sound test, single-player set-up and briefing,
 // options, callsign, rankings, booster installation, vehicle and warrior
-// design) with the shell's registry, hands display set-up the
+// design, the battlefield editor's entry and exit) with the shell's
+// registry, installs the editor screen, hands display set-up the
 // registration of the two custom button classes, lets the dialog loops
 // advance the movie panes, and binds the skin's faction and colour helpers
 // to the player records.  Called once at start-up.

@@ -9,6 +9,7 @@
 #include "battlefield/view.h"
 #include "engine/sound_manager.h"
 #include "platform/display.h"
+#include "shell/editor_screen.h"
 #include "shell/game_app.h"
 #include "shell/game_clock.h"
 #include "shell/game_doc.h"
@@ -79,6 +80,8 @@ void FrameServices::DrawResultScreen(plat::DC* dc)
     if (g_mainFrame) g_mainFrame->DrawResultScreen(dc);
 }
 bool FrameServices::ResultScreenExpired(int now) { return g_mainFrame && g_mainFrame->ResultScreenExpired(now); }
+void FrameServices::EditorDrawPanel() { TheEditorScreen().DrawPanel(); }
+void FrameServices::EditorPaintTerrainAt(int x, int y) { TheEditorScreen().PaintTerrainAt(x, y); }
 void FrameServices::DrawTerrain(int pageFlipping) { g_map.DrawTerrain(pageFlipping); }
 void FrameServices::DrawDirtyTerrain(int pageFlipping) { g_map.DrawDirtyTerrain(pageFlipping); }
 void FrameServices::DrawMinimap() { g_map.DrawMinimap(); }

@@ -70,8 +70,9 @@ public:
     virtual bool ResultScreenExpired(int now);
 
     // ---- Editor and campaign screen ----
-    virtual void EditorDrawPanel() {}
-    virtual void EditorPaintTerrainAt(int /*x*/, int /*y*/) {}
+    // The installed editor screen (shell/editor_screen.h).
+    virtual void EditorDrawPanel();
+    virtual void EditorPaintTerrainAt(int x, int y);
     virtual void CampaignTick(int /*now*/) {}
     virtual void CampaignDrawStatusPanel() {}
     virtual void CampaignDraw() {}

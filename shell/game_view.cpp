@@ -12,6 +12,7 @@
 #include "platform/display.h"
 #include "platform/msgbox.h"
 #include "shell/control_panel.h"
+#include "shell/editor_screen.h"
 #include "shell/game_app.h"
 #include "shell/game_doc.h"
 #include "shell/main_frame.h"
@@ -205,6 +206,11 @@ int GameViewServices::SoundVolume() const { return g_options.m_soundVolume; }
 void GameViewServices::SetSoundVolume(int v) { g_options.SetSoundVolume(v); }
 int GameViewServices::MusicVolume() const { return g_options.m_musicVolume; }
 void GameViewServices::SetMusicVolume(int v) { g_options.SetMusicVolume(v); }
+void GameViewServices::EditorResetPanel() { TheEditorScreen().ResetButtons(); }
+void GameViewServices::EditorExit() { TheEditorScreen().Exit(); }
+void GameViewServices::EditorMarkChanged() { TheEditorScreen().MarkChanged(); }
+void GameViewServices::ToEditor(MouseMessage m, unsigned flags, int x, int y) { TheEditorScreen().OnMouse(m, flags, x, y); }
+int GameViewServices::EditorMode() const { return TheEditorScreen().Mode(); }
 
 // ---------------------------------------------------------------- the view
 

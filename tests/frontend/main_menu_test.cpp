@@ -110,10 +110,11 @@ INSTANTIATE_TEST_SUITE_P(States, MenuButtonTest,
                                            ButtonCase{kMenuBattlefield, 11, screen::kMapEditorInit},
                                            ButtonCase{kMenuExit, 17, ""}));
 
-// The editor that this version lacks: its button says so and the menu
-// stays, ready for the next choice.
+// A screen missing from the registry (here the editor's): its button says
+// so and the menu stays, ready for the next choice.
 TEST_F(MainMenuTest, ButtonsOfMissingScreensSaySoAndTheMenuStays)
 {
+    Screens().Unregister(screen::kMapEditorInit);
     g_appState = kStateMainMenu;
     UiDriver d;
     d.Until([&] { return MenuOpened(); }, 2000, "the menu's opening");
