@@ -338,7 +338,7 @@ ui::DialogTemplate ScenarioTemplate()
         {0, "PixButton", "Pod_LRG", 0, 0, 225, 160, 0},
         Label("briefing", 4, 3),
         {kScBriefing, "Edit", "", 4, 12, 217, 40, ui::kTabStop | ui::kMultiLine},
-        Label("post game", 4, 54),
+        Label("post game", 4, 54, 60),
         {kScPostGame, "Edit", "", 4, 63, 217, 30, ui::kTabStop | ui::kMultiLine},
         Label("author", 4, 96),
         {kScAuthor, "Edit", "", 44, 95, 177, 10, ui::kTabStop},

@@ -7,9 +7,11 @@
 #include "frontend/battle_setup.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/text.h"
 #include "shell/game_app.h"
 #include "shell/game_doc.h"
 #include "shell/screens.h"
+#include "shell/text_button.h"
 #include "units/headquarters.h"
 #include "units/player.h"
 
@@ -328,7 +330,14 @@ bool CBriefingDialog::OnInitDialog()
     MoveWindow({141, 80, 141 + 362, 80 + 254}, false);
     ClearScreenBehindPopup();
     if (ui::Window* text = Item(kBriefingText)) text->SetText(g_gameDoc.briefing);
-    if (ui::Window* author = Item(kBriefingAuthor)) author->SetText(ResourceString(kStrAuthor) + g_gameDoc.author);
+    if (ui::Window* author = Item(kBriefingAuthor)) {
+        // The author is the battlefield's maker's own text: shortened to
+        // its line rather than written beyond it.
+        uint16_t pixel = 0;
+        plat::DC dc(&pixel, 1, 1, 2, plat::SurfacePixelFormat{});
+        dc.SelectFont(ui::GameFont());
+        author->SetText(ShortenToWidth(dc, ResourceString(kStrAuthor) + g_gameDoc.author, author->WindowRect().Width()));
+    }
     for (int id = kBriefingFirstLine; id <= kBriefingLastLine; ++id)
         if (ui::Window* line = Item(id)) line->SetText({});
     static const struct {

@@ -41,22 +41,6 @@ std::string CutToWidth(plat::DC& dc, std::string text, int room)
     return text;
 }
 
-// `text` when it fits in `room` pixels; else its longest run of whole
-// words that fits with "..." after it, so that no word is shown cut; a
-// first word too long on its own is cut by letters.
-std::string ShortenToWidth(plat::DC& dc, const std::string& text, int room)
-{
-    if (dc.GetTextExtent(text).cx <= room) return text;
-    const std::string more = "...";
-    for (size_t end = text.rfind(' '); end != std::string::npos && end > 0; end = text.rfind(' ', end - 1)) {
-        std::string head = text.substr(0, end);
-        while (!head.empty() && head.back() == ' ') head.pop_back();
-        if (!head.empty() && dc.GetTextExtent(head + more).cx <= room) return head + more;
-        if (end == 0) break;
-    }
-    return CutToWidth(dc, text, room);
-}
-
 // Moves each corner 2 pixels towards the shape's middle on each axis.
 void Inset(int* v, int count)
 {
@@ -73,6 +57,20 @@ void Inset(int* v, int count)
 }
 
 }  // namespace
+
+std::string ShortenToWidth(plat::DC& dc, const std::string& text, int room)
+{
+    if (dc.GetTextExtent(text).cx <= room) return text;
+    const std::string more = "...";
+    for (size_t end = text.rfind(' '); end != std::string::npos && end > 0; end = text.rfind(' ', end - 1)) {
+        std::string head = text.substr(0, end);
+        while (!head.empty() && head.back() == ' ') head.pop_back();
+        if (!head.empty() && dc.GetTextExtent(head + more).cx <= room) return head + more;
+        if (end == 0) break;
+    }
+    return CutToWidth(dc, text, room);
+}
+
 
 void CTextButton::SetLabel(unsigned id)
 {

@@ -10,9 +10,15 @@
 #include <string>
 
 namespace plat {
+class DC;
 class Font;
 class Surface;
 }
+
+// `text` when it fits in `room` pixels in the DC's font; else its longest
+// run of whole words that fits with "..." after it, so that no word is
+// shown cut; a first word too long on its own is cut by letters.
+std::string ShortenToWidth(plat::DC& dc, const std::string& text, int room);
 
 // The fonts the buttons write with; null selects the default font.
 struct TextButtonFonts {

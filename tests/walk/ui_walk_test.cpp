@@ -6,7 +6,9 @@
 // click, the booster pack of the data set installed, the main menu, a long
 // callsign, the rankings, the options with fast screens on and then off
 // again, a vehicle and a warrior designed and saved, a battle hosted and
-// given up in its waiting room, the join screen, the single-player set-up,
+// given up in its waiting room, the join screen, the battlefield editor (a
+// battlefield from the generator painted, peopled for two players, saved,
+// left and played from the single-player set-up), the single-player set-up,
 // the briefing, a battle (an order to a warrior, the vehicle designed
 // before bought from the buy page, a save and its load from the options
 // page, quitting), the result, and out through the credits.
@@ -33,6 +35,10 @@
 #include "battlefield/terrain_set.h"
 #include "frontend/booster.h"
 #include "frontend/design_screens.h"
+#include "frontend/editor_dialogs.h"
+#include "frontend/editor_files.h"
+#include "frontend/editor_palette.h"
+#include "frontend/editor_screen.h"
 #include "frontend/front_end.h"
 #include "frontend/main_menu.h"
 #include "frontend/net_screens.h"
@@ -133,6 +139,58 @@ bool WarriorToOrder(int* ux, int* uy, int* tx, int* ty, int* id)
     return false;
 }
 
+bool InEditor() { return !ui::Dialog::Active() && g_appState == kStateEditor; }
+
+// The middle of an editor button on the screen, when it is shown.
+bool EditorButton(int index, int* x, int* y)
+{
+    const CTextButton& b = g_mapEditor.Button(index);
+    if (!b.visible || b.right <= b.left) return false;
+    *x = (b.left + b.right) / 2;
+    *y = kPanelScreenTop + (b.top + b.bottom) / 2;
+    return true;
+}
+
+// The screen point of the first palette entry in view whose brush id
+// `wanted` accepts; false when none is in view.
+bool PaletteEntry(const std::function<bool(int)>& wanted, int* sx, int* sy)
+{
+    // Scanned from the panel's text area, the first point of an entry is
+    // its top left corner; the click goes 12 pixels into it.
+    for (int y = kPanelTextTop; y < kPanelTextTop + kPanelTextHeight; ++y)
+        for (int x = kPanelTextLeft; x < kPanelTextLeft + kPanelTextWidth; ++x) {
+            int row = 0, column = 0;
+            if (PaletteEntryAt(x, y, g_mapEditor.PaletteTop(), &row, &column) && wanted(PaletteBrushId(row, column))) {
+                *sx = x + 12, *sy = kPanelScreenTop + y + 12;
+                return true;
+            }
+        }
+    return false;
+}
+
+// A unit standing inside the battle view, well away from its edges, that
+// `wanted` accepts; its screen point.
+bool UnitInView(const std::function<bool(const CUnit&)>& wanted, int* sx, int* sy)
+{
+    const MapRect view = g_map.GetViewRect();
+    for (int i = 1; i <= g_unitTable.GetHighestId(); ++i) {
+        const CUnit* u = g_unitTable.GetSlot(i);
+        if (!u || u->pos.x < 0 || u->IsAboard() || !wanted(*u)) continue;
+        *sx = u->pos.x - g_map.m_scrollXPx + g_map.m_viewLeft;
+        *sy = u->pos.y - g_map.m_scrollYPx + g_map.m_viewTop;
+        if (*sx >= view.left + 24 && *sy >= view.top + 24 && *sx < view.right - 24 && *sy < view.bottom - 24)
+            return true;
+    }
+    return false;
+}
+
+int UnitCount()
+{
+    int n = 0;
+    for (int i = 1; i <= g_unitTable.GetHighestId(); ++i) n += g_unitTable.GetSlot(i) != nullptr;
+    return n;
+}
+
 // One step of the road: once `ready` holds (and the screen has settled for
 // `settleMs`), the screen is kept under `name` and `act` runs.
 struct Step {
@@ -156,6 +214,8 @@ public:
     // One look at the game; true while the walk goes on.
     bool Pump(XInput& in)
     {
+        for (; m_boxes < plat::MessageBoxLog().size(); ++m_boxes)
+            Log("message box at " + Current() + ": " + plat::MessageBoxLog()[m_boxes]);
         if (SkipMovie(in)) return true;
         if (Done()) return false;
         Step& s = m_steps[m_next];
@@ -222,6 +282,7 @@ private:
     std::vector<std::string> m_seen;
     uint64_t m_lastHash = 0;
     int m_skippedDevice = -1;
+    size_t m_boxes = 0;   // message boxes logged so far
     Clock::time_point m_settled = Clock::now();
 };
 
@@ -261,6 +322,10 @@ TEST(Walk, EveryScreenAsAPlayerWalksIt)
     int32_t creditsBefore = 0;
     MapPoint from{};
     std::string vehicleDesign, warriorDesign;
+    // When a list or the palette was last paged (pages come at most every
+    // 300 ms) and how often the buy list was.
+    auto scrolled = Clock::now();
+    int pagesDown = 0;
     int orderedId = 0, orderedX = 0, orderedY = 0;
     // The steps run later: everything they share lives as long as the test.
     // A press of a shown panel button.
@@ -367,6 +432,141 @@ walk.Add({"waiting-room", [] { return Top<CStartBattleDialog>() != nullptr; },
 walk.Add({"menu-join", [] { return Opened<CMainMenuDialog>() != nullptr; }, menu(kMenuJoin)});
 walk.Add({"join", [] { return Opened<CJoinBattleDialog>() != nullptr; },
           [&] { in.ClickControl(ui::Dialog::Active(), kJnAbort); }, 1500});
+// The editor: a battlefield from the generator, painted with a brush and a
+// Shift line, a stamp and an item set, a unit bought for each of two
+// players, saved under a name, left, and then played.
+auto edPress = [&](int index) {
+    return [&in, index] {
+        int x = 0, y = 0;
+        ASSERT_TRUE(EditorButton(index, &x, &y)) << "editor button " << index << " is not shown";
+        in.Click(x, y);
+    };
+};
+auto isTerrain = [](int id) { return id >= kBrushFirstTerrain && id < kBrushFirstStamp; };
+auto isStamp = [](int id) { return id >= kBrushFirstStamp && id <= kBrushLastStamp; };
+auto isItem = [](int id) { return id > 0 && id < kBrushFirstTerrain; };
+// Pages the palette down until an entry of the kind is in view.
+auto paletteShows = [&](std::function<bool(int)> kind) {
+    return [&, kind] {
+        int x = 0, y = 0;
+        if (!InEditor() || g_mapEditor.Mode() != kEdTerrainPanel) return false;
+        if (PaletteEntry(kind, &x, &y)) return true;
+        if (Clock::now() - scrolled > std::chrono::milliseconds(300) && EditorButton(kEdPaletteDown, &x, &y)) {
+            in.Click(x, y);
+            scrolled = Clock::now();
+        }
+        return false;
+    };
+};
+auto clickPalette = [&](std::function<bool(int)> kind) {
+    return [&, kind] {
+        int x = 0, y = 0;
+        ASSERT_TRUE(PaletteEntry(kind, &x, &y));
+        in.Click(x, y);
+    };
+};
+auto chosen = [](std::function<bool(int)> kind) {
+    return [kind] { return InEditor() && kind(g_mapEditor.SelectedBrush()); };
+};
+walk.Add({"menu-editor", [] { return Opened<CMainMenuDialog>() != nullptr; }, menu(kMenuBattlefield)});
+walk.Add({"new-battlefield", [] { return Top<CNewBattlefieldDialog>() != nullptr; },
+          [&] { in.ClickControl(ui::Dialog::Active(), ui::IDOK); }, 600});
+walk.Add({"scenario", [] { return Top<CScenarioDialog>() != nullptr; }, [&] {
+              in.ClickControl(ui::Dialog::Active(), kScAuthor);
+              in.Type(", walked by The Long Distance Walker");
+          }});
+walk.Add({"scenario-author", [] { return Top<CScenarioDialog>() != nullptr; },
+          [&] { in.ClickControl(ui::Dialog::Active(), kScConfirm); }});
+walk.Add({"editor", [] { return InEditor(); }, edPress(kEdTerrain), 1000});
+walk.Add({"terrain-panel", paletteShows(isTerrain), clickPalette(isTerrain)});
+walk.Add({"brush", chosen(isTerrain), [&] { in.Click(200, 120); }, 400, false});
+walk.Add({"painted", [] { return InEditor() && g_editorChanged; }, [&] {
+              in.KeyDown("Shift_L");
+              in.Drag(120, 250, 380, 262);
+              in.KeyUp("Shift_L");
+          }});
+walk.Add({"shift-line", paletteShows(isStamp), clickPalette(isStamp), 600});
+walk.Add({"stamp-chosen", chosen(isStamp), [&] { in.Click(440, 200); }, 400, false});
+walk.Add({"stamp", paletteShows(isItem), clickPalette(isItem), 600});
+walk.Add({"item-chosen", chosen(isItem), [&] {
+              in.Click(520, 300);
+              in.Click(540, 300);
+          },
+          400, false});
+walk.Add({"items", [] { return InEditor(); }, edPress(kEdUnit), 600});
+int unitsBefore = 0;
+walk.Add({"unit-panel",
+          [] { int x, y; return InEditor() && g_mapEditor.Mode() == kEdUnitPanel && PanelButton(kEdListFirst, &x, &y); },
+          [&] {
+              unitsBefore = UnitCount();
+              press(kEdListFirst)();
+          }});
+int firstPlayer = 0;
+walk.Add({"bought-for-one", [&] { return InEditor() && UnitCount() > unitsBefore; }, [&] {
+              firstPlayer = g_localPlayer;
+              int x = 0, y = 0;
+              ASSERT_TRUE(UnitInView([&](const CUnit& u) { return u.player_id != firstPlayer && u.player_id != 0; }, &x, &y))
+                  << "no unit of another player in view";
+              in.Click(x, y);
+          },
+          600});
+walk.Add({"other-player", [&] { return InEditor() && g_localPlayer != firstPlayer; }, [&] {
+              unitsBefore = UnitCount();
+              press(kEdListFirst)();
+          }});
+walk.Add({"bought-for-two", [&] { return InEditor() && UnitCount() > unitsBefore; }, edPress(kEdMenu), 600});
+walk.Add({"main-panel", [] { return InEditor() && g_mapEditor.Mode() == kEdMainPanel; }, edPress(kEdSave)});
+walk.Add({"save-picker", [] { return Top<CBattlefieldFileDialog>() != nullptr; }, [&] {
+              in.ClickControl(ui::Dialog::Active(), kBfName);
+              in.Key("End");
+              for (int i = 0; i < 40; ++i) in.Key("BackSpace");
+              in.Type("Walkers Rest");
+          }});
+walk.Add({"save-named", [] { return Top<CBattlefieldFileDialog>() != nullptr; },
+          [&] { in.ClickControl(ui::Dialog::Active(), kBfConfirm); }, 400, false});
+walk.Add({"editor-saved", [] { return InEditor() && !g_editorChanged; }, edPress(kEdExit), 600});
+// The single-player list shows the new battlefield once scrolled to it.
+auto listShows = [&](int listId, std::string text) {
+    return [&, listId, text] {
+        ui::Dialog* d = ui::Dialog::Active();
+        auto* list = d ? dynamic_cast<ui::ListBoxControl*>(d->Item(listId)) : nullptr;
+        if (!list || !list->IsVisible()) return false;
+        const int index = list->FindStringExact(text);
+        if (index < 0) return false;
+        const plat::Rect r = list->WindowRect();
+        if (index >= list->TopIndex() && (index - list->TopIndex() + 1) * list->ItemHeight() <= r.Height())
+            return true;
+        if (Clock::now() - scrolled > std::chrono::milliseconds(300)) {
+            in.Click(r.right - 6, r.bottom - 6);   // the scroll bar's down arrow
+            scrolled = Clock::now();
+        }
+        return false;
+    };
+};
+auto clickListText = [&](int listId, std::string text) {
+    return [&, listId, text] {
+        auto* list = dynamic_cast<ui::ListBoxControl*>(ui::Dialog::Active()->Item(listId));
+        in.ClickRow(ui::Dialog::Active(), listId, list->FindStringExact(text) - list->TopIndex());
+    };
+};
+walk.Add({"menu-editor-single", [] { return Opened<CMainMenuDialog>() != nullptr; }, menu(kMenuSinglePlayer)});
+walk.Add({"single-player-editor",
+          [&, shows = listShows(kSpBattlefieldList, "Walkers Rest")] { return Opened<CSinglePlayerDialog>() && shows(); },
+          clickListText(kSpBattlefieldList, "Walkers Rest")});
+walk.Add({"editor-battlefield-chosen",
+          [] { return Top<CSinglePlayerDialog>() && Top<CSinglePlayerDialog>()->Item(kSpTribeList)->IsVisible(); },
+          [&] { in.ClickRow(ui::Dialog::Active(), kSpTribeList, 0); }});
+walk.Add({"editor-tribe-chosen",
+          [] { return Top<CSinglePlayerDialog>() && Top<CSinglePlayerDialog>()->Item(kSpConfirm)->IsVisible(); },
+          [&] { in.ClickControl(ui::Dialog::Active(), kSpConfirm); }});
+walk.Add({"editor-briefing", [] { return Top<CBriefingDialog>() != nullptr; },
+          [&] { in.ClickControl(ui::Dialog::Active(), kBriefingContinue); }, 600});
+walk.Add({"editor-battle", [] { int x, y; return InBattle() && PanelButton(kBtnOptions, &x, &y); }, press(kBtnOptions),
+          2000});
+walk.Add({"editor-battle-options", [] { int x, y; return InBattle() && PanelButton(kBtnQuit, &x, &y); }, press(kBtnQuit),
+          300, false});
+walk.Add({"editor-battle-result", [] { return !ui::Dialog::Active() && g_appState == kStateResult; },
+          [&] { in.Click(320, 240); }, 4000});
 walk.Add({"menu-single", [] { return Opened<CMainMenuDialog>() != nullptr; }, menu(kMenuSinglePlayer)});
     walk.Add({"single-player", [] { return Opened<CSinglePlayerDialog>() != nullptr; },
               [&] { in.ClickRow(ui::Dialog::Active(), kSpBattlefieldList, 0); }});
@@ -425,8 +625,6 @@ walk.Add({"menu-single", [] { return Opened<CMainMenuDialog>() != nullptr; }, me
         }
         return -1;
     };
-    int pagesDown = 0;
-    auto scrolled = Clock::now();
     walk.Add({"buy-page",
               [&] {
                   int x = 0, y = 0;
@@ -504,9 +702,8 @@ walk.Add({"menu-single", [] { return Opened<CMainMenuDialog>() != nullptr; }, me
         app.ExitWork();
     }
     plat::SetTextOverflowObserver(nullptr);
-    // The one question of the road: leaving the game from the menu.
-    const std::vector<std::string> expected = {"Quit game?"};
-    for (const std::string& line : plat::MessageBoxLog()) walk.Log("message box: " + line);
+    // The questions of the road: quitting each of the two battles.
+    const std::vector<std::string> expected = {"Quit game?", "Quit game?"};
     EXPECT_EQ(plat::MessageBoxLog(), expected) << "the message boxes of the walk";
     for (const std::string& o : overflows) {
         walk.Log("text outside its control: " + o);
