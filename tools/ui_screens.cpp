@@ -87,12 +87,14 @@ Canvas PreviewGrid()
 
 // The frames of the pop-ups over a battle, drawn around the pop-up's
 // window: the briefing and waiting room (362 x 254 at 31, 31 inside the
-// picture) and the load and save pop-ups (284 x 168 at 30, 27).
+// picture), the load and save pop-ups (284 x 168 at 30, 27) and the
+// campaign's event pop-up (450 x 320 at 40, 38).
 struct PopupFrame {
     const char* name;
     int w, h;
 };
-const PopupFrame kPopupFrames[] = {{"Pod_SML", 362 + 62, 254 + 62}, {"Pod_VSML", 284 + 60, 168 + 54}};
+const PopupFrame kPopupFrames[] = {
+    {"Pod_SML", 362 + 62, 254 + 62}, {"Pod_VSML", 284 + 60, 168 + 54}, {"Pod_LRG", 450 + 80, 320 + 76}};
 
 // The finished panel: black plate, double frame with cut corners, a faint
 // grid.
