@@ -128,6 +128,8 @@ bool CBuyTechDialog::OnInitDialog()
     }
     FillList();
     ShowCredits();
+    // The clip plays over the pane's place; its caption is only for the layout.
+    if (ui::Window* w = Item(kTsMovie)) w->SetText({});
     Show(0);
     return true;
 }
@@ -192,7 +194,7 @@ void CBuyTechDialog::Show(int n)
     if (ui::Window* w = Item(kTsCost)) w->SetText(cost);
     const int clan = present ? g_moduleCatalog.Prototype(n).GetClan() : 0;
     if (ui::Window* w = Item(kTsTribe))
-        w->SetText(g_skinWorld.factionName ? g_skinWorld.factionName(clan) : std::string());
+        w->SetText(present && g_skinWorld.factionName ? g_skinWorld.factionName(clan) : std::string());
     if (!present || !m_skin.m_finished) {
         m_movie.Close();
         return;

@@ -17,7 +17,7 @@ namespace datagen {
 namespace {
 
 constexpr int kPictureW = 196, kPictureH = 136;   // even widths only: the reader takes the stored line length
-constexpr int kMovieW = 320, kMovieH = 240, kMovieFps = 15, kMovieFrames = 75;
+constexpr int kMovieW = 640, kMovieH = 480, kMovieFps = 15, kMovieFrames = 75;
 constexpr double kPi = 3.14159265358979323846;
 
 uint8_t Ramp(int base, int level) { return uint8_t(base + std::clamp(level, 0, pal::kRamp - 1)); }
@@ -156,7 +156,8 @@ void DrawEvent(Canvas& c, int event)
         c.Line(cx, floor - 60, cx, floor - 20, Green(12));
         break;
     case 9:   // hero
-        Star(c, cx, floor - 60, 22, Ramp(pal::kYellow, 15));
+        Star(c, cx - 44, floor - 50, 20, Ramp(pal::kYellow, 15));
+        Star(c, cx + 44, floor - 50, 20, Ramp(pal::kYellow, 15));
         Figure(c, cx, floor, 76, pal::kRed);
         break;
     case 10:   // first aid kits
@@ -215,7 +216,7 @@ Signal Jingle(const std::vector<double>& notes, double step, Wave wave, double t
     }
     LowPass(s, 3500);
     RemoveDc(s);
-    Master(s, 0.16);
+    Master(s, 0.24);
     s.Declick();
     return s;
 }
@@ -231,7 +232,7 @@ Signal BadNews() { return Jingle({220.0, 207.7, 174.6, 146.8}, 0.22, Wave::Saw, 
 std::vector<Canvas> EndMovie(bool won)
 {
     std::vector<Canvas> frames;
-    const int cols = 5, rows = 4, zw = 56, zh = 40, left = (kMovieW - cols * zw) / 2, top = 28;
+    const int cols = 5, rows = 4, zw = 112, zh = 80, left = (kMovieW - cols * zw) / 2, top = 56;
     const int ramp = won ? pal::kGreen : pal::kRed;
     for (int f = 0; f < kMovieFrames; ++f) {
         Canvas c(kMovieW, kMovieH, 0);
@@ -241,21 +242,22 @@ std::vector<Canvas> EndMovie(bool won)
                 const int x0 = left + col * zw, y0 = top + r * zh;
                 const int from = won ? col : cols - 1 - col;
                 const bool taken = from + r % 2 <= spread;
-                c.Frame(x0, y0, x0 + zw - 2, y0 + zh - 2, Green(5));
+                c.Frame(x0, y0, x0 + zw - 4, y0 + zh - 4, Green(5));
+                c.Frame(x0 + 1, y0 + 1, x0 + zw - 5, y0 + zh - 5, Green(3));
                 if (taken) {
                     const int age = std::min(8, (spread - from) * 3 + 2);
-                    c.Rect(x0 + 3, y0 + 3, x0 + zw - 5, y0 + zh - 5, Ramp(ramp, 3 + age));
+                    c.Rect(x0 + 6, y0 + 6, x0 + zw - 10, y0 + zh - 10, Ramp(ramp, 3 + age));
                     if (won) {
-                        Star(c, x0 + zw / 2 - 1, y0 + zh / 2 - 1, 9, Ramp(pal::kYellow, 14));
+                        Star(c, x0 + zw / 2 - 2, y0 + zh / 2 - 2, 18, Ramp(pal::kYellow, 14));
                     } else {
-                        c.ThickLine(x0 + 12, y0 + 8, x0 + zw - 14, y0 + zh - 10, 3, 0);
-                        c.ThickLine(x0 + zw - 14, y0 + 8, x0 + 12, y0 + zh - 10, 3, 0);
+                        c.ThickLine(x0 + 24, y0 + 16, x0 + zw - 28, y0 + zh - 20, 6, 0);
+                        c.ThickLine(x0 + zw - 28, y0 + 16, x0 + 24, y0 + zh - 20, 6, 0);
                     }
                 }
             }
         if (f >= 50) {
             const int level = std::min(15, (f - 50) * 15 / 16);
-            c.Text(won ? "CAMPAIGN WON" : "CAMPAIGN LOST", kMovieW / 2, 216, 26, Ramp(ramp, level), Green(1));
+            c.Text(won ? "CAMPAIGN WON" : "CAMPAIGN LOST", kMovieW / 2, 432, 52, Ramp(ramp, level), Green(1));
         }
         frames.push_back(std::move(c));
     }
