@@ -5,8 +5,11 @@
 
 #include "campaign/campaign.h"
 #include "campaign/campaign_dialogs.h"
+#include "campaign/campaign_events.h"
+#include "campaign/tech_shop.h"
 #include "frontend/main_menu.h"
 #include "frontend/setup_fixture.h"
+#include "modules/module_catalog.h"
 
 namespace {
 
@@ -267,6 +270,64 @@ TEST_F(CampaignDialogsTest, AFailedLoadSaysSoAndKeepsTheRunningCampaign)
         .Click(kLcLoad);
     EXPECT_EQ(Screens().Run(screen::kLoadCampaignDialog), 1);
     EXPECT_EQ(g_campaign.difficulty, 8);
+}
+
+TEST_F(CampaignDialogsTest, TheShopSellsTheChosenTechnologyAndTakesItOffTheList)
+{
+    g_moduleCatalog.Fill();
+    for (const char* panel : {"pd25ltb", "pd25rtb", "pd11bsb"}) clips[std::string(panel) + ".avi"] = {4, 40, 30, 20};
+    g_localPlayer = 1;
+    CPlayer& me = GetPlayer(1);
+    me.Init();
+    me.SetFaction(2);
+    std::fill(std::begin(me.technology), std::end(me.technology), 0);
+    me.credits = 999999;
+    int first = 0, listed = 0;
+    UiDriver d;
+    d.Until([] { return Active<CBuyTechDialog>() && Active<CBuyTechDialog>()->Selected() != 0; }, 5000, "first entry")
+        .Do([&] {
+            first = Active<CBuyTechDialog>()->Selected();
+            listed = List(kTsList)->Count();
+            EXPECT_EQ(first, int(List(kTsList)->GetItemData(0)));
+        })
+        .Click(kTsBuy)
+        .Wait(20)
+        .Do([&] {
+            EXPECT_EQ(List(kTsList)->Count(), listed - 1);
+            EXPECT_EQ(me.credits, 999999 - TechnologyPrice(first));
+            EXPECT_TRUE(me.technology[first >> 3] >> (first & 7) & 1);
+            EXPECT_EQ(Active<CBuyTechDialog>()->Selected(), 0);
+            EXPECT_EQ(sounds.back().id, 0);
+            EXPECT_EQ(ui::Dialog::Active()->Item(kTsCredits)->Text(), std::to_string(me.credits / 10));
+        })
+        .Click(kTsBuy)   // nothing chosen
+        .Wait(20)
+        .Do([&] { EXPECT_EQ(sounds.back().id, 13); })
+        .Click(kTsExit);
+    EXPECT_EQ(Screens().Run(screen::kBuyTechDialog), 0);
+    EXPECT_EQ(d.Pending(), 0u);
+}
+
+TEST_F(CampaignDialogsTest, TheEventDialogTellsTheNewsAndSavesTheZone)
+{
+    SmallCampaign(4);
+    g_campaign.currentZone = 5;
+    g_campaign.zones[5].owner = g_campaign.localSide;
+    g_campaign.zones[5].treasury = 50000;
+    g_campaign.pendingEvent = kEventGold;
+    WriteBattlefield("Maps/Campaign/Save", "Camp05.BFD", 2, [] {});
+    const std::string before = dir.ReadFile("Maps/Campaign/Save/Camp05.BFD");
+    UiDriver d;
+    d.Wait(20)
+        .Do([] {
+            EXPECT_EQ(ui::Dialog::Active()->Item(kEvPicture)->Text(), "CM_EVENT02");
+            EXPECT_NE(ui::Dialog::Active()->Item(kEvText)->Text().find("crates of gold"), std::string::npos);
+            EXPECT_FALSE(ui::Dialog::Active()->Item(kEvAccept)->IsVisible()) << "no offer";
+        })
+        .Click(kEvExit);
+    EXPECT_EQ(Screens().Run(screen::kCampaignEventDialog), 0);
+    EXPECT_EQ(g_campaign.pendingEvent, -1);
+    EXPECT_NE(dir.ReadFile("Maps/Campaign/Save/Camp05.BFD"), before) << "the crates are in the zone's file";
 }
 
 }  // namespace
