@@ -10,6 +10,7 @@
 #include "campaign/tech_shop.h"
 #include "engine/messages.h"
 #include "frontend/battle_setup.h"
+#include "frontend/front_end.h"
 #include "frontend/main_menu.h"
 #include "frontend/save_load.h"
 #include "frontend/ui_controls.h"
@@ -125,18 +126,20 @@ ui::DialogTemplate SaveCampaignTemplate()
 std::string CampaignSaveFolder() { return FrontEndDataDir() + "\\Maps\\Campaign\\Save\\"; }
 std::string CampaignStockFolder() { return FrontEndDataDir() + "\\Maps\\Campaign\\"; }
 
-std::vector<std::string> CampaignNamesIn(const std::string& folder)
+std::vector<std::string> FileNamesMatching(const std::string& pattern)
 {
     std::vector<std::string> names;
     plat::FindFile find;
     plat::FindData data;
-    for (bool more = find.FindFirst(folder + "*.CMP", data); more; more = find.FindNext(data)) {
+    for (bool more = find.FindFirst(pattern, data); more; more = find.FindNext(data)) {
         if (data.isDirectory) continue;
         const size_t dot = data.name.rfind('.');
         names.push_back(dot == std::string::npos ? data.name : data.name.substr(0, dot));
     }
     return names;
 }
+
+std::vector<std::string> CampaignNamesIn(const std::string& folder) { return FileNamesMatching(folder + "*.CMP"); }
 
 int ZoneCountForSize(int sizeIndex)
 {
@@ -404,15 +407,6 @@ void CSaveCampaignDialog::OnCommand(int id, int code)
 // ---- registration ---------------------------------------------------------------------
 
 namespace {
-
-template <typename Screen>
-void RegisterScreen(std::string_view name)
-{
-    Screens().Register(name, [](const ScreenCall&) {
-        Screen dialog;
-        return dialog.RunModal();
-    });
-}
 
 // The end movies play full screen from the media directory's "\UI\".
 void RegisterMovie(std::string_view name, const char* movie)

@@ -46,6 +46,9 @@ ui::DialogTemplate SaveCampaignTemplate();
 // "<data>\Maps\Campaign\Save\" and "<data>\Maps\Campaign\".
 std::string CampaignSaveFolder();
 std::string CampaignStockFolder();
+// The names (without extension) of the files a search pattern finds, in
+// the order the search returns them; folders left out.
+std::vector<std::string> FileNamesMatching(const std::string& pattern);
 // The campaign files' names (without ".CMP") of a folder, in the order the
 // file search returns them.
 std::vector<std::string> CampaignNamesIn(const std::string& folder);

@@ -7,13 +7,13 @@
 
 #include "battlefield/map.h"
 #include "campaign/campaign.h"
+#include "campaign/campaign_dialogs.h"
 #include "engine/gamemath.h"
 #include "engine/messages.h"
 #include "engine/sound_manager.h"
 #include "frontend/battle_setup.h"
 #include "frontend/screen_skin.h"
 #include "modules/module_catalog.h"
-#include "platform/files.h"
 #include "shell/main_frame.h"
 #include "units/player.h"
 #include "units/unit.h"
@@ -98,18 +98,7 @@ bool CataloguePresent(int n) { return g_moduleCatalog.Prototype(n).id == n && !g
 
 // The design files directly under "\Units\", in the order the search
 // returns them, by name without extension.
-std::vector<std::string> DesignNames()
-{
-    std::vector<std::string> names;
-    plat::FindFile find;
-    plat::FindData data;
-    for (bool more = find.FindFirst(FrontEndDataDir() + "\\Units\\*.UN?", data); more; more = find.FindNext(data)) {
-        if (data.isDirectory) continue;
-        const size_t dot = data.name.rfind('.');
-        names.push_back(dot == std::string::npos ? data.name : data.name.substr(0, dot));
-    }
-    return names;
-}
+std::vector<std::string> DesignNames() { return FileNamesMatching(FrontEndDataDir() + "\\Units\\*.UN?"); }
 
 // A copy of the prototype as a unit of its own class; null for a building.
 CUnit* CopyOf(const CUnit& prototype)
