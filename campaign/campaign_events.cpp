@@ -238,7 +238,9 @@ void CampaignEvent::Apply(CCampaign& c, int which)
     count = 1;
     placed = 0;
     text = ResourceString(kStrEventFirst + static_cast<unsigned>(std::clamp(which, 0, kCampaignEventCount - 1)));
-    const bool zone = c.currentZone >= 0 && c.currentZone < c.zoneCount;
+    // Events happen in a zone whose battle is loaded; without one nothing is
+    // set down or granted.
+    if (c.currentZone < 0 || c.currentZone >= c.zoneCount) return;
     for (const Crates& crates : kCrates)
         if (crates.event == which) {
             PlaceItems(crates.base + RandomInt(crates.span - c.difficulty), crates.item, false, c.difficulty);
@@ -247,11 +249,11 @@ void CampaignEvent::Apply(CCampaign& c, int which)
     switch (which) {
     case kEventMines: PlaceItems(4 + RandomInt(3 * c.difficulty), 0, true, c.difficulty); return;
     case kEventHero:
-        if (zone && PickHero(c)) return;
+        if (PickHero(c)) return;
         event = kEventMercenaries;
         [[fallthrough]];
     case kEventMercenaries:
-        if (zone && PickMercenaries(c)) return;
+        if (PickMercenaries(c)) return;
         event = kEventTechnology;
         [[fallthrough]];
     case kEventTechnology: GrantTechnology(c); return;
@@ -306,6 +308,7 @@ bool CCampaignEventDialog::OnInitDialog()
     for (ui::Window* w : children) ScaleChildTo450x320(this, w);
     MoveWindow({95, 80, 95 + 450, 80 + 320}, false);
     m_closed = false;
+    m_started = true;
 
     CCampaign& c = g_campaign;
     const int which = c.pendingEvent;
@@ -346,10 +349,13 @@ void CCampaignEventDialog::OnCommand(int id, int)
 
 void CCampaignEventDialog::OnDestroy()
 {
-    // Closed from outside (the program ending): the zone is still saved.
-    if (!m_closed) {
+    // Closed from outside (the program ending): the zone is still saved,
+    // but only when its battle was loaded here.
+    if (m_started && !m_closed) {
         m_closed = true;
         m_event.Finish(g_campaign);
+        SetClockRunning(1);
         g_soundManager.StopStream();
     }
+    m_started = false;
 }

@@ -89,5 +89,6 @@ public:
 private:
     void Close(bool accept);
     CampaignEvent m_event;
+    bool m_started = false;   // the zone's battle is loaded
     bool m_closed = false;
 };

@@ -265,6 +265,19 @@ TEST_F(CampaignEventTest, LeavingSavesTheZoneAndClearsThePendingEvent)
     EXPECT_EQ(g_map.GetWidth(), 20) << "the grid back to one screen";
 }
 
+TEST_F(CampaignEventTest, WithoutACurrentZoneNothingHappens)
+{
+    g_campaign.currentZone = -1;
+    for (int e = 0; e < kCampaignEventCount; ++e) {
+        CampaignEvent event;
+        event.Apply(g_campaign, e);
+        EXPECT_EQ(event.placed, 0) << e;
+        EXPECT_FALSE(event.offered) << e;
+    }
+    EXPECT_TRUE(Items().empty());
+    for (int n = 0; n < 445; ++n) EXPECT_FALSE(Has(GetPlayer(2), n)) << n;
+}
+
 // ---- the technology shop ---------------------------------------------------------------
 
 TEST_F(CampaignEventTest, ShopPrices)
