@@ -16,19 +16,6 @@
 #include "units/player.h"
 #include "units/roster.h"
 
-namespace {
-
-template <typename Screen>
-void RegisterScreen(std::string_view name)
-{
-    Screens().Register(name, [](const ScreenCall&) {
-        Screen dialog;
-        return dialog.RunModal();
-    });
-}
-
-}  // namespace
-
 void BindSkinToPlayers()
 {
     g_skinWorld.headquartersExists = [](int faction) { return CreateHQForTribe(faction) != nullptr; };

@@ -8,7 +8,21 @@
 // to the player records.  Called once at start-up.
 #pragma once
 
+#include <string_view>
+
+#include "shell/screens.h"
+
 void RegisterFrontEnd();
+// Registers a modal dialog class as the screen `name`: each run makes a
+// dialog of the class and runs it.
+template <typename Screen>
+void RegisterScreen(std::string_view name)
+{
+    Screens().Register(name, [](const ScreenCall&) {
+        Screen dialog;
+        return dialog.RunModal();
+    });
+}
 // The skin's helpers answer from the player table, the faction names and
 // the headquarters factory (RegisterFrontEnd does this too).
 void BindSkinToPlayers();

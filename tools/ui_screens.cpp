@@ -88,7 +88,8 @@ Canvas PreviewGrid()
 // The frames of the pop-ups over a battle, drawn around the pop-up's
 // window: the briefing and waiting room (362 x 254 at 31, 31 inside the
 // picture), the load and save pop-ups (284 x 168 at 30, 27) and the
-// battlefield editor's scenario (450 x 320 at 40, 38).
+// battlefield editor's scenario and the campaign's event pop-up (450 x 320
+// at 40, 38).
 struct PopupFrame {
     const char* name;
     int w, h;

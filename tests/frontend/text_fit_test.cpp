@@ -6,6 +6,7 @@
 
 #include <sstream>
 
+#include "campaign/campaign_dialogs.h"
 #include "platform/text.h"
 #include "shell/control_panel.h"
 #include "shell/game_view.h"
@@ -51,6 +52,7 @@ TEST_F(TextFitTest, EveryScreenKeepsItsTextInsideItsControls)
         g_gameDoc.postText = "Hold the ford until the relief column arrives from the east.";
     }, "Hold the ford until the relief column arrives from the east, then push on to the old quarry.");
     g_options.m_fastUI = 1;
+    RegisterCampaignScreens();
     int opened = 0;
     for (const std::string& name : Screens().Names()) {
         if (name == screen::kMovieDialog) continue;

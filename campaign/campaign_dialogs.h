@@ -1,0 +1,111 @@
+// The campaign's dialogs around its map screen: the set-up screen the main
+// menu opens, the five-slot load and save pop-ups, and the lost and won
+// movies.
+//
+// The set-up screen lists the saved campaigns of "\Maps\Campaign\Save\"
+// (item data 1) and then the stock campaigns of "\Maps\Campaign\" (item
+// data 0).  Confirm is open while a campaign is chosen, or after "new
+// campaign" once a tribe is chosen; it either loads the chosen campaign or
+// starts a new one of the tribes, size and difficulty set, and leads to the
+// campaign screen (state 14, campaign mode).  A campaign that cannot be
+// loaded is said so and nothing starts.
+//
+// The save pop-up offers the first five saved campaigns, the rest "Empty";
+// the typed name becomes a file name under the same rules as a battle's
+// save, and saving a new name over a used slot deletes that slot's file
+// once the new file is written.  A load that fails says "Game Not Found"
+// and the reason, and the running campaign stays as it was.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "frontend/screen_skin.h"
+
+enum : int {
+    kCampaignSetupTemplate = 190,
+    kCsConfirm = 1338, kCsAbort = 1339, kCsCampaignList = 1388, kCsCampaignLabel = 1385,
+    kCsTribeList = 1222, kCsTribeLabel = 1335, kCsNewCampaign = 1223,
+    kCsDifficulty = 1390, kCsEasy = 1391, kCsHard = 1392, kCsTribes = 1394, kCsSize = 1393,
+    kCsListPanel = 1396, kCsTribePanel = 1397, kCsSettingsPanel = 1395,
+    kCsConfirmPanel = 1204, kCsAbortPanel = 1205,
+
+    kLoadCampaignTemplate = 195,
+    kLcFrame = 1318, kLcList = 1355, kLcLoad = 1356, kLcAbort = 1357,
+    kSaveCampaignTemplate = 196,
+    kScFrame = 1318, kScSave = 1352, kScAbort = 1350, kScName = 1351, kScList = 1044,
+
+    kCampaignWonTemplate = 193, kCampaignLostTemplate = 194,
+    kCampaignSaveSlots = 5,
+};
+
+ui::DialogTemplate CampaignSetupTemplate();
+ui::DialogTemplate LoadCampaignTemplate();
+ui::DialogTemplate SaveCampaignTemplate();
+
+// "<data>\Maps\Campaign\Save\" and "<data>\Maps\Campaign\".
+std::string CampaignSaveFolder();
+std::string CampaignStockFolder();
+// The names (without extension) of the files a search pattern finds, in
+// the order the search returns them; folders left out.
+std::vector<std::string> FileNamesMatching(const std::string& pattern);
+// The campaign files' names (without ".CMP") of a folder, in the order the
+// file search returns them.
+std::vector<std::string> CampaignNamesIn(const std::string& folder);
+// The zone count of a size entry: 0 small 16, 1 medium 20, 2 large 25.
+int ZoneCountForSize(int sizeIndex);
+
+class CCampaignDialog : public CSkinDialog {
+public:
+    CCampaignDialog();
+    bool OnInitDialog() override;
+
+    int TribeItem() const { return m_tribeItem; }
+    int SettingsItem() const { return m_settingsItem; }
+    int ConfirmItem() const { return m_confirmItem; }
+
+protected:
+    void DeclareItems() override;
+    void OnSkinCommand(int id, int code) override;
+
+private:
+    void FillCampaignList();
+    void ChooseCampaign();
+    void NewCampaign();
+    void ChooseTribe();
+    void Confirm();
+    // The chosen campaign's file, "" when none is chosen.
+    std::string SelectedPath() const;
+    void OpenConfirmWhenReady();
+
+    int m_tribeItem = -1;
+    int m_settingsItem = -1;
+    int m_confirmItem = -1;
+    bool m_new = false;   // "new campaign" pressed since the last choice
+};
+
+class CLoadCampaignDialog : public ui::Dialog {
+public:
+    CLoadCampaignDialog();
+    bool OnInitDialog() override;
+    void OnCommand(int id, int code) override;
+    void PaintBackground(ui::Painter&) override {}
+
+private:
+    void Load();
+};
+
+class CSaveCampaignDialog : public ui::Dialog {
+public:
+    CSaveCampaignDialog();
+    bool OnInitDialog() override;
+    void OnCommand(int id, int code) override;
+    void PaintBackground(ui::Painter&) override {}
+
+private:
+    void Save();
+};
+
+// Puts the set-up, load, save, end-movie, event and shop screens into the
+// shell's screen registry (the program does it when it starts).
+void RegisterCampaignScreens();

@@ -1,0 +1,13 @@
+// What the campaign puts into the shell when a program starts: its screens
+// (set-up, load and save, the end movies, the events and the technology
+// shop) in the screen registry.  This object is linked whole into every
+// program (gv_campaign_seams), since nothing below the campaign names it.
+#include "campaign/campaign_dialogs.h"
+
+namespace {
+
+const struct CampaignSeams {
+    CampaignSeams() { RegisterCampaignScreens(); }
+} kCampaignSeams;
+
+}  // namespace

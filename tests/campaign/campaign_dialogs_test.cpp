@@ -1,0 +1,333 @@
+// The campaign's set-up screen from the main menu's campaign button, and
+// the five-slot save and load pop-ups, on fake clips over a temporary data
+// directory.
+#include <SDL.h>
+
+#include "campaign/campaign.h"
+#include "campaign/campaign_dialogs.h"
+#include "campaign/campaign_events.h"
+#include "campaign/tech_shop.h"
+#include "frontend/main_menu.h"
+#include "frontend/setup_fixture.h"
+#include "modules/module_catalog.h"
+
+namespace {
+
+class CampaignDialogsTest : public SetupFixture {
+protected:
+    CampaignDialogsTest()
+    {
+        RegisterCampaignScreens();
+        for (const char* panel : {"pd14lnb", "pd13rnb", "pd13lnb", "pd12bsb", "pd25lnb"})
+            clips[std::string(panel) + ".avi"] = {4, 40, 30, 20};
+        plat::CreateDirectory(dir.Join("Maps/Campaign/Save"));
+        g_localPlayer = 0;
+        GetPlayer(0).SetFaction(0);
+        CCampaign::SetClock([] { return 400000; });
+    }
+    ~CampaignDialogsTest() override
+    {
+        CCampaign::SetClock(nullptr);
+        g_campaign.DeleteLiftedUnits();
+        g_appState = kStateMainMenu;
+        g_gameMode = kModeSingle;
+    }
+
+    template <typename T>
+    static T* Active()
+    {
+        return dynamic_cast<T*>(ui::Dialog::Active());
+    }
+    static bool SkinOpen()
+    {
+        auto* skinned = dynamic_cast<CSkinDialog*>(ui::Dialog::Active());
+        return skinned && skinned->Skin().m_finished == 1;
+    }
+    static ui::ListBoxControl* List(int id)
+    {
+        return dynamic_cast<ui::ListBoxControl*>(ui::Dialog::Active()->Item(id));
+    }
+    static std::vector<std::string> Rows(int id)
+    {
+        std::vector<std::string> rows;
+        for (int i = 0; i < List(id)->Count(); ++i) rows.push_back(List(id)->GetText(i));
+        return rows;
+    }
+
+    // A small campaign in g_campaign whose zone files are stand-ins, so
+    // that it can be saved.
+    void SmallCampaign(int difficulty)
+    {
+        CCampaign& c = g_campaign;
+        c.zoneCount = 16;
+        c.columns = c.rows = 4;
+        c.tribeCount = 3;
+        c.localSide = 1;
+        c.difficulty = difficulty;
+        c.currentZone = -1;
+        c.prefix = "Camp";
+        for (int z = 0; z < kCampaignZones; ++z) {
+            c.zones[z] = CampaignZone{};
+            c.zones[z].owner = z % 4;
+            c.zones[z].battlefield = z + 1;
+        }
+        for (int z = 0; z < c.zoneCount; ++z) dir.WriteFile("Maps/Campaign/Save/" + c.ZoneEntryName(z), "zone");
+    }
+    void WriteSaves(int n)
+    {
+        for (int i = 0; i < n; ++i) dir.WriteFile("Maps/Campaign/Save/Run" + std::to_string(i) + ".CMP", "x");
+    }
+    bool Exists(const std::string& relative) const { return plat::FileExists(dir.path() + "\\" + relative); }
+};
+
+TEST_F(CampaignDialogsTest, CampaignButtonSetsUpANewCampaignOfTheChosenSize)
+{
+    g_campaign.tribeCount = 4;
+    g_campaign.difficulty = 6;
+    g_appState = kStateMainMenu;
+    UiDriver d;
+    d.Until([] { return Active<CMainMenuDialog>() && Active<CMainMenuDialog>()->Skin().m_finished; }, 3000, "menu")
+        .Click(kMenuCampaign)
+        .Until([] { return Active<CCampaignDialog>() && SkinOpen(); }, 3000, "set-up")
+        .Do([] {
+            CCampaignDialog* setup = Active<CCampaignDialog>();
+            EXPECT_EQ(dynamic_cast<ui::ComboBoxControl*>(setup->Item(kCsTribes))->GetCurSel(), 1) << "4 tribes";
+            EXPECT_EQ(dynamic_cast<ui::ComboBoxControl*>(setup->Item(kCsSize))->GetCurSel(), 1) << "medium";
+            EXPECT_EQ(dynamic_cast<ui::SliderControl*>(setup->Item(kCsDifficulty))->GetPos(), 6);
+            EXPECT_EQ(setup->Skin().m_held[setup->ConfirmItem()], 1) << "nothing chosen yet";
+        })
+        .Click(kCsNewCampaign)
+        .Until([] { return ui::Dialog::Active()->Item(kCsTribeList)->IsVisible(); }, 3000, "tribe panel")
+        .Do([] {
+            CCampaignDialog* setup = Active<CCampaignDialog>();
+            EXPECT_EQ(setup->Skin().m_held[setup->ConfirmItem()], 1) << "new, but no tribe";
+        })
+        .ClickRow(kCsTribeList, 2)
+        .Until([] { return ui::Dialog::Active()->Item(kCsConfirm)->IsVisible(); }, 3000, "confirm")
+        .Do([] {
+            CCampaignDialog* setup = Active<CCampaignDialog>();
+            dynamic_cast<ui::ComboBoxControl*>(setup->Item(kCsTribes))->SetCurSel(5);   // "8"
+            dynamic_cast<ui::ComboBoxControl*>(setup->Item(kCsSize))->SetCurSel(2);     // "large"
+        })
+        .Click(kCsConfirm);
+    Screens().Run(screen::kMainMenuDialog);
+    EXPECT_EQ(d.Pending(), 0u);
+    EXPECT_EQ(g_campaign.zoneCount, 25);
+    EXPECT_EQ(g_campaign.columns, 5);
+    EXPECT_EQ(g_campaign.rows, 5);
+    EXPECT_EQ(g_campaign.tribeCount, 8);
+    EXPECT_EQ(g_campaign.difficulty, 6);
+    EXPECT_EQ(g_campaign.sides[g_campaign.localSide].faction, 3) << "the third tribe of the list";
+    EXPECT_EQ(g_appState, kStateEnterCampaign);
+    EXPECT_EQ(g_gameMode, kModeCampaign);
+}
+
+TEST_F(CampaignDialogsTest, ChoosingASavedCampaignOpensConfirmAndLoadsIt)
+{
+    SmallCampaign(7);
+    ASSERT_EQ(g_campaign.Save(dir.path() + "\\Maps\\Campaign\\Save\\Mine", "Camp"), 1);
+    g_campaign.difficulty = 2;
+    dir.WriteFile("Maps/Campaign/Stock.CMP", "not a campaign");
+    UiDriver d;
+    d.Until([] { return Active<CCampaignDialog>() && SkinOpen(); }, 3000, "set-up")
+        .Do([] {
+            EXPECT_EQ(Rows(kCsCampaignList), (std::vector<std::string>{"Mine", "Stock"}));
+            EXPECT_EQ(List(kCsCampaignList)->GetItemData(0), 1u) << "saved";
+            EXPECT_EQ(List(kCsCampaignList)->GetItemData(1), 0u) << "stock";
+        })
+        .ClickRow(kCsCampaignList, 0)
+        .Until([] { return ui::Dialog::Active()->Item(kCsConfirm)->IsVisible(); }, 3000, "confirm")
+        .Click(kCsConfirm);
+    EXPECT_EQ(Screens().Run(screen::kCampaignSetupDialog), 1);
+    EXPECT_EQ(g_campaign.difficulty, 7) << "read from the file";
+    EXPECT_EQ(g_appState, kStateEnterCampaign);
+    EXPECT_EQ(g_gameMode, kModeCampaign);
+}
+
+TEST_F(CampaignDialogsTest, AStockCampaignThatCannotBeReadStartsNothing)
+{
+    SmallCampaign(5);
+    const std::vector<uint8_t> before = g_campaign.StoreImage();
+    dir.WriteFile("Maps/Campaign/Broken.CMP", "not a campaign");
+    UiDriver d;
+    d.Until([] { return Active<CCampaignDialog>() && SkinOpen(); }, 3000, "set-up")
+        .ClickRow(kCsCampaignList, 0)
+        .Until([] { return ui::Dialog::Active()->Item(kCsConfirm)->IsVisible(); }, 3000, "confirm")
+        .Click(kCsConfirm)
+        .Wait(50)
+        .Do([&] {
+            EXPECT_TRUE(Active<CCampaignDialog>()) << "the set-up stays";
+            EXPECT_TRUE(LogHas("Game Not Found"));
+        })
+        .Click(kCsAbort);
+    EXPECT_EQ(Screens().Run(screen::kCampaignSetupDialog), 0);
+    EXPECT_EQ(g_campaign.StoreImage(), before);
+    EXPECT_EQ(g_appState, kStateMainMenu);
+}
+
+TEST_F(CampaignDialogsTest, SaveOffersFiveSlots)
+{
+    struct Case {
+        int saved;
+        std::vector<std::string> rows;
+    };
+    const Case cases[] = {
+        {0, {"Empty", "Empty", "Empty", "Empty", "Empty"}},
+        {2, {"Run0", "Run1", "Empty", "Empty", "Empty"}},
+    };
+    for (const Case& c : cases) {
+        WriteSaves(c.saved);
+        UiDriver d;
+        d.Wait(20).Do([&] {
+            std::vector<std::string> rows = Rows(kScList);
+            EXPECT_EQ(rows.size(), 5u);
+            // Saved ones first, in the order the file search gives them.
+            std::vector<std::string> names = CampaignNamesIn(CampaignSaveFolder());
+            for (size_t i = 0; i < names.size() && i < 5; ++i) EXPECT_EQ(rows[i], names[i]);
+            std::sort(rows.begin(), rows.end());
+            std::vector<std::string> expected = c.rows;
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(rows, expected) << c.saved;
+            EXPECT_EQ(ui::Dialog::Active()->Item(kScName)->Text(), List(kScList)->GetText(0));
+        })
+            .Click(kScAbort);
+        EXPECT_EQ(Screens().Run(screen::kSaveCampaignDialog), 0);
+    }
+    WriteSaves(7);
+    UiDriver d;
+    d.Wait(20).Do([] {
+        const std::vector<std::string> names = CampaignNamesIn(CampaignSaveFolder());
+        ASSERT_EQ(names.size(), 7u);
+        EXPECT_EQ(Rows(kScList), std::vector<std::string>(names.begin(), names.begin() + 5)) << "the first five";
+    })
+        .Click(kScAbort);
+    Screens().Run(screen::kSaveCampaignDialog);
+}
+
+TEST_F(CampaignDialogsTest, SavingANewNameOverASlotReplacesItOnlyOnceWritten)
+{
+    SmallCampaign(3);
+    WriteSaves(1);   // Run0 in slot 0
+    // An impossible name: nothing written, nothing deleted, the pop-up stays.
+    UiDriver bad;
+    bad.Wait(20)
+        .Do([] { ui::Dialog::Active()->Item(kScName)->SetText("a\\..\\b"); })
+        .Click(kScSave)
+        .Wait(20)
+        .Do([&] {
+            EXPECT_TRUE(Active<CSaveCampaignDialog>());
+            EXPECT_TRUE(LogHas("Invalid file name."));
+        })
+        // A campaign whose zone file is gone cannot be written: the old slot stays.
+        .Do([&] {
+            plat::DeleteFile(dir.path() + "\\Maps\\Campaign\\Save\\Camp03.BFD");
+            ui::Dialog::Active()->Item(kScName)->SetText("Fresh");
+        })
+        .Click(kScSave)
+        .Wait(20)
+        .Do([&] {
+            EXPECT_TRUE(Active<CSaveCampaignDialog>());
+            EXPECT_TRUE(Exists("Maps\\Campaign\\Save\\Run0.CMP"));
+            EXPECT_FALSE(Exists("Maps\\Campaign\\Save\\Fresh.CMP"));
+            dir.WriteFile("Maps/Campaign/Save/Camp03.BFD", "zone");
+        })
+        .Click(kScSave);
+    EXPECT_EQ(Screens().Run(screen::kSaveCampaignDialog), 1);
+    EXPECT_TRUE(Exists("Maps\\Campaign\\Save\\Fresh.CMP"));
+    EXPECT_FALSE(Exists("Maps\\Campaign\\Save\\Run0.CMP")) << "the slot's old campaign is replaced";
+
+    // Over an "Empty" slot nothing is deleted.
+    UiDriver empty;
+    empty.Wait(20)
+        .ClickRow(kScList, 1)
+        .Do([] { ui::Dialog::Active()->Item(kScName)->SetText("Other"); })
+        .Click(kScSave);
+    EXPECT_EQ(Screens().Run(screen::kSaveCampaignDialog), 1);
+    EXPECT_TRUE(Exists("Maps\\Campaign\\Save\\Fresh.CMP"));
+    EXPECT_TRUE(Exists("Maps\\Campaign\\Save\\Other.CMP"));
+}
+
+TEST_F(CampaignDialogsTest, AFailedLoadSaysSoAndKeepsTheRunningCampaign)
+{
+    SmallCampaign(8);
+    ASSERT_EQ(g_campaign.Save(dir.path() + "\\Maps\\Campaign\\Save\\Good", "Camp"), 1);
+    dir.WriteFile("Maps/Campaign/Save/Bad.CMP", "garbage");
+    g_campaign.difficulty = 1;
+    const std::vector<uint8_t> running = g_campaign.StoreImage();
+    const std::vector<std::string> names = CampaignNamesIn(CampaignSaveFolder());
+    const int bad = names[0] == "Bad" ? 0 : 1;
+    UiDriver d;
+    d.Wait(20)
+        .ClickRow(kLcList, bad)
+        .Click(kLcLoad)
+        .Wait(20)
+        .Do([&] {
+            EXPECT_TRUE(LogHas("Game Not Found"));
+            EXPECT_TRUE(Active<CLoadCampaignDialog>()) << "still open";
+            EXPECT_EQ(g_campaign.StoreImage(), running);
+        })
+        .ClickRow(kLcList, 1 - bad)
+        .Click(kLcLoad);
+    EXPECT_EQ(Screens().Run(screen::kLoadCampaignDialog), 1);
+    EXPECT_EQ(g_campaign.difficulty, 8);
+}
+
+TEST_F(CampaignDialogsTest, TheShopSellsTheChosenTechnologyAndTakesItOffTheList)
+{
+    g_moduleCatalog.Fill();
+    for (const char* panel : {"pd25ltb", "pd25rtb", "pd11bsb"}) clips[std::string(panel) + ".avi"] = {4, 40, 30, 20};
+    g_localPlayer = 1;
+    CPlayer& me = GetPlayer(1);
+    me.Init();
+    me.SetFaction(2);
+    std::fill(std::begin(me.technology), std::end(me.technology), 0);
+    me.credits = 999999;
+    int first = 0, listed = 0;
+    UiDriver d;
+    d.Until([] { return Active<CBuyTechDialog>() && Active<CBuyTechDialog>()->Selected() != 0; }, 5000, "first entry")
+        .Do([&] {
+            first = Active<CBuyTechDialog>()->Selected();
+            listed = List(kTsList)->Count();
+            EXPECT_EQ(first, int(List(kTsList)->GetItemData(0)));
+        })
+        .Click(kTsBuy)
+        .Wait(20)
+        .Do([&] {
+            EXPECT_EQ(List(kTsList)->Count(), listed - 1);
+            EXPECT_EQ(me.credits, 999999 - TechnologyPrice(first));
+            EXPECT_TRUE(me.technology[first >> 3] >> (first & 7) & 1);
+            EXPECT_EQ(Active<CBuyTechDialog>()->Selected(), 0);
+            EXPECT_EQ(sounds.back().id, 0);
+            EXPECT_EQ(ui::Dialog::Active()->Item(kTsCredits)->Text(), std::to_string(me.credits / 10));
+        })
+        .Click(kTsBuy)   // nothing chosen
+        .Wait(20)
+        .Do([&] { EXPECT_EQ(sounds.back().id, 13); })
+        .Click(kTsExit);
+    EXPECT_EQ(Screens().Run(screen::kBuyTechDialog), 0);
+    EXPECT_EQ(d.Pending(), 0u);
+}
+
+TEST_F(CampaignDialogsTest, TheEventDialogTellsTheNewsAndSavesTheZone)
+{
+    SmallCampaign(4);
+    g_campaign.currentZone = 5;
+    g_campaign.zones[5].owner = g_campaign.localSide;
+    g_campaign.zones[5].treasury = 50000;
+    g_campaign.pendingEvent = kEventGold;
+    WriteBattlefield("Maps/Campaign/Save", "Camp05.BFD", 2, [] {});
+    const std::string before = dir.ReadFile("Maps/Campaign/Save/Camp05.BFD");
+    UiDriver d;
+    d.Wait(20)
+        .Do([] {
+            EXPECT_EQ(ui::Dialog::Active()->Item(kEvPicture)->Text(), "CM_EVENT02");
+            EXPECT_NE(ui::Dialog::Active()->Item(kEvText)->Text().find("crates of gold"), std::string::npos);
+            EXPECT_FALSE(ui::Dialog::Active()->Item(kEvAccept)->IsVisible()) << "no offer";
+        })
+        .Click(kEvExit);
+    EXPECT_EQ(Screens().Run(screen::kCampaignEventDialog), 0);
+    EXPECT_EQ(g_campaign.pendingEvent, -1);
+    EXPECT_NE(dir.ReadFile("Maps/Campaign/Save/Camp05.BFD"), before) << "the crates are in the zone's file";
+}
+
+}  // namespace
