@@ -322,8 +322,11 @@ void CMap::UpdateShroudEdgeCell(int x, int y)
     // coordinate held to the battlefield, are read once for both bits (the
     // fog cleared here first is not read by the shroud's code).
     const int w1 = m_width - 1, h1 = m_height - 1;
-    const int xl = ClampRange(x - 1, 0, w1), xc = ClampRange(x, 0, w1), xr = ClampRange(x + 1, 0, w1);
-    const int yu = ClampRange(y - 1, 0, h1), yc = ClampRange(y, 0, h1), yd = ClampRange(y + 1, 0, h1);
+    int xl = x - 1, xc = x, xr = x + 1, yu = y - 1, yc = y, yd = y + 1;
+    if (x < 1 || x >= w1 || y < 1 || y >= h1) {
+        xl = ClampRange(x - 1, 0, w1), xc = ClampRange(x, 0, w1), xr = ClampRange(x + 1, 0, w1);
+        yu = ClampRange(y - 1, 0, h1), yc = ClampRange(y, 0, h1), yd = ClampRange(y + 1, 0, h1);
+    }
     const auto at = [&](int cx, int cy) { return m_cellFlags[MapIndex(cx, cy)]; };
     const unsigned self = m_cellFlags[i];
     const unsigned up = at(xc, yu), down = at(xc, yd), left = at(xl, yc), right = at(xr, yc);
@@ -388,29 +391,31 @@ void CMap::UpdateShroudEdges()
                                                 (m_edges[column + y] ^ m_edgePassCodes[column + y]));
             if (changed == 0) continue;
             any = true;
-            for (int y = 0; y < kMapMaxCells; ++y) {
-                const int i = column + y;
-                // Eight cells at a time where none changed.
-                if ((y & 7) == 0) {
-                    uint64_t flags, passFlags, edges, passEdges;
-                    std::memcpy(&flags, &m_cellFlags[i], 8);
-                    std::memcpy(&passFlags, &m_edgePassFlags[i], 8);
-                    std::memcpy(&edges, &m_edges[i], 8);
-                    std::memcpy(&passEdges, &m_edgePassCodes[i], 8);
-                    if ((((flags ^ passFlags) & (kHidden * 0x0101010101010101ull)) | (edges ^ passEdges)) == 0) {
-                        y += 7;
-                        continue;
-                    }
-                }
-                if (m_edges[i] != m_edgePassCodes[i]) mark(x, x, y, y);
-                if (((m_cellFlags[i] ^ m_edgePassFlags[i]) & kHidden) == 0) continue;
-                // A cell beyond the battlefield is read by itself alone.
-                if (x > w1 || y > h1) {
+            // Eight cells at a time: the high bit of each byte that changed.
+            constexpr uint64_t kLow7 = 0x7f7f7f7f7f7f7f7full, kHigh = 0x8080808080808080ull;
+            const auto changedBytes = [](uint64_t v) { return (((v & kLow7) + kLow7) | v) & kHigh; };
+            for (int y0 = 0; y0 < kMapMaxCells; y0 += 8) {
+                const int i0 = column + y0;
+                uint64_t flags, passFlags, edges, passEdges;
+                std::memcpy(&flags, &m_cellFlags[i0], 8);
+                std::memcpy(&passFlags, &m_edgePassFlags[i0], 8);
+                std::memcpy(&edges, &m_edges[i0], 8);
+                std::memcpy(&passEdges, &m_edgePassCodes[i0], 8);
+                const uint64_t hiddenChanged = changedBytes((flags ^ passFlags) & (kHidden * 0x0101010101010101ull));
+                const uint64_t codesChanged = changedBytes(edges ^ passEdges);
+                for (uint64_t bits = codesChanged; bits; bits &= bits - 1) {
+                    const int y = y0 + std::countr_zero(bits) / 8;
                     mark(x, x, y, y);
-                    continue;
                 }
-                mark(std::max(x - 1, 0), x == w1 ? kMapMaxCells - 1 : x + 1, std::max(y - 1, 0),
-                     y == h1 ? kMapMaxCells - 1 : y + 1);
+                for (uint64_t bits = hiddenChanged; bits; bits &= bits - 1) {
+                    const int y = y0 + std::countr_zero(bits) / 8;
+                    // A cell beyond the battlefield is read by itself alone.
+                    if (x > w1 || y > h1)
+                        mark(x, x, y, y);
+                    else
+                        mark(std::max(x - 1, 0), x == w1 ? kMapMaxCells - 1 : x + 1, std::max(y - 1, 0),
+                             y == h1 ? kMapMaxCells - 1 : y + 1);
+                }
             }
         }
         std::memcpy(m_edgePassFlags, m_cellFlags, sizeof m_edgePassFlags);
