@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "engine/archive.h"
@@ -211,6 +212,15 @@ public:
     void UpdateShroudEdges();
     void RevealCircle(int x, int y, int radius, int unitId);
     void SpotUnitsInCircle(int x, int y, int radius, int unitId);
+    // The sight circles of one periodic pass: BeginSightPass notes which
+    // cells hold units and low effects, and until EndSightPass a circle away
+    // from smoke visits only those cells and clears the hidden bits a column
+    // at a time, with the result of the cell-by-cell walk.  Revealing a unit
+    // must leave the planes as they are, but for the unsettled units: a
+    // circle that may reveal one of them takes the walk, and the cells are
+    // noted again after it.
+    void BeginSightPass(std::span<const int> unsettledUnits = {});
+    void EndSightPass();
 
     // ---- Drawing (terrain renderer) ----
     void DrawTerrain(int pageFlipping);
@@ -271,15 +281,37 @@ private:
     void TriggerItemAt(int x, int y, int unitId, bool airborne);
     // The edge pass over one cell.
     void UpdateShroudEdgeCell(int x, int y);
+    bool SightCircleByColumns(int x, int y, int radius, int unitId, bool reveal);
+    void NoteSightCells();
+    void NoteSightCellsAgainIfAsked();
 
-    // What the last edge pass left: the fog and shroud bits of every cell,
-    // the edge codes and the battlefield's size (-1 before the first pass).
-    // A pass looks again only at the cells whose corner codes can have
-    // changed since.
+    // What the last edge pass started from and left: the fog and shroud bits
+    // of every cell it was given, those it cleared, the edge codes it left
+    // and the battlefield's size (-1 before the first pass).  A pass works
+    // out again only the cells whose corner codes can have changed since.
     uint8_t m_edgePassFlags[kMapPlaneSize];
+    uint8_t m_edgePassCleared[kMapPlaneSize];
     uint8_t m_edgePassCodes[kMapPlaneSize];
     int m_edgePassWidth = -1;
     int m_edgePassHeight = -1;
+
+    // Within a sight pass: the cells holding a unit (ground or airborne),
+    // those holding a low effect and those holding an unsettled unit, column
+    // by column as bits in four words (rows -64..-1 and 128..191 are none),
+    // the unsettled unit ids, whether a cell without an effect conceals, and
+    // whether the cells must be noted again.
+    bool m_sightPass = false;
+    bool m_sightEmptyConceals = false;
+    bool m_sightAnyUnsettled = false;
+    bool m_sightNoteAgain = false;
+    bool m_sightUnsettled[256];
+    uint64_t m_sightUnsettledCells[kMapMaxCells][4];
+    // Per unit id, as player bits: seen by the player in this pass (it was
+    // visible to the player or a circle revealed it), revealed by a circle.
+    uint8_t m_sightSeen[256];
+    uint8_t m_sightRevealed[256];
+    uint64_t m_sightUnits[kMapMaxCells][4];
+    uint64_t m_sightEffects[kMapMaxCells][4];
 };
 
 // The one battlefield grid.

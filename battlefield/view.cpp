@@ -5,9 +5,13 @@
 #include "battlefield/view.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <immintrin.h>
+#include <memory>
+#include <vector>
 
 #include "battlefield/move_cost.h"
 #include "engine/palette.h"
@@ -314,15 +318,34 @@ int MapCornerCode(const CMap& map, int x, int y, int bit)
 void CMap::UpdateShroudEdgeCell(int x, int y)
 {
     const int i = MapIndex(x, y);
+    // MapCornerCode for fog and shroud at once: the eight neighbours, each
+    // coordinate held to the battlefield, are read once for both bits (the
+    // fog cleared here first is not read by the shroud's code).
+    const int w1 = m_width - 1, h1 = m_height - 1;
+    int xl = x - 1, xc = x, xr = x + 1, yu = y - 1, yc = y, yd = y + 1;
+    if (x < 1 || x >= w1 || y < 1 || y >= h1) {
+        xl = ClampRange(x - 1, 0, w1), xc = ClampRange(x, 0, w1), xr = ClampRange(x + 1, 0, w1);
+        yu = ClampRange(y - 1, 0, h1), yc = ClampRange(y, 0, h1), yd = ClampRange(y + 1, 0, h1);
+    }
+    const auto at = [&](int cx, int cy) { return m_cellFlags[MapIndex(cx, cy)]; };
+    const unsigned self = m_cellFlags[i];
+    const unsigned up = at(xc, yu), down = at(xc, yd), left = at(xl, yc), right = at(xr, yc);
+    const unsigned corner1 = up & left & at(xl, yu), corner2 = up & right & at(xr, yu);
+    const unsigned corner4 = down & left & at(xl, yd), corner8 = down & right & at(xr, yd);
+    const auto code = [&](unsigned bit) {
+        if (!(self & bit)) return 0;
+        return ((corner1 & bit) ? 1 : 0) | ((corner2 & bit) ? 2 : 0) | ((corner4 & bit) ? 4 : 0) |
+               ((corner8 & bit) ? 8 : 0);
+    };
     // A hidden cell with no hidden corner becomes visible.
-    const int fog = MapCornerCode(*this, x, y, CELL_FOG);
+    const int fog = code(CELL_FOG);
     if (fog == 0) m_cellFlags[i] &= static_cast<uint8_t>(~CELL_FOG);
-    const int shroud = MapCornerCode(*this, x, y, CELL_SHROUD);
+    const int shroud = code(CELL_SHROUD);
     if (shroud == 0) m_cellFlags[i] &= static_cast<uint8_t>(~CELL_SHROUD);
-    const uint8_t code = static_cast<uint8_t>(fog | shroud << 4);
-    if (code != m_edges[i]) {
+    const uint8_t codes = static_cast<uint8_t>(fog | shroud << 4);
+    if (codes != m_edges[i]) {
         m_cellFlags[i] |= CELL_REDRAW_BOTH;
-        m_edges[i] = code;
+        m_edges[i] = codes;
     }
 }
 
@@ -332,27 +355,34 @@ void CMap::UpdateShroudEdgeCell(int x, int y)
 // the pass uncovers lies in no fully hidden 2 x 2 block, so it takes no
 // part in any other cell's codes: the pass gives every cell the codes of the
 // hidden bits it started from, in whatever order the cells are taken, and a
-// second pass over the same bits changes nothing.  So a pass need only look
-// at the cells that read a cell whose hidden bits changed since the last
-// pass, and at those whose edge codes were changed from outside.
+// second pass over the same bits changes nothing.  So a cell whose own and
+// neighbours' hidden bits are those the last pass started from, and whose
+// codes were not changed from outside, comes out as it did then: the same
+// codes, and the same hidden bits cleared.  Only the cells around a change
+// are worked out again; the fog of a periodic pass, cleared afresh each time
+// around the same units, changes nothing.
 void CMap::UpdateShroudEdges()
 {
     constexpr uint8_t kHidden = CELL_FOG | CELL_SHROUD;
     if (m_width <= 0 || m_height <= 0 || m_edgePassWidth != m_width || m_edgePassHeight != m_height) {
+        std::memcpy(m_edgePassFlags, m_cellFlags, sizeof m_edgePassFlags);
         for (int x = 0; x < kMapMaxCells; ++x)
             for (int y = 0; y < kMapMaxCells; ++y) UpdateShroudEdgeCell(x, y);
     } else {
         const int w1 = m_width - 1, h1 = m_height - 1;
-        // Cells to look at, column by column.
-        uint8_t marks[kMapPlaneSize];
-        bool columnMarked[kMapMaxCells] = {};
-        std::memset(marks, 0, sizeof marks);
+        // Cells to work out again, column by column as bits (rows 0..63,
+        // 64..127).
+        uint64_t marks[kMapMaxCells][2] = {};
         const auto mark = [&](int x0, int x1, int y0, int y1) {
-            for (int x = x0; x <= x1; ++x) {
-                columnMarked[x] = true;
-                std::memset(&marks[MapIndex(x, y0)], 1, static_cast<size_t>(y1 - y0 + 1));
+            for (int half = 0; half < 2; ++half) {
+                const int lo = std::max(y0, 64 * half), hi = std::min(y1, 64 * half + 63);
+                if (lo > hi) continue;
+                const int n = hi - lo + 1;
+                const uint64_t bits = (n == 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1) << (lo - 64 * half);
+                for (int x = x0; x <= x1; ++x) marks[x][half] |= bits;
             }
         };
+        bool any = false;
         for (int x = 0; x < kMapMaxCells; ++x) {
             const int column = MapIndex(x, 0);
             uint8_t changed = 0;
@@ -360,26 +390,50 @@ void CMap::UpdateShroudEdges()
                 changed |= static_cast<uint8_t>(((m_cellFlags[column + y] ^ m_edgePassFlags[column + y]) & kHidden) |
                                                 (m_edges[column + y] ^ m_edgePassCodes[column + y]));
             if (changed == 0) continue;
-            for (int y = 0; y < kMapMaxCells; ++y) {
-                const int i = column + y;
-                if (m_edges[i] != m_edgePassCodes[i]) mark(x, x, y, y);
-                if (((m_cellFlags[i] ^ m_edgePassFlags[i]) & kHidden) == 0) continue;
-                // A cell beyond the battlefield is read by itself alone.
-                if (x > w1 || y > h1) {
+            any = true;
+            // Eight cells at a time: the high bit of each byte that changed.
+            constexpr uint64_t kLow7 = 0x7f7f7f7f7f7f7f7full, kHigh = 0x8080808080808080ull;
+            const auto changedBytes = [](uint64_t v) { return (((v & kLow7) + kLow7) | v) & kHigh; };
+            for (int y0 = 0; y0 < kMapMaxCells; y0 += 8) {
+                const int i0 = column + y0;
+                uint64_t flags, passFlags, edges, passEdges;
+                std::memcpy(&flags, &m_cellFlags[i0], 8);
+                std::memcpy(&passFlags, &m_edgePassFlags[i0], 8);
+                std::memcpy(&edges, &m_edges[i0], 8);
+                std::memcpy(&passEdges, &m_edgePassCodes[i0], 8);
+                const uint64_t hiddenChanged = changedBytes((flags ^ passFlags) & (kHidden * 0x0101010101010101ull));
+                const uint64_t codesChanged = changedBytes(edges ^ passEdges);
+                for (uint64_t bits = codesChanged; bits; bits &= bits - 1) {
+                    const int y = y0 + std::countr_zero(bits) / 8;
                     mark(x, x, y, y);
-                    continue;
                 }
-                mark(std::max(x - 1, 0), x == w1 ? kMapMaxCells - 1 : x + 1, std::max(y - 1, 0),
-                     y == h1 ? kMapMaxCells - 1 : y + 1);
+                for (uint64_t bits = hiddenChanged; bits; bits &= bits - 1) {
+                    const int y = y0 + std::countr_zero(bits) / 8;
+                    // A cell beyond the battlefield is read by itself alone.
+                    if (x > w1 || y > h1)
+                        mark(x, x, y, y);
+                    else
+                        mark(std::max(x - 1, 0), x == w1 ? kMapMaxCells - 1 : x + 1, std::max(y - 1, 0),
+                             y == h1 ? kMapMaxCells - 1 : y + 1);
+                }
             }
         }
-        for (int x = 0; x < kMapMaxCells; ++x) {
-            if (!columnMarked[x]) continue;
-            for (int y = 0; y < kMapMaxCells; ++y)
-                if (marks[MapIndex(x, y)]) UpdateShroudEdgeCell(x, y);
-        }
+        std::memcpy(m_edgePassFlags, m_cellFlags, sizeof m_edgePassFlags);
+        // The cells left alone clear what the last pass cleared in them.
+        if (any)
+            for (int x = 0; x < kMapMaxCells; ++x)
+                for (int half = 0; half < 2; ++half)
+                    for (uint64_t bits = marks[x][half]; bits; bits &= bits - 1)
+                        m_edgePassCleared[MapIndex(x, 64 * half + std::countr_zero(bits))] = 0;
+        for (int i = 0; i < kMapPlaneSize; ++i) m_cellFlags[i] &= static_cast<uint8_t>(~m_edgePassCleared[i]);
+        if (any)
+            for (int x = 0; x < kMapMaxCells; ++x)
+                for (int half = 0; half < 2; ++half)
+                    for (uint64_t bits = marks[x][half]; bits; bits &= bits - 1)
+                        UpdateShroudEdgeCell(x, 64 * half + std::countr_zero(bits));
     }
-    std::memcpy(m_edgePassFlags, m_cellFlags, sizeof m_edgePassFlags);
+    for (int i = 0; i < kMapPlaneSize; ++i)
+        m_edgePassCleared[i] = static_cast<uint8_t>(m_edgePassFlags[i] & ~m_cellFlags[i] & kHidden);
     std::memcpy(m_edgePassCodes, m_edges, sizeof m_edgePassCodes);
     m_edgePassWidth = m_width;
     m_edgePassHeight = m_height;
@@ -391,9 +445,8 @@ namespace {
 // outline(x, y) is called for every outline point, sweep(row, x0, x1) for
 // every interior row, coordinates already limited to the battlefield.
 template <typename Outline, typename Sweep>
-void WalkSightCircle(const CMap& m, int cx, int cy, int radius, Outline outline, Sweep sweep)
+void WalkSightCircle(int w1, int h1, int cx, int cy, int radius, Outline outline, Sweep sweep)
 {
-    const int w1 = m.m_width - 1, h1 = m.m_height - 1;
     const auto cxl = [&](int v) { return ClampRange(v, 0, w1); };
     const auto cyl = [&](int v) { return ClampRange(v, 0, h1); };
     int dx = 0, dy = radius, e = 2 - 2 * radius, span = 0;
@@ -447,17 +500,273 @@ void SpotCell(const CMap& m, MapUnitLayer& units, int x, int y, int viewerId, in
     if (int air = m.m_airUnits[i]) units.RevealTo(air, player);
 }
 
+// The cells of a sight circle of one radius around (radius, radius) on a
+// battlefield large enough that nothing is held to its edges.  Rows and
+// columns count from the circle's top-left corner (offset + radius).
+constexpr int kShapeMaxRadius = 31;   // a column of the circle fits 64 bits
+constexpr int kShapeSide = 2 * kShapeMaxRadius + 1;
+constexpr int kShapePad = 16;         // a 16-row block beside any row of the circle
+struct SightShape {
+    // Every swept row is a run through the centre column, narrower (or as
+    // wide) the farther the row lies from the centre.  Only then is a circle
+    // held to the battlefield its swept cells on the battlefield, and the
+    // held outline point of a swept cell off the battlefield a swept cell.
+    bool convex = true;
+    // The swept rows of each column, as bits.
+    uint64_t swept[kShapeSide] = {};
+    // Each column's hidden bits to clear, row by row: fog and shroud on a
+    // swept cell, shroud on an outline cell that is not swept.
+    uint8_t clear[kShapeSide][kShapePad + kShapeSide + kShapePad] = {};
+    // The outline points that are not swept, as offsets from the centre.
+    std::vector<MapPoint> outlineOnly;
+};
+
+const SightShape& ShapeOfRadius(int radius)
+{
+    static std::unique_ptr<SightShape> shapes[kShapeMaxRadius + 1];
+    std::unique_ptr<SightShape>& slot = shapes[radius];
+    if (slot) return *slot;
+    slot = std::make_unique<SightShape>();
+    SightShape& shape = *slot;
+    // The walk runs around (margin + radius, margin + radius) on a
+    // battlefield too large to hold it anywhere; a point outside the shape's
+    // square (it never lies there) would only make the shape unusable.
+    constexpr int kMargin = 2;
+    const int side = 2 * radius + 1, o = kMargin + radius;
+    int rowSpan[kShapeSide];
+    std::fill(rowSpan, rowSpan + side, -1);
+    std::vector<MapPoint> outline;
+    const auto inSquare = [&](int px, int py) {
+        return std::abs(px - o) <= radius && std::abs(py - o) <= radius;
+    };
+    WalkSightCircle(
+        side + 2 * kMargin, side + 2 * kMargin, o, o, radius,
+        [&](int px, int py) {
+            if (!inSquare(px, py)) shape.convex = false;
+            else outline.push_back(MapPoint{px - kMargin, py - kMargin});
+        },
+        [&](int row, int x0, int x1) {
+            if (!inSquare(x0, row) || !inSquare(x1, row) || x1 - o != o - x0) {
+                shape.convex = false;
+                return;
+            }
+            row -= kMargin;
+            rowSpan[row] = std::max(rowSpan[row], x1 - o);
+            for (int px = x0 - kMargin; px <= x1 - kMargin; ++px) {
+                shape.swept[px] |= uint64_t{1} << row;
+                shape.clear[px][kShapePad + row] = CELL_FOG | CELL_SHROUD;
+            }
+        });
+    if (rowSpan[radius] < 0) shape.convex = false;
+    for (const int step : {-1, 1}) {
+        bool ended = false;
+        for (int d = 1, previous = rowSpan[radius]; d <= radius; ++d) {
+            const int span = rowSpan[radius + step * d];
+            if (span < 0) ended = true;
+            else if (ended || span > previous) shape.convex = false;
+            else previous = span;
+        }
+    }
+    for (const MapPoint& p : outline) {
+        if (shape.swept[p.x] >> p.y & 1) continue;
+        if (shape.clear[p.x][kShapePad + p.y] == 0)
+            shape.outlineOnly.push_back(MapPoint{p.x - radius, p.y - radius});
+        shape.clear[p.x][kShapePad + p.y] = CELL_SHROUD;
+    }
+    return shape;
+}
+
+// The bits of rows top .. top + 63 (top from -64 to 127) of columns noted
+// as four words each: rows -64..-1 (none), 0..63, 64..127, 128..191 (none).
+struct ColumnWindow {
+    int word, shift;
+    explicit ColumnWindow(int top) : word((top + 64) >> 6), shift((top + 64) & 63) {}
+    uint64_t operator()(const uint64_t column[4]) const
+    {
+        return column[word] >> shift | (column[word + 1] << 1) << (63 - shift);
+    }
+};
+
 }  // namespace
+
+void CMap::BeginSightPass(std::span<const int> unsettledUnits)
+{
+    m_sightPass = m_width > 0 && m_height > 0 && m_width <= kMapMaxCells && m_height <= kMapMaxCells;
+    if (!m_sightPass) return;
+    std::memset(m_sightUnsettled, 0, sizeof m_sightUnsettled);
+    m_sightAnyUnsettled = false;
+    for (const int id : unsettledUnits)
+        if (id >= 1 && id <= 255) m_sightUnsettled[id] = m_sightAnyUnsettled = true;
+    m_sightNoteAgain = false;
+    NoteSightCells();
+}
+
+void CMap::NoteSightCells()
+{
+    m_sightEmptyConceals = (LowEffectFlagsOfSlot(0) & kEffectConcealsFlag) != 0;
+    std::memset(m_sightSeen, 0, sizeof m_sightSeen);
+    std::memset(m_sightRevealed, 0, sizeof m_sightRevealed);
+    std::memset(m_sightUnits, 0, sizeof m_sightUnits);
+    std::memset(m_sightEffects, 0, sizeof m_sightEffects);
+    std::memset(m_sightUnsettledCells, 0, sizeof m_sightUnsettledCells);
+    const uint64_t rows[2] = {m_height >= 64 ? ~uint64_t{0} : (uint64_t{1} << m_height) - 1,
+                              m_height >= 128  ? ~uint64_t{0}
+                              : m_height > 64 ? (uint64_t{1} << (m_height - 64)) - 1
+                                              : 0};
+    const __m128i zero = _mm_setzero_si128();
+    const auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    for (int x = 0; x < m_width; ++x) {
+        const int column = MapIndex(x, 0);
+        // Sixteen cells at a time, a bit each: whether the cell is not empty.
+        for (int block = 0; block < kMapMaxCells / 16; ++block) {
+            const int i = column + 16 * block;
+            const __m128i units = _mm_or_si128(load(&m_groundUnits[i]), load(&m_airUnits[i]));
+            const unsigned unitBits = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(units, zero))) & 0xffff;
+            const unsigned effectBits =
+                ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(load(&m_lowEffects[i]), zero))) & 0xffff;
+            const int word = 1 + block / 4, shift = 16 * (block % 4);
+            m_sightUnits[x][word] |= uint64_t{unitBits} << shift;
+            m_sightEffects[x][word] |= uint64_t{effectBits} << shift;
+            if (m_sightAnyUnsettled)
+                for (unsigned bits = unitBits; bits; bits &= bits - 1) {
+                    const int k = std::countr_zero(bits);
+                    if (m_sightUnsettled[m_groundUnits[i + k]]) m_sightUnsettledCells[x][word] |= uint64_t{1} << (shift + k);
+                }
+        }
+        for (int half = 0; half < 2; ++half) {
+            m_sightUnits[x][1 + half] &= rows[half];
+            m_sightEffects[x][1 + half] &= rows[half];
+            m_sightUnsettledCells[x][1 + half] &= rows[half];
+        }
+    }
+}
+
+// After a walk that may have revealed an unsettled unit: what the cells
+// hold, and what the pass knows of the units, may have changed.
+void CMap::NoteSightCellsAgainIfAsked()
+{
+    if (!m_sightNoteAgain) return;
+    m_sightNoteAgain = false;
+    if (m_sightPass) NoteSightCells();
+}
+
+void CMap::EndSightPass()
+{
+    m_sightPass = false;
+}
+
+// A circle within a sight pass, on the battlefield and (when it reveals)
+// away from smoke: the cells holding a unit are spotted, and the hidden bits
+// cleared a column at a time.  The cells and bits are those of the walk,
+// held to the battlefield: spotting and clearing come out the same whatever
+// the order and however often a cell is taken.  False when the circle must
+// take the walk.
+bool CMap::SightCircleByColumns(int x, int y, int radius, int unitId, bool reveal)
+{
+    if (!m_sightPass || this != &g_map || radius > kShapeMaxRadius || (reveal && m_sightEmptyConceals)) return false;
+    const int w1 = m_width - 1, h1 = m_height - 1;
+    if (x < 0 || y < 0 || x > w1 || y > h1) return false;
+    const SightShape& shape = ShapeOfRadius(radius);
+    if (!shape.convex) return false;
+    const int left = x - radius, top = y - radius, side = 2 * radius + 1;
+    const int c0 = std::max(0, -left), c1 = std::min(side - 1, w1 - left);
+
+    MapUnitLayer& units = GetMapUnitLayer();
+    const int player = units.Owner(unitId);
+    // What the pass has learnt of a unit is kept for the player's bit (none
+    // for a player outside 1..8, whose every cell asks again): a unit seen
+    // stays seen through the pass, and revealing it again changes nothing.
+    const uint8_t bit = player >= 1 && player <= 8 ? static_cast<uint8_t>(1u << (player - 1)) : 0;
+    const auto spot = [&](int i) {
+        if (const int ground = m_groundUnits[i]; ground && !(m_sightSeen[ground] & bit)) {
+            if (units.IsVisibleTo(ground, player)) {
+                m_sightSeen[ground] |= bit;
+            } else if (LineOfSightUnits(unitId, ground)) {
+                units.RevealTo(ground, player);
+                m_sightSeen[ground] |= bit;
+                m_sightRevealed[ground] |= bit;
+            }
+        }
+        if (const int air = m_airUnits[i]; air && !(m_sightRevealed[air] & bit)) {
+            units.RevealTo(air, player);
+            m_sightSeen[air] |= bit;
+            m_sightRevealed[air] |= bit;
+        }
+    };
+    const ColumnWindow window(top);
+    // A circle that may reveal an unsettled unit takes the walk.
+    if (m_sightAnyUnsettled)
+        for (int c = c0; c <= c1; ++c) {
+            const int column = MapIndex(left + c, top);
+            for (uint64_t bits = window(m_sightUnsettledCells[left + c]) & shape.swept[c]; bits; bits &= bits - 1) {
+                const int ground = m_groundUnits[column + std::countr_zero(bits)];
+                if (!(m_sightSeen[ground] & bit) && !units.IsVisibleTo(ground, player)) {
+                    m_sightNoteAgain = true;
+                    return false;
+                }
+            }
+        }
+    uint64_t smoke = 0;
+    for (int c = c0; c <= c1; ++c) {
+        const uint64_t swept = shape.swept[c];
+        if (reveal) smoke |= window(m_sightEffects[left + c]) & swept;
+        const int column = MapIndex(left + c, top);
+        for (uint64_t bits = window(m_sightUnits[left + c]) & swept; bits; bits &= bits - 1)
+            spot(column + std::countr_zero(bits));
+    }
+    if (!reveal) return true;
+    // A circle with an effect in it takes the walk (which spots the same
+    // units again, to no change).
+    if (smoke) return false;
+
+    // Sixteen rows a block: each row's bits to clear come from the shape
+    // (the pad beside it reads 0), rows below the battlefield are kept out.
+    using Block = uint8_t __attribute__((vector_size(16)));
+    static constexpr uint8_t kKeep[32] = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+                                          0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
+    const int firstRow = std::max(top, 0) & ~15, lastRow = std::min(y + radius, h1);
+    const int blocks = (lastRow - firstRow) / 16 + 1;
+    Block keep[kShapeSide / 16 + 2];
+    for (int b = 0; b < blocks; ++b) {
+        const int row = firstRow + 16 * b;
+        std::memcpy(&keep[b], &kKeep[row + 15 > h1 ? 15 - (h1 - row) : 0], sizeof keep[b]);
+    }
+    for (int c = c0; c <= c1; ++c) {
+        uint8_t* column = &m_cellFlags[MapIndex(left + c, firstRow)];
+        const uint8_t* shapeColumn = &shape.clear[c][kShapePad + firstRow - top];
+        for (int b = 0; b < blocks; ++b) {
+            Block clear, f;
+            std::memcpy(&clear, shapeColumn + 16 * b, sizeof clear);
+            std::memcpy(&f, column + 16 * b, sizeof f);
+            const Block hidden = f & clear & keep[b];
+            const Block redraw = __builtin_convertvector(hidden != 0, Block) & uint8_t{CELL_REDRAW_BOTH};
+            f = (f & ~hidden) | redraw;
+            std::memcpy(column + 16 * b, &f, sizeof f);
+        }
+    }
+    // An outline point off the battlefield is held to it (and clears only
+    // the shroud) like a point of the walk.
+    if (left < 0 || top < 0 || x + radius > w1 || y + radius > h1) {
+        for (const MapPoint& p : shape.outlineOnly) {
+            const int px = x + p.x, py = y + p.y;
+            if (px >= 0 && py >= 0 && px <= w1 && py <= h1) continue;
+            uint8_t& f = m_cellFlags[MapIndex(ClampRange(px, 0, w1), ClampRange(py, 0, h1))];
+            if (f & CELL_SHROUD) f = static_cast<uint8_t>((f & ~CELL_SHROUD) | CELL_REDRAW_BOTH);
+        }
+    }
+    return true;
+}
 
 void CMap::RevealCircle(int x, int y, int radius, int unitId)
 {
     if (radius < 1 || m_width == 0 || m_height == 0) return;
+    if (SightCircleByColumns(x, y, radius, unitId, true)) return;
     MapUnitLayer& units = GetMapUnitLayer();
     const int player = units.Owner(unitId);
     // Most cells hold no effect: the empty slot's flags are asked once.
     const int emptyFlags = LowEffectFlagsOfSlot(0);
     WalkSightCircle(
-        *this, x, y, radius,
+        m_width - 1, m_height - 1, x, y, radius,
         [&](int px, int py) {
             uint8_t& f = m_cellFlags[MapIndex(px, py)];
             if (f & CELL_SHROUD) f = static_cast<uint8_t>((f & ~CELL_SHROUD) | CELL_REDRAW_BOTH);
@@ -472,18 +781,21 @@ void CMap::RevealCircle(int x, int y, int radius, int unitId)
                     f = static_cast<uint8_t>((f & ~(CELL_FOG | CELL_SHROUD)) | CELL_REDRAW_BOTH);
             }
         });
+    NoteSightCellsAgainIfAsked();
 }
 
 void CMap::SpotUnitsInCircle(int x, int y, int radius, int unitId)
 {
     if (radius < 1 || m_width == 0 || m_height == 0) return;
+    if (SightCircleByColumns(x, y, radius, unitId, false)) return;
     MapUnitLayer& units = GetMapUnitLayer();
     const int player = units.Owner(unitId);
     WalkSightCircle(
-        *this, x, y, radius, [](int, int) {},
+        m_width - 1, m_height - 1, x, y, radius, [](int, int) {},
         [&](int row, int x0, int x1) {
             for (int cx = x0; cx <= x1; ++cx) SpotCell(*this, units, cx, row, unitId, player);
         });
+    NoteSightCellsAgainIfAsked();
 }
 
 MapSoundPlace MapSoundPlaceAt(int x, int y)

@@ -16,7 +16,11 @@
 // of its 30000 steps timed in CPU time of this thread, so that the other
 // load of a shared machine does not count.  Reported: the worst step
 // (target: under 1 ms of CPU), the 99th percentile and the mean, and the
-// game time of the worst step.
+// game time of the worst step.  The battle plays the same way every time, so
+// each step's fastest time over the repetitions is its own work; the worst
+// of those is reported as well: a virtual machine's thread time still counts
+// the moments its processor was lent elsewhere, and the slowest single step
+// of a run is mostly such a moment.
 //
 // The data set (terrain sets, art, stock battlefields) comes from
 // GRIMVAST_BENCH_DATA, else from "data" beside the build's bench directory.
@@ -109,6 +113,8 @@ constexpr int kStockSteps = 30000;   // ten minutes of game time
 // The worst, 99th percentile and mean step of every repetition, and the game
 // second of the worst.
 std::vector<double> g_stockWorst, g_stockP99, g_stockMean, g_stockWorstAt;
+// Each step's fastest time over the repetitions.
+std::vector<double> g_stockFastest;
 
 void BM_FreeForAllTenMinutes(benchmark::State& state)
 {
@@ -137,6 +143,8 @@ void BM_FreeForAllTenMinutes(benchmark::State& state)
                 worstAt = (step + 1) * 0.020;
             }
         }
+        if (g_stockFastest.empty()) g_stockFastest = steps;
+        for (int step = 0; step < kStockSteps; ++step) g_stockFastest[step] = std::min(g_stockFastest[step], steps[step]);
         const bench::StepTimes times = bench::SummarizeSteps(steps);
         g_stockWorst.push_back(times.worst);
         g_stockP99.push_back(times.p99);
@@ -166,6 +174,9 @@ int main(int argc, char** argv)
                         bench::Median(g_stockWorst) * 1e3, bench::Median(g_stockWorstAt));
             std::printf("  p99   %.3f ms\n", bench::Median(g_stockP99) * 1e3);
             std::printf("  mean  %.3f ms\n", bench::Median(g_stockMean) * 1e3);
+            const auto worst = std::max_element(g_stockFastest.begin(), g_stockFastest.end());
+            std::printf("  worst of each step's fastest of %zu repetitions %.3f ms, at %.1f s of game time\n",
+                        g_stockWorst.size(), *worst * 1e3, double(worst - g_stockFastest.begin() + 1) * 0.020);
         }
     });
 }

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "battlefield/battle_clock.h"
 #include "battlefield/move_cost.h"
+#include "battlefield/terrain_set.h"
 #include "engine/gamemath.h"
 #include "units/player.h"
 #include "units/unit_hooks.h"
@@ -248,11 +250,42 @@ void UnitTable::TurnPass()
     RandomTargetScan();
 }
 
+namespace {
+
+// A building that becomes visible to a player puts its footprint into the
+// ground plane again and sets off the items under it.  That changes nothing
+// when the footprint holds its id and no item that acts (a building sets off
+// the items under it at every step anyway); the others are unsettled, and
+// a sight circle that may reveal one is taken cell by cell.  False when a
+// building flies: no sight pass then.
+bool FindUnsettledBuildings(const CUnit* const* units, int highestId, std::vector<int>* unsettled)
+{
+    for (int id = 1; id <= highestId; ++id) {
+        const CUnit* u = units[id];
+        if (!u || u->pos.x < 0 || u->IsAboard() || !IsUnitOfKind(u, UnitKind::Building)) continue;
+        if (u->IsAirborne()) return false;
+        const MapRect c = g_map.ToCellRect(u->FootprintRect());
+        bool settled = true;
+        for (int x = c.left; x <= c.right && settled; ++x)
+            for (int y = c.top; y <= c.bottom && settled; ++y) {
+                const int i = MapIndex(x, y);
+                const int item = g_map.m_items[i];
+                settled = g_map.m_groundUnits[i] == id && (item == 0 || g_terrainSet.m_items[item].Kind() == 0);
+            }
+        if (!settled) unsettled->push_back(id);
+    }
+    return true;
+}
+
+}  // namespace
+
 void UnitTable::RefreshVisibility(int documentFlags)
 {
     if (documentFlags & kDocumentFog) {
+        // A cell out of the fog goes back into it and is drawn again (without
+        // a branch, so that the loop runs many cells at a time).
         for (uint8_t& f : g_map.m_cellFlags)
-            if (!(f & CELL_FOG)) f |= CELL_FOG | CELL_REDRAW_BOTH;
+            f = static_cast<uint8_t>(f | (~f & CELL_FOG) * (CELL_FOG | CELL_REDRAW_BOTH));
         for (int id = 1; id <= m_highestId; ++id) {
             CUnit* u = m_units[id];
             if (u && u->IsVisibleToAny() && !(u->flags & UNIT_KEPT_VISIBLE) && u->move_mode != MOVE_NONE &&
@@ -271,6 +304,10 @@ void UnitTable::RefreshVisibility(int documentFlags)
         return;
     }
     const int local = GetUnitHooks().LocalPlayer();
+    // Nothing moves while the circles are taken.
+    std::vector<int> unsettled;
+    const bool sightPass = FindUnsettledBuildings(m_units, m_highestId, &unsettled);
+    if (sightPass) g_map.BeginSightPass(unsettled);
     for (int id = 1; id <= m_highestId; ++id) {
         CUnit* u = m_units[id];
         // Units not on the map have no place to look from.
@@ -280,6 +317,7 @@ void UnitTable::RefreshVisibility(int documentFlags)
         else
             g_map.SpotUnitsInCircle(u->cell.x, u->cell.y, u->GetViewRange(), id);
     }
+    if (sightPass) g_map.EndSightPass();
     g_map.UpdateShroudEdges();
 }
 

@@ -7,6 +7,8 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -569,6 +571,119 @@ TEST_F(ViewTest, SmokeKeepsItsCellsFlagsAndUnitsAreSpottedBySight)
     std::sort(got.begin(), got.end());
     got.erase(std::unique(got.begin(), got.end()), got.end());
     EXPECT_EQ(got, want);
+}
+
+// Units that become visible when revealed, and answer what line of sight
+// asks of them.
+class SightUnits : public MapUnitLayer {
+public:
+    struct Unit {
+        int owner = 1;
+        MapPoint cell{0, 0};
+        bool airborne = false;
+        int range = 0;
+        unsigned seenBy = 0;   // player bits
+    };
+    std::map<int, Unit> units;
+    std::set<std::pair<int, int>> revealed;
+    // A unit that, once revealed, lays its id over another cell (as a
+    // building puts its footprint back into the plane).
+    int spreads = 0;
+    MapPoint spreadTo{0, 0};
+
+    bool IsVisibleTo(int id, int player) const override
+    {
+        const Unit& u = units.at(id);
+        return player == u.owner || (player >= 1 && player <= 8 && (u.seenBy >> (player - 1) & 1));
+    }
+    void RevealTo(int id, int player) override
+    {
+        if (player >= 1 && player <= 8) units.at(id).seenBy |= 1u << (player - 1);
+        revealed.insert({id, player});
+        if (id == spreads) g_map.m_groundUnits[MapIndex(spreadTo.x, spreadTo.y)] = uint8_t(id);
+    }
+    int Owner(int id) const override { return units.at(id).owner; }
+    MapPoint Cell(int id) const override { return units.at(id).cell; }
+    bool IsAirborne(int id) const override { return units.at(id).airborne; }
+    int ViewRange(int id) const override { return units.at(id).range; }
+};
+
+// A sight pass notes the cells once and takes the circles a column at a
+// time: fog, shroud, redraw marks and the units revealed are those of the
+// walk, on battlefields of several sizes, with viewers at the borders, in
+// and near smoke (which also blocks sight), beyond the largest noted radius
+// and near unsettled units.
+TEST_F(ViewTest, SightPassGivesTheCellByCellResult)
+{
+    static constexpr int kSmokeSlot = 9, kDustSlot = 10;
+    SetEffectFlagsProvider([](int slot) { return slot == kSmokeSlot ? kEffectConcealsFlag : 0; });
+    std::mt19937 rng(4242);
+    const int sizes[][2] = {{13, 7}, {40, 33}, {128, 128}, {64, 100}, {1, 9}};
+    for (const auto& size : sizes) {
+        const int w = size[0], h = size[1];
+        for (int round = 0; round < 6; ++round) {
+            SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + " round " + std::to_string(round));
+            NewField(w, h);
+            SightUnits sight;
+            SetMapUnitLayer(&sight);
+            for (int id = 1; id <= 60; ++id) {
+                SightUnits::Unit u;
+                u.owner = 1 + int(rng() % 3);
+                u.cell = {int(rng() % w), int(rng() % h)};
+                u.airborne = rng() % 4 == 0;
+                u.range = id == 7 ? 35 : 1 + int(rng() % 12);
+                u.seenBy = unsigned(rng() % 8);
+                sight.units[id] = u;
+                (u.airborne ? g_map.m_airUnits : g_map.m_groundUnits)[MapIndex(u.cell.x, u.cell.y)] = uint8_t(id);
+            }
+            for (int k = 0; k < (round % 3) * 4; ++k)
+                g_map.m_lowEffects[MapIndex(int(rng() % w), int(rng() % h))] = k % 2 ? kSmokeSlot : kDustSlot;
+            for (int x = 0; x < kMapMaxCells; ++x)
+                for (int y = 0; y < kMapMaxCells; ++y) g_map.m_cellFlags[MapIndex(x, y)] = uint8_t(rng() & 0x1B);
+
+            // In odd rounds a hidden ground unit spreads over another unit's
+            // cell when revealed: it is unsettled.
+            std::vector<int> unsettled;
+            if (round % 2) {
+                for (auto& [id, u] : sight.units)
+                    if (!u.airborne && u.owner != 1 && !sight.spreads) {
+                        sight.spreads = id;
+                        u.seenBy = 0;
+                        unsettled.push_back(id);
+                    }
+                for (const auto& [id, u] : sight.units)
+                    if (!u.airborne && id != sight.spreads) sight.spreadTo = u.cell;
+            }
+            const auto planeBefore =
+                std::vector<uint8_t>(std::begin(g_map.m_groundUnits), std::end(g_map.m_groundUnits));
+            const auto flagsBefore = std::vector<uint8_t>(std::begin(g_map.m_cellFlags), std::end(g_map.m_cellFlags));
+            const auto unitsBefore = sight.units;
+            const auto takeCircles = [&] {
+                for (const auto& [id, u] : sight.units)
+                    if (u.owner == 1)
+                        g_map.RevealCircle(u.cell.x, u.cell.y, u.range, id);
+                    else
+                        g_map.SpotUnitsInCircle(u.cell.x, u.cell.y, u.range, id);
+            };
+            takeCircles();
+            const auto walkFlags = std::vector<uint8_t>(std::begin(g_map.m_cellFlags), std::end(g_map.m_cellFlags));
+            const auto walkRevealed = sight.revealed;
+            const auto walkPlane = std::vector<uint8_t>(std::begin(g_map.m_groundUnits), std::end(g_map.m_groundUnits));
+
+            std::copy(flagsBefore.begin(), flagsBefore.end(), g_map.m_cellFlags);
+            sight.units = unitsBefore;
+            sight.revealed.clear();
+            std::copy(planeBefore.begin(), planeBefore.end(), g_map.m_groundUnits);
+            g_map.BeginSightPass(round % 2 ? std::span<const int>(unsettled) : std::span<const int>());
+            takeCircles();
+            g_map.EndSightPass();
+            EXPECT_TRUE(std::equal(walkFlags.begin(), walkFlags.end(), g_map.m_cellFlags));
+            EXPECT_TRUE(std::equal(walkPlane.begin(), walkPlane.end(), g_map.m_groundUnits));
+            EXPECT_EQ(sight.revealed, walkRevealed);
+            EXPECT_FALSE(walkRevealed.empty());
+            SetMapUnitLayer(&units);
+        }
+    }
 }
 
 // ---------------------------------------------------------------- terrain pixels
