@@ -146,17 +146,18 @@ public:
     virtual bool QuickSave();
     virtual bool QuickLoad();
     // The editor's buttons and unit list anew; the editor's exit; the
-    // battlefield changed in the editor; the campaign's quit and its pending
-    // random event.  Hooks: the editor and the campaign are not built.
+    // battlefield changed in the editor (hooks: the editor is not built);
+    // the campaign's quit and its pending random event (the campaign map
+    // screen, shell/campaign_seam.h).
     virtual void EditorResetPanel() {}
     virtual void EditorExit() {}
     virtual void EditorMarkChanged() {}
-    virtual void QuitCampaign() {}
-    virtual void SetCampaignEvent(int /*event*/) {}
+    virtual void QuitCampaign();
+    virtual void SetCampaignEvent(int event);
 
     // ---- Editor and campaign screen ----
     virtual void ToEditor(MouseMessage /*m*/, unsigned /*flags*/, int /*x*/, int /*y*/) {}
-    virtual void ToCampaign(MouseMessage /*m*/, unsigned /*flags*/, int /*x*/, int /*y*/) {}
+    virtual void ToCampaign(MouseMessage m, unsigned flags, int x, int y);
     // The editor's mode (2 keeps the battlefield pointer).
     virtual int EditorMode() const { return 0; }
 
