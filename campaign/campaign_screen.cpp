@@ -102,6 +102,18 @@ void ResetMapGrid(const CCampaign& c)
     g_map.ReapplyScroll();
 }
 
+// Restores the drawing clip rectangle when it goes.
+struct ClipGuard {
+    DrawState saved = g_drawState;
+    ~ClipGuard()
+    {
+        g_drawState.clipLeft = saved.clipLeft;
+        g_drawState.clipTop = saved.clipTop;
+        g_drawState.clipRight = saved.clipRight;
+        g_drawState.clipBottom = saved.clipBottom;
+    }
+};
+
 void DrawAnimAt(CAnimPix& anim, int x, int y, uint32_t time)
 {
     int flags = 0;
@@ -226,6 +238,9 @@ CampaignMapScreen::~CampaignMapScreen()
 void CampaignMapScreen::EnterScreen()
 {
     if (m_battlePending) {
+        // The battle's end left its start time on the result screen's
+        // clock; the zone is saved to be fought again from a fresh start.
+        g_gameDoc.startTime = 0;
         m_c.SettleBattle();
     } else {
         // Straight from the set-up or a load: no battle was fought, and the
@@ -450,9 +465,16 @@ void CampaignMapScreen::Draw()
     if (!m_entered || m_c.mapPicture.IsEmpty() || !g_drawState.surface) return;
     const int sx = g_map.m_scrollX, sy = g_map.m_scrollY;
     const uint32_t t = static_cast<uint32_t>(ElapsedMs(CCampaign::Now(), m_c.clockOrigin));
-    // The arrows animate and the labels are drawn over the picture: the
-    // whole screen is drawn every frame.
-    g_map.InvalidateViewRect(MapRect{0, 0, kScreenWidth - 1, kScreenHeight - 1}, CELL_REDRAW_BOTH);
+    // The map fills the view (above the panel while it shows).  The arrows
+    // animate and the labels are drawn over the picture: the whole view is
+    // drawn every frame.
+    const MapRect view = g_map.GetViewRect();
+    const ClipGuard keep;
+    g_drawState.clipLeft = std::max(g_drawState.clipLeft, view.left);
+    g_drawState.clipTop = std::max(g_drawState.clipTop, view.top);
+    g_drawState.clipRight = std::min(g_drawState.clipRight, view.right);
+    g_drawState.clipBottom = std::min(g_drawState.clipBottom, view.bottom);
+    g_map.InvalidateViewRect(view, CELL_REDRAW_BOTH);
     m_c.mapPicture.Draw(-sx * kCellPixels, -sy * kCellPixels, m_c.mapPalette.m_pixels, 0);
 
     const int count = std::min(m_c.zoneCount, kCampaignZones);
@@ -489,6 +511,10 @@ void CampaignMapScreen::Draw()
 
 void CampaignMapScreen::ShadowText(plat::DC* dc, int x, int y, const std::string& text, uint32_t colour)
 {
+    // Text is not clipped: a line that would reach into the panel (or off
+    // the view's top) waits until the map is scrolled to it.
+    const MapRect view = g_map.GetViewRect();
+    if (y < view.top || y + kLineStep > view.bottom + 1) return;
     const unsigned align = plat::TA_CENTER | plat::TA_TOP;
     CDraw16::DrawText(dc, m_font, x + 1, y + 1, text, plat::Rgb(0, 0, 0), 1, 0, align);
     CDraw16::DrawText(dc, m_font, x, y, text, colour, 1, 0, align);
