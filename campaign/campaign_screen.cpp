@@ -11,6 +11,7 @@
 #include "engine/palette.h"
 #include "engine/sound_manager.h"
 #include "frontend/battle_setup.h"
+#include "frontend/screen_skin.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
 #include "platform/sys_colors.h"
@@ -72,11 +73,7 @@ int32_t ElapsedMs(int32_t now, int32_t since)
 }
 
 std::string DataDir() { return FrontEndDataDir(); }
-std::string MediaDir()
-{
-    CGameApp* app = GameApp();
-    return app ? app->GetAltBaseDir() : std::string();
-}
+std::string MediaDir() { return SkinMediaDir(); }
 
 void PlaySound(int id) { g_soundManager.Play(id, 0, -32000, -32000, -32000); }
 

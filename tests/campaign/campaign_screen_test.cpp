@@ -1,14 +1,20 @@
 // The campaign map screen without a window: the zone and arrow hit tables,
 // the 5-second step on a clock the test sets and a generator seeded for the
 // draws it needs, credit transfers, the zone buttons and quitting.
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "battlefield/map.h"
 #include "campaign/campaign_screen.h"
 #include "campaign_fixture.h"
+#include "engine/draw16.h"
 #include "platform/msgbox.h"
 #include "shell/screens.h"
+#include "support/png_read.h"
+#include "support/ui_driver.h"
 
 namespace {
 
@@ -483,6 +489,72 @@ TEST_F(CampaignScreenTest, QuitAsksToSaveCampaign)
         EXPECT_EQ(g_gameMode, k.mode) << k.answer;
         EXPECT_EQ(screen.Entered(), k.state == kStateCampaign);
     }
+}
+
+// ---------------------------------------------------------------- picture
+
+// A small campaign on the generated art, pixel for pixel: the map, the
+// current zone lit, owner frames, a battle marker, a move and two attack
+// arrows, the labels and the current zone's lines.  To re-record after a
+// deliberate change: GRIMVAST_UPDATE_GOLDEN=1.
+TEST_F(CampaignScreenTest, SmallCampaignMapMatchesGoldenPicture)
+{
+    const std::string data = GRIMVAST_DATA_DIR;
+    if (!std::filesystem::exists(data + "/UI/cm_sml1.PCX")) GTEST_SKIP() << "no generated data";
+    UiScreen display;
+    plat::Surface* s = display.Surface();
+    ASSERT_NE(s, nullptr);
+    SetSkinDirectories(data, data);
+    CCampaign& c = g_campaign;
+    c.zones[5].owner = kLocal;
+    c.zones[5].treasury = 123450;
+    c.zones[5].income = 2500;
+    c.zones[5].warriors = 7;
+    c.zones[5].selectedWarriors = 2;
+    c.zones[5].vehicles = 3;
+    c.zones[6].owner = kLocal;
+    c.zones[9].owner = kCyborgs;
+    c.zones[10].owner = kCyborgs;
+    c.zones[10].attacker = kAmazons;
+    c.zones[4].owner = kAmazons;
+    c.sides[kLocal].color = MakePixel16(255, 160, 0);
+    c.sides[kCyborgs].color = MakePixel16(0, 160, 255);
+    c.sides[kAmazons].color = MakePixel16(0, 255, 0);
+    c.currentZone = 5;
+    c.clockOrigin = now - 1234;
+    Enter();
+    g_map.SetViewRect(MapRect{0, 0, 639, 479});
+    g_map.ScrollTo(0, 0);
+
+    s->ColorFill(nullptr, 0);
+    ASSERT_EQ(CDraw16::Lock(s), 1);
+    screen.Draw();
+    CDraw16::Unlock(s);
+    plat::DC* dc = nullptr;
+    ASSERT_EQ(s->GetDC(&dc), plat::DD_OK);
+    screen.DrawText(dc);
+    s->ReleaseDC(dc);
+
+    const std::string golden = std::string(GRIMVAST_SOURCE_DIR) + "/tests/campaign/golden/small_campaign_map.png";
+    const std::string actual = std::string(GRIMVAST_BINARY_DIR) + "/small_campaign_map_actual.png";
+    if (const char* update = std::getenv("GRIMVAST_UPDATE_GOLDEN"); update && *update == '1') {
+        std::filesystem::create_directories(std::filesystem::path(golden).parent_path());
+        ASSERT_TRUE(s->SaveToPng(golden));
+        GTEST_SKIP() << "golden image written to " << golden;
+    }
+    int w = 0, h = 0;
+    std::vector<uint8_t> want = ReadPngRgb(golden, &w, &h);
+    ASSERT_FALSE(want.empty()) << "cannot read " << golden;
+    ASSERT_EQ(w, s->Width());
+    ASSERT_EQ(h, s->Height());
+    int differing = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint8_t* p = &want[(static_cast<size_t>(y) * w + x) * 3];
+            if (s->PixelRgb(x, y) != (uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2])) ++differing;
+        }
+    if (differing) s->SaveToPng(actual);
+    EXPECT_EQ(differing, 0) << "see " << actual;
 }
 
 }  // namespace
