@@ -5,10 +5,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <vector>
 
-#include "engine/flic_writer.h"
 #include "engine/pcx_writer.h"
 #include "tools/canvas.h"
 
@@ -24,25 +22,6 @@ constexpr int kArrowSide = 32;
 constexpr int kArrowFrames = 8;
 constexpr int kMarkerSide = 40;
 constexpr int kMarkerFrames = 8;
-
-bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out) {
-        std::fprintf(stderr, "gvdatagen: cannot write %s\n", path.c_str());
-        return false;
-    }
-    return true;
-}
-
-bool WriteFlc(const std::string& path, const Frames& frames, int delayMs)
-{
-    FlicWriter w(frames[0].width(), frames[0].height(), FlicWriter::Format::Flc, delayMs);
-    for (size_t i = 0; i < frames.size(); ++i)
-        w.AddFrame(frames[i].data(), frames[i].width(), i == 0 ? GamePalette().data() : nullptr);
-    return WriteBytes(path, w.Finish());
-}
 
 // A hash of a lattice point and a seed, 0..1.
 double Lattice(int x, int y, uint32_t seed)
@@ -228,19 +207,22 @@ bool WriteCampaignMapArt(const std::string& dataDir, const std::string& sheetDir
     for (int i = 0; i < 3; ++i) {
         maps.push_back(MapPicture(kSizes[i].columns, kSizes[i].rows, 4100u + static_cast<uint32_t>(i)));
         const Canvas& m = maps.back();
-        ok = WriteBytes(ui + "/" + kSizes[i].name, EncodePcx(m.width(), m.height(), m.data(), m.width(), GamePalette().data())) && ok;
+        if (!WritePcxFile(ui + "/" + kSizes[i].name, m.width(), m.height(), m.data(), m.width(), GamePalette().data())) {
+            std::fprintf(stderr, "gvdatagen: cannot write %s/%s\n", ui.c_str(), kSizes[i].name);
+            ok = false;
+        }
     }
     constexpr const char* kMove[4] = {"MVUP.FLC", "MVDOWN.FLC", "MVLEFT.FLC", "MVRIGHT.FLC"};
     constexpr const char* kAttack[4] = {"ATUP.FLC", "ATDOWN.FLC", "ATLEFT.FLC", "ATRIGHT.FLC"};
     std::vector<Frames> arrows;
     for (int d = 0; d < 4; ++d) {
         arrows.push_back(Arrow(d, pal::kGreen));
-        ok = WriteFlc(ui + "/" + kMove[d], arrows.back(), 80) && ok;
+        ok = WriteFlcFile(ui + "/" + kMove[d], arrows.back(), 80) && ok;
         arrows.push_back(Arrow(d, pal::kRed));
-        ok = WriteFlc(ui + "/" + kAttack[d], arrows.back(), 80) && ok;
+        ok = WriteFlcFile(ui + "/" + kAttack[d], arrows.back(), 80) && ok;
     }
     const Frames marker = BattleMarker();
-    ok = WriteFlc(ui + "/CM_BATTLE.FLC", marker, 90) && ok;
+    ok = WriteFlcFile(ui + "/CM_BATTLE.FLC", marker, 90) && ok;
 
     if (!sheetDir.empty()) {
         std::vector<SheetItem> items;

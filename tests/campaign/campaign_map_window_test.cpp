@@ -39,6 +39,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The middle of the panel's ">options" and ">main" buttons on the screen.
+constexpr int kOptionsButtonY = 384 + 34;
+
 void PushKey(SDL_Keycode key)
 {
     for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
@@ -92,11 +95,7 @@ TEST(CampaignMapWindow, SmallCampaignFromTheMenuThroughTwoBattlesAndOut)
         g_gameMode = kModeCampaign;
         return 1;
     });
-    const fs::path shots = fs::path(GRIMVAST_BINARY_DIR) / "artefacts" / "campaign_map";
-    fs::remove_all(shots);
-    fs::create_directories(shots);
-
-    std::vector<std::string> seen;
+    ScreenShots shots(fs::path(GRIMVAST_BINARY_DIR) / "artefacts" / "campaign_map");
     int attackedZone = -1;
     int ownBefore = 0, ownAfterWin = 0, ownAfterLoss = 0;
     const auto ownZones = [] {
@@ -109,28 +108,21 @@ TEST(CampaignMapWindow, SmallCampaignFromTheMenuThroughTwoBattlesAndOut)
         app.SetProgramDir(GRIMVAST_BINARY_DIR);
         ASSERT_TRUE(app.InitInstance({}));
         const auto start = std::chrono::steady_clock::now();
-        auto mark = std::chrono::steady_clock::now();
         int skippedDevice = -1;
         int stage = 0;
-        auto keep = [&](const std::string& name) {
-            seen.push_back(name);
-            if (ui::Dialog::Active()) ui::RepaintStack(true);
-            if (plat::Surface* s = ui::ScreenSurface())
-                plat::SaveSurfacePng(*s, (shots / (std::to_string(seen.size()) + "-" + name + ".png")).string());
-            mark = std::chrono::steady_clock::now();
-        };
-        auto after = [&](int ms) { return std::chrono::steady_clock::now() - mark > std::chrono::milliseconds(ms); };
+        auto keep = [&](const std::string& name) { shots.Keep(name); };
+        auto after = [&](int ms) { return shots.After(ms); };
         auto attack = [&] {
             int direction = -1;
             attackedZone = ForeignNeighbour(&direction);
             int x = 0, y = 0;
             campmap::ArrowPoint(g_campaign, g_campaign.currentZone, direction, g_map.m_scrollX, g_map.m_scrollY, &x, &y);
-            // Half way between the arrow's point and the edge it stands on.
+            // The point the arrow is drawn at lies inside its box.
             PushClick(x, y);
         };
         std::function<void()> step = [&] {
             if (std::chrono::steady_clock::now() - start > std::chrono::seconds(180)) {
-                ADD_FAILURE() << "the campaign stopped after " << (seen.empty() ? "nothing" : seen.back())
+                ADD_FAILURE() << "the campaign stopped after " << (shots.Seen().empty() ? "nothing" : shots.Seen().back())
                               << " at stage " << stage << " in state " << g_appState;
                 app.CloseMainWindow();
                 return;
@@ -138,13 +130,7 @@ TEST(CampaignMapWindow, SmallCampaignFromTheMenuThroughTwoBattlesAndOut)
             ui::Dialog* top = ui::Dialog::Active();
             auto* skin = dynamic_cast<CSkinDialog*>(top);
             const bool opened = skin && skin->Skin().m_finished;
-            if (auto* movie = dynamic_cast<CMovieDialog*>(top)) {
-                if (movie->Pane().IsOpen() && movie->Pane().Device() != skippedDevice && movie->Pane().CurrentFrame() >= 3) {
-                    skippedDevice = movie->Pane().Device();
-                    PushClick(320, 240);
-                }
-                return;
-            }
+            if (SkipMovie(top, &skippedDevice, nullptr)) return;
             switch (stage) {
             case 0:
                 if (dynamic_cast<CMainMenuDialog*>(top) && opened && after(300)) {
@@ -174,15 +160,28 @@ TEST(CampaignMapWindow, SmallCampaignFromTheMenuThroughTwoBattlesAndOut)
                 if (!top && g_appState == kStateResult && after(1500)) {
                     keep("won");
                     PushClick(320, 240);
-                    mark = std::chrono::steady_clock::now();
+                    shots.Mark();
                     stage = 4;
                 }
                 break;
             case 4:
-                if (!top && g_appState == kStateResult && after(3000)) PushClick(320, 240), mark = std::chrono::steady_clock::now();
+                if (!top && g_appState == kStateResult && after(3000)) PushClick(320, 240), shots.Mark();
                 if (!top && g_appState == kStateCampaign && after(1500)) {
                     keep("map-after-win");
                     ownAfterWin = ownZones();
+                    PushClick(497, kOptionsButtonY);   // ">options"
+                    stage = 40;
+                }
+                break;
+            case 40:
+                if (g_campaign.buttonPage == 1 && after(800)) {
+                    keep("options-page");
+                    PushClick(497, kOptionsButtonY);   // ">main" in its place
+                    stage = 41;
+                }
+                break;
+            case 41:
+                if (g_campaign.buttonPage == 0 && after(500)) {
                     attack();
                     stage = 5;
                 }
@@ -199,12 +198,12 @@ TEST(CampaignMapWindow, SmallCampaignFromTheMenuThroughTwoBattlesAndOut)
                 if (!top && g_appState == kStateResult && after(1500)) {
                     keep("lost");
                     PushClick(320, 240);
-                    mark = std::chrono::steady_clock::now();
+                    shots.Mark();
                     stage = 7;
                 }
                 break;
             case 7:
-                if (!top && g_appState == kStateResult && after(3000)) PushClick(320, 240), mark = std::chrono::steady_clock::now();
+                if (!top && g_appState == kStateResult && after(3000)) PushClick(320, 240), shots.Mark();
                 if (!top && g_appState == kStateCampaign && after(1500)) {
                     keep("map-after-loss");
                     ownAfterLoss = ownZones();
@@ -240,7 +239,7 @@ TEST(CampaignMapWindow, SmallCampaignFromTheMenuThroughTwoBattlesAndOut)
     SetTerrainDataDirectory({});
     for (int z = 0; z < 16; ++z) fs::remove(data + "/Maps/Campaign/Save/" + g_campaign.ZoneEntryName(z));
 
-    EXPECT_EQ(seen, (std::vector<std::string>{"menu", "map", "attack", "won", "map-after-win", "second-attack", "lost",
+    EXPECT_EQ(shots.Seen(), (std::vector<std::string>{"menu", "map", "attack", "won", "map-after-win", "options-page", "second-attack", "lost",
                                               "map-after-loss", "menu-again"}));
     EXPECT_GE(attackedZone, 0);
     EXPECT_EQ(ownBefore, 1);

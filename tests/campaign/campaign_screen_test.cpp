@@ -1,7 +1,6 @@
 // The campaign map screen without a window: the zone and arrow hit tables,
 // the 5-second step on a clock the test sets and a generator seeded for the
 // draws it needs, credit transfers, the zone buttons and quitting.
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -13,7 +12,7 @@
 #include "engine/draw16.h"
 #include "platform/msgbox.h"
 #include "shell/screens.h"
-#include "support/png_read.h"
+#include "support/golden.h"
 #include "support/ui_driver.h"
 
 namespace {
@@ -107,6 +106,19 @@ protected:
             opened.push_back(name + " in state " + std::to_string(g_appState));
             return 1;
         };
+    }
+
+    // The local side's zone 5 (100,000 credits) under the Cyborgs' pending
+    // attack; the Cyborgs hold zone 6 with 50,000.
+    static void CyborgsAttackZoneFive()
+    {
+        CCampaign& c = g_campaign;
+        c.zones[5].owner = kLocal;
+        c.zones[5].treasury = 100000;
+        c.zones[5].attacker = kCyborgs;
+        c.sides[kCyborgs].current_unit = 6;
+        c.zones[6].owner = kCyborgs;
+        c.zones[6].treasury = 50000;
     }
 
     // The screen entered straight from a set-up: nothing to settle.
@@ -249,12 +261,7 @@ TEST_F(CampaignScreenTest, ForcedAttackIsHeldOrConquers)
     for (const Case& k : cases) {
         CCampaign& c = g_campaign;
         for (CampaignZone& z : c.zones) z.owner = z.attacker = z.treasury = z.income = z.flags = 0;
-        c.zones[5].owner = kLocal;
-        c.zones[5].treasury = 100000;
-        c.zones[5].attacker = kCyborgs;
-        c.sides[kCyborgs].current_unit = 6;
-        c.zones[6].owner = kCyborgs;
-        c.zones[6].treasury = 50000;
+        CyborgsAttackZoneFive();
         c.zones[10].owner = kCyborgs;
         c.zones[10].treasury = 50000;
         c.zones[15].owner = kLocal;
@@ -285,12 +292,7 @@ TEST_F(CampaignScreenTest, ForcedAttackIsHeldOrConquers)
 TEST_F(CampaignScreenTest, LosingTheLastZoneShowsTheLostMovieEvenWithAnEventPending)
 {
     CCampaign& c = g_campaign;
-    c.zones[5].owner = kLocal;
-    c.zones[5].treasury = 100000;
-    c.zones[5].attacker = kCyborgs;
-    c.sides[kCyborgs].current_unit = 6;
-    c.zones[6].owner = kCyborgs;
-    c.zones[6].treasury = 50000;
+    CyborgsAttackZoneFive();
     c.currentZone = 5;
     Enter();
     c.zones[5].flags |= kZoneEventDrawn;
@@ -491,6 +493,22 @@ TEST_F(CampaignScreenTest, QuitAsksToSaveCampaign)
     }
 }
 
+// The shell asks the campaign's screen through its seam: installed when
+// the program starts, and a program without it stops rather than showing
+// an empty screen.
+TEST(CampaignSeam, InstalledAtStartUpAndMissingOneStopsTheProgram)
+{
+    ASSERT_TRUE(CampaignScreenInstalled());
+    EXPECT_EQ(&GetCampaignScreen(), static_cast<CampaignScreenHooks*>(&TheCampaignMapScreen()));
+    EXPECT_TRUE(Screens().Has(screen::kCampaignEnterScreen));
+    EXPECT_DEATH(
+        {
+            InstallCampaignScreen(nullptr);
+            GetCampaignScreen();
+        },
+        "never installed its map screen");
+}
+
 // ---------------------------------------------------------------- picture
 
 // A small campaign on the generated art, pixel for pixel: the map, the
@@ -535,26 +553,8 @@ TEST_F(CampaignScreenTest, SmallCampaignMapMatchesGoldenPicture)
     screen.DrawText(dc);
     s->ReleaseDC(dc);
 
-    const std::string golden = std::string(GRIMVAST_SOURCE_DIR) + "/tests/campaign/golden/small_campaign_map.png";
-    const std::string actual = std::string(GRIMVAST_BINARY_DIR) + "/small_campaign_map_actual.png";
-    if (const char* update = std::getenv("GRIMVAST_UPDATE_GOLDEN"); update && *update == '1') {
-        std::filesystem::create_directories(std::filesystem::path(golden).parent_path());
-        ASSERT_TRUE(s->SaveToPng(golden));
-        GTEST_SKIP() << "golden image written to " << golden;
-    }
-    int w = 0, h = 0;
-    std::vector<uint8_t> want = ReadPngRgb(golden, &w, &h);
-    ASSERT_FALSE(want.empty()) << "cannot read " << golden;
-    ASSERT_EQ(w, s->Width());
-    ASSERT_EQ(h, s->Height());
-    int differing = 0;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const uint8_t* p = &want[(static_cast<size_t>(y) * w + x) * 3];
-            if (s->PixelRgb(x, y) != (uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2])) ++differing;
-        }
-    if (differing) s->SaveToPng(actual);
-    EXPECT_EQ(differing, 0) << "see " << actual;
+    ExpectMatchesGolden(*s, std::string(GRIMVAST_SOURCE_DIR) + "/tests/campaign/golden/small_campaign_map.png",
+                        std::string(GRIMVAST_BINARY_DIR) + "/small_campaign_map_actual.png");
 }
 
 }  // namespace
