@@ -53,6 +53,9 @@ void PushKey(SDL_Keycode key)
     }
 }
 
+// The panel has opened and takes clicks.
+bool PanelOpen() { return g_mainFrame && g_mainFrame->m_panelShown && !g_mainFrame->m_panelRedraw; }
+
 // The first neighbour of the current zone that another side holds, and the
 // direction of its arrow; -1 when there is none.
 int ForeignNeighbour(int* direction)
@@ -166,7 +169,7 @@ TEST(CampaignMapWindow, SmallCampaignFromTheMenuThroughTwoBattlesAndOut)
                 break;
             case 4:
                 if (!top && g_appState == kStateResult && after(3000)) PushClick(320, 240), shots.Mark();
-                if (!top && g_appState == kStateCampaign && after(1500)) {
+                if (!top && g_appState == kStateCampaign && PanelOpen() && after(1500)) {
                     keep("map-after-win");
                     ownAfterWin = ownZones();
                     PushClick(497, kOptionsButtonY);   // ">options"
@@ -174,6 +177,10 @@ TEST(CampaignMapWindow, SmallCampaignFromTheMenuThroughTwoBattlesAndOut)
                 }
                 break;
             case 40:
+                if (g_campaign.buttonPage == 0 && after(3000)) {
+                    PushClick(497, kOptionsButtonY);   // a press lost on a busy machine
+                    shots.Mark();
+                }
                 if (g_campaign.buttonPage == 1 && after(800)) {
                     keep("options-page");
                     PushClick(497, kOptionsButtonY);   // ">main" in its place
