@@ -307,7 +307,10 @@ void LoadZoneBattlefield(CCampaign& c, int zone)
 {
     c.savedScrollX = g_map.m_scrollX;
     c.savedScrollY = g_map.m_scrollY;
+    // The battle set-up's clock reset, in the campaign's game mode.
+    const int mode = g_gameMode;
     ResetBattleClock();
+    g_gameMode = mode;
     const std::string path = c.ZoneFilePath(zone);
     const std::string entry = c.ZoneEntryName(zone);
     if (!g_gameDoc.LoadBattlefield(path, entry.substr(0, entry.size() - 4)))

@@ -10,6 +10,7 @@
 #include "engine/sound_manager.h"
 #include "platform/display.h"
 #include "shell/editor_screen.h"
+#include "shell/campaign_seam.h"
 #include "shell/game_app.h"
 #include "shell/game_clock.h"
 #include "shell/game_doc.h"
@@ -86,6 +87,10 @@ void FrameServices::DrawTerrain(int pageFlipping) { g_map.DrawTerrain(pageFlippi
 void FrameServices::DrawDirtyTerrain(int pageFlipping) { g_map.DrawDirtyTerrain(pageFlipping); }
 void FrameServices::DrawMinimap() { g_map.DrawMinimap(); }
 void FrameServices::DrawMinimapCells() { g_map.DrawMinimapCells(); }
+void FrameServices::CampaignTick(int now) { GetCampaignScreen().Tick(now); }
+void FrameServices::CampaignDrawStatusPanel() { GetCampaignScreen().DrawStatusPanel(); }
+void FrameServices::CampaignDraw() { GetCampaignScreen().Draw(); }
+void FrameServices::CampaignDrawText(plat::DC* dc) { GetCampaignScreen().DrawText(dc); }
 
 bool FrameServices::GetCursorPoint(int* x, int* y)
 {

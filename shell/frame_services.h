@@ -73,9 +73,11 @@ public:
     // The installed editor screen (shell/editor_screen.h).
     virtual void EditorDrawPanel();
     virtual void EditorPaintTerrainAt(int x, int y);
-    virtual void CampaignTick(int /*now*/) {}
-    virtual void CampaignDrawStatusPanel() {}
-    virtual void CampaignDraw() {}
+    // The campaign map screen (shell/campaign_seam.h).
+    virtual void CampaignTick(int now);
+    virtual void CampaignDrawStatusPanel();
+    virtual void CampaignDraw();
+    virtual void CampaignDrawText(plat::DC* dc);
 
     // ---- Battlefield drawing (terrain, effects, units, minimap) ----
     virtual void DrawTerrain(int pageFlipping);

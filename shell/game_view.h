@@ -148,16 +148,16 @@ public:
     // The editor's buttons and unit list anew; the editor's exit; the
     // battlefield changed in the editor (the installed editor screen,
     // shell/editor_screen.h); the campaign's quit and its pending random
-    // event (hooks: the campaign screen is not built).
+    // event (the campaign map screen, shell/campaign_seam.h).
     virtual void EditorResetPanel();
     virtual void EditorExit();
     virtual void EditorMarkChanged();
-    virtual void QuitCampaign() {}
-    virtual void SetCampaignEvent(int /*event*/) {}
+    virtual void QuitCampaign();
+    virtual void SetCampaignEvent(int event);
 
     // ---- Editor and campaign screen ----
     virtual void ToEditor(MouseMessage m, unsigned flags, int x, int y);
-    virtual void ToCampaign(MouseMessage /*m*/, unsigned /*flags*/, int /*x*/, int /*y*/) {}
+    virtual void ToCampaign(MouseMessage m, unsigned flags, int x, int y);
     // The editor's mode (2 keeps the battlefield pointer).
     virtual int EditorMode() const;
 

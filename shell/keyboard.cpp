@@ -20,6 +20,7 @@
 #include "engine/sound_manager.h"
 #include "platform/clock.h"
 #include "platform/keys.h"
+#include "shell/campaign_seam.h"
 #include "shell/game_app.h"
 #include "shell/game_doc.h"
 #include "shell/game_view.h"
@@ -108,6 +109,14 @@ void GameViewServices::RefreshEditorPanel()
 void GameViewServices::RefreshCampaignPanel()
 {
     if (g_mainFrame) g_mainFrame->Services().CampaignDrawStatusPanel();
+}
+
+void GameViewServices::QuitCampaign() { GetCampaignScreen().QuitCampaign(); }
+void GameViewServices::SetCampaignEvent(int event) { GetCampaignScreen().SetPendingEvent(event); }
+
+void GameViewServices::ToCampaign(MouseMessage m, unsigned flags, int x, int y)
+{
+    GetCampaignScreen().Mouse(m, flags, x, y);
 }
 
 void GameViewServices::PauseClock(bool on)

@@ -657,8 +657,18 @@ int CMainFrame::MsUntilNextTick(int state, int now) const
         else
             wait = m_stepInterval;
         break;
+    case kStateCampaign:
+        // The campaign's step looks at the clock itself; what is due here
+        // is the panel and the next frame.
+        if (m_running) {
+            until(m_lastPanel, m_panelInterval);
+            until(m_lastRender, m_renderInterval);
+        } else {
+            wait = m_stepInterval;
+        }
+        break;
     default:
-        // The campaign keeps its own rhythm; the other states run screens.
+        // The other states run screens.
         return -1;
     }
     return wait == std::numeric_limits<int>::max() ? -1 : wait;
@@ -883,8 +893,11 @@ void CMainFrame::DrawFrameText()
         const int width = CDraw16::DrawText(dc, bold, 320, 240, text, plat::Rgb(255, 255, 255), 1, 0, align);
         const int left = 318 - width / 2;
         MarkScreenDirty(left, 230, left + width + 4, 250);
-    } else if (!m_messageText.empty() || !m_tooltip.empty()) {
-        m_services->DrawMessageLines(dc);
+    } else {
+        if (g_appState == kStateCampaign)
+            m_services->CampaignDrawText(dc);
+        if (!m_messageText.empty() || !m_tooltip.empty())
+            m_services->DrawMessageLines(dc);
     }
     m_backBuffer->ReleaseDC(dc);
 }

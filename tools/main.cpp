@@ -23,6 +23,7 @@
 #include "tools/sound_bank.h"
 #include "tools/campaign_battlefields.h"
 #include "tools/campaign_media.h"
+#include "tools/campaign_map_art.h"
 #include "tools/stock_battlefields.h"
 #include "tools/stock_designs.h"
 #include "tools/terrain_gen.h"
@@ -99,6 +100,7 @@ int main(int argc, char** argv)
     parts.push_back([&] { return datagen::WriteStockDesigns(out); });
     parts.push_back([&] { return datagen::WriteShellArt(out, sheets); });
     parts.push_back([&] { return datagen::WriteCampaignMedia(out, sheets); });
+    parts.push_back([&] { return datagen::WriteCampaignMapArt(out, sheets); });
     bool ok = datagen::RunJobs(parts, jobs);
     // The battlefields stand on the terrain sets and start with stock
     // designs; each of the three writes files of its own.

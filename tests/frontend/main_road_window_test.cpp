@@ -49,27 +49,17 @@ TEST(MainRoad, NewPlayerPlaysABattleAndLeaves)
     ::setenv("GRIMVAST_CONFIG_DIR", config.ConfigDir().c_str(), 1);
     Screens().Clear();
     RegisterFrontEnd();
-    const fs::path shots = fs::path(GRIMVAST_BINARY_DIR) / "artefacts" / "main_road";
-    fs::remove_all(shots);
-    fs::create_directories(shots);
-
-    std::vector<std::string> seen;   // the road as it went
+    ScreenShots shots(fs::path(GRIMVAST_BINARY_DIR) / "artefacts" / "main_road");
+    const std::vector<std::string>& seen = shots.Seen();   // the road as it went
     {
         CGameApp app;
         app.SetProgramDir(GRIMVAST_BINARY_DIR);
         ASSERT_TRUE(app.InitInstance({}));
         const auto start = std::chrono::steady_clock::now();
-        auto mark = std::chrono::steady_clock::now();
         int skippedDevice = -1;
         int stage = 0;
-        auto keep = [&](const std::string& name) {
-            seen.push_back(name);
-            if (ui::Dialog::Active()) ui::RepaintStack(true);
-            if (plat::Surface* s = ui::ScreenSurface())
-                plat::SaveSurfacePng(*s, (shots / (std::to_string(seen.size()) + "-" + name + ".png")).string());
-            mark = std::chrono::steady_clock::now();
-        };
-        auto after = [&](int ms) { return std::chrono::steady_clock::now() - mark > std::chrono::milliseconds(ms); };
+        auto keep = [&](const std::string& name) { shots.Keep(name); };
+        auto after = [&](int ms) { return shots.After(ms); };
         std::function<void()> step = [&] {
             if (std::chrono::steady_clock::now() - start > std::chrono::seconds(150)) {
                 ui::Dialog* d = ui::Dialog::Active();
@@ -82,14 +72,7 @@ TEST(MainRoad, NewPlayerPlaysABattleAndLeaves)
             ui::Dialog* top = ui::Dialog::Active();
             auto* skin = dynamic_cast<CSkinDialog*>(top);
             const bool opened = skin && skin->Skin().m_finished;
-            if (auto* movie = dynamic_cast<CMovieDialog*>(top)) {
-                if (movie->Pane().IsOpen() && movie->Pane().Device() != skippedDevice && movie->Pane().CurrentFrame() >= 3) {
-                    keep(movie->m_name);
-                    skippedDevice = movie->Pane().Device();
-                    PushClick(320, 240);
-                }
-                return;
-            }
+            if (SkipMovie(top, &skippedDevice, &shots)) return;
             switch (stage) {
             case 0:
                 if (dynamic_cast<CMainMenuDialog*>(top) && opened && after(300)) {
@@ -157,7 +140,7 @@ TEST(MainRoad, NewPlayerPlaysABattleAndLeaves)
                 if (!top && g_appState == kStateResult && after(5000)) {
                     // The result screen keeps the battle's end on the screen
                     // until its own clock lets a click through.
-                    seen.push_back("result-held");
+                    shots.Note("result-held");
                     app.CloseMainWindow();
                     stage = 10;
                 }

@@ -14,7 +14,7 @@
 #include "frame_fixture.h"
 #include "shell/control_panel.h"
 #include "shell/game_view.h"
-#include "support/png_read.h"
+#include "support/golden.h"
 #include "units/unit.h"
 
 namespace {
@@ -356,26 +356,8 @@ TEST_F(ControlPanelTest, OpenPanelMatchesGoldenPicture)
     frame->RefreshPanel();
     plat::Surface* s = frame->Panel().Picture();
     ASSERT_NE(s, nullptr);
-    const std::string golden = std::string(GRIMVAST_SOURCE_DIR) + "/tests/shell/golden/open_panel.png";
-    const std::string actual = std::string(GRIMVAST_BINARY_DIR) + "/open_panel_actual.png";
-    if (const char* update = std::getenv("GRIMVAST_UPDATE_GOLDEN"); update && *update == '1') {
-        std::filesystem::create_directories(std::filesystem::path(golden).parent_path());
-        ASSERT_TRUE(s->SaveToPng(golden));
-        GTEST_SKIP() << "golden image written to " << golden;
-    }
-    int w = 0, h = 0;
-    std::vector<uint8_t> want = ReadPngRgb(golden, &w, &h);
-    ASSERT_FALSE(want.empty()) << "cannot read " << golden;
-    ASSERT_EQ(w, s->Width());
-    ASSERT_EQ(h, s->Height());
-    int differing = 0;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const uint8_t* p = &want[(static_cast<size_t>(y) * w + x) * 3];
-            if (s->PixelRgb(x, y) != (uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2])) ++differing;
-        }
-    if (differing) s->SaveToPng(actual);
-    EXPECT_EQ(differing, 0) << "see " << actual;
+    ExpectMatchesGolden(*s, std::string(GRIMVAST_SOURCE_DIR) + "/tests/shell/golden/open_panel.png",
+                        std::string(GRIMVAST_BINARY_DIR) + "/open_panel_actual.png");
 }
 
 // ---------------------------------------------------------------- message lines

@@ -61,6 +61,9 @@ struct RecordingFrameServices : FrameServices {
     void EditorDrawPanel() override { calls.push_back("EditorDrawPanel"); }
     void EditorPaintTerrainAt(int, int) override { calls.push_back("PaintTerrainAt"); }
     void CampaignDraw() override { calls.push_back("CampaignDraw"); }
+    void CampaignTick(int) override { calls.push_back("CampaignTick"); }
+    void CampaignDrawStatusPanel() override { calls.push_back("CampaignDrawStatusPanel"); }
+    void CampaignDrawText(plat::DC*) override {}
     void DrawTerrain(int) override
     {
         ++renders;

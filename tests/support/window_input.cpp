@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "frontend/main_menu.h"
 #include "frontend/ui.h"
 #include "frontend/ui_controls.h"
 #include "platform/display.h"
@@ -50,3 +51,30 @@ void ClickRow(ui::Dialog* d, int id, int row)
 }
 
 bool Shown(ui::Dialog* d, int id) { return d && d->Item(id) && d->Item(id)->IsVisible(); }
+
+ScreenShots::ScreenShots(std::filesystem::path folder) : m_folder(std::move(folder))
+{
+    std::filesystem::remove_all(m_folder);
+    std::filesystem::create_directories(m_folder);
+}
+
+void ScreenShots::Keep(const std::string& name)
+{
+    m_seen.push_back(name);
+    if (ui::Dialog::Active()) ui::RepaintStack(true);
+    if (plat::Surface* s = ui::ScreenSurface())
+        plat::SaveSurfacePng(*s, (m_folder / (std::to_string(m_seen.size()) + "-" + name + ".png")).string());
+    Mark();
+}
+
+bool SkipMovie(ui::Dialog* top, int* skippedDevice, ScreenShots* shots)
+{
+    auto* movie = dynamic_cast<CMovieDialog*>(top);
+    if (!movie) return false;
+    if (movie->Pane().IsOpen() && movie->Pane().Device() != *skippedDevice && movie->Pane().CurrentFrame() >= 3) {
+        if (shots) shots->Keep(movie->m_name);
+        *skippedDevice = movie->Pane().Device();
+        PushClick(320, 240);
+    }
+    return true;
+}

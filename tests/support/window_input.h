@@ -5,6 +5,11 @@
 // points differ).
 #pragma once
 
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
 namespace ui {
 class Dialog;
 }
@@ -20,3 +25,29 @@ void ClickControl(ui::Dialog* d, int id);
 void ClickRow(ui::Dialog* d, int id, int row);
 // Whether the dialog is there and shows the control.
 bool Shown(ui::Dialog* d, int id);
+
+// The pictures a window test keeps of the screens it passes: numbered in
+// the order seen ("<n>-<name>.png") in a folder emptied first, with the
+// time since the last one kept (or marked) for the test's waits.
+class ScreenShots {
+public:
+    explicit ScreenShots(std::filesystem::path folder);
+    // Repaints the dialogs, saves the screen and marks the time.
+    void Keep(const std::string& name);
+    // Records a step seen without a picture.
+    void Note(const std::string& name) { m_seen.push_back(name); }
+    void Mark() { m_mark = std::chrono::steady_clock::now(); }
+    // More than `ms` since the last picture or mark.
+    bool After(int ms) const { return std::chrono::steady_clock::now() - m_mark > std::chrono::milliseconds(ms); }
+    const std::vector<std::string>& Seen() const { return m_seen; }
+
+private:
+    std::filesystem::path m_folder;
+    std::vector<std::string> m_seen;
+    std::chrono::steady_clock::time_point m_mark = std::chrono::steady_clock::now();
+};
+
+// When the top dialog is a movie screen: once it shows its third frame,
+// keeps it (when `shots` is given) and clicks it away, once per movie.
+// True when the top dialog is a movie screen.
+bool SkipMovie(ui::Dialog* top, int* skippedDevice, ScreenShots* shots);
