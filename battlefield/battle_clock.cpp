@@ -2,10 +2,17 @@
 
 namespace {
 EffectClockFn g_clockProvider = nullptr;
+
+EffectClock CurrentClock() { return g_clockProvider ? g_clockProvider() : EffectClock{}; }
 }  // namespace
 
-void SetEffectClockProvider(EffectClockFn fn) { g_clockProvider = fn; }
+EffectClockFn SetEffectClockProvider(EffectClockFn fn)
+{
+    const EffectClockFn previous = g_clockProvider;
+    g_clockProvider = fn;
+    return previous;
+}
 
-int EffectGameTime() { return g_clockProvider ? g_clockProvider().gameTime : 0; }
+int EffectGameTime() { return CurrentClock().gameTime; }
 
-float EffectSpeedFactor() { return g_clockProvider ? g_clockProvider().speedFactor : 0.001f; }
+float EffectSpeedFactor() { return CurrentClock().speedFactor; }

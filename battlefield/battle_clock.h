@@ -5,13 +5,15 @@
 
 // The game clock and the battle document's speed factor F, which the effects
 // run on: an effect moves speed x F pixels per millisecond and a life value L
-// lasts L / (F x 1000) ms.  Supplied by the main frame and the document;
-// without a provider the clock reads 0 and F is 0.001 (the default speed).
+// lasts L / (F x 1000) ms.  Supplied by the main frame and the document
+// while a main frame exists; without a provider the clock still reads 0 and
+// F is 0.001 (the default speed), which some tests rely on.
 struct EffectClock {
     int gameTime = 0;
-    float speedFactor = 0.001f;
+    float speedFactor = 0.001f;   // the default speed
 };
 using EffectClockFn = EffectClock (*)();
-void SetEffectClockProvider(EffectClockFn fn);  // nullptr restores the default
+// Installs fn (nullptr: none) and returns the provider it replaces.
+EffectClockFn SetEffectClockProvider(EffectClockFn fn);
 int EffectGameTime();
 float EffectSpeedFactor();

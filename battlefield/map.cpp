@@ -40,12 +40,23 @@ constexpr size_t kPacketHeaderBytes = 14;
 
 }  // namespace
 
-void SetMapUnitMotionProvider(MapUnitMotionFn fn) { g_unitMotionProvider = fn; }
+MapUnitMotionFn SetMapUnitMotionProvider(MapUnitMotionFn fn)
+{
+    const MapUnitMotionFn previous = g_unitMotionProvider;
+    g_unitMotionProvider = fn;
+    return previous;
+}
 
+// The units lie above the ground; a question with no unit table to answer it
+// is a wiring fault.
 MapUnitMotion GetMapUnitMotion(int unitId)
 {
-    if (g_unitMotionProvider) return g_unitMotionProvider(unitId);
-    return MapUnitMotion{};
+    if (!g_unitMotionProvider) {
+        std::fprintf(stderr, "battlefield: a unit's motion was asked with no unit table to answer "
+                             "(SetMapUnitMotionProvider)\n");
+        std::abort();
+    }
+    return g_unitMotionProvider(unitId);
 }
 
 bool IsUnitAirborne(int unitId)

@@ -56,14 +56,15 @@ struct MapPoint {
     int x = 0, y = 0;
 };
 
-// What the grid needs to know of a unit, supplied by the unit table when it
-// exists.  Without a provider every unit is a ground unit (move mode 0, speed 0).
+// What the grid needs to know of a unit, supplied by the unit table while it
+// exists.  Asking without a provider stops the program with a message.
 struct MapUnitMotion {
     int moveMode = 0;
     float speed = 0.0f;
 };
 using MapUnitMotionFn = MapUnitMotion (*)(int unitId);
-void SetMapUnitMotionProvider(MapUnitMotionFn fn);  // nullptr restores the default
+// Installs fn (nullptr: none) and returns the provider it replaces.
+MapUnitMotionFn SetMapUnitMotionProvider(MapUnitMotionFn fn);
 MapUnitMotion GetMapUnitMotion(int unitId);
 // Move mode 5 and speed >= 96.
 bool IsUnitAirborne(int unitId);

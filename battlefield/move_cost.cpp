@@ -3,6 +3,7 @@
 #include "battlefield/move_cost.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 #include "battlefield/map.h"
@@ -63,12 +64,24 @@ namespace {
 EffectFlagsFn s_effectFlags = nullptr;
 }
 
-void SetEffectFlagsProvider(EffectFlagsFn fn)
+EffectFlagsFn SetEffectFlagsProvider(EffectFlagsFn fn)
 {
+    const EffectFlagsFn previous = s_effectFlags;
     s_effectFlags = fn;
+    return previous;
 }
 
-int LowEffectFlagsOfSlot(int slot) { return s_effectFlags ? s_effectFlags(slot) : 0; }
+// The effect list lies above the ground; a question with no list to answer it
+// is a wiring fault.
+int LowEffectFlagsOfSlot(int slot)
+{
+    if (!s_effectFlags) {
+        std::fprintf(stderr, "battlefield: an effect's flags were asked with no effect list to answer "
+                             "(SetEffectFlagsProvider)\n");
+        std::abort();
+    }
+    return s_effectFlags(slot);
+}
 
 int CellLowEffectFlags(int x, int y) { return LowEffectFlagsOfSlot(g_map.GetLowEffect(x, y)); }
 

@@ -16,15 +16,16 @@ constexpr int kEffectConcealsFlag = 0x0004;  // smoke: blocks sight
 constexpr int kEffectBlocksFlag = 0x1000;    // the cell cannot be entered
 
 // The effect list tells the queries the flags of the effect in a slot (the
-// empty placeholder's for an empty slot).  Without a provider no cell holds
-// an effect that matters here.
+// empty placeholder's for an empty slot) while it exists.  Asking without a
+// provider stops the program with a message.
 using EffectFlagsFn = int (*)(int slot);
-void SetEffectFlagsProvider(EffectFlagsFn fn);  // nullptr: none
+// Installs fn (nullptr: none) and returns the provider it replaces.
+EffectFlagsFn SetEffectFlagsProvider(EffectFlagsFn fn);
 
 // The flags of the effect in the cell's low effect plane (0 when the cell is
 // off the planes or holds none: the empty placeholder has no flags).
 int CellLowEffectFlags(int x, int y);
-// The flags of the effect in a low slot through the provider (0 without
-// one); CellLowEffectFlags is this of the cell's slot.  A pass over many
+// The flags of the effect in a low slot through the provider;
+// CellLowEffectFlags is this of the cell's slot.  A pass over many
 // cells asks it for slot 0 once and for the occupied cells' slots only.
 int LowEffectFlagsOfSlot(int slot);

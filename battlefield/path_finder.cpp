@@ -34,14 +34,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "battlefield/map.h"
 #include "engine/gamemath.h"
-#include "units/player.h"
-#include "units/unit.h"
-#include "units/unit_table.h"
 
 namespace {
 
@@ -105,7 +104,7 @@ using StepCostFn = int (*)(int x, int y, int direction, int extra);
 
 // The state of the one search in progress.
 struct PathSearch {
-    CUnit* unit = nullptr;
+    RouteWalker* unit = nullptr;
     StepCostFn stepCost = nullptr;
     int goalX = 0, goalY = 0;
     int width = 0, height = 0;
@@ -169,7 +168,7 @@ PathSearch& Search()
     return *search;
 }
 
-CUnit* s_pathUnit = nullptr;
+RouteWalker* s_pathUnit = nullptr;
 int s_lastClosedCount = 0;
 std::vector<MapPoint> s_lastRoute;
 
@@ -188,30 +187,38 @@ int DirectionIndex(int dx, int dy)
     return 0;
 }
 
+// The unit of the current search, or the one given to SetPathUnit.  A step
+// cost asked with neither is a caller's fault.
+const RouteWalker* PathWalker()
+{
+    if (!s_pathUnit) {
+        std::fprintf(stderr, "battlefield: a route step cost was asked with no unit to route (SetPathUnit)\n");
+        std::abort();
+    }
+    return s_pathUnit;
+}
+
 int PathCost(bool vehicle, int x, int y, int direction, int extra)
 {
     if (!g_map.IsInside(x, y)) return 0;
-    const CUnit* unit = s_pathUnit ? s_pathUnit : g_unitTable.GetUnit(0);
-    const int s = unit->footprint + extra;
+    const RouteWalker* unit = PathWalker();
+    const int s = unit->RouteFootprint() + extra;
     const int cx = x * kCellPixels + (vehicle ? 0 : kCellPixels / 2);
     const int cy = y * kCellPixels + (vehicle ? 0 : kCellPixels / 2);
-    const int result = g_map.IsUnitRectFree(MapRect{cx - s, cy - s, cx + s, cy + s}, unit->GetMoveMode(), unit->id);
+    const int result = g_map.IsUnitRectFree(MapRect{cx - s, cy - s, cx + s, cy + s}, unit->GetMoveMode(), unit->RouteId());
     const int step = kPathStepCost[direction & (kPathDirections - 1)];
     if (result >= 1) return step;
     if (result == 0) return 0;
 
     const int blockerId = -result;
-    const CUnit* blocker = g_unitTable.GetUnit(blockerId);
     // Own units on the move will have left by the time we get there.
-    if (blocker->player_id == unit->player_id && blocker->IsMoving() && blocker->reroute_count == 0 &&
-        !(blocker->flags & UNIT_KEPT_VISIBLE))
-        return step;
+    if (unit->WillHaveLeft(blockerId)) return step;
     // Nor does the unit we follow stand in our way.
-    if (unit->dest.x == -2 && unit->dest.y == blockerId) return step;
+    const MapPoint dest = unit->RouteDest();
+    if (dest.x == -2 && dest.y == blockerId) return step;
     if (!vehicle) return result;
     // Vehicles run over foreign warriors.
-    if (IsUnitOfKind(blocker, UnitKind::Warrior) && !GetPlayer(unit->player_id).IsAlliedWith(blocker->player_id))
-        return step;
+    if (unit->CanRunOver(blockerId)) return step;
     return result;
 }
 
@@ -510,7 +517,7 @@ int PathCostVehicle(int x, int y, int direction, int extra)
     return PathCost(true, x, y, direction, extra);
 }
 
-void SetPathUnit(CUnit* unit)
+void SetPathUnit(RouteWalker* unit)
 {
     s_pathUnit = unit;
 }
@@ -525,13 +532,13 @@ const std::vector<MapPoint>& PathLastRoute()
     return s_lastRoute;
 }
 
-int FindPath(CUnit* unit, int startX, int startY, int goalX, int goalY)
+int FindPath(RouteWalker* unit, int startX, int startY, int goalX, int goalY)
 {
     s_lastRoute.clear();
     s_lastClosedCount = 0;
     if (!unit) return 0;
     if (goalX < 0 || startX < 0 || g_map.GetWidth() <= 0 || g_map.GetHeight() <= 0) {
-        unit->dest = MapPoint{-1, 0};
+        unit->SetRouteDest(MapPoint{-1, 0});
         return 0;
     }
     auto clampTo = [](int v, int size) { return v < 0 ? 0 : (v > size - 1 ? size - 1 : v); };
@@ -542,10 +549,10 @@ int FindPath(CUnit* unit, int startX, int startY, int goalX, int goalY)
     if (startX == goalX && startY == goalY) return 1;
 
     PathSearch& s = Search();
-    CUnit* const savedUnit = s_pathUnit;
+    RouteWalker* const savedUnit = s_pathUnit;
     s_pathUnit = unit;
     s.unit = unit;
-    s.stepCost = IsUnitOfKind(unit, UnitKind::Vehicle) ? &PathCostVehicle : &PathCostInfantry;
+    s.stepCost = unit->RoutesAsVehicle() ? &PathCostVehicle : &PathCostInfantry;
     s.goalX = goalX;
     s.goalY = goalY;
     s.width = std::min(g_map.GetWidth(), kMapMaxCells);
@@ -582,7 +589,7 @@ int FindPath(CUnit* unit, int startX, int startY, int goalX, int goalY)
     for (;;) {
         if (OpenIsEmpty(s)) {
             // Nothing left to explore: the goal cannot be reached from here.
-            unit->dest = MapPoint{-1, 0};
+            unit->SetRouteDest(MapPoint{-1, 0});
             s_lastClosedCount = s.closedCount;
             s_pathUnit = savedUnit;
             return 0;
@@ -608,8 +615,9 @@ int FindPath(CUnit* unit, int startX, int startY, int goalX, int goalY)
     if (exhausted || s.cell[last] != goalCell) {
         end = NearestClosed(s);
         const bool isGoal = s.cell[end] == goalCell;
-        if (unit->dest.x >= 0 && unit->dest.y >= 0 && !isGoal)
-            unit->dest = MapPoint{CellX(s.cell[end]) * kCellPixels, CellY(s.cell[end]) * kCellPixels};
+        const MapPoint dest = unit->RouteDest();
+        if (dest.x >= 0 && dest.y >= 0 && !isGoal)
+            unit->SetRouteDest(MapPoint{CellX(s.cell[end]) * kCellPixels, CellY(s.cell[end]) * kCellPixels});
         result = 0;
     }
     AddTurnWaypoints(s, end);

@@ -12,8 +12,7 @@
 #include <vector>
 
 #include "battlefield/map.h"
-
-class CUnit;
+#include "battlefield/route_walker.h"
 
 // Budget of closed nodes per search.
 constexpr int kPathNodeBudget = 700;
@@ -31,17 +30,18 @@ constexpr int kPathStepCost[kPathDirections] = {10, 10, 10, 10, 14, 14, 14, 14};
 // destination becomes (-1, 0) when nothing is left to explore, or the pixel
 // corner of the explored cell nearest to the goal when the budget ran out and
 // the unit had a destination.  Turns without clearance become waypoints.
-int FindPath(CUnit* unit, int startX, int startY, int goalX, int goalY);
+int FindPath(RouteWalker* unit, int startX, int startY, int goalX, int goalY);
 
 // Step costs for the unit of the current search (FindPath sets it; outside a
-// search they use the unit given to SetPathUnit).  The cost of entering cell
+// search they use the unit given to SetPathUnit, and stop the program with a
+// message when there is none).  The cost of entering cell
 // (x, y) in direction 0..7: the direction's step cost when the footprint,
 // widened by extra pixels, is free; 0 or a negative blocker id when not.
 // Infantry test a footprint centred on the cell's centre, vehicles one centred
 // on the cell's top-left corner.
 int PathCostInfantry(int x, int y, int direction, int extra);
 int PathCostVehicle(int x, int y, int direction, int extra);
-void SetPathUnit(CUnit* unit);
+void SetPathUnit(RouteWalker* unit);
 
 // Closed nodes of the last search, and the cells of its route from the start
 // to the end node (empty when it found none or began on its goal); for

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -144,6 +146,24 @@ void CTerrainItemTile::Reset()
     m_triggerValue = 255;
     m_replacement = 0;
     m_drawMode = 0;
+}
+
+namespace {
+TerrainItemTriggerFn g_itemTrigger = nullptr;
+}  // namespace
+
+void InstallTerrainItemTrigger(TerrainItemTriggerFn fn) { g_itemTrigger = fn; }
+
+// The effects lie above the ground; a program that never installed their
+// trigger has a wiring fault.
+int CTerrainItemTile::Trigger(int x, int y, int unitId)
+{
+    if (!g_itemTrigger) {
+        std::fprintf(stderr, "battlefield: a terrain item was set off before the effects' trigger was installed "
+                             "(InstallTerrainItemTrigger)\n");
+        std::abort();
+    }
+    return g_itemTrigger(*this, x, y, unitId);
 }
 
 void CTerrainItemTile::SetColourRgb(uint32_t rgb)

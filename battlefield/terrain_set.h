@@ -84,9 +84,11 @@ public:
 
     // Sets off this item at cell (x, y) as if the unit had entered it (unit
     // id 0: an effect or a chain, no unit); coordinates clamped to 0..127.
-    // What each trigger kind does and leaves behind is in
-    // effects/terrain_item_trigger.cpp; the shared random sequence is
-    // left where it was.  1 when the item acted.
+    // What each trigger kind does and leaves behind lies above the ground
+    // (the effects' TriggerTerrainItem, installed with
+    // InstallTerrainItemTrigger); the shared random sequence is left where
+    // it was.  1 when the item acted.  Without an installed trigger the
+    // program stops with a message.
     int Trigger(int x, int y, int unitId);
 
     int Kind() const { return m_kind & ITEM_KIND_MASK; }
@@ -178,6 +180,11 @@ std::string TerrainFilePath(const std::string& fileName);
 int LoadTerrainSet(const std::string& fileName, const std::string& setName);
 // The same with the file named after the set.
 int LoadTerrainSet(const std::string& setName);
+
+// What setting off an item does (CTerrainItemTile::Trigger), installed when a
+// program starts.
+using TerrainItemTriggerFn = int (*)(const CTerrainItemTile& tile, int x, int y, int unitId);
+void InstallTerrainItemTrigger(TerrainItemTriggerFn fn);
 
 // Shows (delta 1) and ends (delta -1) the wait cursor around a load; set by
 // the application, nullptr: none.

@@ -19,6 +19,8 @@
 // Messages and sounds tell the local player about his own units only; the
 // sounds are heard from the cell (positional).
 
+#include "effects/terrain_item_trigger.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -624,12 +626,12 @@ int SetOff(const CTerrainItemTile& tile, int x, int y, int unitId, std::vector<O
 
 }  // namespace
 
-int CTerrainItemTile::Trigger(int x, int y, int unitId)
+int TriggerTerrainItem(const CTerrainItemTile& tile, int x, int y, int unitId)
 {
     x = std::clamp(x, 0, kMapMaxCells - 1);
     y = std::clamp(y, 0, kMapMaxCells - 1);
     std::vector<OpenChain> chains;
-    const int acted = SetOff(*this, x, y, unitId, chains);
+    const int acted = SetOff(tile, x, y, unitId, chains);
     const int side = 2 * kChainReach + 1;
     while (!chains.empty()) {
         OpenChain& c = chains.back();

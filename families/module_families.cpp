@@ -1,3 +1,5 @@
+#include "families/module_families.h"
+
 #include "families/chassis.h"
 #include "families/droppers.h"
 #include "modules/module.h"

@@ -1,5 +1,7 @@
 #include "modules/module.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <string>
 #include <unordered_map>
@@ -11,6 +13,9 @@
 #include "modules/module_services.h"
 
 namespace {
+
+// Installed when a program starts, called when the registry is first built.
+ModuleFamiliesRegistrar g_familiesRegistrar = nullptr;
 
 // The archive form of one module: a record that carries a module value and
 // answers with the value's class record.
@@ -151,8 +156,16 @@ void EnsureModuleClasses()
     }
     for (const ModuleListRow& row : ModuleList())
         RegisterModuleClass(row.className, row.baseName, row.id);
-    RegisterModuleFamilies();
+    // The families lie above the modules; a program that never installed
+    // them has a wiring fault.
+    if (!g_familiesRegistrar) {
+        std::fprintf(stderr, "modules: the module families were never installed (InstallModuleFamilies)\n");
+        std::abort();
+    }
+    g_familiesRegistrar();
 }
+
+void InstallModuleFamilies(ModuleFamiliesRegistrar registrar) { g_familiesRegistrar = registrar; }
 
 const ModuleClass* FindModuleClass(std::string_view name)
 {

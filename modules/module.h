@@ -186,8 +186,12 @@ const ModuleClass* FindModuleClass(std::string_view name);
 ModuleClass* ModuleClassOfType(int typeId);
 // Builds the registry if it is not built yet (the look-ups do this).
 void EnsureModuleClasses();
-// The families' registrations (module_families.cpp).
-void RegisterModuleFamilies();
+// The module families lie above the module value: they bind their behaviours
+// when the registry is built, through the registrar a program installs when
+// it starts (RegisterModuleFamilies, families/module_families.h).  Building
+// the registry without it stops the program with a message.
+using ModuleFamiliesRegistrar = void (*)();
+void InstallModuleFamilies(ModuleFamiliesRegistrar registrar);
 
 // ---- Readiness ----
 // The plain module's rule: ready when time < now.

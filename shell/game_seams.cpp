@@ -10,8 +10,12 @@
 #include <utility>
 #include <vector>
 
+#include "battlefield/terrain_set.h"
 #include "battlefield/view.h"
 #include "effects/effect.h"
+#include "effects/terrain_item_trigger.h"
+#include "families/module_families.h"
+#include "modules/module.h"
 #include "modules/module_services.h"
 #include "shell/control_panel.h"
 #include "shell/game_app.h"
@@ -184,6 +188,8 @@ const bool g_installed = [] {
     InstallGameUnitHooks(new GameUnitHooks);
     InstallGameModuleServices(new GameModuleServices);
     InstallGameMapLayers(new GameMapUnitLayer, &EffectDrawLayer());
+    InstallTerrainItemTrigger(&TriggerTerrainItem);
+    InstallModuleFamilies(&RegisterModuleFamilies);
     return true;
 }();
 

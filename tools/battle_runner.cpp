@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "battlefield/battle_clock.h"
 #include "battlefield/map.h"
 #include "frontend/battle_setup.h"
 #include "frontend/front_end.h"
@@ -44,6 +45,10 @@ constexpr uint32_t kStartTick = 0x10000;
 // The shared generator's first value.
 constexpr uint32_t kRandomStartSeed = 21;
 
+// The clock before any battle (no main frame yet): game time 0 at the
+// default speed.
+EffectClock NoBattleClock() { return EffectClock{}; }
+
 }  // namespace
 
 uint16_t BattleChecksum()
@@ -75,7 +80,13 @@ HeadlessBattle::HeadlessBattle(const std::string& dataDir, uint32_t startTick)
     g_moduleCatalog.Fill();
     // The computer players buy from the designs kept in memory: the battle
     // itself reads no design file.
-    if (!dataDir.empty()) g_unitCatalog.LoadDesigns();
+    // They are read on the clock in use, or before any battle's.
+    if (!dataDir.empty()) {
+        const EffectClockFn previous = SetEffectClockProvider(&NoBattleClock);
+        if (previous) SetEffectClockProvider(previous);
+        g_unitCatalog.LoadDesigns();
+        SetEffectClockProvider(previous);
+    }
     m_frame = std::make_unique<CMainFrame>();
     SetComputerPlayerAttackWatch([this](int player, int, int) {
         if (player >= 1 && player <= 8 && m_firstAttack[player] < 0) m_firstAttack[player] = Elapsed();

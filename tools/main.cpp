@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "battlefield/battle_clock.h"
 #include "tools/booster_pack.h"
 #include "tools/building_art.h"
 #include "tools/chassis_art.h"
@@ -44,6 +45,10 @@ constexpr const char* kUsage =
 // building and chassis art into three each.
 constexpr int kScreenParts = 6;
 constexpr int kArtParts = 3;
+
+// The data is made outside any battle: its units and battles are made and
+// stored on the battle clock at game time 0 and the default speed.
+EffectClock GeneratorClock() { return EffectClock{}; }
 
 }  // namespace
 
@@ -82,6 +87,7 @@ int main(int argc, char** argv)
         return 1;
     }
     const auto start = std::chrono::steady_clock::now();
+    SetEffectClockProvider(&GeneratorClock);
     // Every part but the battlefields stands alone; the longest go first,
     // so that the short ones fill the gaps at the end.
     std::vector<std::function<bool()>> parts;

@@ -323,6 +323,24 @@ int CUnit::IsMoving() const
     return dest.x != -1 && move_mode != MOVE_NONE && !IsDelayed();
 }
 
+bool CUnit::RoutesAsVehicle() const
+{
+    return IsUnitOfKind(this, UnitKind::Vehicle);
+}
+
+bool CUnit::WillHaveLeft(int blockerId) const
+{
+    const CUnit* blocker = g_unitTable.GetUnit(blockerId);
+    return blocker->player_id == player_id && blocker->IsMoving() && blocker->reroute_count == 0 &&
+           !(blocker->flags & UNIT_KEPT_VISIBLE);
+}
+
+bool CUnit::CanRunOver(int blockerId) const
+{
+    const CUnit* blocker = g_unitTable.GetUnit(blockerId);
+    return IsUnitOfKind(blocker, UnitKind::Warrior) && !GetPlayer(player_id).IsAlliedWith(blocker->player_id);
+}
+
 void CUnit::ClearDest()
 {
     Stop();

@@ -22,6 +22,7 @@
 #include <string>
 
 #include "battlefield/map.h"
+#include "battlefield/route_walker.h"
 #include "engine/archive.h"
 
 // Unit state bits (`flags`).
@@ -74,7 +75,7 @@ struct MapPointF {
     float x = -1.0f, y = 0.0f;
 };
 
-class CUnit : public CObject {
+class CUnit : public CObject, public RouteWalker {
     DECLARE_SERIAL(CUnit)
 public:
     CUnit() { Reset(); }
@@ -157,6 +158,17 @@ public:
     virtual int AddWaypoint(int /*x*/, int /*y*/) { return 0; }
     virtual MapPoint NextWaypoint() { return MapPoint{-1, 0}; }
     virtual MapPoint PeekWaypoint() const { return MapPoint{-1, 0}; }
+    // What the route search reads and changes of the unit and asks about the
+    // units in its way (battlefield/route_walker.h): the footprint, id and
+    // destination fields, the vehicle kind, and the unit table and player
+    // records for the blockers.
+    int RouteFootprint() const final { return footprint; }
+    int RouteId() const final { return id; }
+    bool RoutesAsVehicle() const final;
+    MapPoint RouteDest() const final { return dest; }
+    void SetRouteDest(MapPoint d) final { dest = d; }
+    bool WillHaveLeft(int blockerId) const final;
+    bool CanRunOver(int blockerId) const final;
     // The packed waypoints (PackCellPoint), or null.
     virtual const uint16_t* GetWaypoints() const { return nullptr; }
     virtual void SetWaypointPattern(int /*pattern*/, MapPoint /*cell*/) {}

@@ -48,7 +48,7 @@ protected:
     {
         UseHeadlessPlatform();
         SetTerrainDataDirectory(dir.path());
-        SetMapUnitMotionProvider(TestMotion);
+        m_savedMotion = SetMapUnitMotionProvider(TestMotion);
         m_savedContext = SetMapLoadContextProvider(TestContext);
         g_context = MapLoadContext{};
         g_archiveVersion = 1;
@@ -62,11 +62,12 @@ protected:
     }
     void TearDown() override
     {
-        SetMapUnitMotionProvider(nullptr);
+        SetMapUnitMotionProvider(m_savedMotion);
         SetMapLoadContextProvider(m_savedContext);
         g_terrainSet.ClearTiles();
     }
     MapLoadContextFn m_savedContext = nullptr;
+    MapUnitMotionFn m_savedMotion = nullptr;
 
     // A grid with something in every plane.
     void Fill(CMap& m)

@@ -27,13 +27,14 @@ protected:
     void SetUp() override
     {
         g_effectFlags = {{kSmokeSlot, kEffectConcealsFlag}, {kBarrierSlot, kEffectBlocksFlag}};
-        SetEffectFlagsProvider(&TestEffectFlags);
+        m_previousFlags = SetEffectFlagsProvider(&TestEffectFlags);
     }
     void TearDown() override
     {
-        SetEffectFlagsProvider(nullptr);
+        SetEffectFlagsProvider(m_previousFlags);
         g_unitTable.ClearAll();
     }
+    EffectFlagsFn m_previousFlags = nullptr;
     static void PutEffect(int x, int y, int slot) { g_map.m_lowEffects[MapIndex(x, y)] = static_cast<uint8_t>(slot); }
     static MapRect CellRect(int x, int y, int half)
     {

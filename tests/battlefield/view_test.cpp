@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/ascii_map.h"
+#include "support/ground_providers.h"
 #include "battlefield/move_cost.h"
 #include "battlefield/terrain_set.h"
 #include "engine/draw16.h"
@@ -190,7 +191,6 @@ protected:
         SetMapUnitLayer(&units);
         SetMapEffectLayer(&effects);
         SetMapScrollTarget(MapScrollTarget{});
-        SetEffectFlagsProvider(nullptr);
         NewField(20, 15);
     }
     void TearDown() override
@@ -199,12 +199,12 @@ protected:
         SetMapUnitLayer(nullptr);
         SetMapEffectLayer(nullptr);
         SetMapScrollTarget(MapScrollTarget{});
-        SetEffectFlagsProvider(nullptr);
         g_unitTable.ClearAll();
         g_map.ClearPlanes();
         g_map.m_width = g_map.m_height = 0;
         g_terrainSet.Reset();
     }
+    TestEffectFlags noEffects;   // no cell holds an effect whose flags matter
     // Draws every cell of the view once (battle) into the canvas.
     void DrawAll(bool editor = false)
     {
