@@ -62,26 +62,26 @@ ui::DialogTemplate CampaignSetupTemplate()
     t.id = kCampaignSetupTemplate;
     t.caption = "Campaign";
     t.controls = {
-        {kCsListPanel, "Static", "", 8, 40, 136, 104, 0},
-        {kCsTribePanel, "Static", "", 176, 12, 101, 71, 0},
-        {kCsSettingsPanel, "Static", "", 176, 90, 86, 60, 0},
-        {kCsConfirmPanel, "Static", "", 176, 160, 52, 26, 0},
-        {kCsAbortPanel, "Static", "", 234, 200, 52, 26, 0},
-        {kCsCampaignLabel, "Static", "select campaign", 16, 47, 100, 9, 0},
-        {kCsCampaignList, "ListBox", "", 16, 58, 120, 64, ui::kTabStop},
-        Fancy(kCsNewCampaign, "^new campaign", 70, 127, 66),
-        {kCsTribeLabel, "Static", "select tribe", 184, 14, 80, 9, 0},
-        {kCsTribeList, "ListBox", "", 184, 24, 82, 54, ui::kTabStop},
+        {kSetupListPanel, "Static", "", 8, 40, 136, 104, 0},
+        {kSetupTribePanel, "Static", "", 176, 12, 101, 71, 0},
+        {kSetupSettingsPanel, "Static", "", 176, 90, 86, 60, 0},
+        {kSetupConfirmPanel, "Static", "", 176, 160, 52, 26, 0},
+        {kSetupAbortPanel, "Static", "", 234, 200, 52, 26, 0},
+        {kSetupCampaignLabel, "Static", "select campaign", 16, 47, 100, 9, 0},
+        {kSetupCampaignList, "ListBox", "", 16, 58, 120, 64, ui::kTabStop},
+        Fancy(kSetupNewCampaign, "^new campaign", 70, 127, 66),
+        {kSetupTribeLabel, "Static", "select tribe", 184, 14, 80, 9, 0},
+        {kSetupTribeList, "ListBox", "", 184, 24, 82, 54, ui::kTabStop},
         {0, "Static", "tribes:", 183, 95, 28, 9, 0},
-        {kCsTribes, "ComboBox", "", 211, 94, 46, 10, ui::kTabStop},
+        {kSetupTribes, "ComboBox", "", 211, 94, 46, 10, ui::kTabStop},
         {0, "Static", "size:", 183, 108, 28, 9, 0},
-        {kCsSize, "ComboBox", "", 211, 107, 46, 10, ui::kTabStop},
+        {kSetupSize, "ComboBox", "", 211, 107, 46, 10, ui::kTabStop},
         {0, "Static", "difficulty", 183, 121, 70, 9, 0},
-        {kCsDifficulty, "Slider", "", 183, 130, 72, 9, ui::kTabStop},
-        {kCsEasy, "Static", "easy", 183, 140, 30, 8, 0},
-        {kCsHard, "Static", "hard", 225, 140, 30, 8, ui::kRight},
-        Fancy(kCsConfirm, "^confirm", 182, 168),
-        Fancy(kCsAbort, "@abort", 240, 208),
+        {kSetupDifficulty, "Slider", "", 183, 130, 72, 9, ui::kTabStop},
+        {kSetupEasy, "Static", "easy", 183, 140, 30, 8, 0},
+        {kSetupHard, "Static", "hard", 225, 140, 30, 8, ui::kRight},
+        Fancy(kSetupConfirm, "^confirm", 182, 168),
+        Fancy(kSetupAbort, "@abort", 240, 208),
     };
     return t;
 }
@@ -111,12 +111,12 @@ ui::DialogTemplate SaveCampaignTemplate()
     t.width = 142;
     t.height = 84;
     t.controls = {
-        {kScFrame, "PixButton", "Pod_VSML", 0, 0, 142, 84, 0},
+        {kCampSaveFrame, "PixButton", "Pod_VSML", 0, 0, 142, 84, 0},
         {0, "Static", "save campaign", 1, 1, 80, 8, 0},
-        {kScList, "ListBox", "", 1, 10, 138, 45, ui::kTabStop},
-        {kScName, "Edit", "", 1, 57, 138, 12, ui::kTabStop},
-        Fancy(kScSave, "@save", 10, 72, 50),
-        Fancy(kScAbort, "@abort", 80, 72, 50),
+        {kCampSaveList, "ListBox", "", 1, 10, 138, 45, ui::kTabStop},
+        {kCampSaveName, "Edit", "", 1, 57, 138, 12, ui::kTabStop},
+        Fancy(kCampSaveSave, "@save", 10, 72, 50),
+        Fancy(kCampSaveAbort, "@abort", 80, 72, 50),
     };
     return t;
 }
@@ -156,11 +156,11 @@ CCampaignDialog::CCampaignDialog() : CSkinDialog(CampaignSetupTemplate()) {}
 
 void CCampaignDialog::DeclareItems()
 {
-    m_skin.AddButton(Item(kCsListPanel), "pd25lnb", 9, 9);
-    m_tribeItem = m_skin.AddButton(Item(kCsTribePanel), "pd13rnb", 9, 9);
-    m_settingsItem = m_skin.AddButton(Item(kCsSettingsPanel), "pd13lnb", 9, 9);
-    m_confirmItem = m_skin.AddButton(Item(kCsConfirmPanel), "pd12bsb", 11, 11);
-    m_skin.AddButton(Item(kCsAbortPanel), "pd12bsb", 11, 11);
+    m_skin.AddButton(Item(kSetupListPanel), "pd25lnb", 9, 9);
+    m_tribeItem = m_skin.AddButton(Item(kSetupTribePanel), "pd13rnb", 9, 9);
+    m_settingsItem = m_skin.AddButton(Item(kSetupSettingsPanel), "pd13lnb", 9, 9);
+    m_confirmItem = m_skin.AddButton(Item(kSetupConfirmPanel), "pd12bsb", 11, 11);
+    m_skin.AddButton(Item(kSetupAbortPanel), "pd12bsb", 11, 11);
     m_skin.m_held[m_tribeItem] = 1;
     m_skin.m_held[m_settingsItem] = 1;
     m_skin.m_held[m_confirmItem] = 1;
@@ -171,16 +171,16 @@ bool CCampaignDialog::OnInitDialog()
     g_localPlayer = 0;
     m_new = false;
     CSkinDialog::OnInitDialog();
-    FillFactionList(ListOf(this, kCsTribeList));
-    if (ui::ComboBoxControl* tribes = ComboOf(this, kCsTribes)) {
+    FillFactionList(ListOf(this, kSetupTribeList));
+    if (ui::ComboBoxControl* tribes = ComboOf(this, kSetupTribes)) {
         for (const char* n : {"3", "4", "5", "6", "7", "8"}) tribes->AddString(n);
         tribes->SetCurSel(std::clamp(g_campaign.tribeCount, 3, 8) - 3);
     }
-    if (ui::ComboBoxControl* size = ComboOf(this, kCsSize)) {
+    if (ui::ComboBoxControl* size = ComboOf(this, kSetupSize)) {
         for (const char* n : {"small", "medium", "large"}) size->AddString(n);
         size->SetCurSel(1);
     }
-    if (auto* slider = dynamic_cast<ui::SliderControl*>(Item(kCsDifficulty))) {
+    if (auto* slider = dynamic_cast<ui::SliderControl*>(Item(kSetupDifficulty))) {
         slider->SetRange(0, 9);
         slider->SetPos(g_campaign.difficulty);
     }
@@ -190,7 +190,7 @@ bool CCampaignDialog::OnInitDialog()
 
 void CCampaignDialog::FillCampaignList()
 {
-    ui::ListBoxControl* list = ListOf(this, kCsCampaignList);
+    ui::ListBoxControl* list = ListOf(this, kSetupCampaignList);
     if (!list) return;
     list->ResetContent();
     for (const std::string& name : CampaignNamesIn(CampaignSaveFolder())) list->AddString(name, 1);
@@ -199,7 +199,7 @@ void CCampaignDialog::FillCampaignList()
 
 std::string CCampaignDialog::SelectedPath() const
 {
-    ui::ListBoxControl* list = ListOf(this, kCsCampaignList);
+    ui::ListBoxControl* list = ListOf(this, kSetupCampaignList);
     const int sel = list ? list->GetCurSel() : -1;
     if (sel < 0) return {};
     const bool saved = list->GetItemData(sel) == 1;
@@ -217,7 +217,7 @@ void CCampaignDialog::OpenConfirmWhenReady()
 
 void CCampaignDialog::ChooseCampaign()
 {
-    ui::ListBoxControl* list = ListOf(this, kCsCampaignList);
+    ui::ListBoxControl* list = ListOf(this, kSetupCampaignList);
     const int sel = list ? list->GetCurSel() : -1;
     if (sel < 0) return;
     m_new = false;
@@ -226,7 +226,7 @@ void CCampaignDialog::ChooseCampaign()
         g_localPlayer = 0;
         GetPlayer(0).SetFaction(0);
     }
-    FillFactionList(ListOf(this, kCsTribeList));
+    FillFactionList(ListOf(this, kSetupTribeList));
     // A campaign brings its own sides and sizes.
     m_skin.HideItemControls(m_tribeItem);
     m_skin.HideItemControls(m_settingsItem);
@@ -236,8 +236,8 @@ void CCampaignDialog::ChooseCampaign()
 void CCampaignDialog::NewCampaign()
 {
     m_new = true;
-    FillFactionList(ListOf(this, kCsTribeList));
-    if (ui::ListBoxControl* list = ListOf(this, kCsCampaignList)) list->SetCurSel(-1);
+    FillFactionList(ListOf(this, kSetupTribeList));
+    if (ui::ListBoxControl* list = ListOf(this, kSetupCampaignList)) list->SetCurSel(-1);
     ChooseTribe();
     m_skin.ReleaseButton(m_tribeItem);
     m_skin.ReleaseButton(m_settingsItem);
@@ -245,7 +245,7 @@ void CCampaignDialog::NewCampaign()
 
 void CCampaignDialog::ChooseTribe()
 {
-    ui::ListBoxControl* tribes = ListOf(this, kCsTribeList);
+    ui::ListBoxControl* tribes = ListOf(this, kSetupTribeList);
     const int sel = tribes ? tribes->GetCurSel() : -1;
     GetPlayer(g_localPlayer).SetFaction(TribeFromSelection(sel, sel >= 0 ? tribes->GetItemData(sel) : 0));
     OpenConfirmWhenReady();
@@ -267,9 +267,9 @@ void CCampaignDialog::Confirm()
             return;
         }
     } else {
-        const ui::ComboBoxControl* tribes = ComboOf(this, kCsTribes);
-        const ui::ComboBoxControl* size = ComboOf(this, kCsSize);
-        const auto* slider = dynamic_cast<const ui::SliderControl*>(Item(kCsDifficulty));
+        const ui::ComboBoxControl* tribes = ComboOf(this, kSetupTribes);
+        const ui::ComboBoxControl* size = ComboOf(this, kSetupSize);
+        const auto* slider = dynamic_cast<const ui::SliderControl*>(Item(kSetupDifficulty));
         c.tribeCount = std::clamp((tribes ? tribes->GetCurSel() : 1) + 3, 3, 8);
         c.zoneCount = ZoneCountForSize(size ? size->GetCurSel() : 1);
         c.difficulty = std::clamp(slider ? slider->GetPos() : c.difficulty, 0, 9);
@@ -284,15 +284,15 @@ void CCampaignDialog::Confirm()
 void CCampaignDialog::OnSkinCommand(int id, int code)
 {
     switch (id) {
-    case kCsCampaignList:
+    case kSetupCampaignList:
         if (code == ui::kLbnSelChange) ChooseCampaign();
         break;
-    case kCsTribeList:
+    case kSetupTribeList:
         if (code == ui::kLbnSelChange) ChooseTribe();
         break;
-    case kCsNewCampaign: NewCampaign(); break;
-    case kCsConfirm: Confirm(); break;
-    case kCsAbort: EndDialog(0); break;
+    case kSetupNewCampaign: NewCampaign(); break;
+    case kSetupConfirm: Confirm(); break;
+    case kSetupAbort: EndDialog(0); break;
     default: break;
     }
 }
@@ -350,7 +350,7 @@ CSaveCampaignDialog::CSaveCampaignDialog() : ui::Dialog(SaveCampaignTemplate()) 
 bool CSaveCampaignDialog::OnInitDialog()
 {
     PlacePopup(this);
-    ui::ListBoxControl* list = ListOf(this, kScList);
+    ui::ListBoxControl* list = ListOf(this, kCampSaveList);
     if (!list) return true;
     list->ResetContent();
     for (const std::string& name : CampaignNamesIn(CampaignSaveFolder())) {
@@ -359,7 +359,7 @@ bool CSaveCampaignDialog::OnInitDialog()
     }
     while (list->Count() < kCampaignSaveSlots) list->AddString(ResourceString(kStrEmptySlot));
     list->SetCurSel(0);
-    if (ui::Window* edit = Item(kScName)) {
+    if (ui::Window* edit = Item(kCampSaveName)) {
         edit->SetText(list->GetText(0));
         SetFocus(edit);
     }
@@ -368,8 +368,8 @@ bool CSaveCampaignDialog::OnInitDialog()
 
 void CSaveCampaignDialog::Save()
 {
-    ui::ListBoxControl* list = ListOf(this, kScList);
-    const std::string name = Item(kScName) ? Item(kScName)->Text() : std::string();
+    ui::ListBoxControl* list = ListOf(this, kCampSaveList);
+    const std::string name = Item(kCampSaveName) ? Item(kCampSaveName)->Text() : std::string();
     const std::string slot = list && list->GetCurSel() >= 0 ? list->GetText(list->GetCurSel()) : std::string();
     if (!IsValidSaveName(name)) {
         ui::SkinMessageBoxId(kStrInvalidFileName);
@@ -390,15 +390,15 @@ void CSaveCampaignDialog::Save()
 void CSaveCampaignDialog::OnCommand(int id, int code)
 {
     switch (id) {
-    case kScList:
+    case kCampSaveList:
         if (code == ui::kLbnSelChange) {
-            ui::ListBoxControl* list = ListOf(this, kScList);
-            if (list->GetCurSel() >= 0 && Item(kScName)) Item(kScName)->SetText(list->GetText(list->GetCurSel()));
+            ui::ListBoxControl* list = ListOf(this, kCampSaveList);
+            if (list->GetCurSel() >= 0 && Item(kCampSaveName)) Item(kCampSaveName)->SetText(list->GetText(list->GetCurSel()));
         }
         break;
-    case kScSave:
+    case kCampSaveSave:
     case ui::IDOK: Save(); break;
-    case kScAbort:
+    case kCampSaveAbort:
     case ui::IDCANCEL: EndDialog(0); break;
     default: break;
     }

@@ -24,16 +24,16 @@
 
 enum : int {
     kCampaignSetupTemplate = 190,
-    kCsConfirm = 1338, kCsAbort = 1339, kCsCampaignList = 1388, kCsCampaignLabel = 1385,
-    kCsTribeList = 1222, kCsTribeLabel = 1335, kCsNewCampaign = 1223,
-    kCsDifficulty = 1390, kCsEasy = 1391, kCsHard = 1392, kCsTribes = 1394, kCsSize = 1393,
-    kCsListPanel = 1396, kCsTribePanel = 1397, kCsSettingsPanel = 1395,
-    kCsConfirmPanel = 1204, kCsAbortPanel = 1205,
+    kSetupConfirm = 1338, kSetupAbort = 1339, kSetupCampaignList = 1388, kSetupCampaignLabel = 1385,
+    kSetupTribeList = 1222, kSetupTribeLabel = 1335, kSetupNewCampaign = 1223,
+    kSetupDifficulty = 1390, kSetupEasy = 1391, kSetupHard = 1392, kSetupTribes = 1394, kSetupSize = 1393,
+    kSetupListPanel = 1396, kSetupTribePanel = 1397, kSetupSettingsPanel = 1395,
+    kSetupConfirmPanel = 1204, kSetupAbortPanel = 1205,
 
     kLoadCampaignTemplate = 195,
     kLcFrame = 1318, kLcList = 1355, kLcLoad = 1356, kLcAbort = 1357,
     kSaveCampaignTemplate = 196,
-    kScFrame = 1318, kScSave = 1352, kScAbort = 1350, kScName = 1351, kScList = 1044,
+    kCampSaveFrame = 1318, kCampSaveSave = 1352, kCampSaveAbort = 1350, kCampSaveName = 1351, kCampSaveList = 1044,
 
     kCampaignWonTemplate = 193, kCampaignLostTemplate = 194,
     kCampaignSaveSlots = 5,

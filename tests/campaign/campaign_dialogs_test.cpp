@@ -91,25 +91,25 @@ TEST_F(CampaignDialogsTest, CampaignButtonSetsUpANewCampaignOfTheChosenSize)
         .Until([] { return Active<CCampaignDialog>() && SkinOpen(); }, 3000, "set-up")
         .Do([] {
             CCampaignDialog* setup = Active<CCampaignDialog>();
-            EXPECT_EQ(dynamic_cast<ui::ComboBoxControl*>(setup->Item(kCsTribes))->GetCurSel(), 1) << "4 tribes";
-            EXPECT_EQ(dynamic_cast<ui::ComboBoxControl*>(setup->Item(kCsSize))->GetCurSel(), 1) << "medium";
-            EXPECT_EQ(dynamic_cast<ui::SliderControl*>(setup->Item(kCsDifficulty))->GetPos(), 6);
+            EXPECT_EQ(dynamic_cast<ui::ComboBoxControl*>(setup->Item(kSetupTribes))->GetCurSel(), 1) << "4 tribes";
+            EXPECT_EQ(dynamic_cast<ui::ComboBoxControl*>(setup->Item(kSetupSize))->GetCurSel(), 1) << "medium";
+            EXPECT_EQ(dynamic_cast<ui::SliderControl*>(setup->Item(kSetupDifficulty))->GetPos(), 6);
             EXPECT_EQ(setup->Skin().m_held[setup->ConfirmItem()], 1) << "nothing chosen yet";
         })
-        .Click(kCsNewCampaign)
-        .Until([] { return ui::Dialog::Active()->Item(kCsTribeList)->IsVisible(); }, 3000, "tribe panel")
+        .Click(kSetupNewCampaign)
+        .Until([] { return ui::Dialog::Active()->Item(kSetupTribeList)->IsVisible(); }, 3000, "tribe panel")
         .Do([] {
             CCampaignDialog* setup = Active<CCampaignDialog>();
             EXPECT_EQ(setup->Skin().m_held[setup->ConfirmItem()], 1) << "new, but no tribe";
         })
-        .ClickRow(kCsTribeList, 2)
-        .Until([] { return ui::Dialog::Active()->Item(kCsConfirm)->IsVisible(); }, 3000, "confirm")
+        .ClickRow(kSetupTribeList, 2)
+        .Until([] { return ui::Dialog::Active()->Item(kSetupConfirm)->IsVisible(); }, 3000, "confirm")
         .Do([] {
             CCampaignDialog* setup = Active<CCampaignDialog>();
-            dynamic_cast<ui::ComboBoxControl*>(setup->Item(kCsTribes))->SetCurSel(5);   // "8"
-            dynamic_cast<ui::ComboBoxControl*>(setup->Item(kCsSize))->SetCurSel(2);     // "large"
+            dynamic_cast<ui::ComboBoxControl*>(setup->Item(kSetupTribes))->SetCurSel(5);   // "8"
+            dynamic_cast<ui::ComboBoxControl*>(setup->Item(kSetupSize))->SetCurSel(2);     // "large"
         })
-        .Click(kCsConfirm);
+        .Click(kSetupConfirm);
     Screens().Run(screen::kMainMenuDialog);
     EXPECT_EQ(d.Pending(), 0u);
     EXPECT_EQ(g_campaign.zoneCount, 25);
@@ -131,13 +131,13 @@ TEST_F(CampaignDialogsTest, ChoosingASavedCampaignOpensConfirmAndLoadsIt)
     UiDriver d;
     d.Until([] { return Active<CCampaignDialog>() && SkinOpen(); }, 3000, "set-up")
         .Do([] {
-            EXPECT_EQ(Rows(kCsCampaignList), (std::vector<std::string>{"Mine", "Stock"}));
-            EXPECT_EQ(List(kCsCampaignList)->GetItemData(0), 1u) << "saved";
-            EXPECT_EQ(List(kCsCampaignList)->GetItemData(1), 0u) << "stock";
+            EXPECT_EQ(Rows(kSetupCampaignList), (std::vector<std::string>{"Mine", "Stock"}));
+            EXPECT_EQ(List(kSetupCampaignList)->GetItemData(0), 1u) << "saved";
+            EXPECT_EQ(List(kSetupCampaignList)->GetItemData(1), 0u) << "stock";
         })
-        .ClickRow(kCsCampaignList, 0)
-        .Until([] { return ui::Dialog::Active()->Item(kCsConfirm)->IsVisible(); }, 3000, "confirm")
-        .Click(kCsConfirm);
+        .ClickRow(kSetupCampaignList, 0)
+        .Until([] { return ui::Dialog::Active()->Item(kSetupConfirm)->IsVisible(); }, 3000, "confirm")
+        .Click(kSetupConfirm);
     EXPECT_EQ(Screens().Run(screen::kCampaignSetupDialog), 1);
     EXPECT_EQ(g_campaign.difficulty, 7) << "read from the file";
     EXPECT_EQ(g_appState, kStateEnterCampaign);
@@ -151,15 +151,15 @@ TEST_F(CampaignDialogsTest, AStockCampaignThatCannotBeReadStartsNothing)
     dir.WriteFile("Maps/Campaign/Broken.CMP", "not a campaign");
     UiDriver d;
     d.Until([] { return Active<CCampaignDialog>() && SkinOpen(); }, 3000, "set-up")
-        .ClickRow(kCsCampaignList, 0)
-        .Until([] { return ui::Dialog::Active()->Item(kCsConfirm)->IsVisible(); }, 3000, "confirm")
-        .Click(kCsConfirm)
+        .ClickRow(kSetupCampaignList, 0)
+        .Until([] { return ui::Dialog::Active()->Item(kSetupConfirm)->IsVisible(); }, 3000, "confirm")
+        .Click(kSetupConfirm)
         .Wait(50)
         .Do([&] {
             EXPECT_TRUE(Active<CCampaignDialog>()) << "the set-up stays";
             EXPECT_TRUE(LogHas("Game Not Found"));
         })
-        .Click(kCsAbort);
+        .Click(kSetupAbort);
     EXPECT_EQ(Screens().Run(screen::kCampaignSetupDialog), 0);
     EXPECT_EQ(g_campaign.StoreImage(), before);
     EXPECT_EQ(g_appState, kStateMainMenu);
@@ -179,7 +179,7 @@ TEST_F(CampaignDialogsTest, SaveOffersFiveSlots)
         WriteSaves(c.saved);
         UiDriver d;
         d.Wait(20).Do([&] {
-            std::vector<std::string> rows = Rows(kScList);
+            std::vector<std::string> rows = Rows(kCampSaveList);
             EXPECT_EQ(rows.size(), 5u);
             // Saved ones first, in the order the file search gives them.
             std::vector<std::string> names = CampaignNamesIn(CampaignSaveFolder());
@@ -188,9 +188,9 @@ TEST_F(CampaignDialogsTest, SaveOffersFiveSlots)
             std::vector<std::string> expected = c.rows;
             std::sort(expected.begin(), expected.end());
             EXPECT_EQ(rows, expected) << c.saved;
-            EXPECT_EQ(ui::Dialog::Active()->Item(kScName)->Text(), List(kScList)->GetText(0));
+            EXPECT_EQ(ui::Dialog::Active()->Item(kCampSaveName)->Text(), List(kCampSaveList)->GetText(0));
         })
-            .Click(kScAbort);
+            .Click(kCampSaveAbort);
         EXPECT_EQ(Screens().Run(screen::kSaveCampaignDialog), 0);
     }
     WriteSaves(7);
@@ -198,9 +198,9 @@ TEST_F(CampaignDialogsTest, SaveOffersFiveSlots)
     d.Wait(20).Do([] {
         const std::vector<std::string> names = CampaignNamesIn(CampaignSaveFolder());
         ASSERT_EQ(names.size(), 7u);
-        EXPECT_EQ(Rows(kScList), std::vector<std::string>(names.begin(), names.begin() + 5)) << "the first five";
+        EXPECT_EQ(Rows(kCampSaveList), std::vector<std::string>(names.begin(), names.begin() + 5)) << "the first five";
     })
-        .Click(kScAbort);
+        .Click(kCampSaveAbort);
     Screens().Run(screen::kSaveCampaignDialog);
 }
 
@@ -211,8 +211,8 @@ TEST_F(CampaignDialogsTest, SavingANewNameOverASlotReplacesItOnlyOnceWritten)
     // An impossible name: nothing written, nothing deleted, the pop-up stays.
     UiDriver bad;
     bad.Wait(20)
-        .Do([] { ui::Dialog::Active()->Item(kScName)->SetText("a\\..\\b"); })
-        .Click(kScSave)
+        .Do([] { ui::Dialog::Active()->Item(kCampSaveName)->SetText("a\\..\\b"); })
+        .Click(kCampSaveSave)
         .Wait(20)
         .Do([&] {
             EXPECT_TRUE(Active<CSaveCampaignDialog>());
@@ -221,9 +221,9 @@ TEST_F(CampaignDialogsTest, SavingANewNameOverASlotReplacesItOnlyOnceWritten)
         // A campaign whose zone file is gone cannot be written: the old slot stays.
         .Do([&] {
             plat::DeleteFile(dir.path() + "\\Maps\\Campaign\\Save\\Camp03.BFD");
-            ui::Dialog::Active()->Item(kScName)->SetText("Fresh");
+            ui::Dialog::Active()->Item(kCampSaveName)->SetText("Fresh");
         })
-        .Click(kScSave)
+        .Click(kCampSaveSave)
         .Wait(20)
         .Do([&] {
             EXPECT_TRUE(Active<CSaveCampaignDialog>());
@@ -231,7 +231,7 @@ TEST_F(CampaignDialogsTest, SavingANewNameOverASlotReplacesItOnlyOnceWritten)
             EXPECT_FALSE(Exists("Maps\\Campaign\\Save\\Fresh.CMP"));
             dir.WriteFile("Maps/Campaign/Save/Camp03.BFD", "zone");
         })
-        .Click(kScSave);
+        .Click(kCampSaveSave);
     EXPECT_EQ(Screens().Run(screen::kSaveCampaignDialog), 1);
     EXPECT_TRUE(Exists("Maps\\Campaign\\Save\\Fresh.CMP"));
     EXPECT_FALSE(Exists("Maps\\Campaign\\Save\\Run0.CMP")) << "the slot's old campaign is replaced";
@@ -239,9 +239,9 @@ TEST_F(CampaignDialogsTest, SavingANewNameOverASlotReplacesItOnlyOnceWritten)
     // Over an "Empty" slot nothing is deleted.
     UiDriver empty;
     empty.Wait(20)
-        .ClickRow(kScList, 1)
-        .Do([] { ui::Dialog::Active()->Item(kScName)->SetText("Other"); })
-        .Click(kScSave);
+        .ClickRow(kCampSaveList, 1)
+        .Do([] { ui::Dialog::Active()->Item(kCampSaveName)->SetText("Other"); })
+        .Click(kCampSaveSave);
     EXPECT_EQ(Screens().Run(screen::kSaveCampaignDialog), 1);
     EXPECT_TRUE(Exists("Maps\\Campaign\\Save\\Fresh.CMP"));
     EXPECT_TRUE(Exists("Maps\\Campaign\\Save\\Other.CMP"));
