@@ -328,6 +328,8 @@ TEST(Walk, EveryScreenAsAPlayerWalksIt)
     ::setenv("GRIMVAST_CONFIG_DIR", config.ConfigDir().c_str(), 1);
     Screens().Clear();
     RegisterFrontEnd();
+    RegisterCampaignMapScreen();
+    RegisterCampaignScreens();
     const fs::path shots = fs::path(GRIMVAST_BINARY_DIR) / "artefacts" / "walk";
     fs::remove_all(shots);
     fs::create_directories(shots);
