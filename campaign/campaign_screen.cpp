@@ -15,6 +15,7 @@
 #include "platform/files.h"
 #include "platform/msgbox.h"
 #include "platform/sys_colors.h"
+#include "shell/text_button.h"
 #include "shell/control_panel.h"
 #include "shell/game_app.h"
 #include "shell/game_doc.h"
@@ -575,8 +576,13 @@ void CampaignMapScreen::DrawStatusPanel()
         CGameApp* app = GameApp();
         plat::Font* font = app ? app->GameFont() : nullptr;
         const unsigned align = plat::TA_CENTER | plat::TA_TOP;
-        CDraw16::DrawText(dc, font, 64, 27, local.GetName(), plat::Rgb(0, 0, 0), 1, 0, align);
-        CDraw16::DrawText(dc, font, 63, 26, local.GetName(), plat::Rgb(255, 255, 255), 1, 0, align);
+        // A long name is shortened to the box rather than written past it.
+        dc->SelectFont(font);
+        const std::string name = ShortenToWidth(*dc, local.GetName(), 109 - 6);
+        dc->SetTextBounds({9, 19, 9 + 109, 19 + 30});
+        CDraw16::DrawText(dc, font, 64, 27, name, plat::Rgb(0, 0, 0), 1, 0, align);
+        CDraw16::DrawText(dc, font, 63, 26, name, plat::Rgb(255, 255, 255), 1, 0, align);
+        dc->ClearTextBounds();
         picture->ReleaseDC(dc);
     }
     const int px = g_mainFrame->m_cursorX, py = g_mainFrame->m_cursorY - kPanelTop;

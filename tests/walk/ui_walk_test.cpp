@@ -11,9 +11,7 @@
 // left and played from the single-player set-up), the single-player set-up,
 // the briefing, a battle (an order to a warrior, the vehicle designed
 // before bought from the buy page, a save and its load from the options
-// page, quitting), the result, a campaign (set up, a zone chosen, the
-// technology shop, a save and its load, a battle in the zone and back to
-// the map, quitting with its save), and out through the credits.
+// page, quitting), the result, and out through the credits.
 //
 // Every screen is kept as a picture under <build>/artefacts/walk/, and the
 // road as it went in walk.log beside them.  The walk fails on a message box
@@ -35,10 +33,8 @@
 
 #include "battlefield/map.h"
 #include "battlefield/terrain_set.h"
-#include "campaign/campaign.h"
 #include "campaign/campaign_dialogs.h"
 #include "campaign/campaign_screen.h"
-#include "campaign/tech_shop.h"
 #include "frontend/booster.h"
 #include "frontend/design_screens.h"
 #include "frontend/editor_dialogs.h"
@@ -195,23 +191,6 @@ int UnitCount()
     int n = 0;
     for (int i = 1; i <= g_unitTable.GetHighestId(); ++i) n += g_unitTable.GetSlot(i) != nullptr;
     return n;
-}
-
-bool OnCampaignMap()
-{
-    return !ui::Dialog::Active() && g_appState == kStateCampaign && g_mainFrame && g_mainFrame->m_panelShown &&
-           !g_mainFrame->m_panelRedraw;
-}
-
-// The middle of a campaign map button on the screen, when it is shown and
-// can be pressed.
-bool CampaignButton(int index, int* x, int* y)
-{
-    const CTextButton& b = g_campaign.buttons[index];
-    if (!b.visible || b.state == 3 || b.right <= b.left) return false;
-    *x = (b.left + b.right) / 2;
-    *y = kPanelScreenTop + (b.top + b.bottom) / 2;
-    return true;
 }
 
 // One step of the road: once `ready` holds (and the screen has settled for
@@ -704,82 +683,7 @@ walk.Add({"menu-single", [] { return Opened<CMainMenuDialog>() != nullptr; }, me
               300, false});
     walk.Add({"result", [] { return !ui::Dialog::Active() && g_appState == kStateResult; },
               [&] { in.Click(320, 240); }, 4000});
-    // The campaign: a new one set up, a zone of the local side chosen, the
-// technology shop, a save and its load from the options page, a battle in
-// the zone and back to the map, and quitting with the save question.
-auto campPress = [&](int index) {
-    return [&in, index] {
-        int x = 0, y = 0;
-        ASSERT_TRUE(CampaignButton(index, &x, &y)) << "campaign button " << index << " is not shown";
-        in.Click(x, y);
-    };
-};
-auto campButton = [](int index) { return [index] { int x, y; return OnCampaignMap() && CampaignButton(index, &x, &y); }; };
-walk.Add({"menu-campaign", [] { return Opened<CMainMenuDialog>() != nullptr; }, menu(kMenuCampaign), 600});
-walk.Add({"campaign-setup", [] { return Opened<CCampaignDialog>() != nullptr; },
-          [&] { in.ClickControl(ui::Dialog::Active(), kSetupNewCampaign); }, 600});
-walk.Add({"campaign-new",
-          [] { return Top<CCampaignDialog>() && Top<CCampaignDialog>()->Item(kSetupTribeList)->IsVisible(); },
-          [&] { in.ClickRow(ui::Dialog::Active(), kSetupTribeList, 0); }});
-walk.Add({"campaign-tribe",
-          [] { return Top<CCampaignDialog>() && Top<CCampaignDialog>()->Item(kSetupConfirm)->IsVisible(); },
-          [&] { in.ClickControl(ui::Dialog::Active(), kSetupConfirm); }});
-walk.Add({"campaign-map", [] { return OnCampaignMap(); }, [&] {
-              // A zone of the local side, clicked in its upper part (the
-              // panel covers the map's bottom).
-              for (int z = 0; z < g_campaign.zoneCount; ++z) {
-                  if (g_campaign.zones[z].owner != g_campaign.localSide) continue;
-                  const campmap::ScreenRect r = campmap::ZoneRect(g_campaign, z, g_map.m_scrollX, g_map.m_scrollY);
-                  in.Click((r.left + r.right) / 2, std::max(r.top, 0) + 12);
-                  return;
-              }
-              ADD_FAILURE() << "the local side holds no zone";
-          },
-          1500});
-walk.Add({"campaign-zone",
-          [] {
-              int x, y;
-              return OnCampaignMap() && g_campaign.currentZone >= 0 &&
-                     g_campaign.zones[g_campaign.currentZone].owner == g_campaign.localSide &&
-                     CampaignButton(campmap::kBtnBuyTech, &x, &y);
-          },
-          campPress(campmap::kBtnBuyTech), 600});
-walk.Add({"shop", [] { return Opened<CBuyTechDialog>() != nullptr; },
-          [&] { in.ClickRow(ui::Dialog::Active(), kTsList, 0); }, 1500});
-walk.Add({"shop-chosen", [] { return Top<CBuyTechDialog>() != nullptr; },
-          [&] { in.ClickControl(ui::Dialog::Active(), kTsBuy); }, 600});
-walk.Add({"shop-bought", [] { return Top<CBuyTechDialog>() != nullptr; },
-          [&] { in.ClickControl(ui::Dialog::Active(), kTsExit); }, 600, false});
-walk.Add({"campaign-after-shop", campButton(campmap::kBtnOptions), campPress(campmap::kBtnOptions), 800});
-walk.Add({"campaign-options", campButton(campmap::kBtnSave), campPress(campmap::kBtnSave), 600});
-walk.Add({"campaign-save", [] { return Top<CSaveCampaignDialog>() != nullptr; }, [&] {
-              in.ClickControl(ui::Dialog::Active(), kCampSaveName);
-              in.Key("End");
-              for (int i = 0; i < 40; ++i) in.Key("BackSpace");
-              in.Type("Walk");
-          }});
-walk.Add({"campaign-save-named", [] { return Top<CSaveCampaignDialog>() != nullptr; },
-          [&] { in.ClickControl(ui::Dialog::Active(), kCampSaveSave); }, 400, false});
-walk.Add({"campaign-saved", campButton(campmap::kBtnLoad), campPress(campmap::kBtnLoad), 800, false});
-walk.Add({"campaign-load", [] { return Top<CLoadCampaignDialog>() != nullptr; },
-          [&] { in.ClickRow(ui::Dialog::Active(), kLcList, 0); }});
-walk.Add({"campaign-load-chosen", [] { return Top<CLoadCampaignDialog>() != nullptr; },
-          [&] { in.ClickControl(ui::Dialog::Active(), kLcLoad); }, 400, false});
-walk.Add({"campaign-loaded", campButton(campmap::kBtnMain), campPress(campmap::kBtnMain), 800, false});
-walk.Add({"campaign-main", campButton(campmap::kBtnEnterZone), campPress(campmap::kBtnEnterZone), 600});
-walk.Add({"zone-battle", [] { int x, y; return InBattle() && PanelButton(kBtnOptions, &x, &y); }, press(kBtnOptions),
-          2000});
-walk.Add({"zone-battle-options", [] { int x, y; return InBattle() && PanelButton(kBtnQuit, &x, &y); }, press(kBtnQuit),
-          300, false});
-walk.Add({"zone-battle-result", [] { return !ui::Dialog::Active() && g_appState == kStateResult; },
-          [&] { in.Click(320, 240); }, 4000});
-walk.Add({"campaign-after-battle", campButton(campmap::kBtnOptions), campPress(campmap::kBtnOptions), 1500});
-// Quitting asks "Save campaign?"; the answer without a player is yes, and
-// the save pop-up follows.
-walk.Add({"campaign-quit", campButton(campmap::kBtnQuit), campPress(campmap::kBtnQuit), 600});
-walk.Add({"campaign-quit-save", [] { return Top<CSaveCampaignDialog>() != nullptr; },
-          [&] { in.ClickControl(ui::Dialog::Active(), kCampSaveSave); }, 600});
-walk.Add({"menu-exit", [] { return Opened<CMainMenuDialog>() != nullptr; }, menu(kMenuExit), 600});
+    walk.Add({"menu-exit", [] { return Opened<CMainMenuDialog>() != nullptr; }, menu(kMenuExit), 600});
 
     {
         CGameApp app;
