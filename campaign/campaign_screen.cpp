@@ -666,6 +666,7 @@ void CampaignMapScreen::OnLButtonDown(int x, int y)
             m_c.LiftSelectedUnits(source);
             StopClock();
             m_c.StartZoneBattle(zone, dx, dy);
+            CentreViewOnBase(g_localPlayer);
             m_battlePending = true;
             g_appState = kStateLeaveCampaign;
             return;
@@ -748,6 +749,9 @@ void CampaignMapScreen::EnterZone()
     }
     StopClock();
     m_c.StartZoneBattle(m_c.currentZone, 0, 0);
+    // The battle opens on the local side's base, not on the corner the
+    // map screen's scroll left.
+    CentreViewOnBase(g_localPlayer);
     m_battlePending = true;
     g_appState = kStateLeaveCampaign;
 }
