@@ -1,9 +1,9 @@
 // A small campaign played as the game runs under a real X server on the
 // generated data set: the main menu's campaign button (a stand-in set-up
 // that starts a 16-zone campaign of four tribes), the map, an attack on a
-// neighbour won, an attack lost by time, each battle leaving back to the
-// map, and the quit key with "Save campaign?" answered No back to the main
-// menu.  Every screen is kept as a picture under
+// neighbour won, an attack lost, each battle leaving back to the map, the
+// quit key with "Save campaign?" called off, and, every zone taken, the
+// campaign won with its movie and back to the main menu.  Every screen is kept as a picture under
 // <build>/artefacts/campaign_map/.  Skipped when the build made no data set
 // or no X server can be started.
 #include <gtest/gtest.h>
@@ -18,6 +18,7 @@
 
 #include "battlefield/map.h"
 #include "battlefield/terrain_set.h"
+#include "campaign/campaign_dialogs.h"
 #include "campaign/campaign_screen.h"
 #include "engine/gamemath.h"
 #include "frontend/front_end.h"
@@ -83,6 +84,7 @@ TEST(CampaignMapWindow, SmallCampaignFromTheMenuThroughTwoBattlesAndOut)
     Screens().Clear();
     RegisterFrontEnd();
     RegisterCampaignMapScreen();
+    RegisterCampaignScreens();
     // The set-up dialog stands in here: a small campaign as its confirm
     // button starts one.
     Screens().Register(screen::kCampaignSetupDialog, [](const ScreenCall&) {
@@ -101,6 +103,7 @@ TEST(CampaignMapWindow, SmallCampaignFromTheMenuThroughTwoBattlesAndOut)
     ScreenShots shots(fs::path(GRIMVAST_BINARY_DIR) / "artefacts" / "campaign_map");
     int attackedZone = -1;
     int ownBefore = 0, ownAfterWin = 0, ownAfterLoss = 0;
+    std::string wonMovie;
     const auto ownZones = [] {
         int n = 0;
         for (int z = 0; z < g_campaign.zoneCount; ++z) n += g_campaign.zones[z].owner == g_campaign.localSide;
@@ -133,7 +136,7 @@ TEST(CampaignMapWindow, SmallCampaignFromTheMenuThroughTwoBattlesAndOut)
             ui::Dialog* top = ui::Dialog::Active();
             auto* skin = dynamic_cast<CSkinDialog*>(top);
             const bool opened = skin && skin->Skin().m_finished;
-            if (SkipMovie(top, &skippedDevice, nullptr)) return;
+            if (stage != 71 && SkipMovie(top, &skippedDevice, nullptr)) return;
             switch (stage) {
             case 0:
                 if (dynamic_cast<CMainMenuDialog*>(top) && opened && after(300)) {
@@ -214,8 +217,23 @@ TEST(CampaignMapWindow, SmallCampaignFromTheMenuThroughTwoBattlesAndOut)
                 if (!top && g_appState == kStateCampaign && after(1500)) {
                     keep("map-after-loss");
                     ownAfterLoss = ownZones();
-                    plat::PushMessageBoxAnswer(plat::IDNO);
+                    // Quitting is asked about and called off.
+                    plat::PushMessageBoxAnswer(plat::IDCANCEL);
                     PushKey(SDLK_q);
+                    stage = 70;
+                }
+                break;
+            case 70:
+                if (!top && g_appState == kStateCampaign && plat::MessageBoxLog().size() == 1 && after(1500)) {
+                    keep("quit-called-off");
+                    // Every zone taken: the next step ends the campaign won.
+                    for (int z = 0; z < g_campaign.zoneCount; ++z) g_campaign.zones[z].owner = g_campaign.localSide;
+                    stage = 71;
+                }
+                break;
+            case 71:
+                if (auto* movie = dynamic_cast<CMovieDialog*>(top); movie && movie->Pane().IsOpen()) {
+                    wonMovie = movie->m_name;
                     stage = 8;
                 }
                 break;
@@ -235,10 +253,7 @@ TEST(CampaignMapWindow, SmallCampaignFromTheMenuThroughTwoBattlesAndOut)
         app.ExitWork();
     }
     // The message boxes: "Save campaign?" only.
-    const std::vector<std::string> boxes = plat::MessageBoxLog();
-    ASSERT_FALSE(boxes.empty());
-    EXPECT_NE(boxes.back().find("Save campaign?"), std::string::npos);
-    for (size_t i = 0; i + 1 < boxes.size(); ++i) ADD_FAILURE() << boxes[i];
+    EXPECT_EQ(plat::MessageBoxLog(), std::vector<std::string>{"Save campaign?"});
     Screens().Clear();
     RegisterCampaignMapScreen();
     plat::UseHeadlessApp(true);
@@ -247,7 +262,8 @@ TEST(CampaignMapWindow, SmallCampaignFromTheMenuThroughTwoBattlesAndOut)
     for (int z = 0; z < 16; ++z) fs::remove(data + "/Maps/Campaign/Save/" + g_campaign.ZoneEntryName(z));
 
     EXPECT_EQ(shots.Seen(), (std::vector<std::string>{"menu", "map", "attack", "won", "map-after-win", "options-page", "second-attack", "lost",
-                                              "map-after-loss", "menu-again"}));
+                                              "map-after-loss", "quit-called-off", "menu-again"}));
+    EXPECT_EQ(wonMovie, "RESWONC.avi");
     EXPECT_GE(attackedZone, 0);
     EXPECT_EQ(ownBefore, 1);
     EXPECT_EQ(ownAfterWin, 2);
