@@ -19,6 +19,7 @@
 #include "battlefield/map.h"
 #include "battlefield/terrain_set.h"
 #include "campaign/campaign_dialogs.h"
+#include "campaign/campaign_events.h"
 #include "campaign/campaign_screen.h"
 #include "engine/gamemath.h"
 #include "frontend/front_end.h"
@@ -30,6 +31,7 @@
 #include "shell/game_doc.h"
 #include "shell/main_frame.h"
 #include "shell/screens.h"
+#include "support/game_window.h"
 #include "support/temp_dir.h"
 #include "support/window_input.h"
 #include "support/xserver.h"
@@ -78,11 +80,7 @@ TEST(CampaignMapWindow, SmallCampaignFromTheMenuThroughTwoBattlesAndOut)
     if (const std::string why = PrepareGameWindowTest(xserver); !why.empty()) GTEST_SKIP() << why;
     const std::string data = GRIMVAST_DATA_DIR;
     if (!fs::exists(data + "/Maps/Campaign/General01.BFD")) GTEST_SKIP() << "the data set has no campaign battlefields";
-    TempDir config;
-    SetTerrainDataDirectory(data);
-    ::setenv("GRIMVAST_CONFIG_DIR", config.ConfigDir().c_str(), 1);
-    Screens().Clear();
-    RegisterFrontEnd();
+    GameWindowScope scope(data);
     RegisterCampaignMapScreen();
     RegisterCampaignScreens();
     // The set-up dialog stands in here: a small campaign as its confirm
@@ -113,8 +111,8 @@ TEST(CampaignMapWindow, SmallCampaignFromTheMenuThroughTwoBattlesAndOut)
         CGameApp app;
         app.SetProgramDir(GRIMVAST_BINARY_DIR);
         ASSERT_TRUE(app.InitInstance({}));
-        const auto start = std::chrono::steady_clock::now();
         int skippedDevice = -1;
+        const ui::Dialog* answeredEvent = nullptr;
         int stage = 0;
         auto keep = [&](const std::string& name) { shots.Keep(name); };
         auto after = [&](int ms) { return shots.After(ms); };
@@ -127,16 +125,17 @@ TEST(CampaignMapWindow, SmallCampaignFromTheMenuThroughTwoBattlesAndOut)
             PushClick(x, y);
         };
         std::function<void()> step = [&] {
-            if (std::chrono::steady_clock::now() - start > std::chrono::seconds(180)) {
-                ADD_FAILURE() << "the campaign stopped after " << (shots.Seen().empty() ? "nothing" : shots.Seen().back())
-                              << " at stage " << stage << " in state " << g_appState;
-                app.CloseMainWindow();
-                return;
-            }
             ui::Dialog* top = ui::Dialog::Active();
             auto* skin = dynamic_cast<CSkinDialog*>(top);
             const bool opened = skin && skin->Skin().m_finished;
             if (stage != 71 && SkipMovie(top, &skippedDevice, nullptr)) return;
+            // The campaign's news comes when the dice say so: read and closed.
+            if (auto* event = dynamic_cast<CCampaignEventDialog*>(top)) {
+                if (event != answeredEvent) ClickControl(top, kEvExit);
+                answeredEvent = event;
+                return;
+            }
+            answeredEvent = nullptr;
             switch (stage) {
             case 0:
                 if (dynamic_cast<CMainMenuDialog*>(top) && opened && after(300)) {
@@ -247,18 +246,13 @@ TEST(CampaignMapWindow, SmallCampaignFromTheMenuThroughTwoBattlesAndOut)
             default: break;
             }
         };
-        ui::SetIdleHook([&] { step(); });
-        while (app.PumpOnce()) step();
-        ui::SetIdleHook(nullptr);
-        app.ExitWork();
+        RunGameWindow(app, std::chrono::seconds(180), step, [&] {
+            return "the campaign stopped after " + (shots.Seen().empty() ? std::string("nothing") : shots.Seen().back()) +
+                   " at stage " + std::to_string(stage) + " in state " + std::to_string(g_appState);
+        });
     }
     // The message boxes: "Save campaign?" only.
     EXPECT_EQ(plat::MessageBoxLog(), std::vector<std::string>{"Save campaign?"});
-    Screens().Clear();
-    RegisterCampaignMapScreen();
-    plat::UseHeadlessApp(true);
-    ::unsetenv("GRIMVAST_CONFIG_DIR");
-    SetTerrainDataDirectory({});
     for (int z = 0; z < 16; ++z) fs::remove(data + "/Maps/Campaign/Save/" + g_campaign.ZoneEntryName(z));
 
     EXPECT_EQ(shots.Seen(), (std::vector<std::string>{"menu", "map", "attack", "won", "map-after-win", "options-page", "second-attack", "lost",

@@ -20,6 +20,7 @@
 #include "platform/msgbox.h"
 #include "shell/game_app.h"
 #include "shell/screens.h"
+#include "support/game_window.h"
 #include "support/temp_dir.h"
 #include "support/window_input.h"
 #include "support/xserver.h"
@@ -33,34 +34,18 @@ TEST(GameWindow, StartUpPlaysTheLogosAndOpensTheMainMenu)
     XServer xserver;
     if (const std::string why = PrepareGameWindowTest(xserver); !why.empty())
         GTEST_SKIP() << why;
-    TempDir config;
-    Screens().Clear();
-    RegisterFrontEnd();
+    GameWindowScope scope(GRIMVAST_DATA_DIR);
 
-    std::vector<std::string> movies;
+    ScreenShots shots(fs::path(GRIMVAST_BINARY_DIR) / "artefacts" / "game_window");
     int greenPixels = 0, pixelCount = 0;
     {
         CGameApp app;
         app.SetProgramDir(GRIMVAST_BINARY_DIR);
         ASSERT_TRUE(app.InitInstance({}));
-        const auto start = std::chrono::steady_clock::now();
         int clickedDevice = -1;   // the clip already skipped
-        ui::SetIdleHook([&] {
-            if (std::chrono::steady_clock::now() - start > std::chrono::seconds(60)) {
-                ADD_FAILURE() << "the main menu did not open in time";
-                app.CloseMainWindow();
-                return;
-            }
+        const auto step = [&] {
             ui::Dialog* top = ui::Dialog::Active();
-            if (auto* movie = dynamic_cast<CMovieDialog*>(top)) {
-                if (movie->Pane().IsOpen() && movie->Pane().Device() != clickedDevice &&
-                    movie->Pane().CurrentFrame() >= 3) {
-                    movies.push_back(movie->m_name);
-                    clickedDevice = movie->Pane().Device();
-                    PushClick(320, 240);
-                }
-                return;
-            }
+            if (SkipMovie(top, &clickedDevice, &shots)) return;
             auto* menu = dynamic_cast<CMainMenuDialog*>(top);
             if (menu && menu->Skin().m_finished) {
                 std::vector<uint32_t> pixels;
@@ -71,18 +56,13 @@ TEST(GameWindow, StartUpPlaysTheLogosAndOpensTheMainMenu)
                 }
                 app.CloseMainWindow();
             }
-        });
-        while (app.PumpOnce()) {
-        }
-        ui::SetIdleHook(nullptr);
-        app.ExitWork();
+        };
+        RunGameWindow(app, std::chrono::seconds(60), step, [] { return std::string("the main menu did not open in time"); });
     }
-    EXPECT_EQ(movies, (std::vector<std::string>{"Logo1.avi", "Logo2.avi", "Title.avi"}));
+    EXPECT_EQ(shots.Seen(), (std::vector<std::string>{"Logo1.avi", "Logo2.avi", "Title.avi"}));
     EXPECT_GT(pixelCount, 0);
     EXPECT_GT(greenPixels, 2000) << "the menu's panels and buttons are on the screen";
     EXPECT_TRUE(plat::MessageBoxLog().empty()) << plat::MessageBoxLog()[0];
-    Screens().Clear();
-    plat::UseHeadlessApp(true);
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "shell/game_app.h"
 #include "shell/game_doc.h"
 #include "shell/screens.h"
+#include "support/game_window.h"
 #include "support/temp_dir.h"
 #include "support/window_input.h"
 #include "support/xserver.h"
@@ -44,31 +45,18 @@ TEST(MainRoad, NewPlayerPlaysABattleAndLeaves)
     XServer xserver;
     if (const std::string why = PrepareGameWindowTest(xserver); !why.empty())
         GTEST_SKIP() << why;
-    TempDir config;
-    SetTerrainDataDirectory(GRIMVAST_DATA_DIR);
-    ::setenv("GRIMVAST_CONFIG_DIR", config.ConfigDir().c_str(), 1);
-    Screens().Clear();
-    RegisterFrontEnd();
+    GameWindowScope scope(GRIMVAST_DATA_DIR);
     ScreenShots shots(fs::path(GRIMVAST_BINARY_DIR) / "artefacts" / "main_road");
     const std::vector<std::string>& seen = shots.Seen();   // the road as it went
     {
         CGameApp app;
         app.SetProgramDir(GRIMVAST_BINARY_DIR);
         ASSERT_TRUE(app.InitInstance({}));
-        const auto start = std::chrono::steady_clock::now();
         int skippedDevice = -1;
         int stage = 0;
         auto keep = [&](const std::string& name) { shots.Keep(name); };
         auto after = [&](int ms) { return shots.After(ms); };
         std::function<void()> step = [&] {
-            if (std::chrono::steady_clock::now() - start > std::chrono::seconds(150)) {
-                ui::Dialog* d = ui::Dialog::Active();
-                ADD_FAILURE() << "the road stopped after " << (seen.empty() ? "nothing" : seen.back()) << " at stage "
-                              << stage << " in state " << g_appState << " under "
-                              << (d ? d->Template().caption : std::string("no dialog"));
-                app.CloseMainWindow();
-                return;
-            }
             ui::Dialog* top = ui::Dialog::Active();
             auto* skin = dynamic_cast<CSkinDialog*>(top);
             const bool opened = skin && skin->Skin().m_finished;
@@ -153,17 +141,15 @@ TEST(MainRoad, NewPlayerPlaysABattleAndLeaves)
             default: break;
             }
         };
-        ui::SetIdleHook([&] { step(); });
-        while (app.PumpOnce()) step();
-        ui::SetIdleHook(nullptr);
-        app.ExitWork();
+        RunGameWindow(app, std::chrono::seconds(150), step, [&] {
+            ui::Dialog* d = ui::Dialog::Active();
+            return "the road stopped after " + (seen.empty() ? std::string("nothing") : seen.back()) + " at stage " +
+                   std::to_string(stage) + " in state " + std::to_string(g_appState) + " under " +
+                   (d ? d->Template().caption : std::string("no dialog"));
+        });
         EXPECT_EQ(GetPlayer(g_localPlayer).GetName(), "Roadrunner");
     }
     for (const std::string& line : plat::MessageBoxLog()) ADD_FAILURE() << line;
-    Screens().Clear();
-    plat::UseHeadlessApp(true);
-    ::unsetenv("GRIMVAST_CONFIG_DIR");
-    SetTerrainDataDirectory({});
     const std::vector<std::string> toTheResult = {"Logo1.avi", "Logo2.avi", "Title.avi", "menu", "callsign",
                                                   "single-player", "briefing", "battle", "result"};
     if (seen.size() == toTheResult.size() + 1 && seen.back() == "result-held") {

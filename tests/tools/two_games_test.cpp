@@ -40,6 +40,7 @@
 #include "shell/game_doc.h"
 #include "shell/main_frame.h"
 #include "shell/screens.h"
+#include "support/game_window.h"
 #include "support/temp_dir.h"
 #include "support/window_input.h"
 #include "support/xserver.h"
@@ -154,13 +155,7 @@ int PlayRole(const std::string& role)
         ui::Dialog* top = ui::Dialog::Active();
         auto* skin = dynamic_cast<CSkinDialog*>(top);
         const bool opened = skin && skin->Skin().m_finished;
-        if (auto* movie = dynamic_cast<CMovieDialog*>(top)) {
-            if (movie->Pane().IsOpen() && movie->Pane().Device() != skippedDevice && movie->Pane().CurrentFrame() >= 3) {
-                skippedDevice = movie->Pane().Device();
-                PushClick(320, 240);
-            }
-            return;
-        }
+        if (SkipMovie(top, &skippedDevice, nullptr)) return;
         // The callsign is asked for whenever the game has none.
         if (auto* cs = dynamic_cast<CCallsignDialog*>(top)) {
             if (opened && after(300) && g_callsign != callsign && stage < 100) {
@@ -328,10 +323,7 @@ int PlayRole(const std::string& role)
         default: break;
         }
     };
-    ui::SetIdleHook([&] { step(); });
-    while (app.PumpOnce()) step();
-    ui::SetIdleHook(nullptr);
-    app.ExitWork();
+    PumpGameWindow(app, step);
     for (const std::string& line : plat::MessageBoxLog()) std::printf("box: %s\n", line.c_str());
     std::fflush(stdout);
     return failed ? 1 : 0;

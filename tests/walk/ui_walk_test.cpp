@@ -64,6 +64,7 @@
 #include "shell/main_frame.h"
 #include "shell/options.h"
 #include "shell/screens.h"
+#include "support/game_window.h"
 #include "support/temp_dir.h"
 #include "support/x_input.h"
 #include "support/xserver.h"
@@ -363,16 +364,12 @@ TEST(Walk, EveryScreenAsAPlayerWalksIt) {
     if (const std::string why = PrepareGameWindowTest(xserver, true); !why.empty()) GTEST_SKIP() << why;
     XInput in;
     if (std::string why; !in.Open(&why)) GTEST_SKIP() << why;
-    TempDir config;
     // The walk saves designs, battles and settings: on a copy of the data
     // set, beside which the game runs as if installed there.
     TempDir install;
     const fs::path data = fs::path(install.path()) / "data";
     fs::copy(GRIMVAST_DATA_DIR, data, fs::copy_options::recursive);
-    SetTerrainDataDirectory(data.string());
-    ::setenv("GRIMVAST_CONFIG_DIR", config.ConfigDir().c_str(), 1);
-    Screens().Clear();
-    RegisterFrontEnd();
+    GameWindowScope scope(data.string());
     RegisterCampaignMapScreen();
     RegisterCampaignScreens();
     const fs::path shots = fs::path(GRIMVAST_BINARY_DIR) / "artefacts" / "walk";
@@ -933,21 +930,11 @@ TEST(Walk, EveryScreenAsAPlayerWalksIt) {
         CGameApp app;
         app.SetProgramDir(install.path());
         ASSERT_TRUE(app.InitInstance({"--booster=" + (data / "Booster").string()}));
-        const auto start = Clock::now();
-        auto stepWalk = [&] {
-            if (Clock::now() - start > std::chrono::seconds(600)) {
-                ui::Dialog* d = ui::Dialog::Active();
-                ADD_FAILURE() << "the walk stopped before " << walk.Current() << " in state " << g_appState << " under "
-                              << (d ? d->Template().caption : std::string("no dialog"));
-                app.CloseMainWindow();
-                return;
-            }
-            walk.Pump(in);
-        };
-        ui::SetIdleHook(stepWalk);
-        while (app.PumpOnce()) stepWalk();
-        ui::SetIdleHook(nullptr);
-        app.ExitWork();
+        RunGameWindow(app, std::chrono::seconds(600), [&] { walk.Pump(in); }, [&] {
+            ui::Dialog* d = ui::Dialog::Active();
+            return "the walk stopped before " + walk.Current() + " in state " + std::to_string(g_appState) + " under " +
+                   (d ? d->Template().caption : std::string("no dialog"));
+        });
     }
     plat::SetTextOverflowObserver(nullptr);
     // The questions of the road: quitting the editor's battle, the single
@@ -961,10 +948,6 @@ TEST(Walk, EveryScreenAsAPlayerWalksIt) {
     EXPECT_TRUE(walk.Done()) << "the walk ended before " << walk.Current();
     const std::vector<std::string>& seen = walk.Seen();
     EXPECT_TRUE(!seen.empty() && seen.back() == "Credits.AVI") << "the game did not leave through the credits";
-    Screens().Clear();
-    plat::UseHeadlessApp(true);
-    ::unsetenv("GRIMVAST_CONFIG_DIR");
-    SetTerrainDataDirectory({});
 }
 
 }  // namespace

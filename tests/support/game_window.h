@@ -1,0 +1,43 @@
+// The whole game run in its window by a test: the surroundings every such
+// test sets up and puts back, and the game's own loop with the test's step
+// called on each pass.  The test decides what to do from the game's state
+// and acts through real input (support/window_input.h, support/x_input.h).
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "support/temp_dir.h"
+
+class CGameApp;
+
+// For as long as it lives: settings in a fresh folder of its own, the
+// terrain read from `dataDir`, and a screen registry holding the front
+// end's screens only (a test adds what else it needs).  When it ends the
+// registry is emptied, the headless backend is chosen again and the
+// terrain folder forgotten.
+class GameWindowScope {
+public:
+    explicit GameWindowScope(const std::string& dataDir);
+    ~GameWindowScope();
+    GameWindowScope(const GameWindowScope&) = delete;
+    GameWindowScope& operator=(const GameWindowScope&) = delete;
+
+    const TempDir& Settings() const { return m_settings; }
+
+private:
+    TempDir m_settings;
+};
+
+// Runs a started game until its window closes, then ends its work: `pass`
+// is called after every pass of the game's loop and whenever a modal
+// dialog's loop idles.
+void PumpGameWindow(CGameApp& app, const std::function<void()>& pass);
+
+// Runs a started game until its window closes, then ends its work: `step`
+// is called after every pass of the game's loop and whenever a modal
+// dialog's loop idles.  Once `limit` has passed the window is closed and
+// the test fails with what `where` says of the moment.
+void RunGameWindow(CGameApp& app, std::chrono::seconds limit, const std::function<void()>& step,
+                   const std::function<std::string()>& where);
