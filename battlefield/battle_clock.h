@@ -6,8 +6,8 @@
 // The game clock and the battle document's speed factor F, which the effects
 // run on: an effect moves speed x F pixels per millisecond and a life value L
 // lasts L / (F x 1000) ms.  Supplied by the main frame and the document
-// while a main frame exists; without a provider the clock still reads 0 and
-// F is 0.001 (the default speed), which some tests rely on.
+// while a main frame exists; the tools that load units without one install
+// their own.  Reading it with no provider installed stops the program.
 struct EffectClock {
     int gameTime = 0;
     float speedFactor = 0.001f;   // the default speed

@@ -13,6 +13,7 @@
 
 #include "bench/bench_field.h"
 #include "bench/bench_util.h"
+#include "battlefield/battle_clock.h"
 #include "battlefield/map.h"
 #include "engine/archive.h"
 #include "engine/datafile.h"
@@ -32,6 +33,9 @@ namespace {
 
 constexpr int kUnits = 255;
 
+// The battle clock before any battle: game time 0 at the default speed.
+EffectClock Clock() { return EffectClock{0, 0.001f}; }
+
 std::string Dir()
 {
     static const std::string dir = plat::TempDirectory() + "bench-battle-load";
@@ -47,6 +51,7 @@ struct Battle {
     {
         plat::UseManualClock(0x10000);
         BuildPixelTables(nullptr, 0xF800, 0x07E0, 0x001F);
+        SetEffectClockProvider(&Clock);
         g_moduleCatalog.Fill();
         g_skipModuleArt = 1;
         bench::Rng rng{7};

@@ -17,6 +17,7 @@
 
 #include "bench/bench_field.h"
 #include "bench/bench_util.h"
+#include "battlefield/battle_clock.h"
 #include "engine/palette.h"
 #include "modules/module.h"
 #include "modules/module_catalog.h"
@@ -36,6 +37,9 @@ namespace fs = std::filesystem;
 constexpr int kDesigns = 150;
 constexpr int kSize = 64;
 
+// The battle clock before any battle: game time 0 at the default speed.
+EffectClock Clock() { return EffectClock{0, 0.001f}; }
+
 struct Folder {
     fs::path root = fs::temp_directory_path() / ("gv_bench_catalog_" + std::to_string(::getpid()));
     std::vector<std::string> files;   // host paths of the designs
@@ -44,6 +48,7 @@ struct Folder {
     {
         fs::create_directories(root / "Units");
         BuildPixelTables(nullptr, 0xF800, 0x07E0, 0x001F);
+        SetEffectClockProvider(&Clock);
         g_moduleCatalog.Fill();
         g_skipModuleArt = 1;
         const int chassis[] = {1, 2, 3, 4, 5, 9, 12, 13, 17, 22, 26, 30};

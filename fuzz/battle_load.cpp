@@ -15,6 +15,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    fuzz::UseClockBeforeAnyBattle();
     static const fuzz::ScratchDir dir("battle_load");
     plat::UseManualClock(0x10000);
     const std::string path = dir.Write("Battle.BFD", data, size);

@@ -13,6 +13,7 @@
 #include "engine/archive.h"
 #include "engine/gamemath.h"
 #include "fuzz/effect_fuzz.h"
+#include "fuzz/fuzz_files.h"
 #include "fuzz/unit_fuzz.h"
 #include "shell/battle_net_client.h"
 #include "shell/game_doc.h"
@@ -58,6 +59,7 @@ void SetUpBattle()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    fuzz::UseClockBeforeAnyBattle();
     static const bool ready = [] {
         SetOrderVoicePlayer([](int, int) {});
         SetOrderMessageSender([](std::vector<uint8_t>, uint32_t) { return false; });

@@ -15,6 +15,7 @@
 #include "battlefield/terrain_set.h"
 #include "engine/archive.h"
 #include "engine/gamemath.h"
+#include "fuzz/fuzz_files.h"
 #include "fuzz/unit_fuzz.h"
 #include "modules/module_catalog.h"
 #include "platform/msgbox.h"
@@ -54,6 +55,7 @@ inline int RunRecord(const std::function<std::unique_ptr<CUnit>(uint8_t)>& make,
 {
     constexpr int kLoadedId = 5;
     if (size < 1) return 0;
+    UseClockBeforeAnyBattle();
     SetUpRecordField();
     g_archiveVersion = 1;
     g_randomSeed = 21;

@@ -16,6 +16,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    fuzz::UseClockBeforeAnyBattle();
     static fuzz::ScratchDir scratch("campaign_file");
     static const bool ready = [] {
         fuzz::UseScreenFormat565();

@@ -9,9 +9,11 @@
 #include "battlefield/map.h"
 #include "engine/archive.h"
 #include "effect_fuzz.h"
+#include "fuzz/fuzz_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    fuzz::UseClockBeforeAnyBattle();
     g_map.ClearPlanes();
     g_map.m_width = 40;
     g_map.m_height = 30;

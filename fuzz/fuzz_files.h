@@ -2,7 +2,8 @@
 // directory of this process (removed at exit), the input written there as a
 // file, and headless message boxes, so that a refused file only logs its
 // message; for readers of archives, a load through an archive over a copy of
-// the input; and the 5-6-5 screen format the drawing code needs.
+// the input; the 5-6-5 screen format the drawing code needs; and the battle
+// clock for the targets that load and run units with no main frame.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,7 @@
 
 #include <vector>
 
+#include "battlefield/battle_clock.h"
 #include "engine/archive.h"
 #include "engine/palette.h"
 #include "platform/files.h"
@@ -82,5 +84,9 @@ inline void UseScreenFormat565()
     }();
     (void)ready;
 }
+
+// The battle clock before any battle: game time 0 at the default speed.
+inline EffectClock ClockBeforeAnyBattle() { return EffectClock{0, 0.001f}; }
+inline void UseClockBeforeAnyBattle() { SetEffectClockProvider(&ClockBeforeAnyBattle); }
 
 }  // namespace fuzz

@@ -9,6 +9,7 @@
 #include "engine/archive.h"
 #include "engine/packed_message.h"
 #include "engine/palette.h"
+#include "fuzz/fuzz_files.h"
 #include "units/player.h"
 
 namespace {
@@ -27,6 +28,7 @@ std::vector<uint8_t> Stored(const CPlayer& p)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    fuzz::UseClockBeforeAnyBattle();
     static const bool ready = (BuildPixelTables(nullptr, 0xF800, 0x07E0, 0x001F), true);
     (void)ready;
     g_archiveVersion = 1;

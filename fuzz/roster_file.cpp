@@ -14,6 +14,7 @@
 #include "engine/archive.h"
 #include "engine/palette.h"
 #include "engine/strings.h"
+#include "fuzz/fuzz_files.h"
 #include "platform/msgbox.h"
 #include "units/roster.h"
 
@@ -57,6 +58,7 @@ std::set<std::string> CheckedNames()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    fuzz::UseClockBeforeAnyBattle();
     static Scratch scratch;
     plat::ClearMessageBoxLog();
     g_archiveVersion = 1;

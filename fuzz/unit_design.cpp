@@ -53,6 +53,7 @@ void Check(CUnit* loaded)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    fuzz::UseClockBeforeAnyBattle();
     const fuzz::ScratchDir& dir = Scratch();
     g_archiveVersion = 1;
     dir.Write("Units/Fuzz.UNW", data, size);

@@ -13,6 +13,7 @@
 #include "engine/archive.h"
 #include "engine/game_message.h"
 #include "engine/packed_message.h"
+#include "fuzz/fuzz_files.h"
 #include "units/unit.h"
 #include "units/unit_orders.h"
 #include "units/unit_table.h"
@@ -60,6 +61,7 @@ std::vector<uint8_t> Stored(CUnit* u)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    fuzz::UseClockBeforeAnyBattle();
     static const bool ready = [] {
         g_map.ClearPlanes();
         g_map.m_width = g_map.m_height = kField;

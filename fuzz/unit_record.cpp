@@ -12,6 +12,7 @@
 #include "battlefield/terrain_set.h"
 #include "engine/archive.h"
 #include "engine/gamemath.h"
+#include "fuzz/fuzz_files.h"
 #include "fuzz/unit_fuzz.h"
 #include "units/unit.h"
 #include "units/unit_table.h"
@@ -49,6 +50,7 @@ void SetUpField()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    fuzz::UseClockBeforeAnyBattle();
     SetUpField();
     g_archiveVersion = 1;
     g_randomSeed = 21;

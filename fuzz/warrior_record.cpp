@@ -13,6 +13,7 @@
 #include "battlefield/terrain_set.h"
 #include "engine/archive.h"
 #include "engine/gamemath.h"
+#include "fuzz/fuzz_files.h"
 #include "fuzz/unit_fuzz.h"
 #include "modules/module_catalog.h"
 #include "families/warrior/warrior_kind.h"
@@ -73,6 +74,7 @@ void SetUpField()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    fuzz::UseClockBeforeAnyBattle();
     BindKind();
     SetUpField();
     g_archiveVersion = 1;

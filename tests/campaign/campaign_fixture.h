@@ -16,6 +16,7 @@
 #include "platform/msgbox.h"
 #include "shell/game_app.h"
 #include "shell/game_doc.h"
+#include "support/ground_providers.h"
 #include "support/headless.h"
 #include "support/temp_dir.h"
 #include "units/player.h"
@@ -93,6 +94,7 @@ protected:
     }
     std::string Game(const std::string& relative) const { return dir.path() + "\\" + relative; }
 
+    TestBattleClock clock;   // campaigns and zones are loaded and saved with no main frame
     HeadlessPlatform platform;
     TempDir dir;
     CGameApp app;

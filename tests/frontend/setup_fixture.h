@@ -17,6 +17,7 @@
 #include "shell/screens.h"
 #include "skin_fixture.h"
 #include "support/ascii_map.h"
+#include "support/ground_providers.h"
 #include "support/temp_dir.h"
 #include "units/player.h"
 #include "units/roster.h"
@@ -87,6 +88,7 @@ protected:
         g_gameDoc.ResetForNewGame();
     }
 
+    TestBattleClock clock;   // battlefields and designs are read with no main frame
     TempDir dir;
     CGameApp app;
 };

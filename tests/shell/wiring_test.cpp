@@ -333,12 +333,13 @@ TEST_F(WiringTest, ScrollTargetAndProvidersFollowTheFrame)
     EXPECT_FALSE(GetMapDrawContext().shiftDown);
 
     // Released surfaces are not left to the map's scrolling; without the
-    // frame the battlefield's defaults come back.
+    // frame the battlefield's defaults come back, and its clock goes with
+    // it: a reading with nothing to answer stops the program.
     frame->ReleaseDirectDraw();
     EXPECT_EQ(GetMapScrollTarget().back, nullptr);
     frame.reset();
-    EXPECT_EQ(EffectGameTime(), 0);
-    EXPECT_FLOAT_EQ(EffectSpeedFactor(), 0.001f);
+    EXPECT_DEATH(EffectGameTime(), "battle clock was read with no main frame");
+    EXPECT_DEATH(EffectSpeedFactor(), "battle clock was read with no main frame");
     EXPECT_FALSE(GetMapDrawContext().panelShown);
 }
 

@@ -18,6 +18,7 @@
 #include "shell/game_doc.h"
 #include "shell/net_session.h"
 #include "support/ascii_map.h"
+#include "support/ground_providers.h"
 #include "support/headless.h"
 #include "units/player.h"
 
@@ -74,6 +75,7 @@ protected:
         return out;
     }
 
+    TestBattleClock clock;   // units arrive in messages with no main frame
     plat::LoopbackNetwork net{3};
     std::unique_ptr<plat::NetTransport> peer = net.CreateTransport();
     uint32_t peerId = 0;

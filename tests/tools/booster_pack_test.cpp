@@ -18,6 +18,7 @@
 #include "engine/palette.h"
 #include "modules/module.h"
 #include "shell/game_doc.h"
+#include "support/ground_providers.h"
 #include "support/temp_dir.h"
 #include "units/unit.h"
 #include "units/unit_design.h"
@@ -37,6 +38,7 @@ std::vector<char> ReadAll(const std::string& path)
 
 class BoosterPackTest : public ::testing::Test {
 protected:
+    TestBattleClock clock;   // the pack's designs and battlefields are read with no main frame
     void SetUp() override
     {
         if (!fs::exists(kData + "/.generated")) GTEST_SKIP() << "the data set was not generated in this build";

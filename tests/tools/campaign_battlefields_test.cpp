@@ -23,6 +23,7 @@
 #include "modules/module.h"
 #include "platform/msgbox.h"
 #include "shell/game_doc.h"
+#include "support/ground_providers.h"
 #include "support/headless.h"
 #include "support/temp_dir.h"
 #include "tools/stock_battlefields.h"
@@ -53,6 +54,7 @@ std::string FileName(int faction, int number)
 
 class CampaignBattlefields : public ::testing::Test {
 protected:
+    TestBattleClock clock;   // the battlefields are written and read with no main frame
     std::string savedTerrainDir;
     void SetUp() override
     {

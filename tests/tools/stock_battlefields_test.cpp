@@ -20,6 +20,7 @@
 #include "frontend/battle_setup.h"
 #include "modules/module.h"
 #include "shell/game_doc.h"
+#include "support/ground_providers.h"
 #include "support/temp_dir.h"
 #include "units/player.h"
 #include "units/roster.h"
@@ -41,6 +42,7 @@ std::vector<char> ReadAll(const fs::path& path)
 
 class StockBattlefields : public ::testing::Test {
 protected:
+    TestBattleClock clock;   // the battlefields are written and read with no main frame
     std::string savedTerrainDir;
     void SetUp() override
     {

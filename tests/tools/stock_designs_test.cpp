@@ -16,6 +16,7 @@
 #include "engine/palette.h"
 #include "modules/module.h"
 #include "modules/module_catalog.h"
+#include "support/ground_providers.h"
 #include "support/module_fakes.h"
 #include "support/temp_dir.h"
 #include "units/building.h"
@@ -36,6 +37,7 @@ constexpr int kAttackDesigns = 12, kDefendDesigns = 10, kScoutDesigns = 6;
 
 class StockDesigns : public ::testing::Test {
 protected:
+    TestBattleClock clock;   // the designs are written and read with no main frame
     TempDir dir;
     FakeModuleServices* services = nullptr;
 

@@ -15,6 +15,7 @@
 #include "modules/module_catalog.h"
 #include "shell/game_app.h"
 #include "support/ascii_map.h"
+#include "support/ground_providers.h"
 #include "support/module_fakes.h"
 #include "support/temp_dir.h"
 #include "units/building.h"
@@ -59,6 +60,7 @@ struct DesignHooks : RecordingHooks {
 
 class DesignFixture : public ::testing::Test {
 protected:
+    TestBattleClock clock;   // designs are read and units bought with no main frame
     TempDir dir;
     DesignHooks hooks;
     DesignServices* services = nullptr;
