@@ -231,7 +231,9 @@ TEST(CampaignMapWindow, SmallCampaignFromTheMenuThroughTwoBattlesAndOut)
                 }
                 break;
             case 71:
-                if (auto* movie = dynamic_cast<CMovieDialog*>(top); movie && movie->Pane().IsOpen()) {
+                if (auto* movie = dynamic_cast<CMovieDialog*>(top);
+                    movie && movie->Pane().IsOpen() && movie->Pane().CurrentFrame() >= 20) {
+                    keep("won-movie");
                     wonMovie = movie->m_name;
                     stage = 8;
                 }
@@ -256,7 +258,7 @@ TEST(CampaignMapWindow, SmallCampaignFromTheMenuThroughTwoBattlesAndOut)
     for (int z = 0; z < 16; ++z) fs::remove(data + "/Maps/Campaign/Save/" + g_campaign.ZoneEntryName(z));
 
     EXPECT_EQ(shots.Seen(), (std::vector<std::string>{"menu", "map", "attack", "won", "map-after-win", "options-page", "second-attack", "lost",
-                                              "map-after-loss", "quit-called-off", "menu-again"}));
+                                              "map-after-loss", "quit-called-off", "won-movie", "menu-again"}));
     EXPECT_EQ(wonMovie, "RESWONC.avi");
     EXPECT_GE(attackedZone, 0);
     EXPECT_EQ(ownBefore, 1);
