@@ -67,14 +67,26 @@ void ScreenShots::Keep(const std::string& name)
     Mark();
 }
 
-bool SkipMovie(ui::Dialog* top, int* skippedDevice, ScreenShots* shots)
+bool SkipMovie(ui::Dialog* top, int* skippedDevice, int firstFrame, const std::function<void(const std::string&)>& seen,
+               const std::function<void()>& click)
 {
     auto* movie = dynamic_cast<CMovieDialog*>(top);
     if (!movie) return false;
-    if (movie->Pane().IsOpen() && movie->Pane().Device() != *skippedDevice && movie->Pane().CurrentFrame() >= 3) {
-        if (shots) shots->Keep(movie->m_name);
+    if (movie->Pane().IsOpen() && movie->Pane().Device() != *skippedDevice &&
+        movie->Pane().CurrentFrame() >= firstFrame) {
+        if (seen) seen(movie->m_name);
         *skippedDevice = movie->Pane().Device();
-        PushClick(320, 240);
+        click();
     }
     return true;
+}
+
+bool SkipMovie(ui::Dialog* top, int* skippedDevice, ScreenShots* shots)
+{
+    return SkipMovie(
+        top, skippedDevice, 3,
+        [shots](const std::string& name) {
+            if (shots) shots->Keep(name);
+        },
+        [] { PushClick(320, 240); });
 }

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,7 +48,11 @@ private:
     std::chrono::steady_clock::time_point m_mark = std::chrono::steady_clock::now();
 };
 
-// When the top dialog is a movie screen: once it shows its third frame,
-// keeps it (when `shots` is given) and clicks it away, once per movie.
-// True when the top dialog is a movie screen.
+// When the top dialog is a movie screen: once it shows frame `firstFrame`,
+// hands its name to `seen` and clicks it away with `click`, once per
+// movie.  True when the top dialog is a movie screen.
+bool SkipMovie(ui::Dialog* top, int* skippedDevice, int firstFrame, const std::function<void(const std::string&)>& seen,
+               const std::function<void()>& click);
+// The same from the third frame, the click pushed as SDL events, the movie
+// kept in `shots` when given.
 bool SkipMovie(ui::Dialog* top, int* skippedDevice, ScreenShots* shots);

@@ -66,6 +66,7 @@
 #include "shell/screens.h"
 #include "support/game_window.h"
 #include "support/temp_dir.h"
+#include "support/window_input.h"
 #include "support/x_input.h"
 #include "support/xserver.h"
 #include "units/player.h"
@@ -314,15 +315,13 @@ private:
     // (the logos fade in from black).
     bool SkipMovie(XInput& in)
     {
-        auto* movie = Top<CMovieDialog>();
-        if (!movie) return false;
-        if (movie->Pane().IsOpen() && movie->Pane().Device() != m_skippedDevice && movie->Pane().CurrentFrame() >= 15) {
-            Keep(movie->m_name, true);
-            Log("movie " + movie->m_name);
-            m_skippedDevice = movie->Pane().Device();
-            in.Click(320, 240);
-        }
-        return true;
+        return ::SkipMovie(
+            ui::Dialog::Active(), &m_skippedDevice, 15,
+            [this](const std::string& name) {
+                Keep(name, true);
+                Log("movie " + name);
+            },
+            [&in] { in.Click(320, 240); });
     }
 
     // The campaign's step brings its news whenever the dice say so: each
