@@ -320,6 +320,8 @@ private:
     uint8_t m_sightRevealed[256];
     uint64_t m_sightUnits[kMapMaxCells][4];
     uint64_t m_sightEffects[kMapMaxCells][4];
+    // The columns holding a low effect, a bit each (as m_sightClearColumns).
+    uint64_t m_sightEffectColumns[3];
     // Not yet in the cells: whether every cell goes back into the fog, the
     // cells whose fog and shroud are cleared and those whose shroud alone
     // is (column by column in the same four words), and the columns

@@ -628,6 +628,7 @@ void CMap::NoteSightCells()
     std::memset(m_sightUnits, 0, sizeof m_sightUnits);
     std::memset(m_sightEffects, 0, sizeof m_sightEffects);
     std::memset(m_sightUnsettledCells, 0, sizeof m_sightUnsettledCells);
+    std::memset(m_sightEffectColumns, 0, sizeof m_sightEffectColumns);
     const BattlefieldRows field(m_height);
     const uint64_t* const rows = field.bits;
     const __m128i zero = _mm_setzero_si128();
@@ -655,6 +656,7 @@ void CMap::NoteSightCells()
             m_sightEffects[x][1 + half] &= rows[half];
             m_sightUnsettledCells[x][1 + half] &= rows[half];
         }
+        if (m_sightEffects[x][1] | m_sightEffects[x][2]) m_sightEffectColumns[x >> 6] |= uint64_t{1} << (x & 63);
     }
 }
 
@@ -715,8 +717,9 @@ void CMap::ApplySightClears()
             __m128i f = _mm_loadu_si128(at);
             if (fogAgain) f = _mm_or_si128(f, _mm_and_si128(_mm_cmpeq_epi8(_mm_and_si128(f, fog), zero), fogAndRedraw));
             if (hiddenRows | shroudRows) {
-                const __m128i clear = _mm_or_si128(_mm_and_si128(expand(hiddenRows), hiddenBits),
-                                                   _mm_and_si128(expand(shroudRows), shroud));
+                // Most blocks lie wholly inside the circles or wholly outside.
+                __m128i clear = hiddenRows == 0xffff ? hiddenBits : _mm_and_si128(expand(hiddenRows), hiddenBits);
+                if (shroudRows) clear = _mm_or_si128(clear, _mm_and_si128(expand(shroudRows), shroud));
                 const __m128i cleared = _mm_and_si128(f, clear);
                 f = _mm_or_si128(_mm_andnot_si128(cleared, f), _mm_andnot_si128(_mm_cmpeq_epi8(cleared, zero), redraw));
             }
@@ -765,6 +768,15 @@ bool CMap::SightCircleByColumns(int x, int y, int radius, int unitId, bool revea
         }
     };
     const ColumnWindow window(top);
+    // Columns left + c0 .. left + c1 (at most 63 of them), a bit each from
+    // the first: those of the circle on the battlefield.
+    const uint64_t columns = (c1 - c0 == 63 ? ~uint64_t{0} : (uint64_t{1} << (c1 - c0 + 1)) - 1);
+    const int firstColumn = left + c0, firstWord = firstColumn >> 6, firstBit = firstColumn & 63;
+    const auto fromFirstColumn = [&](const uint64_t* bits) {
+        return (bits[firstWord] >> firstBit | (firstBit ? bits[firstWord + 1] << (64 - firstBit) : 0)) & columns;
+    };
+    // A column without an effect holds no smoke.
+    const bool effectsNear = reveal && fromFirstColumn(m_sightEffectColumns) != 0;
     // A circle that may reveal an unsettled unit takes the walk.
     if (m_sightAnyUnsettled)
         for (int c = c0; c <= c1; ++c) {
@@ -780,7 +792,7 @@ bool CMap::SightCircleByColumns(int x, int y, int radius, int unitId, bool revea
     uint64_t smoke = 0;
     for (int c = c0; c <= c1; ++c) {
         const uint64_t swept = shape.swept[c];
-        if (reveal) smoke |= window(m_sightEffects[left + c]) & swept;
+        if (effectsNear) smoke |= window(m_sightEffects[left + c]) & swept;
         const int column = MapIndex(left + c, top);
         for (uint64_t bits = window(m_sightUnits[left + c]) & swept; bits; bits &= bits - 1)
             spot(column + std::countr_zero(bits));
@@ -801,13 +813,10 @@ bool CMap::SightCircleByColumns(int x, int y, int radius, int unitId, bool revea
     const auto markColumn = [&](int column) { m_sightClearColumns[column >> 6] |= uint64_t{1} << (column & 63); };
     for (int c = c0; c <= c1; ++c) {
         place(m_sightClearHidden[left + c], shape.swept[c]);
-        place(m_sightClearShroud[left + c], shape.outlined[c]);
+        if (shape.outlined[c]) place(m_sightClearShroud[left + c], shape.outlined[c]);
     }
-    // Columns left + c0 .. left + c1 (at most 63 of them), a bit each.
-    const uint64_t columns = (c1 - c0 == 63 ? ~uint64_t{0} : (uint64_t{1} << (c1 - c0 + 1)) - 1);
-    const int firstColumn = left + c0;
-    m_sightClearColumns[firstColumn >> 6] |= columns << (firstColumn & 63);
-    if (firstColumn & 63) m_sightClearColumns[(firstColumn >> 6) + 1] |= columns >> (64 - (firstColumn & 63));
+    m_sightClearColumns[firstWord] |= columns << firstBit;
+    if (firstBit) m_sightClearColumns[firstWord + 1] |= columns >> (64 - firstBit);
     // An outline point off the battlefield is held to it (and clears only
     // the shroud) like a point of the walk.
     if (left < 0 || top < 0 || x + radius > w1 || y + radius > h1) {
