@@ -258,7 +258,8 @@ namespace {
 // the items under it at every step anyway); the others are unsettled, and
 // a sight circle that may reveal one is taken cell by cell.  False when a
 // building flies: no sight pass then.  `buildings` tells the buildings by id.
-bool FindUnsettledBuildings(const CUnit* const* units, int highestId, const bool* buildings, std::vector<int>* unsettled)
+bool FindUnsettledBuildings(const CUnit* const* units, int highestId, const bool* buildings,
+                            std::vector<int>* unsettled)
 {
     for (int id = 1; id <= highestId; ++id) {
         const CUnit* u = units[id];
@@ -285,7 +286,8 @@ void UnitTable::RefreshVisibility(int documentFlags)
     // Which units are buildings, asked once for both loops below.
     bool buildings[kSlots] = {};
     if (fog || (documentFlags & kDocumentShroud))
-        for (int id = 1; id <= m_highestId; ++id) buildings[id] = m_units[id] && IsUnitOfKind(m_units[id], UnitKind::Building);
+        for (int id = 1; id <= m_highestId; ++id)
+            buildings[id] = m_units[id] && IsUnitOfKind(m_units[id], UnitKind::Building);
     if (fog) {
         // Every cell goes back into the fog below, with the sight pass when
         // there is one (hiding a unit only asks for its picture to be drawn
