@@ -219,9 +219,14 @@ public:
     // at a time, with the result of the cell-by-cell walk.  Revealing a unit
     // must leave the planes as they are, but for the unsettled units: a
     // circle that may reveal one of them takes the walk, and the cells are
-    // noted again after it.
-    void BeginSightPass(std::span<const int> unsettledUnits = {});
+    // noted again after it.  With `fogAgain` every cell goes back into the
+    // fog first, as FogAgain does.  The hidden bits the circles clear (and
+    // the fog put back) may reach the cells only at EndSightPass, in one
+    // pass over the planes; they come out as circle by circle.
+    void BeginSightPass(std::span<const int> unsettledUnits = {}, bool fogAgain = false);
     void EndSightPass();
+    // Every cell out of the fog goes back into it and is drawn again.
+    void FogAgain();
 
     // ---- Drawing (terrain renderer) ----
     void DrawTerrain(int pageFlipping);
@@ -285,6 +290,8 @@ private:
     bool SightCircleByColumns(int x, int y, int radius, int unitId, bool reveal);
     void NoteSightCells();
     void NoteSightCellsAgainIfAsked();
+    // Puts the fog put back and the bits cleared so far into the cells.
+    void ApplySightClears();
 
     // What the last edge pass started from and left: the fog and shroud bits
     // of every cell it was given, those it cleared, the edge codes it left
@@ -313,6 +320,16 @@ private:
     uint8_t m_sightRevealed[256];
     uint64_t m_sightUnits[kMapMaxCells][4];
     uint64_t m_sightEffects[kMapMaxCells][4];
+    // The columns holding a low effect, a bit each (as m_sightClearColumns).
+    uint64_t m_sightEffectColumns[3];
+    // Not yet in the cells: whether every cell goes back into the fog, the
+    // cells whose fog and shroud are cleared and those whose shroud alone
+    // is (column by column in the same four words), and the columns
+    // holding any (0..127; the third word only takes what spills over).
+    bool m_sightFogAgain = false;
+    uint64_t m_sightClearHidden[kMapMaxCells][4];
+    uint64_t m_sightClearShroud[kMapMaxCells][4];
+    uint64_t m_sightClearColumns[3];
 };
 
 // The one battlefield grid.

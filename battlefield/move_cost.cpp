@@ -45,8 +45,9 @@ int UnitInTheWay(const CMap& map, int index, int mode, int unitId)
     return (occupant != 0 && occupant != unitId) ? -occupant : 0;
 }
 
-// Adds the sight blockers of one cell on the line to count.
-int SightBlockers(const CMap& map, int x, int y)
+// Adds the sight blockers of one cell on the line to count; `emptyFlags`
+// are the effect flags of a cell without an effect.
+int SightBlockers(const CMap& map, int x, int y, int emptyFlags)
 {
     int count = 0;
     const int item = map.GetItem(x, y);
@@ -54,7 +55,8 @@ int SightBlockers(const CMap& map, int x, int y)
     // A cell with a tile is judged by its effective tile: the upper part of a
     // tall tile below it (a cliff face) blocks sight like the tile itself.
     if (map.GetTile(x, y) != 0 && (TileInfo(map.GetEffectiveTile(x, y)).m_flags & TERRAIN_BLOCKS_SIGHT)) ++count;
-    if (CellLowEffectFlags(x, y) & kEffectConcealsFlag) ++count;
+    const int slot = g_map.GetLowEffect(x, y);   // as CellLowEffectFlags reads it
+    if ((slot ? LowEffectFlagsOfSlot(slot) : emptyFlags) & kEffectConcealsFlag) ++count;
     return count;
 }
 
@@ -158,12 +160,14 @@ int CMap::HasLineOfSight(int& x0, int& y0, int x1, int y1, int range, int height
     const int dMinor = xMajor ? ady : adx;
     int e = 2 * dMinor - dMajor;
     int blockers = 0;
+    // Most cells hold no effect: the empty slot's flags are asked once.
+    const int emptyFlags = LowEffectFlagsOfSlot(0);
 
     // Tests the current cell; true when the sight is used up there.
     auto testCell = [&]() {
         x0 = xMajor ? major : minor;
         y0 = xMajor ? minor : major;
-        const int found = SightBlockers(*this, x0, y0);
+        const int found = SightBlockers(*this, x0, y0, emptyFlags);
         if (found == 0) return false;
         blockers += found;
         return blockers >= height;

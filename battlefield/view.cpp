@@ -505,18 +505,18 @@ void SpotCell(const CMap& m, MapUnitLayer& units, int x, int y, int viewerId, in
 // columns count from the circle's top-left corner (offset + radius).
 constexpr int kShapeMaxRadius = 31;   // a column of the circle fits 64 bits
 constexpr int kShapeSide = 2 * kShapeMaxRadius + 1;
-constexpr int kShapePad = 16;         // a 16-row block beside any row of the circle
 struct SightShape {
     // Every swept row is a run through the centre column, narrower (or as
     // wide) the farther the row lies from the centre.  Only then is a circle
     // held to the battlefield its swept cells on the battlefield, and the
     // held outline point of a swept cell off the battlefield a swept cell.
     bool convex = true;
-    // The swept rows of each column, as bits.
+    // The swept rows of each column, as bits: their fog and shroud are
+    // cleared.
     uint64_t swept[kShapeSide] = {};
-    // Each column's hidden bits to clear, row by row: fog and shroud on a
-    // swept cell, shroud on an outline cell that is not swept.
-    uint8_t clear[kShapeSide][kShapePad + kShapeSide + kShapePad] = {};
+    // The outline rows of each column that are not swept, as bits: their
+    // shroud is cleared.
+    uint64_t outlined[kShapeSide] = {};
     // The outline points that are not swept, as offsets from the centre.
     std::vector<MapPoint> outlineOnly;
 };
@@ -552,10 +552,7 @@ const SightShape& ShapeOfRadius(int radius)
             }
             row -= kMargin;
             rowSpan[row] = std::max(rowSpan[row], x1 - o);
-            for (int px = x0 - kMargin; px <= x1 - kMargin; ++px) {
-                shape.swept[px] |= uint64_t{1} << row;
-                shape.clear[px][kShapePad + row] = CELL_FOG | CELL_SHROUD;
-            }
+            for (int px = x0 - kMargin; px <= x1 - kMargin; ++px) shape.swept[px] |= uint64_t{1} << row;
         });
     if (rowSpan[radius] < 0) shape.convex = false;
     for (const int step : {-1, 1}) {
@@ -569,9 +566,8 @@ const SightShape& ShapeOfRadius(int radius)
     }
     for (const MapPoint& p : outline) {
         if (shape.swept[p.x] >> p.y & 1) continue;
-        if (shape.clear[p.x][kShapePad + p.y] == 0)
-            shape.outlineOnly.push_back(MapPoint{p.x - radius, p.y - radius});
-        shape.clear[p.x][kShapePad + p.y] = CELL_SHROUD;
+        if (!(shape.outlined[p.x] >> p.y & 1)) shape.outlineOnly.push_back(MapPoint{p.x - radius, p.y - radius});
+        shape.outlined[p.x] |= uint64_t{1} << p.y;
     }
     return shape;
 }
@@ -587,12 +583,35 @@ struct ColumnWindow {
     }
 };
 
+// The battlefield's rows 0..63 and 64..127 as bits.
+struct BattlefieldRows {
+    uint64_t bits[2];
+    explicit BattlefieldRows(int height)
+        : bits{height >= 64 ? ~uint64_t{0} : (uint64_t{1} << height) - 1,
+               height >= 128 ? ~uint64_t{0} : height > 64 ? (uint64_t{1} << (height - 64)) - 1 : 0}
+    {
+    }
+};
+
 }  // namespace
 
-void CMap::BeginSightPass(std::span<const int> unsettledUnits)
+void CMap::FogAgain()
+{
+    // Without a branch, so that the loop runs many cells at a time.
+    for (uint8_t& f : m_cellFlags) f = static_cast<uint8_t>(f | (~f & CELL_FOG) * (CELL_FOG | CELL_REDRAW_BOTH));
+}
+
+void CMap::BeginSightPass(std::span<const int> unsettledUnits, bool fogAgain)
 {
     m_sightPass = m_width > 0 && m_height > 0 && m_width <= kMapMaxCells && m_height <= kMapMaxCells;
-    if (!m_sightPass) return;
+    if (!m_sightPass) {
+        if (fogAgain) FogAgain();
+        return;
+    }
+    m_sightFogAgain = fogAgain;
+    std::memset(m_sightClearHidden, 0, sizeof m_sightClearHidden);
+    std::memset(m_sightClearShroud, 0, sizeof m_sightClearShroud);
+    m_sightClearColumns[0] = m_sightClearColumns[1] = m_sightClearColumns[2] = 0;
     std::memset(m_sightUnsettled, 0, sizeof m_sightUnsettled);
     m_sightAnyUnsettled = false;
     for (const int id : unsettledUnits)
@@ -609,10 +628,9 @@ void CMap::NoteSightCells()
     std::memset(m_sightUnits, 0, sizeof m_sightUnits);
     std::memset(m_sightEffects, 0, sizeof m_sightEffects);
     std::memset(m_sightUnsettledCells, 0, sizeof m_sightUnsettledCells);
-    const uint64_t rows[2] = {m_height >= 64 ? ~uint64_t{0} : (uint64_t{1} << m_height) - 1,
-                              m_height >= 128  ? ~uint64_t{0}
-                              : m_height > 64 ? (uint64_t{1} << (m_height - 64)) - 1
-                                              : 0};
+    std::memset(m_sightEffectColumns, 0, sizeof m_sightEffectColumns);
+    const BattlefieldRows field(m_height);
+    const uint64_t* const rows = field.bits;
     const __m128i zero = _mm_setzero_si128();
     const auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
     for (int x = 0; x < m_width; ++x) {
@@ -638,6 +656,7 @@ void CMap::NoteSightCells()
             m_sightEffects[x][1 + half] &= rows[half];
             m_sightUnsettledCells[x][1 + half] &= rows[half];
         }
+        if (m_sightEffects[x][1] | m_sightEffects[x][2]) m_sightEffectColumns[x >> 6] |= uint64_t{1} << (x & 63);
     }
 }
 
@@ -652,7 +671,62 @@ void CMap::NoteSightCellsAgainIfAsked()
 
 void CMap::EndSightPass()
 {
+    if (m_sightPass) ApplySightClears();
     m_sightPass = false;
+}
+
+// The fog put back and the bits cleared are the same whichever comes
+// first, but for the fog before a clearing: a cell's fog is put back, then
+// the bits the circles cleared are taken out of it, and a cell that lost a
+// bit is drawn again.  Sixteen rows a block.
+void CMap::ApplySightClears()
+{
+    const bool fogAgain = m_sightFogAgain;
+    if (!fogAgain && (m_sightClearColumns[0] | m_sightClearColumns[1]) == 0) return;
+    m_sightFogAgain = false;
+    const BattlefieldRows field(m_height);
+    const __m128i zero = _mm_setzero_si128(), fog = _mm_set1_epi8(CELL_FOG);
+    const __m128i fogAndRedraw = _mm_set1_epi8(CELL_FOG | CELL_REDRAW_BOTH), redraw = _mm_set1_epi8(CELL_REDRAW_BOTH);
+    const __m128i hiddenBits = _mm_set1_epi8(CELL_FOG | CELL_SHROUD), shroud = _mm_set1_epi8(CELL_SHROUD);
+    // Sixteen bits to sixteen bytes: 0xff where the bit is set.
+    const __m128i bitOfByte = _mm_set1_epi64x(0x8040201008040201ll);
+    const auto expand = [&](unsigned bits) {
+        const __m128i spread = _mm_set_epi64x(static_cast<long long>(0x0101010101010101ull * (bits >> 8 & 0xff)),
+                                              static_cast<long long>(0x0101010101010101ull * (bits & 0xff)));
+        return _mm_cmpeq_epi8(_mm_and_si128(spread, bitOfByte), bitOfByte);
+    };
+    for (int x = 0; x < kMapMaxCells; ++x) {
+        const bool marked = (m_sightClearColumns[x >> 6] >> (x & 63) & 1) != 0;
+        if (!fogAgain && !marked) continue;
+        uint64_t hidden[2] = {}, shroudOnly[2] = {};
+        if (marked) {
+            for (int half = 0; half < 2; ++half) {
+                hidden[half] = m_sightClearHidden[x][1 + half] & field.bits[half];
+                shroudOnly[half] = m_sightClearShroud[x][1 + half] & field.bits[half];
+            }
+            std::memset(m_sightClearHidden[x], 0, sizeof m_sightClearHidden[x]);
+            std::memset(m_sightClearShroud[x], 0, sizeof m_sightClearShroud[x]);
+        }
+        uint8_t* column = &m_cellFlags[MapIndex(x, 0)];
+        for (int block = 0; block < kMapMaxCells / 16; ++block) {
+            const int shift = 16 * (block % 4);
+            const unsigned hiddenRows = static_cast<unsigned>(hidden[block / 4] >> shift) & 0xffff;
+            const unsigned shroudRows = static_cast<unsigned>(shroudOnly[block / 4] >> shift) & 0xffff;
+            if (!fogAgain && (hiddenRows | shroudRows) == 0) continue;
+            __m128i* at = reinterpret_cast<__m128i*>(column + 16 * block);
+            __m128i f = _mm_loadu_si128(at);
+            if (fogAgain) f = _mm_or_si128(f, _mm_and_si128(_mm_cmpeq_epi8(_mm_and_si128(f, fog), zero), fogAndRedraw));
+            if (hiddenRows | shroudRows) {
+                // Most blocks lie wholly inside the circles or wholly outside.
+                __m128i clear = hiddenRows == 0xffff ? hiddenBits : _mm_and_si128(expand(hiddenRows), hiddenBits);
+                if (shroudRows) clear = _mm_or_si128(clear, _mm_and_si128(expand(shroudRows), shroud));
+                const __m128i cleared = _mm_and_si128(f, clear);
+                f = _mm_or_si128(_mm_andnot_si128(cleared, f), _mm_andnot_si128(_mm_cmpeq_epi8(cleared, zero), redraw));
+            }
+            _mm_storeu_si128(at, f);
+        }
+    }
+    m_sightClearColumns[0] = m_sightClearColumns[1] = m_sightClearColumns[2] = 0;
 }
 
 // A circle within a sight pass, on the battlefield and (when it reveals)
@@ -694,6 +768,15 @@ bool CMap::SightCircleByColumns(int x, int y, int radius, int unitId, bool revea
         }
     };
     const ColumnWindow window(top);
+    // Columns left + c0 .. left + c1 (at most 63 of them), a bit each from
+    // the first: those of the circle on the battlefield.
+    const uint64_t columns = (c1 - c0 == 63 ? ~uint64_t{0} : (uint64_t{1} << (c1 - c0 + 1)) - 1);
+    const int firstColumn = left + c0, firstWord = firstColumn >> 6, firstBit = firstColumn & 63;
+    const auto fromFirstColumn = [&](const uint64_t* bits) {
+        return (bits[firstWord] >> firstBit | (firstBit ? bits[firstWord + 1] << (64 - firstBit) : 0)) & columns;
+    };
+    // A column without an effect holds no smoke.
+    const bool effectsNear = reveal && fromFirstColumn(m_sightEffectColumns) != 0;
     // A circle that may reveal an unsettled unit takes the walk.
     if (m_sightAnyUnsettled)
         for (int c = c0; c <= c1; ++c) {
@@ -709,7 +792,7 @@ bool CMap::SightCircleByColumns(int x, int y, int radius, int unitId, bool revea
     uint64_t smoke = 0;
     for (int c = c0; c <= c1; ++c) {
         const uint64_t swept = shape.swept[c];
-        if (reveal) smoke |= window(m_sightEffects[left + c]) & swept;
+        if (effectsNear) smoke |= window(m_sightEffects[left + c]) & swept;
         const int column = MapIndex(left + c, top);
         for (uint64_t bits = window(m_sightUnits[left + c]) & swept; bits; bits &= bits - 1)
             spot(column + std::countr_zero(bits));
@@ -719,39 +802,30 @@ bool CMap::SightCircleByColumns(int x, int y, int radius, int unitId, bool revea
     // units again, to no change).
     if (smoke) return false;
 
-    // Sixteen rows a block: each row's bits to clear come from the shape
-    // (the pad beside it reads 0), rows below the battlefield are kept out.
-    using Block = uint8_t __attribute__((vector_size(16)));
-    static constexpr uint8_t kKeep[32] = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
-                                          0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
-    const int firstRow = std::max(top, 0) & ~15, lastRow = std::min(y + radius, h1);
-    const int blocks = (lastRow - firstRow) / 16 + 1;
-    Block keep[kShapeSide / 16 + 2];
-    for (int b = 0; b < blocks; ++b) {
-        const int row = firstRow + 16 * b;
-        std::memcpy(&keep[b], &kKeep[row + 15 > h1 ? 15 - (h1 - row) : 0], sizeof keep[b]);
-    }
+    // The bits to clear wait for the end of the pass or the next walk
+    // (rows above and below the battlefield are dropped there), in the
+    // words of ColumnWindow: row r of the circle is bit top + 64 + r.
+    const int word = (top + 64) >> 6, shift = (top + 64) & 63;
+    const auto place = [&](uint64_t* rows, uint64_t bits) {
+        rows[word] |= bits << shift;
+        if (shift) rows[word + 1] |= bits >> (64 - shift);
+    };
+    const auto markColumn = [&](int column) { m_sightClearColumns[column >> 6] |= uint64_t{1} << (column & 63); };
     for (int c = c0; c <= c1; ++c) {
-        uint8_t* column = &m_cellFlags[MapIndex(left + c, firstRow)];
-        const uint8_t* shapeColumn = &shape.clear[c][kShapePad + firstRow - top];
-        for (int b = 0; b < blocks; ++b) {
-            Block clear, f;
-            std::memcpy(&clear, shapeColumn + 16 * b, sizeof clear);
-            std::memcpy(&f, column + 16 * b, sizeof f);
-            const Block hidden = f & clear & keep[b];
-            const Block redraw = __builtin_convertvector(hidden != 0, Block) & uint8_t{CELL_REDRAW_BOTH};
-            f = (f & ~hidden) | redraw;
-            std::memcpy(column + 16 * b, &f, sizeof f);
-        }
+        place(m_sightClearHidden[left + c], shape.swept[c]);
+        if (shape.outlined[c]) place(m_sightClearShroud[left + c], shape.outlined[c]);
     }
+    m_sightClearColumns[firstWord] |= columns << firstBit;
+    if (firstBit) m_sightClearColumns[firstWord + 1] |= columns >> (64 - firstBit);
     // An outline point off the battlefield is held to it (and clears only
     // the shroud) like a point of the walk.
     if (left < 0 || top < 0 || x + radius > w1 || y + radius > h1) {
         for (const MapPoint& p : shape.outlineOnly) {
             const int px = x + p.x, py = y + p.y;
             if (px >= 0 && py >= 0 && px <= w1 && py <= h1) continue;
-            uint8_t& f = m_cellFlags[MapIndex(ClampRange(px, 0, w1), ClampRange(py, 0, h1))];
-            if (f & CELL_SHROUD) f = static_cast<uint8_t>((f & ~CELL_SHROUD) | CELL_REDRAW_BOTH);
+            const int hx = ClampRange(px, 0, w1), hy = ClampRange(py, 0, h1);
+            m_sightClearShroud[hx][1 + (hy >> 6)] |= uint64_t{1} << (hy & 63);
+            markColumn(hx);
         }
     }
     return true;
@@ -761,6 +835,8 @@ void CMap::RevealCircle(int x, int y, int radius, int unitId)
 {
     if (radius < 1 || m_width == 0 || m_height == 0) return;
     if (SightCircleByColumns(x, y, radius, unitId, true)) return;
+    // The walk reads and clears the cells as the circles before it left them.
+    if (m_sightPass) ApplySightClears();
     MapUnitLayer& units = GetMapUnitLayer();
     const int player = units.Owner(unitId);
     // Most cells hold no effect: the empty slot's flags are asked once.
@@ -788,6 +864,9 @@ void CMap::SpotUnitsInCircle(int x, int y, int radius, int unitId)
 {
     if (radius < 1 || m_width == 0 || m_height == 0) return;
     if (SightCircleByColumns(x, y, radius, unitId, false)) return;
+    // What a revealed unit sets off finds the cells as the circles before
+    // it left them.
+    if (m_sightPass) ApplySightClears();
     MapUnitLayer& units = GetMapUnitLayer();
     const int player = units.Owner(unitId);
     WalkSightCircle(

@@ -257,12 +257,13 @@ namespace {
 // when the footprint holds its id and no item that acts (a building sets off
 // the items under it at every step anyway); the others are unsettled, and
 // a sight circle that may reveal one is taken cell by cell.  False when a
-// building flies: no sight pass then.
-bool FindUnsettledBuildings(const CUnit* const* units, int highestId, std::vector<int>* unsettled)
+// building flies: no sight pass then.  `buildings` tells the buildings by id.
+bool FindUnsettledBuildings(const CUnit* const* units, int highestId, const bool* buildings,
+                            std::vector<int>* unsettled)
 {
     for (int id = 1; id <= highestId; ++id) {
         const CUnit* u = units[id];
-        if (!u || u->pos.x < 0 || u->IsAboard() || !IsUnitOfKind(u, UnitKind::Building)) continue;
+        if (!u || u->pos.x < 0 || u->IsAboard() || !buildings[id]) continue;
         if (u->IsAirborne()) return false;
         const MapRect c = g_map.ToCellRect(u->FootprintRect());
         bool settled = true;
@@ -281,15 +282,20 @@ bool FindUnsettledBuildings(const CUnit* const* units, int highestId, std::vecto
 
 void UnitTable::RefreshVisibility(int documentFlags)
 {
-    if (documentFlags & kDocumentFog) {
-        // A cell out of the fog goes back into it and is drawn again (without
-        // a branch, so that the loop runs many cells at a time).
-        for (uint8_t& f : g_map.m_cellFlags)
-            f = static_cast<uint8_t>(f | (~f & CELL_FOG) * (CELL_FOG | CELL_REDRAW_BOTH));
+    const bool fog = (documentFlags & kDocumentFog) != 0;
+    // Which units are buildings, asked once for both loops below.
+    bool buildings[kSlots] = {};
+    if (fog || (documentFlags & kDocumentShroud))
+        for (int id = 1; id <= m_highestId; ++id)
+            buildings[id] = m_units[id] && IsUnitOfKind(m_units[id], UnitKind::Building);
+    if (fog) {
+        // Every cell goes back into the fog below, with the sight pass when
+        // there is one (hiding a unit only asks for its picture to be drawn
+        // again, whatever the fog).
         for (int id = 1; id <= m_highestId; ++id) {
             CUnit* u = m_units[id];
             if (u && u->IsVisibleToAny() && !(u->flags & UNIT_KEPT_VISIBLE) && u->move_mode != MOVE_NONE &&
-                !IsUnitOfKind(u, UnitKind::Building))
+                !buildings[id])
                 u->HideFromAll();
         }
     } else if (!(documentFlags & kDocumentShroud)) {
@@ -306,8 +312,11 @@ void UnitTable::RefreshVisibility(int documentFlags)
     const int local = GetUnitHooks().LocalPlayer();
     // Nothing moves while the circles are taken.
     std::vector<int> unsettled;
-    const bool sightPass = FindUnsettledBuildings(m_units, m_highestId, &unsettled);
-    if (sightPass) g_map.BeginSightPass(unsettled);
+    const bool sightPass = FindUnsettledBuildings(m_units, m_highestId, buildings, &unsettled);
+    if (sightPass)
+        g_map.BeginSightPass(unsettled, fog);
+    else if (fog)
+        g_map.FogAgain();
     for (int id = 1; id <= m_highestId; ++id) {
         CUnit* u = m_units[id];
         // Units not on the map have no place to look from.

@@ -612,7 +612,8 @@ public:
 // time: fog, shroud, redraw marks and the units revealed are those of the
 // walk, on battlefields of several sizes, with viewers at the borders, in
 // and near smoke (which also blocks sight), beyond the largest noted radius
-// and near unsettled units.
+// and near unsettled units; a pass that puts the fog back first gives what
+// putting it back before the walk gives.
 TEST_F(ViewTest, SightPassGivesTheCellByCellResult)
 {
     static constexpr int kSmokeSlot = 9, kDustSlot = 10;
@@ -658,6 +659,7 @@ TEST_F(ViewTest, SightPassGivesTheCellByCellResult)
                 std::vector<uint8_t>(std::begin(g_map.m_groundUnits), std::end(g_map.m_groundUnits));
             const auto flagsBefore = std::vector<uint8_t>(std::begin(g_map.m_cellFlags), std::end(g_map.m_cellFlags));
             const auto unitsBefore = sight.units;
+            const bool fogAgain = round >= 3;
             const auto takeCircles = [&] {
                 for (const auto& [id, u] : sight.units)
                     if (u.owner == 1)
@@ -665,6 +667,7 @@ TEST_F(ViewTest, SightPassGivesTheCellByCellResult)
                     else
                         g_map.SpotUnitsInCircle(u.cell.x, u.cell.y, u.range, id);
             };
+            if (fogAgain) g_map.FogAgain();
             takeCircles();
             const auto walkFlags = std::vector<uint8_t>(std::begin(g_map.m_cellFlags), std::end(g_map.m_cellFlags));
             const auto walkRevealed = sight.revealed;
@@ -674,7 +677,7 @@ TEST_F(ViewTest, SightPassGivesTheCellByCellResult)
             sight.units = unitsBefore;
             sight.revealed.clear();
             std::copy(planeBefore.begin(), planeBefore.end(), g_map.m_groundUnits);
-            g_map.BeginSightPass(round % 2 ? std::span<const int>(unsettled) : std::span<const int>());
+            g_map.BeginSightPass(round % 2 ? std::span<const int>(unsettled) : std::span<const int>(), fogAgain);
             takeCircles();
             g_map.EndSightPass();
             EXPECT_TRUE(std::equal(walkFlags.begin(), walkFlags.end(), g_map.m_cellFlags));
