@@ -21,11 +21,6 @@
 
 namespace {
 
-ui::ControlTemplate Fancy(int id, const char* text, int x, int y, int w = 40)
-{
-    return {id, "FancyButton", text, x, y, w, 10, 0};
-}
-
 ui::ListBoxControl* ListOf(const ui::Dialog* d, int id) { return dynamic_cast<ui::ListBoxControl*>(d->Item(id)); }
 ui::ComboBoxControl* ComboOf(const ui::Dialog* d, int id) { return dynamic_cast<ui::ComboBoxControl*>(d->Item(id)); }
 
@@ -69,7 +64,7 @@ ui::DialogTemplate CampaignSetupTemplate()
         {kSetupAbortPanel, "Static", "", 234, 200, 52, 26, 0},
         {kSetupCampaignLabel, "Static", "select campaign", 16, 47, 100, 9, 0},
         {kSetupCampaignList, "ListBox", "", 16, 58, 120, 64, ui::kTabStop},
-        Fancy(kSetupNewCampaign, "^new campaign", 70, 127, 66),
+        ui::FancyButtonTemplate(kSetupNewCampaign, "^new campaign", 70, 127, 66),
         {kSetupTribeLabel, "Static", "select tribe", 184, 14, 80, 9, 0},
         {kSetupTribeList, "ListBox", "", 184, 24, 82, 54, ui::kTabStop},
         {0, "Static", "tribes:", 183, 95, 28, 9, 0},
@@ -80,8 +75,8 @@ ui::DialogTemplate CampaignSetupTemplate()
         {kSetupDifficulty, "Slider", "", 183, 130, 72, 9, ui::kTabStop},
         {kSetupEasy, "Static", "easy", 183, 140, 30, 8, 0},
         {kSetupHard, "Static", "hard", 225, 140, 30, 8, ui::kRight},
-        Fancy(kSetupConfirm, "^confirm", 182, 168),
-        Fancy(kSetupAbort, "@abort", 240, 208),
+        ui::FancyButtonTemplate(kSetupConfirm, "^confirm", 182, 168, 40),
+        ui::FancyButtonTemplate(kSetupAbort, "@abort", 240, 208, 40),
     };
     return t;
 }
@@ -97,8 +92,8 @@ ui::DialogTemplate LoadCampaignTemplate()
         {kLcFrame, "PixButton", "Pod_VSML", 0, 0, 142, 84, 0},
         {0, "Static", "load campaign", 4, 3, 80, 8, 0},
         {kLcList, "ListBox", "", 4, 13, 131, 57, ui::kTabStop},
-        Fancy(kLcLoad, "@load", 10, 72, 50),
-        Fancy(kLcAbort, "@abort", 80, 72, 50),
+        ui::FancyButtonTemplate(kLcLoad, "@load", 10, 72, 50),
+        ui::FancyButtonTemplate(kLcAbort, "@abort", 80, 72, 50),
     };
     return t;
 }
@@ -115,8 +110,8 @@ ui::DialogTemplate SaveCampaignTemplate()
         {0, "Static", "save campaign", 1, 1, 80, 8, 0},
         {kCampSaveList, "ListBox", "", 1, 10, 138, 45, ui::kTabStop},
         {kCampSaveName, "Edit", "", 1, 57, 138, 12, ui::kTabStop},
-        Fancy(kCampSaveSave, "@save", 10, 72, 50),
-        Fancy(kCampSaveAbort, "@abort", 80, 72, 50),
+        ui::FancyButtonTemplate(kCampSaveSave, "@save", 10, 72, 50),
+        ui::FancyButtonTemplate(kCampSaveAbort, "@abort", 80, 72, 50),
     };
     return t;
 }

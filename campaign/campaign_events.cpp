@@ -130,8 +130,8 @@ ui::DialogTemplate CampaignEventTemplate()
         {kEvFrame, "PixButton", "Pod_LRG", 0, 0, 225, 160, 0},
         {kEvPicture, "PixButton", "CM_EVENT00", 6, 6, 100, 70, 0},
         {kEvText, "Edit", "", 112, 6, 107, 128, ui::kMultiLine | ui::kReadOnly},
-        {kEvAccept, "FancyButton", "@accept", 112, 142, 50, 10, 0},
-        {kEvExit, "FancyButton", "@exit", 169, 142, 50, 10, 0},
+        ui::FancyButtonTemplate(kEvAccept, "@accept", 112, 142, 50),
+        ui::FancyButtonTemplate(kEvExit, "@exit", 169, 142, 50),
     };
     return t;
 }

@@ -31,11 +31,6 @@ bool Owns(const CPlayer& p, int n) { return (p.technology[n >> 3] >> (n & 7) & 1
 
 std::string UpToReturn(const std::string& text) { return text.substr(0, text.find('\r')); }
 
-ui::ControlTemplate Fancy(int id, const char* text, int x, int y, int w = 40)
-{
-    return {id, "FancyButton", text, x, y, w, 10, 0};
-}
-
 }  // namespace
 
 ui::DialogTemplate BuyTechTemplate()
@@ -54,12 +49,12 @@ ui::DialogTemplate BuyTechTemplate()
         {kTsList, "ListBox", "", 12, 59, 138, 60, ui::kTabStop},
         {kTsCreditsLabel, "Static", "credits:", 12, 124, 40, 9, 0},
         {kTsCredits, "Static", "avail credits", 52, 124, 50, 9, 0},
-        Fancy(kTsBuy, "^buy tech", 100, 134, 50),
+        ui::FancyButtonTemplate(kTsBuy, "^buy tech", 100, 134, 50),
         {kTsMovie, "Static", "place movie here", 169, 47, 86, 56, 0},
         {kTsCost, "Static", "cost", 258, 48, 54, 9, 0},
         {kTsTribe, "Static", "tribe", 258, 60, 54, 9, 0},
         {kTsDescription, "Edit", "", 169, 106, 140, 38, ui::kMultiLine | ui::kReadOnly},
-        Fancy(kTsExit, "@exit", 264, 153),
+        ui::FancyButtonTemplate(kTsExit, "@exit", 264, 153, 40),
     };
     return t;
 }

@@ -37,11 +37,6 @@ std::vector<std::string>& SourceOverride()
     return folders;
 }
 
-ui::ControlTemplate Fancy(int id, const char* text, int x, int y, int w)
-{
-    return {id, "FancyButton", text, x, y, w, 10, 0};
-}
-
 std::string Extension(const std::string& name)
 {
     const size_t dot = name.rfind('.');
@@ -212,12 +207,12 @@ ui::DialogTemplate BoosterTemplate()
         {kBoosterMoviePanel, "Static", "", 12, 62, 120, 84, 0},
         {kBoosterConfirmPanel, "Static", "", 234, 200, 52, 26, 0},
         {0, "Static", "booster pack", 20, 18, 90, 9, 0},
-        Fancy(kBoosterInstall, ">install booster", 20, 30, 80),
+        ui::FancyButtonTemplate(kBoosterInstall, ">install booster", 20, 30, 80),
         {0, "Static", "installed", 158, 18, 100, 9, 0},
         {kBoosterList, "ListBox", "", 158, 29, 120, 82, ui::kTabStop},
         {0, "Static", "new units", 20, 66, 90, 9, 0},
         {kBoosterMovieWindow, "Static", "", 20, 77, 104, 62, 0},
-        Fancy(kBoosterConfirm, "^confirm", 240, 208, 40),
+        ui::FancyButtonTemplate(kBoosterConfirm, "^confirm", 240, 208, 40),
     };
     return t;
 }

@@ -60,11 +60,6 @@ constexpr int kListItemHeight = 13;
 constexpr int kErrorSound = 13;
 constexpr size_t kMaxDesignName = 64;
 
-ui::ControlTemplate Fancy(int id, const char* text, int x, int y, int w = 40)
-{
-    return {id, "FancyButton", text, x, y, w, 10, 0};
-}
-
 bool EndsWithNoCase(const std::string& s, const char* suffix)
 {
     const size_t n = std::char_traits<char>::length(suffix);
@@ -293,22 +288,22 @@ ui::DialogTemplate DesignTemplate(DesignKind kind)
         {kDsFirstModule, "Static", "", 85, 34, 68, 17, 0},
         {kDsModulesLabel, "Static", "modules", 85, 52, 68, 9, 0},
         {kDsUnitModules, "ListBox", "", 85, 62, 68, 35, ui::kTabStop},
-        Fancy(kDsRemove, "^remove mod", 85, 99, 60),
+        ui::FancyButtonTemplate(kDsRemove, "^remove mod", 85, 99, 60),
         // The statistics, and the buttons that start afresh.
         {kDsTotalCostLabel, "Static", "", 11, 198, 64, 9, 0},
         {kDsTotalCost, "Static", "", 78, 198, 74, 9, 0},
-        Fancy(kDsClear, "^clear", 11, 211),
-        Fancy(kDsDelete, "^delete", 56, 211),
+        ui::FancyButtonTemplate(kDsClear, "^clear", 11, 211, 40),
+        ui::FancyButtonTemplate(kDsDelete, "^delete", 56, 211, 40),
         // The modules on offer.
         {0, "Static", "available modules", 169, 9, 140, 9, 0},
         {kDsAvailable, "ListBox", "", 169, 34, 140, 62, ui::kTabStop},
-        Fancy(kDsAdd, "^add mod", 169, 99, 60),
+        ui::FancyButtonTemplate(kDsAdd, "^add mod", 169, 99, 60),
         {kDsMovie, "Static", "place movie here", 169, 121, 86, 56, 0},
         {kDsModuleCost, "Static", "cost", 258, 122, 54, 9, 0},
         {kDsModuleTribe, "Static", "tribe", 258, 134, 54, 18, 0},
         {kDsDescription, "Edit", "", 169, 180, 140, 40, ui::kMultiLine | ui::kReadOnly},
-        Fancy(kDsSave, "^save", 206, 228),
-        Fancy(kDsAbort, "@abort", 264, 228),
+        ui::FancyButtonTemplate(kDsSave, "^save", 206, 228, 40),
+        ui::FancyButtonTemplate(kDsAbort, "@abort", 264, 228, 40),
     };
     for (int i = 0; i < kDsStatRows; ++i) {
         t.controls.push_back({kDsStatLabel0 + i, "Static", std::to_string(i + 1), 11, 120 + 11 * i, 64, 9, 0});

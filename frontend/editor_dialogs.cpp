@@ -76,10 +76,6 @@ int Number(ui::Window* w) { return w ? std::atoi(w->Text().c_str()) : 0; }
 ui::ComboBoxControl* Combo(ui::Dialog* d, int id) { return dynamic_cast<ui::ComboBoxControl*>(d->Item(id)); }
 ui::ButtonControl* Check(ui::Dialog* d, int id) { return dynamic_cast<ui::ButtonControl*>(d->Item(id)); }
 
-ui::ControlTemplate Fancy(int id, const char* text, int x, int y)
-{
-    return {id, "FancyButton", text, x, y, 50, 10, 0};
-}
 ui::ControlTemplate Label(const char* text, int x, int y, int width = 40) { return {0, "Static", text, x, y, width, 8, 0}; }
 ui::ControlTemplate List(int id, int x, int y, int width = 30, unsigned style = 0)
 {
@@ -258,8 +254,8 @@ ui::DialogTemplate NewBattlefieldTemplate()
         t.controls.push_back(label);
         t.controls.push_back(List(kGeneratorControls[size_t(i)], x + 40, y));
     }
-    t.controls.push_back(Fancy(ui::IDOK, "^confirm", 20, 112));
-    t.controls.push_back(Fancy(ui::IDCANCEL, "@abort", 110, 112));
+    t.controls.push_back(ui::FancyButtonTemplate(ui::IDOK, "^confirm", 20, 112, 50));
+    t.controls.push_back(ui::FancyButtonTemplate(ui::IDCANCEL, "@abort", 110, 112, 50));
     return t;
 }
 
@@ -351,8 +347,8 @@ ui::DialogTemplate ScenarioTemplate()
         Label("players", 100, 122),
         List(kScMaxPlayers, 150, 121),
         {kScLock, "Button", "lock scenario", 4, 134, 80, 10, ui::kTabStop | ui::kCheckBox},
-        Fancy(kScConfirm, "^confirm", 40, 146),
-        Fancy(kScAbort, "@abort", 130, 146),
+        ui::FancyButtonTemplate(kScConfirm, "^confirm", 40, 146, 50),
+        ui::FancyButtonTemplate(kScAbort, "@abort", 130, 146, 50),
     };
     return t;
 }
@@ -455,8 +451,8 @@ ui::DialogTemplate PlayersTemplate()
     t.controls.push_back({kPlSurvive, "Button", "survive", 4, 94, 55, 10, ui::kTabStop | ui::kCheckBox});
     t.controls.push_back(
         {kPlDoubleCredits, "Button", "2X start credits", 62, 94, 80, 10, ui::kTabStop | ui::kCheckBox});
-    t.controls.push_back(Fancy(ui::IDOK, "^confirm", 20, 112));
-    t.controls.push_back(Fancy(ui::IDCANCEL, "@abort", 110, 112));
+    t.controls.push_back(ui::FancyButtonTemplate(ui::IDOK, "^confirm", 20, 112, 50));
+    t.controls.push_back(ui::FancyButtonTemplate(ui::IDCANCEL, "@abort", 110, 112, 50));
     return t;
 }
 
@@ -620,8 +616,8 @@ ui::DialogTemplate BattlefieldFileTemplate(bool save)
         {0, "Static", save ? "save battlefield" : "open battlefield", 1, 1, 80, 8, 0},
         {kBfList, "ListBox", "", 1, 10, 138, 45, ui::kTabStop | ui::kSorted},
         {kBfName, "Edit", "", 1, 57, 138, 12, ui::kTabStop},
-        Fancy(kBfConfirm, save ? "@save" : "@load", 10, 72),
-        Fancy(kBfAbort, "@abort", 80, 72),
+        ui::FancyButtonTemplate(kBfConfirm, save ? "@save" : "@load", 10, 72, 50),
+        ui::FancyButtonTemplate(kBfAbort, "@abort", 80, 72, 50),
     };
     return t;
 }

@@ -14,12 +14,7 @@ const char* const kTitleNotice = "Grimvast - a game of tribes, vehicles and warr
 namespace {
 
 // Button size in design units.
-constexpr int kButtonW = 59, kButtonH = 10;
-
-ui::ControlTemplate Fancy(int id, const char* text, int x, int y, int w = kButtonW, unsigned style = 0)
-{
-    return {id, "FancyButton", text, x, y, w, kButtonH, style};
-}
+constexpr int kButtonW = 59;
 
 }  // namespace
 
@@ -37,18 +32,18 @@ ui::DialogTemplate MainMenuTemplate()
         {1205, "Static", "", 222, 203, 52, 26, 0},
         {0, "Static", "play game", 63, 27, 59, 9, 0},
         {0, "Static", "design", 65, 151, 59, 9, 0},
-        Fancy(kMenuSinglePlayer, "}single player", 63, 36),
-        Fancy(kMenuCampaign, ">campaign", 63, 49),
-        Fancy(kMenuJoin, ">join battle", 63, 61),
-        Fancy(kMenuHost, ">host battle", 63, 74),
-        Fancy(kMenuVehicle, ">vehicle", 65, 160),
-        Fancy(kMenuWarrior, ">warrior", 65, 173),
-        Fancy(kMenuBattlefield, ">battlefield", 65, 186),
-        Fancy(kMenuCallsign, ">callsign", 195, 125),
-        Fancy(kMenuRanking, ">ranking", 195, 138),
-        Fancy(kMenuOptions, ">options", 195, 151),
-        Fancy(kMenuBooster, ">install booster", 152, 226, kButtonW, ui::kDisabled),
-        Fancy(kMenuExit, "@exit", 230, 211, 36),
+        ui::FancyButtonTemplate(kMenuSinglePlayer, "}single player", 63, 36, kButtonW),
+        ui::FancyButtonTemplate(kMenuCampaign, ">campaign", 63, 49, kButtonW),
+        ui::FancyButtonTemplate(kMenuJoin, ">join battle", 63, 61, kButtonW),
+        ui::FancyButtonTemplate(kMenuHost, ">host battle", 63, 74, kButtonW),
+        ui::FancyButtonTemplate(kMenuVehicle, ">vehicle", 65, 160, kButtonW),
+        ui::FancyButtonTemplate(kMenuWarrior, ">warrior", 65, 173, kButtonW),
+        ui::FancyButtonTemplate(kMenuBattlefield, ">battlefield", 65, 186, kButtonW),
+        ui::FancyButtonTemplate(kMenuCallsign, ">callsign", 195, 125, kButtonW),
+        ui::FancyButtonTemplate(kMenuRanking, ">ranking", 195, 138, kButtonW),
+        ui::FancyButtonTemplate(kMenuOptions, ">options", 195, 151, kButtonW),
+        ui::FancyButtonTemplate(kMenuBooster, ">install booster", 152, 226, kButtonW, ui::kDisabled),
+        ui::FancyButtonTemplate(kMenuExit, "@exit", 230, 211, 36),
         {kMenuMovieWindow, "Static", "", 184, 20, 85, 55, 0},
         {kMenuNotice, "Static", "Grimvast 0.1", 2, 230, 120, 9, 0},
     };

@@ -36,11 +36,6 @@ const StringTableEntries kStrings{
 // How long one look for sessions may wait for answers.
 constexpr int kEnumWaitMs = 150;
 
-ui::ControlTemplate Fancy(int id, const char* text, int x, int y, int w = 40)
-{
-    return {id, "FancyButton", text, x, y, w, 10, 0};
-}
-
 std::string s_ownCallsign;   // the callsign before a session's suffix
 
 void NetworkFailed(const char* where) { ui::SkinMessageBox(ResourceString(kStrNetworkFailed), where); }
@@ -140,11 +135,11 @@ ui::DialogTemplate JoinTemplate()
         {kJnPlayerList, "ListBox", "", 16, 158, 120, 58, 0},
         {kJnTribeLabel, "Static", "select preferred tribe", 184, 14, 90, 9, 0},
         {kJnTribeList, "ListBox", "", 184, 24, 82, 54, ui::kTabStop},
-        Fancy(kJnConfirm, "^confirm", 182, 168),
-        Fancy(kJnAbort, "@abort", 240, 208),
+        ui::FancyButtonTemplate(kJnConfirm, "^confirm", 182, 168, 40),
+        ui::FancyButtonTemplate(kJnAbort, "@abort", 240, 208, 40),
         {kJnCallsign, "Static", "", 166, 100, 100, 9, 0},
-        Fancy(kJnCallsignButton, ">callsign", 166, 112, 50),
-        Fancy(kJnRankingsButton, ">rankings", 222, 112, 50),
+        ui::FancyButtonTemplate(kJnCallsignButton, ">callsign", 166, 112, 50),
+        ui::FancyButtonTemplate(kJnRankingsButton, ">rankings", 222, 112, 50),
     };
     return t;
 }
@@ -388,8 +383,8 @@ ui::DialogTemplate HostTemplate()
         {kHsBriefing, "Edit", "", 16, 155, 120, 40, ui::kMultiLine | ui::kReadOnly},
         {kHsTribeLabel, "Static", "select tribe", 184, 14, 80, 9, 0},
         {kHsTribeList, "ListBox", "", 184, 24, 82, 54, ui::kTabStop},
-        Fancy(kHsConfirm, "^confirm", 182, 168),
-        Fancy(kHsAbort, "@abort", 240, 208),
+        ui::FancyButtonTemplate(kHsConfirm, "^confirm", 182, 168, 40),
+        ui::FancyButtonTemplate(kHsAbort, "@abort", 240, 208, 40),
     };
     return t;
 }
@@ -620,8 +615,8 @@ ui::DialogTemplate StartBattleTemplate()
         {0, "PixButton", "Pod_SML", 0, 0, 181, 127, 0},
         {0, "Static", "players", 4, 2, 80, 8, 0},
         {kStPlayerList, "Edit", "", 4, 12, 173, 96, ui::kMultiLine | ui::kReadOnly},
-        Fancy(kStStart, "^start", 20, 113, 59),
-        Fancy(kStAbort, "@abort", 110, 113, 59),
+        ui::FancyButtonTemplate(kStStart, "^start", 20, 113, 59),
+        ui::FancyButtonTemplate(kStAbort, "@abort", 110, 113, 59),
     };
     return t;
 }

@@ -19,11 +19,6 @@ const StringTableEntries kStrings{
     {kStrGameNotFound, "Game Not Found"},
 };
 
-ui::ControlTemplate Fancy(int id, const char* text, int x, int y)
-{
-    return {id, "FancyButton", text, x, y, 50, 10, 0};
-}
-
 // Scaled from the template to 284 x 168 at (179, 80).
 void PlacePopup(ui::Dialog* dialog)
 {
@@ -51,8 +46,8 @@ ui::DialogTemplate SaveGameTemplate()
         {0, "Static", "save game", 1, 1, 80, 8, 0},
         {kSaveList, "ListBox", "", 1, 10, 138, 45, ui::kTabStop},
         {kSaveName, "Edit", "", 1, 57, 138, 12, ui::kTabStop},
-        Fancy(kSaveButton, "@save", 10, 72),
-        Fancy(kSaveAbort, "@abort", 80, 72),
+        ui::FancyButtonTemplate(kSaveButton, "@save", 10, 72, 50),
+        ui::FancyButtonTemplate(kSaveAbort, "@abort", 80, 72, 50),
     };
     return t;
 }
@@ -68,8 +63,8 @@ ui::DialogTemplate LoadGameTemplate()
         {0, "PixButton", "Pod_VSML", 0, 0, 142, 84, 0},
         {0, "Static", "load game", 4, 3, 80, 8, 0},
         {kLoadList, "ListBox", "", 4, 13, 131, 57, ui::kTabStop},
-        Fancy(kLoadButton, "@load", 10, 72),
-        Fancy(kLoadAbort, "@abort", 80, 72),
+        ui::FancyButtonTemplate(kLoadButton, "@load", 10, 72, 50),
+        ui::FancyButtonTemplate(kLoadAbort, "@abort", 80, 72, 50),
     };
     return t;
 }

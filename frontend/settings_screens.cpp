@@ -15,11 +15,6 @@
 
 namespace {
 
-ui::ControlTemplate Fancy(int id, const char* text, int x, int y, int w = 40)
-{
-    return {id, "FancyButton", text, x, y, w, 10, 0};
-}
-
 ui::ControlTemplate Check(int id, const char* text, int x, int y, int w = 88)
 {
     return {id, "Button", text, x, y, w, 9, ui::kCheckBox | ui::kTabStop};
@@ -85,8 +80,8 @@ ui::DialogTemplate OptionsTemplate()
         Check(kOptAnimCursors, "Animated Cursor", 182, 118),
         Check(kOptHandicap, "Handicapping", 300, 228, 18),
         {kOptSoundOff, "Static", "", 12, 204, 216, 34, 0},
-        Fancy(kOptConfirm, "^confirm", 182, 168),
-        Fancy(kOptAbort, "@abort", 240, 208),
+        ui::FancyButtonTemplate(kOptConfirm, "^confirm", 182, 168, 40),
+        ui::FancyButtonTemplate(kOptAbort, "@abort", 240, 208, 40),
     };
     return t;
 }
@@ -305,8 +300,8 @@ ui::DialogTemplate CallsignTemplate()
         {kCsColours, "ColorListBox", "", 20, 53, 60, 41, ui::kOwnerDraw | ui::kTabStop},
         {0, "Static", "player bio:", 158, 18, 100, 9, 0},
         {kCsBiography, "Edit", "", 158, 29, 120, 82, ui::kMultiLine | ui::kTabStop},
-        Fancy(kCsConfirm, "^confirm", 182, 168),
-        Fancy(kCsAbort, "@abort", 240, 208),
+        ui::FancyButtonTemplate(kCsConfirm, "^confirm", 182, 168, 40),
+        ui::FancyButtonTemplate(kCsAbort, "@abort", 240, 208, 40),
     };
     return t;
 }
@@ -440,7 +435,7 @@ ui::DialogTemplate RankingTemplate()
         {0, "Static", "rank:", 158, 18, 30, 9, 0},
         {kRkRank, "Static", "", 186, 18, 90, 9, 0},
         {kRkBiography, "Edit", "", 158, 30, 120, 80, ui::kMultiLine | ui::kReadOnly},
-        Fancy(kRkConfirm, "^confirm", 240, 208),
+        ui::FancyButtonTemplate(kRkConfirm, "^confirm", 240, 208, 40),
     };
     return t;
 }

@@ -28,11 +28,6 @@ const StringTableEntries kStrings{
     {kStrAuthor, "Author: "},
 };
 
-ui::ControlTemplate Fancy(int id, const char* text, int x, int y, int w = 40)
-{
-    return {id, "FancyButton", text, x, y, w, 10, 0};
-}
-
 // The wait cursor around loading.
 struct WaitCursor {
     WaitCursor()
@@ -80,11 +75,11 @@ ui::DialogTemplate SinglePlayerTemplate()
         {kSpBriefing, "Edit", "", 16, 109, 120, 40, ui::kMultiLine | ui::kReadOnly},
         {kSpTribeLabel, "Static", "select tribe", 184, 14, 80, 9, 0},
         {kSpTribeList, "ListBox", "", 184, 24, 82, 54, ui::kTabStop},
-        Fancy(kSpConfirm, "^confirm", 182, 168),
-        Fancy(kSpAbort, "@abort", 240, 208),
+        ui::FancyButtonTemplate(kSpConfirm, "^confirm", 182, 168, 40),
+        ui::FancyButtonTemplate(kSpAbort, "@abort", 240, 208, 40),
         {kSpCallsign, "Static", "", 14, 184, 100, 9, 0},
-        Fancy(kSpCallsignButton, ">callsign", 14, 196, 50),
-        Fancy(kSpRankingButton, ">ranking", 70, 196, 50),
+        ui::FancyButtonTemplate(kSpCallsignButton, ">callsign", 14, 196, 50),
+        ui::FancyButtonTemplate(kSpRankingButton, ">ranking", 70, 196, 50),
     };
     return t;
 }
@@ -104,7 +99,7 @@ ui::DialogTemplate BriefingTemplate()
     for (int i = 0; i < kBriefingLastLine - kBriefingFirstLine + 1; ++i)
         t.controls.push_back({kBriefingFirstLine + i, "Static", "", 4, 74 + 8 * i, 170, 8, 0});
     t.controls.push_back({kBriefingAuthor, "Static", "", 4, 117, 116, 8, 0});
-    t.controls.push_back(Fancy(kBriefingContinue, "@continue", 124, 116, 55));
+    t.controls.push_back(ui::FancyButtonTemplate(kBriefingContinue, "@continue", 124, 116, 55));
     return t;
 }
 

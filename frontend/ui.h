@@ -28,6 +28,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <string_view>
 #include <vector>
 
@@ -87,6 +88,13 @@ struct ControlTemplate {
     int x = 0, y = 0, width = 0, height = 0;   // dialog units
     unsigned style = 0;
 };
+
+// A template line for the screen skin's "FancyButton" class, 10 dialog
+// units high.
+inline ControlTemplate FancyButtonTemplate(int id, std::string text, int x, int y, int width, unsigned style = 0)
+{
+    return {id, "FancyButton", std::move(text), x, y, width, 10, style};
+}
 
 struct DialogTemplate {
     int id = 0;

@@ -402,6 +402,17 @@ TEST(Walk, EveryScreenAsAPlayerWalksIt) {
             in.Click(x, y);
         };
     };
+    // A battle begun: its options page, its quit button, and, when quitting
+    // leads there, the result screen clicked away.
+    auto quitBattle = [&](const std::string& name, bool result) {
+        walk.Add({name, [] { int x, y; return InBattle() && PanelButton(kBtnOptions, &x, &y); }, press(kBtnOptions),
+                  2000});
+        walk.Add({name + "-options", [] { int x, y; return InBattle() && PanelButton(kBtnQuit, &x, &y); },
+                  press(kBtnQuit), 300, false});
+        if (result)
+            walk.Add({name + "-result", [] { return !ui::Dialog::Active() && g_appState == kStateResult; },
+                      [&] { in.Click(320, 240); }, 4000});
+    };
     // The menu's own buttons.
     auto menu = [&](int id) { return [&in, id] { in.ClickControl(ui::Dialog::Active(), id); }; };
     // The booster pack of the data set: the command line names its folder, so
@@ -648,20 +659,7 @@ TEST(Walk, EveryScreenAsAPlayerWalksIt) {
               [&] { in.ClickControl(ui::Dialog::Active(), kSpConfirm); }});
     walk.Add({"editor-briefing", [] { return Top<CBriefingDialog>() != nullptr; },
               [&] { in.ClickControl(ui::Dialog::Active(), kBriefingContinue); }, 600});
-    walk.Add({"editor-battle",
-              [] {
-                  int x, y;
-                  return InBattle() && PanelButton(kBtnOptions, &x, &y);
-              },
-              press(kBtnOptions), 2000});
-    walk.Add({"editor-battle-options",
-              [] {
-                  int x, y;
-                  return InBattle() && PanelButton(kBtnQuit, &x, &y);
-              },
-              press(kBtnQuit), 300, false});
-    walk.Add({"editor-battle-result", [] { return !ui::Dialog::Active() && g_appState == kStateResult; },
-              [&] { in.Click(320, 240); }, 4000});
+    quitBattle("editor-battle", true);
     walk.Add({"menu-single", [] { return Opened<CMainMenuDialog>() != nullptr; }, menu(kMenuSinglePlayer)});
     walk.Add({"single-player", [] { return Opened<CSinglePlayerDialog>() != nullptr; },
               [&] { in.ClickRow(ui::Dialog::Active(), kSpBattlefieldList, 0); }});
@@ -880,18 +878,7 @@ TEST(Walk, EveryScreenAsAPlayerWalksIt) {
     walk.Add({"campaign-main", campButton(campmap::kBtnEnterZone), campPress(campmap::kBtnEnterZone), 600});
     // A battle in the local side's own zone: quitting it leaves at once, and
     // the zone stays the side's.
-    walk.Add({"zone-battle",
-              [] {
-                  int x, y;
-                  return InBattle() && PanelButton(kBtnOptions, &x, &y);
-              },
-              press(kBtnOptions), 2000});
-    walk.Add({"zone-battle-options",
-              [] {
-                  int x, y;
-                  return InBattle() && PanelButton(kBtnQuit, &x, &y);
-              },
-              press(kBtnQuit), 300, false});
+    quitBattle("zone-battle", false);
     // An attack on a neighbour through the arrow of the current zone, given up
     // in its battle: the question, the result, and back to the map.
     walk.Add({"campaign-attack",
@@ -902,20 +889,7 @@ TEST(Walk, EveryScreenAsAPlayerWalksIt) {
                   in.Click(x, y);
               },
               1500});
-    walk.Add({"attack-battle",
-              [] {
-                  int x, y;
-                  return InBattle() && PanelButton(kBtnOptions, &x, &y);
-              },
-              press(kBtnOptions), 2000});
-    walk.Add({"attack-battle-options",
-              [] {
-                  int x, y;
-                  return InBattle() && PanelButton(kBtnQuit, &x, &y);
-              },
-              press(kBtnQuit), 300, false});
-    walk.Add({"attack-battle-result", [] { return !ui::Dialog::Active() && g_appState == kStateResult; },
-              [&] { in.Click(320, 240); }, 4000});
+    quitBattle("attack-battle", true);
     walk.Add({"campaign-after-battle", campButton(campmap::kBtnOptions), campPress(campmap::kBtnOptions), 1500});
     // Quitting asks "Save campaign?"; the answer without a player is yes, and
     // the save pop-up follows.
