@@ -285,8 +285,6 @@ private:
     void StoreSection(CArchive& ar) const;
     void AfterLoad(const std::string& previousSetName);
     void TriggerItemAt(int x, int y, int unitId, bool airborne);
-    // The edge pass over one cell.
-    void UpdateShroudEdgeCell(int x, int y);
     bool SightCircleByColumns(int x, int y, int radius, int unitId, bool reveal);
     void NoteSightCells();
     void NoteSightCellsAgainIfAsked();
@@ -303,8 +301,8 @@ private:
     int m_edgePassWidth = -1;
     int m_edgePassHeight = -1;
 
-    // Within a sight pass: the cells holding a unit (ground or airborne),
-    // those holding a low effect and those holding an unsettled unit, column
+    // Within a sight pass: the cells holding a unit (ground or airborne)
+    // and those holding an unsettled unit, column
     // by column as bits in four words (rows -64..-1 and 128..191 are none),
     // the unsettled unit ids, whether a cell without an effect conceals, and
     // whether the cells must be noted again.
@@ -319,9 +317,10 @@ private:
     uint8_t m_sightSeen[256];
     uint8_t m_sightRevealed[256];
     uint64_t m_sightUnits[kMapMaxCells][4];
-    uint64_t m_sightEffects[kMapMaxCells][4];
-    // The columns holding a low effect, a bit each (as m_sightClearColumns).
-    uint64_t m_sightEffectColumns[3];
+    // The cells whose low effect conceals (smoke), and the columns holding
+    // any, a bit each (as m_sightClearColumns).
+    uint64_t m_sightSmoke[kMapMaxCells][4];
+    uint64_t m_sightSmokeColumns[3];
     // Not yet in the cells: whether every cell goes back into the fog, the
     // cells whose fog and shroud are cleared and those whose shroud alone
     // is (column by column in the same four words), and the columns

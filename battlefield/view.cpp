@@ -315,39 +315,98 @@ int MapCornerCode(const CMap& map, int x, int y, int bit)
     return code;
 }
 
-void CMap::UpdateShroudEdgeCell(int x, int y)
+namespace {
+
+// Sixteen bits to sixteen bytes: 0xff where the bit is set.
+__m128i BytesOfBits(unsigned bits)
 {
-    const int i = MapIndex(x, y);
-    // MapCornerCode for fog and shroud at once: the eight neighbours, each
-    // coordinate held to the battlefield, are read once for both bits (the
-    // fog cleared here first is not read by the shroud's code).
-    const int w1 = m_width - 1, h1 = m_height - 1;
-    int xl = x - 1, xc = x, xr = x + 1, yu = y - 1, yc = y, yd = y + 1;
-    if (x < 1 || x >= w1 || y < 1 || y >= h1) {
-        xl = ClampRange(x - 1, 0, w1), xc = ClampRange(x, 0, w1), xr = ClampRange(x + 1, 0, w1);
-        yu = ClampRange(y - 1, 0, h1), yc = ClampRange(y, 0, h1), yd = ClampRange(y + 1, 0, h1);
-    }
-    const auto at = [&](int cx, int cy) { return m_cellFlags[MapIndex(cx, cy)]; };
-    const unsigned self = m_cellFlags[i];
-    const unsigned up = at(xc, yu), down = at(xc, yd), left = at(xl, yc), right = at(xr, yc);
-    const unsigned corner1 = up & left & at(xl, yu), corner2 = up & right & at(xr, yu);
-    const unsigned corner4 = down & left & at(xl, yd), corner8 = down & right & at(xr, yd);
-    const auto code = [&](unsigned bit) {
-        if (!(self & bit)) return 0;
-        return ((corner1 & bit) ? 1 : 0) | ((corner2 & bit) ? 2 : 0) | ((corner4 & bit) ? 4 : 0) |
-               ((corner8 & bit) ? 8 : 0);
-    };
-    // A hidden cell with no hidden corner becomes visible.
-    const int fog = code(CELL_FOG);
-    if (fog == 0) m_cellFlags[i] &= static_cast<uint8_t>(~CELL_FOG);
-    const int shroud = code(CELL_SHROUD);
-    if (shroud == 0) m_cellFlags[i] &= static_cast<uint8_t>(~CELL_SHROUD);
-    const uint8_t codes = static_cast<uint8_t>(fog | shroud << 4);
-    if (codes != m_edges[i]) {
-        m_cellFlags[i] |= CELL_REDRAW_BOTH;
-        m_edges[i] = codes;
-    }
+    const __m128i bitOfByte = _mm_set1_epi64x(0x8040201008040201ll);
+    const __m128i spread = _mm_set_epi64x(static_cast<long long>(0x0101010101010101ull * (bits >> 8 & 0xff)),
+                                          static_cast<long long>(0x0101010101010101ull * (bits & 0xff)));
+    return _mm_cmpeq_epi8(_mm_and_si128(spread, bitOfByte), bitOfByte);
 }
+
+// The battlefield's columns as the edge pass reads them: every coordinate
+// held to the battlefield, one column and one row beyond it on each side.
+// Padded column k holds column k - 1, byte j row j - 1.  A column is copied
+// the first time it is asked for, which is before the pass writes it.
+class HeldColumns {
+public:
+    explicit HeldColumns(const CMap& map)
+        : m_map(map),
+          m_w1(std::clamp(map.m_width - 1, 0, kMapMaxCells - 1)),
+          m_h1(std::clamp(map.m_height - 1, 0, kMapMaxCells - 1))
+    {
+    }
+    const uint8_t* operator()(int k)
+    {
+        const int column = ClampRange(k - 1, 0, m_w1);
+        uint8_t* p = m_columns[column];
+        if (!(m_filled[column >> 6] >> (column & 63) & 1)) {
+            m_filled[column >> 6] |= uint64_t{1} << (column & 63);
+            const uint8_t* source = &m_map.m_cellFlags[MapIndex(column, 0)];
+            p[0] = source[0];
+            std::memcpy(p + 1, source, static_cast<size_t>(m_h1) + 1);
+            std::memset(p + m_h1 + 2, source[m_h1], static_cast<size_t>(kSide - (m_h1 + 2)));
+        }
+        return p;
+    }
+
+private:
+    static constexpr int kSide = kMapMaxCells + 16;
+    const CMap& m_map;
+    const int m_w1, m_h1;
+    uint64_t m_filled[2] = {};
+    alignas(16) uint8_t m_columns[kMapMaxCells][kSide];
+};
+
+// The edge pass over the cells of `rows` (a bit each) among rows
+// y0 .. y0 + 15 of column x, sixteen at a time: a cell's corner codes for
+// fog and shroud come from its own hidden bits and those of its eight
+// neighbours as `held` gives them; a hidden cell with no hidden corner
+// becomes visible, and a cell whose codes change is drawn again.  The cells
+// read are those before the pass (a cell the pass uncovers lies in no fully
+// hidden 2 x 2 block, so no other cell's codes depend on it).
+void EdgePassBlock(CMap& map, HeldColumns& held, int x, int y0, unsigned rows)
+{
+    const auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    const uint8_t* const left = held(x) + y0;
+    const uint8_t* const centre = held(x + 1) + y0;
+    const uint8_t* const right = held(x + 2) + y0;
+    const __m128i up = load(centre), down = load(centre + 2), l = load(left + 1), r = load(right + 1);
+    const __m128i c1 = _mm_and_si128(_mm_and_si128(up, l), load(left));
+    const __m128i c2 = _mm_and_si128(_mm_and_si128(up, r), load(right));
+    const __m128i c4 = _mm_and_si128(_mm_and_si128(down, l), load(left + 2));
+    const __m128i c8 = _mm_and_si128(_mm_and_si128(down, r), load(right + 2));
+    const __m128i fogBit = _mm_set1_epi8(CELL_FOG), shroudBit = _mm_set1_epi8(CELL_SHROUD);
+    // Bytes never carry into each other: each value shifted fits its byte.
+    const auto part = [&](__m128i bit, int shift1, int shift2, int shift4, int shift8) {
+        return _mm_or_si128(
+            _mm_or_si128(_mm_slli_epi16(_mm_and_si128(c1, bit), shift1), _mm_slli_epi16(_mm_and_si128(c2, bit), shift2)),
+            _mm_or_si128(_mm_slli_epi16(_mm_and_si128(c4, bit), shift4), _mm_slli_epi16(_mm_and_si128(c8, bit), shift8)));
+    };
+    // Fog corners in bits 0..3, shroud corners in bits 4..7.
+    const __m128i fogCorners = part(fogBit, 0, 1, 2, 3), shroudCorners = part(shroudBit, 3, 4, 5, 6);
+    uint8_t* const flagsAt = &map.m_cellFlags[MapIndex(x, y0)];
+    uint8_t* const edgesAt = &map.m_edges[MapIndex(x, y0)];
+    const __m128i self = load(flagsAt), oldEdges = load(edgesAt), zero = _mm_setzero_si128();
+    const __m128i fog = _mm_andnot_si128(_mm_cmpeq_epi8(_mm_and_si128(self, fogBit), zero), fogCorners);
+    const __m128i shroud = _mm_andnot_si128(_mm_cmpeq_epi8(_mm_and_si128(self, shroudBit), zero), shroudCorners);
+    const __m128i codes = _mm_or_si128(fog, shroud);
+    const __m128i cleared =
+        _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi8(fog, zero), fogBit), _mm_and_si128(_mm_cmpeq_epi8(shroud, zero), shroudBit));
+    const __m128i redraw = _mm_andnot_si128(_mm_cmpeq_epi8(codes, oldEdges), _mm_set1_epi8(CELL_REDRAW_BOTH));
+    const __m128i flags = _mm_or_si128(_mm_andnot_si128(cleared, self), redraw);
+    // Only the cells asked for.
+    const __m128i asked = BytesOfBits(rows);
+    const auto choose = [&](__m128i fresh, __m128i old) {
+        return _mm_or_si128(_mm_and_si128(asked, fresh), _mm_andnot_si128(asked, old));
+    };
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(flagsAt), choose(flags, self));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(edgesAt), choose(codes, oldEdges));
+}
+
+}  // namespace
 
 // A cell's corner codes read only its own hidden bits and those of its eight
 // neighbours, each coordinate held to the battlefield (so the battlefield's
@@ -364,73 +423,85 @@ void CMap::UpdateShroudEdgeCell(int x, int y)
 void CMap::UpdateShroudEdges()
 {
     constexpr uint8_t kHidden = CELL_FOG | CELL_SHROUD;
-    if (m_width <= 0 || m_height <= 0 || m_edgePassWidth != m_width || m_edgePassHeight != m_height) {
+    if (m_width <= 0 || m_height <= 0 || m_width > kMapMaxCells || m_height > kMapMaxCells ||
+        m_edgePassWidth != m_width || m_edgePassHeight != m_height) {
         std::memcpy(m_edgePassFlags, m_cellFlags, sizeof m_edgePassFlags);
+        auto held = std::make_unique<HeldColumns>(*this);
         for (int x = 0; x < kMapMaxCells; ++x)
-            for (int y = 0; y < kMapMaxCells; ++y) UpdateShroudEdgeCell(x, y);
+            for (int y0 = 0; y0 < kMapMaxCells; y0 += 16) EdgePassBlock(*this, *held, x, y0, 0xffff);
     } else {
         const int w1 = m_width - 1, h1 = m_height - 1;
-        // Cells to work out again, column by column as bits (rows 0..63,
-        // 64..127).
-        uint64_t marks[kMapMaxCells][2] = {};
-        const auto mark = [&](int x0, int x1, int y0, int y1) {
-            for (int half = 0; half < 2; ++half) {
-                const int lo = std::max(y0, 64 * half), hi = std::min(y1, 64 * half + 63);
-                if (lo > hi) continue;
-                const int n = hi - lo + 1;
-                const uint64_t bits = (n == 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1) << (lo - 64 * half);
-                for (int x = x0; x <= x1; ++x) marks[x][half] |= bits;
+        // Rows as 128 bits, a column's word 0 rows 0..63, word 1 rows 64..127.
+        struct Rows {
+            uint64_t lo = 0, hi = 0;
+            bool Any() const { return (lo | hi) != 0; }
+            Rows operator|(Rows o) const { return {lo | o.lo, hi | o.hi}; }
+            Rows operator&(Rows o) const { return {lo & o.lo, hi & o.hi}; }
+            Rows operator~() const { return {~lo, ~hi}; }
+            Rows Down() const { return {lo << 1, hi << 1 | lo >> 63}; }  // row y to y + 1
+            Rows Up() const { return {lo >> 1 | hi << 63, hi >> 1}; }    // row y to y - 1
+            bool Has(int y) const { return ((y < 64 ? lo : hi) >> (y & 63) & 1) != 0; }
+        };
+        const auto below = [](int y) {  // rows 0 .. y - 1
+            return Rows{y >= 64 ? ~uint64_t{0} : (uint64_t{1} << y) - 1,
+                        y >= 128 ? ~uint64_t{0} : y > 64 ? (uint64_t{1} << (y - 64)) - 1 : 0};
+        };
+        const Rows field = below(h1 + 1), beyondField = ~field;
+        // Cells to work out again: a cell whose hidden bits changed, with its
+        // eight neighbours (the last row and column of the battlefield are
+        // read by every cell beyond them as well; a cell beyond the
+        // battlefield is read by itself alone), and a cell whose codes were
+        // changed from outside.
+        Rows marks[kMapMaxCells];
+        const __m128i zero = _mm_setzero_si128(), hidden = _mm_set1_epi8(static_cast<char>(kHidden));
+        const auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+        const auto changedRows = [&](const uint8_t* now, const uint8_t* before, __m128i mask) {
+            Rows rows;
+            for (int block = 0; block < kMapMaxCells / 16; ++block) {
+                const __m128i diff = _mm_and_si128(_mm_xor_si128(load(now + 16 * block), load(before + 16 * block)), mask);
+                const uint64_t bits = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(diff, zero))) & 0xffffu;
+                (block < 4 ? rows.lo : rows.hi) |= bits << (16 * (block % 4));
             }
+            return rows;
         };
         bool any = false;
         for (int x = 0; x < kMapMaxCells; ++x) {
             const int column = MapIndex(x, 0);
-            uint8_t changed = 0;
-            for (int y = 0; y < kMapMaxCells; ++y)
-                changed |= static_cast<uint8_t>(((m_cellFlags[column + y] ^ m_edgePassFlags[column + y]) & kHidden) |
-                                                (m_edges[column + y] ^ m_edgePassCodes[column + y]));
-            if (changed == 0) continue;
+            const Rows hiddenChanged = changedRows(&m_cellFlags[column], &m_edgePassFlags[column], hidden);
+            const Rows codesChanged = changedRows(&m_edges[column], &m_edgePassCodes[column], _mm_set1_epi8(-1));
+            if (!hiddenChanged.Any() && !codesChanged.Any()) continue;
             any = true;
-            // Eight cells at a time: the high bit of each byte that changed.
-            constexpr uint64_t kLow7 = 0x7f7f7f7f7f7f7f7full, kHigh = 0x8080808080808080ull;
-            const auto changedBytes = [](uint64_t v) { return (((v & kLow7) + kLow7) | v) & kHigh; };
-            for (int y0 = 0; y0 < kMapMaxCells; y0 += 8) {
-                const int i0 = column + y0;
-                uint64_t flags, passFlags, edges, passEdges;
-                std::memcpy(&flags, &m_cellFlags[i0], 8);
-                std::memcpy(&passFlags, &m_edgePassFlags[i0], 8);
-                std::memcpy(&edges, &m_edges[i0], 8);
-                std::memcpy(&passEdges, &m_edgePassCodes[i0], 8);
-                const uint64_t hiddenChanged = changedBytes((flags ^ passFlags) & (kHidden * 0x0101010101010101ull));
-                const uint64_t codesChanged = changedBytes(edges ^ passEdges);
-                for (uint64_t bits = codesChanged; bits; bits &= bits - 1) {
-                    const int y = y0 + std::countr_zero(bits) / 8;
-                    mark(x, x, y, y);
-                }
-                for (uint64_t bits = hiddenChanged; bits; bits &= bits - 1) {
-                    const int y = y0 + std::countr_zero(bits) / 8;
-                    // A cell beyond the battlefield is read by itself alone.
-                    if (x > w1 || y > h1)
-                        mark(x, x, y, y);
-                    else
-                        mark(std::max(x - 1, 0), x == w1 ? kMapMaxCells - 1 : x + 1, std::max(y - 1, 0),
-                             y == h1 ? kMapMaxCells - 1 : y + 1);
-                }
+            if (x > w1) {
+                marks[x] = marks[x] | hiddenChanged | codesChanged;
+                continue;
             }
+            const Rows inField = hiddenChanged & field;
+            Rows around = inField | inField.Down() | inField.Up();
+            if (inField.Has(h1)) around = around | beyondField;
+            marks[x] = marks[x] | around | (hiddenChanged & beyondField) | codesChanged;
+            if (x > 0) marks[x - 1] = marks[x - 1] | around;
+            for (int right = x + 1; right <= (x == w1 ? kMapMaxCells - 1 : x + 1); ++right)
+                marks[right] = marks[right] | around;
         }
         std::memcpy(m_edgePassFlags, m_cellFlags, sizeof m_edgePassFlags);
         // The cells left alone clear what the last pass cleared in them.
+        const auto marked = [&](int x, int y0) {
+            return static_cast<unsigned>((y0 < 64 ? marks[x].lo : marks[x].hi) >> (y0 & 63)) & 0xffff;
+        };
         if (any)
             for (int x = 0; x < kMapMaxCells; ++x)
-                for (int half = 0; half < 2; ++half)
-                    for (uint64_t bits = marks[x][half]; bits; bits &= bits - 1)
-                        m_edgePassCleared[MapIndex(x, 64 * half + std::countr_zero(bits))] = 0;
+                for (int y0 = 0; y0 < kMapMaxCells; y0 += 16)
+                    if (const unsigned rows = marked(x, y0)) {
+                        auto* at = reinterpret_cast<__m128i*>(&m_edgePassCleared[MapIndex(x, y0)]);
+                        _mm_storeu_si128(at, _mm_andnot_si128(BytesOfBits(rows), _mm_loadu_si128(at)));
+                    }
         for (int i = 0; i < kMapPlaneSize; ++i) m_cellFlags[i] &= static_cast<uint8_t>(~m_edgePassCleared[i]);
-        if (any)
+        if (any) {
+            auto held = std::make_unique<HeldColumns>(*this);
             for (int x = 0; x < kMapMaxCells; ++x)
-                for (int half = 0; half < 2; ++half)
-                    for (uint64_t bits = marks[x][half]; bits; bits &= bits - 1)
-                        UpdateShroudEdgeCell(x, 64 * half + std::countr_zero(bits));
+                for (int y0 = 0; y0 < kMapMaxCells; y0 += 16)
+                    if (const unsigned rows = marked(x, y0)) EdgePassBlock(*this, *held, x, y0, rows);
+        }
     }
     for (int i = 0; i < kMapPlaneSize; ++i)
         m_edgePassCleared[i] = static_cast<uint8_t>(m_edgePassFlags[i] & ~m_cellFlags[i] & kHidden);
@@ -517,8 +588,12 @@ struct SightShape {
     // The outline rows of each column that are not swept, as bits: their
     // shroud is cleared.
     uint64_t outlined[kShapeSide] = {};
-    // The outline points that are not swept, as offsets from the centre.
-    std::vector<MapPoint> outlineOnly;
+    // The outline rows of each column that are swept, as bits: in smoke
+    // their shroud alone is cleared.
+    uint64_t outlinedSwept[kShapeSide] = {};
+    // The outline points that are not swept and those that are, as offsets
+    // from the centre.
+    std::vector<MapPoint> outlineOnly, outlineSwept;
 };
 
 const SightShape& ShapeOfRadius(int radius)
@@ -565,9 +640,11 @@ const SightShape& ShapeOfRadius(int radius)
         }
     }
     for (const MapPoint& p : outline) {
-        if (shape.swept[p.x] >> p.y & 1) continue;
-        if (!(shape.outlined[p.x] >> p.y & 1)) shape.outlineOnly.push_back(MapPoint{p.x - radius, p.y - radius});
-        shape.outlined[p.x] |= uint64_t{1} << p.y;
+        const bool swept = (shape.swept[p.x] >> p.y & 1) != 0;
+        uint64_t* const rows = swept ? shape.outlinedSwept : shape.outlined;
+        if (!(rows[p.x] >> p.y & 1))
+            (swept ? shape.outlineSwept : shape.outlineOnly).push_back(MapPoint{p.x - radius, p.y - radius});
+        rows[p.x] |= uint64_t{1} << p.y;
     }
     return shape;
 }
@@ -626,9 +703,9 @@ void CMap::NoteSightCells()
     std::memset(m_sightSeen, 0, sizeof m_sightSeen);
     std::memset(m_sightRevealed, 0, sizeof m_sightRevealed);
     std::memset(m_sightUnits, 0, sizeof m_sightUnits);
-    std::memset(m_sightEffects, 0, sizeof m_sightEffects);
+    std::memset(m_sightSmoke, 0, sizeof m_sightSmoke);
     std::memset(m_sightUnsettledCells, 0, sizeof m_sightUnsettledCells);
-    std::memset(m_sightEffectColumns, 0, sizeof m_sightEffectColumns);
+    std::memset(m_sightSmokeColumns, 0, sizeof m_sightSmokeColumns);
     const BattlefieldRows field(m_height);
     const uint64_t* const rows = field.bits;
     const __m128i zero = _mm_setzero_si128();
@@ -644,7 +721,11 @@ void CMap::NoteSightCells()
                 ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(load(&m_lowEffects[i]), zero))) & 0xffff;
             const int word = 1 + block / 4, shift = 16 * (block % 4);
             m_sightUnits[x][word] |= uint64_t{unitBits} << shift;
-            m_sightEffects[x][word] |= uint64_t{effectBits} << shift;
+            for (unsigned bits = effectBits; bits; bits &= bits - 1) {
+                const int k = std::countr_zero(bits);
+                if (LowEffectFlagsOfSlot(m_lowEffects[i + k]) & kEffectConcealsFlag)
+                    m_sightSmoke[x][word] |= uint64_t{1} << (shift + k);
+            }
             if (m_sightAnyUnsettled)
                 for (unsigned bits = unitBits; bits; bits &= bits - 1) {
                     const int k = std::countr_zero(bits);
@@ -653,10 +734,10 @@ void CMap::NoteSightCells()
         }
         for (int half = 0; half < 2; ++half) {
             m_sightUnits[x][1 + half] &= rows[half];
-            m_sightEffects[x][1 + half] &= rows[half];
+            m_sightSmoke[x][1 + half] &= rows[half];
             m_sightUnsettledCells[x][1 + half] &= rows[half];
         }
-        if (m_sightEffects[x][1] | m_sightEffects[x][2]) m_sightEffectColumns[x >> 6] |= uint64_t{1} << (x & 63);
+        if (m_sightSmoke[x][1] | m_sightSmoke[x][2]) m_sightSmokeColumns[x >> 6] |= uint64_t{1} << (x & 63);
     }
 }
 
@@ -688,13 +769,6 @@ void CMap::ApplySightClears()
     const __m128i zero = _mm_setzero_si128(), fog = _mm_set1_epi8(CELL_FOG);
     const __m128i fogAndRedraw = _mm_set1_epi8(CELL_FOG | CELL_REDRAW_BOTH), redraw = _mm_set1_epi8(CELL_REDRAW_BOTH);
     const __m128i hiddenBits = _mm_set1_epi8(CELL_FOG | CELL_SHROUD), shroud = _mm_set1_epi8(CELL_SHROUD);
-    // Sixteen bits to sixteen bytes: 0xff where the bit is set.
-    const __m128i bitOfByte = _mm_set1_epi64x(0x8040201008040201ll);
-    const auto expand = [&](unsigned bits) {
-        const __m128i spread = _mm_set_epi64x(static_cast<long long>(0x0101010101010101ull * (bits >> 8 & 0xff)),
-                                              static_cast<long long>(0x0101010101010101ull * (bits & 0xff)));
-        return _mm_cmpeq_epi8(_mm_and_si128(spread, bitOfByte), bitOfByte);
-    };
     for (int x = 0; x < kMapMaxCells; ++x) {
         const bool marked = (m_sightClearColumns[x >> 6] >> (x & 63) & 1) != 0;
         if (!fogAgain && !marked) continue;
@@ -718,8 +792,8 @@ void CMap::ApplySightClears()
             if (fogAgain) f = _mm_or_si128(f, _mm_and_si128(_mm_cmpeq_epi8(_mm_and_si128(f, fog), zero), fogAndRedraw));
             if (hiddenRows | shroudRows) {
                 // Most blocks lie wholly inside the circles or wholly outside.
-                __m128i clear = hiddenRows == 0xffff ? hiddenBits : _mm_and_si128(expand(hiddenRows), hiddenBits);
-                if (shroudRows) clear = _mm_or_si128(clear, _mm_and_si128(expand(shroudRows), shroud));
+                __m128i clear = hiddenRows == 0xffff ? hiddenBits : _mm_and_si128(BytesOfBits(hiddenRows), hiddenBits);
+                if (shroudRows) clear = _mm_or_si128(clear, _mm_and_si128(BytesOfBits(shroudRows), shroud));
                 const __m128i cleared = _mm_and_si128(f, clear);
                 f = _mm_or_si128(_mm_andnot_si128(cleared, f), _mm_andnot_si128(_mm_cmpeq_epi8(cleared, zero), redraw));
             }
@@ -775,8 +849,7 @@ bool CMap::SightCircleByColumns(int x, int y, int radius, int unitId, bool revea
     const auto fromFirstColumn = [&](const uint64_t* bits) {
         return (bits[firstWord] >> firstBit | (firstBit ? bits[firstWord + 1] << (64 - firstBit) : 0)) & columns;
     };
-    // A column without an effect holds no smoke.
-    const bool effectsNear = reveal && fromFirstColumn(m_sightEffectColumns) != 0;
+    const bool smokeNear = reveal && fromFirstColumn(m_sightSmokeColumns) != 0;
     // A circle that may reveal an unsettled unit takes the walk.
     if (m_sightAnyUnsettled)
         for (int c = c0; c <= c1; ++c) {
@@ -789,18 +862,12 @@ bool CMap::SightCircleByColumns(int x, int y, int radius, int unitId, bool revea
                 }
             }
         }
-    uint64_t smoke = 0;
     for (int c = c0; c <= c1; ++c) {
-        const uint64_t swept = shape.swept[c];
-        if (effectsNear) smoke |= window(m_sightEffects[left + c]) & swept;
         const int column = MapIndex(left + c, top);
-        for (uint64_t bits = window(m_sightUnits[left + c]) & swept; bits; bits &= bits - 1)
+        for (uint64_t bits = window(m_sightUnits[left + c]) & shape.swept[c]; bits; bits &= bits - 1)
             spot(column + std::countr_zero(bits));
     }
     if (!reveal) return true;
-    // A circle with an effect in it takes the walk (which spots the same
-    // units again, to no change).
-    if (smoke) return false;
 
     // The bits to clear wait for the end of the pass or the next walk
     // (rows above and below the battlefield are dropped there), in the
@@ -811,22 +878,38 @@ bool CMap::SightCircleByColumns(int x, int y, int radius, int unitId, bool revea
         if (shift) rows[word + 1] |= bits >> (64 - shift);
     };
     const auto markColumn = [&](int column) { m_sightClearColumns[column >> 6] |= uint64_t{1} << (column & 63); };
-    for (int c = c0; c <= c1; ++c) {
-        place(m_sightClearHidden[left + c], shape.swept[c]);
-        if (shape.outlined[c]) place(m_sightClearShroud[left + c], shape.outlined[c]);
+    if (!smokeNear) {
+        for (int c = c0; c <= c1; ++c) {
+            place(m_sightClearHidden[left + c], shape.swept[c]);
+            if (shape.outlined[c]) place(m_sightClearShroud[left + c], shape.outlined[c]);
+        }
+    } else {
+        // A swept cell in smoke keeps its fog and shroud, but for the shroud
+        // of an outline point.
+        for (int c = c0; c <= c1; ++c) {
+            const uint64_t smoke = window(m_sightSmoke[left + c]) & shape.swept[c];
+            place(m_sightClearHidden[left + c], shape.swept[c] & ~smoke);
+            if (const uint64_t shroud = shape.outlined[c] | (shape.outlinedSwept[c] & smoke))
+                place(m_sightClearShroud[left + c], shroud);
+        }
     }
     m_sightClearColumns[firstWord] |= columns << firstBit;
     if (firstBit) m_sightClearColumns[firstWord + 1] |= columns >> (64 - firstBit);
     // An outline point off the battlefield is held to it (and clears only
-    // the shroud) like a point of the walk.
+    // the shroud) like a point of the walk.  A swept point is held to a
+    // swept cell, whose shroud goes with its fog but in smoke.
     if (left < 0 || top < 0 || x + radius > w1 || y + radius > h1) {
-        for (const MapPoint& p : shape.outlineOnly) {
-            const int px = x + p.x, py = y + p.y;
-            if (px >= 0 && py >= 0 && px <= w1 && py <= h1) continue;
-            const int hx = ClampRange(px, 0, w1), hy = ClampRange(py, 0, h1);
-            m_sightClearShroud[hx][1 + (hy >> 6)] |= uint64_t{1} << (hy & 63);
-            markColumn(hx);
-        }
+        const auto hold = [&](const std::vector<MapPoint>& points) {
+            for (const MapPoint& p : points) {
+                const int px = x + p.x, py = y + p.y;
+                if (px >= 0 && py >= 0 && px <= w1 && py <= h1) continue;
+                const int hx = ClampRange(px, 0, w1), hy = ClampRange(py, 0, h1);
+                m_sightClearShroud[hx][1 + (hy >> 6)] |= uint64_t{1} << (hy & 63);
+                markColumn(hx);
+            }
+        };
+        hold(shape.outlineOnly);
+        if (smokeNear) hold(shape.outlineSwept);
     }
     return true;
 }

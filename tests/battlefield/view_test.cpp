@@ -373,6 +373,17 @@ TEST_F(ViewTest, EdgeCodesMatchTheCornerRuleOnRandomPatterns)
                     g_map.m_cellFlags[MapIndex(x, y)] = f;
                     g_map.m_edges[MapIndex(x, y)] = uint8_t(rng());
                 }
+            // The planes beyond the battlefield hold rubbish too.
+            std::vector<uint8_t> plane(kMapPlaneSize);
+            for (int x = 0; x < kMapMaxCells; ++x)
+                for (int y = 0; y < kMapMaxCells; ++y) {
+                    const int i = MapIndex(x, y);
+                    if (x >= w || y >= h) {
+                        g_map.m_cellFlags[i] = uint8_t(rng() & (CELL_FOG | CELL_SHROUD));
+                        g_map.m_edges[i] = uint8_t(rng());
+                    }
+                    plane[size_t(i)] = g_map.m_cellFlags[i];
+                }
             g_map.UpdateShroudEdges();
             for (int x = 0; x < w; ++x)
                 for (int y = 0; y < h; ++y) {
@@ -382,6 +393,26 @@ TEST_F(ViewTest, EdgeCodesMatchTheCornerRuleOnRandomPatterns)
                     ASSERT_EQ(g_map.m_edges[i], fog | shroud << 4) << w << "x" << h << " at " << x << "," << y;
                     EXPECT_EQ((g_map.m_cellFlags[i] & CELL_FOG) != 0, fog != 0);
                     EXPECT_EQ((g_map.m_cellFlags[i] & CELL_SHROUD) != 0, shroud != 0);
+                }
+            // A cell beyond the battlefield keeps its own bits and reads its
+            // neighbours held to the battlefield.
+            for (int x = 0; x < kMapMaxCells; ++x)
+                for (int y = 0; y < kMapMaxCells; ++y) {
+                    if (x < w && y < h) continue;
+                    const auto held = [&](int cx, int cy) {
+                        return plane[size_t(MapIndex(std::clamp(cx, 0, w - 1), std::clamp(cy, 0, h - 1)))];
+                    };
+                    const int self = plane[size_t(MapIndex(x, y))];
+                    int codes = 0;
+                    const int sx[4] = {-1, 1, -1, 1}, sy[4] = {-1, -1, 1, 1};
+                    for (int bit = 0; bit < 2; ++bit)
+                        for (int c = 0; c < 4; ++c)
+                            if ((self & held(x + sx[c], y) & held(x, y + sy[c]) & held(x + sx[c], y + sy[c])) >> bit & 1)
+                                codes |= 1 << (4 * bit + c);
+                    const int i = MapIndex(x, y);
+                    ASSERT_EQ(g_map.m_edges[i], codes) << w << "x" << h << " beyond, at " << x << "," << y;
+                    EXPECT_EQ(g_map.m_cellFlags[i] & (CELL_FOG | CELL_SHROUD),
+                              self & ((codes & 0x0f ? CELL_FOG : 0) | (codes & 0xf0 ? CELL_SHROUD : 0)));
                 }
         }
     }
@@ -639,6 +670,15 @@ TEST_F(ViewTest, SightPassGivesTheCellByCellResult)
             }
             for (int k = 0; k < (round % 3) * 4; ++k)
                 g_map.m_lowEffects[MapIndex(int(rng() % w), int(rng() % h))] = k % 2 ? kSmokeSlot : kDustSlot;
+            // Smoke along the borders, where circles are held to the
+            // battlefield.
+            if (round % 3 == 2)
+                for (int k = 0; k < 2 * (w + h); ++k) {
+                    const int along = int(rng() % 4);
+                    const int x = along == 0 ? 0 : along == 1 ? w - 1 : int(rng() % w);
+                    const int y = along == 2 ? 0 : along == 3 ? h - 1 : int(rng() % h);
+                    if (rng() % 3 == 0) g_map.m_lowEffects[MapIndex(x, y)] = kSmokeSlot;
+                }
             for (int x = 0; x < kMapMaxCells; ++x)
                 for (int y = 0; y < kMapMaxCells; ++y) g_map.m_cellFlags[MapIndex(x, y)] = uint8_t(rng() & 0x1B);
 
