@@ -142,7 +142,7 @@ struct Pose {
 
 class Figure {
 public:
-    Figure(const Look& look, int dir) : m_look(look), m_dir(dir), m_f(Facing(dir))
+    Figure(const Look& look, int dir) : m_look(look), m_f(Facing(dir))
     {
         m_right = V{-m_f.y, m_f.x};
         m_scale = look.hero ? 1.12 : (look.body == Body::Small ? 0.85 : 1.0);
@@ -556,7 +556,6 @@ private:
     }
 
     const Look& m_look;
-    int m_dir;
     V m_f;
     V m_right{0, 0};
     double m_scale = 1;

@@ -26,7 +26,6 @@ constexpr int kCaptureStep = 250;           // points per rank index on a captur
 constexpr int kMaxCredits = 999999;
 constexpr int kComputerController = 2;
 constexpr int kBattleEndDelayMs = 2000;
-constexpr int kMaxCatchUpMs = 1000;
 // Game seconds per millisecond at the default speed.
 constexpr float kDefaultSpeedFactor = 0.001f;
 constexpr int kSmokeRise = 32;              // the damage effect sits this far above the building
@@ -64,7 +63,7 @@ void AddPlayerCredits(int player, int amount)
     p.credits = static_cast<int32_t>(std::clamp<int64_t>(c, 0, kMaxCredits));
 }
 
-CBuilding* AsBuilding(CUnit* unit) { return dynamic_cast<CBuilding*>(unit); }
+CBuilding* AsBuilding(CUnit* unit) { return unit ? unit->BuildingSide() : nullptr; }
 
 CBuilding::CBuilding()
 {

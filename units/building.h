@@ -105,6 +105,7 @@ public:
     CUnit* Occupant(int i);
 
     // ---- Unit operations ----
+    CBuilding* BuildingSide() override { return this; }
     MapPoint SnapPoint(int x, int y) const override;
     int SetPos(int x, int y) override;
     int IsMoving() const override { return 0; }

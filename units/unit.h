@@ -75,6 +75,8 @@ struct MapPointF {
     float x = -1.0f, y = 0.0f;
 };
 
+class CBuilding;
+
 class CUnit : public CObject, public RouteWalker {
     DECLARE_SERIAL(CUnit)
 public:
@@ -118,6 +120,9 @@ public:
     virtual void Assign(const CUnit& src);
     // Sets the defaults of the record above.
     virtual void Reset();
+    // The building side of the unit: null but for a building (asked in the
+    // hot paths of entering buildings, without a cast by name).
+    virtual CBuilding* BuildingSide() { return nullptr; }
     // The stored flags and bytes (draw flags .. reserved) of the record.  A
     // class whose load installs its modules again to get its art back keeps
     // them first and puts them back afterwards, so that a loaded unit goes on
@@ -155,7 +160,7 @@ public:
     virtual int QueueMove(int /*x*/, int /*y*/) { return 0; }
     virtual void ClearWaypoints() {}
     // Puts (x, y) in front of the route; a negative y marks a soft point.
-    virtual int AddWaypoint(int /*x*/, int /*y*/) { return 0; }
+    int AddWaypoint(int /*x*/, int /*y*/) override { return 0; }
     virtual MapPoint NextWaypoint() { return MapPoint{-1, 0}; }
     virtual MapPoint PeekWaypoint() const { return MapPoint{-1, 0}; }
     // What the route search reads and changes of the unit and asks about the
@@ -314,7 +319,7 @@ public:
     virtual int HasWeapon() const { return GetWeaponRange() != 0; }
     // The four resistance percentages, one byte per damage kind.
     virtual void GetResistances(uint32_t* out) const { *out = 0; }
-    virtual int GetMoveMode() const { return move_mode; }
+    int GetMoveMode() const override { return move_mode; }
     // Credits; negative for buildings that earn.
     virtual int GetCost() const { return 0; }
     virtual std::string GetDescription() const { return std::string(); }

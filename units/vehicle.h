@@ -116,6 +116,7 @@ public:
     MapPoint NextWaypoint() override;
     MapPoint PeekWaypoint() const override;
     const uint16_t* GetWaypoints() const override { return waypoints; }
+    using CUnit::SetWaypointPattern;
     void SetWaypointPattern(const int8_t* pattern, int x, int y) { FillWaypointPattern(waypoints, pattern, x, y); }
 
     // ---- Position ----

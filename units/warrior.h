@@ -121,6 +121,7 @@ public:
     MapPoint NextWaypoint() override;
     MapPoint PeekWaypoint() const override;
     const uint16_t* GetWaypoints() const override { return waypoints; }
+    using CUnit::SetWaypointPattern;
     // Entry i = (x / 32 + pattern[2i], y / 32 + pattern[2i + 1]), the cells
     // kept on the battlefield; a null pattern changes nothing.
     void SetWaypointPattern(const int8_t* pattern, int x, int y);

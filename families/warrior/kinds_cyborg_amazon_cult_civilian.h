@@ -27,7 +27,7 @@
 // Changing the order or the number of draws splits a lockstep battle.
 #pragma once
 
-class CModule;
+struct CModule;
 class CWarrior;
 
 // Binds the seventeen tribe kinds to their classes (the module list holds

@@ -14,7 +14,7 @@
 // time, the count spent before the conversion) must not change.
 #pragma once
 
-class CModule;
+struct CModule;
 class CWarrior;
 
 // Binds the bribe kit, persuasion, build kit and vehicle repair kit to

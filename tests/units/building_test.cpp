@@ -75,6 +75,35 @@ protected:
     }
 };
 
+// Every unit class made by its stored name answers for its building side
+// as the C++ class does: the buildings (headquarters, businesses, service
+// buildings) and nothing else.
+TEST_F(BuildingTest, EveryUnitClassKnowsItsBuildingSide)
+{
+    const struct {
+        const char* name;
+        bool building;
+    } classes[] = {
+        {"CUnit", false},        {"CWarrior", false},     {"CVehicle", false},    {"CBuilding", true},
+        {"CGeneralHQ", true},    {"CEnforcerHQ", true},   {"CBikerHQ", true},     {"CDeathCultHQ", true},
+        {"CCyborgHQ", true},     {"CAmazonHQ", true},     {"CWhiteTrashHQ", true}, {"CCasino", true},
+        {"CTourist", true},      {"CDiner", true},        {"CTavern", true},      {"CMotel", true},
+        {"CJunkyard", true},     {"CSupply", true},       {"CCabin", true},       {"CHospital", true},
+        {"CBunker", true},       {"CSensorArray", true},  {"CSpySatUplink", true}, {"CNanoMine", true},
+    };
+    for (const auto& c : classes) {
+        SCOPED_TRACE(c.name);
+        const CRuntimeClass* cls = CRuntimeClass::FromName(c.name);
+        ASSERT_NE(cls, nullptr);
+        std::unique_ptr<CObject> object(cls->CreateObject());
+        auto* unit = dynamic_cast<CUnit*>(object.get());
+        ASSERT_NE(unit, nullptr);
+        EXPECT_EQ(AsBuilding(unit), dynamic_cast<CBuilding*>(unit));
+        EXPECT_EQ(AsBuilding(unit) != nullptr, c.building);
+    }
+    EXPECT_EQ(AsBuilding(nullptr), nullptr);
+}
+
 // ---------------------------------------------------------------- entering and capture
 
 // A building's picture is read from the data folder, with the building
