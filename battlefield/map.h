@@ -301,11 +301,11 @@ private:
     int m_edgePassWidth = -1;
     int m_edgePassHeight = -1;
 
-    // Within a sight pass: the cells holding a unit (ground or airborne)
-    // and those holding an unsettled unit, column
-    // by column as bits in four words (rows -64..-1 and 128..191 are none),
-    // the unsettled unit ids, whether a cell without an effect conceals, and
-    // whether the cells must be noted again.
+    // Within a sight pass: the cells holding a unit (ground or airborne) and
+    // those holding an unsettled unit, column by column as bits in four words
+    // (rows -64..-1 and 128..191 are none), the unsettled unit ids, whether
+    // a cell without an effect conceals, and whether the cells must be noted
+    // again.
     bool m_sightPass = false;
     bool m_sightEmptyConceals = false;
     bool m_sightAnyUnsettled = false;

@@ -317,6 +317,16 @@ int MapCornerCode(const CMap& map, int x, int y, int bit)
 
 namespace {
 
+// The battlefield's rows 0..63 and 64..127 as bits.
+struct BattlefieldRows {
+    uint64_t bits[2];
+    explicit BattlefieldRows(int height)
+        : bits{height >= 64 ? ~uint64_t{0} : (uint64_t{1} << height) - 1,
+               height >= 128 ? ~uint64_t{0} : height > 64 ? (uint64_t{1} << (height - 64)) - 1 : 0}
+    {
+    }
+};
+
 // Sixteen bits to sixteen bytes: 0xff where the bit is set.
 __m128i BytesOfBits(unsigned bits)
 {
@@ -324,6 +334,12 @@ __m128i BytesOfBits(unsigned bits)
     const __m128i spread = _mm_set_epi64x(static_cast<long long>(0x0101010101010101ull * (bits >> 8 & 0xff)),
                                           static_cast<long long>(0x0101010101010101ull * (bits & 0xff)));
     return _mm_cmpeq_epi8(_mm_and_si128(spread, bitOfByte), bitOfByte);
+}
+
+// Sixteen bytes to sixteen bits: set where the byte is not zero.
+unsigned BitsOfNonZeroBytes(__m128i bytes)
+{
+    return ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()))) & 0xffff;
 }
 
 // The battlefield's columns as the edge pass reads them: every coordinate
@@ -442,25 +458,21 @@ void CMap::UpdateShroudEdges()
             Rows Up() const { return {lo >> 1 | hi << 63, hi >> 1}; }    // row y to y - 1
             bool Has(int y) const { return ((y < 64 ? lo : hi) >> (y & 63) & 1) != 0; }
         };
-        const auto below = [](int y) {  // rows 0 .. y - 1
-            return Rows{y >= 64 ? ~uint64_t{0} : (uint64_t{1} << y) - 1,
-                        y >= 128 ? ~uint64_t{0} : y > 64 ? (uint64_t{1} << (y - 64)) - 1 : 0};
-        };
-        const Rows field = below(h1 + 1), beyondField = ~field;
+        const BattlefieldRows rowsOfField(m_height);
+        const Rows field{rowsOfField.bits[0], rowsOfField.bits[1]}, beyondField = ~field;
         // Cells to work out again: a cell whose hidden bits changed, with its
         // eight neighbours (the last row and column of the battlefield are
         // read by every cell beyond them as well; a cell beyond the
         // battlefield is read by itself alone), and a cell whose codes were
         // changed from outside.
         Rows marks[kMapMaxCells];
-        const __m128i zero = _mm_setzero_si128(), hidden = _mm_set1_epi8(static_cast<char>(kHidden));
+        const __m128i hidden = _mm_set1_epi8(static_cast<char>(kHidden));
         const auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
         const auto changedRows = [&](const uint8_t* now, const uint8_t* before, __m128i mask) {
             Rows rows;
             for (int block = 0; block < kMapMaxCells / 16; ++block) {
                 const __m128i diff = _mm_and_si128(_mm_xor_si128(load(now + 16 * block), load(before + 16 * block)), mask);
-                const uint64_t bits = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(diff, zero))) & 0xffffu;
-                (block < 4 ? rows.lo : rows.hi) |= bits << (16 * (block % 4));
+                (block < 4 ? rows.lo : rows.hi) |= uint64_t{BitsOfNonZeroBytes(diff)} << (16 * (block % 4));
             }
             return rows;
         };
@@ -660,16 +672,6 @@ struct ColumnWindow {
     }
 };
 
-// The battlefield's rows 0..63 and 64..127 as bits.
-struct BattlefieldRows {
-    uint64_t bits[2];
-    explicit BattlefieldRows(int height)
-        : bits{height >= 64 ? ~uint64_t{0} : (uint64_t{1} << height) - 1,
-               height >= 128 ? ~uint64_t{0} : height > 64 ? (uint64_t{1} << (height - 64)) - 1 : 0}
-    {
-    }
-};
-
 }  // namespace
 
 void CMap::FogAgain()
@@ -708,17 +710,14 @@ void CMap::NoteSightCells()
     std::memset(m_sightSmokeColumns, 0, sizeof m_sightSmokeColumns);
     const BattlefieldRows field(m_height);
     const uint64_t* const rows = field.bits;
-    const __m128i zero = _mm_setzero_si128();
     const auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
     for (int x = 0; x < m_width; ++x) {
         const int column = MapIndex(x, 0);
         // Sixteen cells at a time, a bit each: whether the cell is not empty.
         for (int block = 0; block < kMapMaxCells / 16; ++block) {
             const int i = column + 16 * block;
-            const __m128i units = _mm_or_si128(load(&m_groundUnits[i]), load(&m_airUnits[i]));
-            const unsigned unitBits = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(units, zero))) & 0xffff;
-            const unsigned effectBits =
-                ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(load(&m_lowEffects[i]), zero))) & 0xffff;
+            const unsigned unitBits = BitsOfNonZeroBytes(_mm_or_si128(load(&m_groundUnits[i]), load(&m_airUnits[i])));
+            const unsigned effectBits = BitsOfNonZeroBytes(load(&m_lowEffects[i]));
             const int word = 1 + block / 4, shift = 16 * (block % 4);
             m_sightUnits[x][word] |= uint64_t{unitBits} << shift;
             for (unsigned bits = effectBits; bits; bits &= bits - 1) {
@@ -803,9 +802,9 @@ void CMap::ApplySightClears()
     m_sightClearColumns[0] = m_sightClearColumns[1] = m_sightClearColumns[2] = 0;
 }
 
-// A circle within a sight pass, on the battlefield and (when it reveals)
-// away from smoke: the cells holding a unit are spotted, and the hidden bits
-// cleared a column at a time.  The cells and bits are those of the walk,
+// A circle within a sight pass, on the battlefield: the cells holding a unit
+// are spotted, and the hidden bits cleared a column at a time (but for the
+// swept cells in smoke, whose shroud goes only where the outline passes).  The cells and bits are those of the walk,
 // held to the battlefield: spotting and clearing come out the same whatever
 // the order and however often a cell is taken.  False when the circle must
 // take the walk.
