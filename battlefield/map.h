@@ -317,6 +317,12 @@ private:
     uint8_t m_sightSeen[256];
     uint8_t m_sightRevealed[256];
     uint64_t m_sightUnits[kMapMaxCells][4];
+    // Per player 1..8 (a bit of m_sightPendingReady each, set when the
+    // player's first circle copies m_sightUnits): the cells holding a unit
+    // still to be asked about, their ground unit not yet seen or their
+    // airborne unit not yet revealed by the player in this pass.
+    uint8_t m_sightPendingReady = 0;
+    uint64_t m_sightPending[8][kMapMaxCells][4];
     // The cells whose low effect conceals (smoke), and the columns holding
     // any, a bit each (as m_sightClearColumns).
     uint64_t m_sightSmoke[kMapMaxCells][4];

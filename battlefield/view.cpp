@@ -81,7 +81,12 @@ bool MapUnitLayer::IsAirborne(int unitId) const { return GameUnitLayer().IsAirbo
 int MapUnitLayer::ViewRange(int unitId) const { return GameUnitLayer().ViewRange(unitId); }
 
 void SetMapUnitLayer(MapUnitLayer* layer) { g_unitLayer = layer ? layer : &g_defaultUnitLayer; }
-MapUnitLayer& GetMapUnitLayer() { return *g_unitLayer; }
+// The default layer answers by the game's; handing out the game's own saves
+// a call per question (the default still stops the program without one).
+MapUnitLayer& GetMapUnitLayer()
+{
+    return g_unitLayer == &g_defaultUnitLayer && g_gameUnitLayer ? *g_gameUnitLayer : *g_unitLayer;
+}
 
 void SetMapEffectLayer(MapEffectLayer* layer) { g_effectLayer = layer; }
 MapEffectLayer& GetMapEffectLayer() { return g_effectLayer ? *g_effectLayer : GameEffectLayer(); }
@@ -495,6 +500,18 @@ void CMap::UpdateShroudEdges()
             for (int right = x + 1; right <= (x == w1 ? kMapMaxCells - 1 : x + 1); ++right)
                 marks[right] = marks[right] | around;
         }
+        if (!any) {
+            // Nothing to work out again: the hidden bits and the codes are
+            // those the last pass started from and left.  The cells clear
+            // what the last pass cleared in them, and what they held of it
+            // is what the next pass clears (as the steps below give).
+            for (int i = 0; i < kMapPlaneSize; ++i) {
+                const uint8_t cleared = m_edgePassCleared[i], flags = m_cellFlags[i];
+                m_cellFlags[i] = static_cast<uint8_t>(flags & ~cleared);
+                m_edgePassCleared[i] = static_cast<uint8_t>(flags & cleared & kHidden);
+            }
+            return;
+        }
         std::memcpy(m_edgePassFlags, m_cellFlags, sizeof m_edgePassFlags);
         // The cells left alone clear what the last pass cleared in them.
         const auto marked = [&](int x, int y0) {
@@ -661,17 +678,6 @@ const SightShape& ShapeOfRadius(int radius)
     return shape;
 }
 
-// The bits of rows top .. top + 63 (top from -64 to 127) of columns noted
-// as four words each: rows -64..-1 (none), 0..63, 64..127, 128..191 (none).
-struct ColumnWindow {
-    int word, shift;
-    explicit ColumnWindow(int top) : word((top + 64) >> 6), shift((top + 64) & 63) {}
-    uint64_t operator()(const uint64_t column[4]) const
-    {
-        return column[word] >> shift | (column[word + 1] << 1) << (63 - shift);
-    }
-};
-
 }  // namespace
 
 void CMap::FogAgain()
@@ -705,6 +711,7 @@ void CMap::NoteSightCells()
     std::memset(m_sightSeen, 0, sizeof m_sightSeen);
     std::memset(m_sightRevealed, 0, sizeof m_sightRevealed);
     std::memset(m_sightUnits, 0, sizeof m_sightUnits);
+    m_sightPendingReady = 0;
     std::memset(m_sightSmoke, 0, sizeof m_sightSmoke);
     std::memset(m_sightUnsettledCells, 0, sizeof m_sightUnsettledCells);
     std::memset(m_sightSmokeColumns, 0, sizeof m_sightSmokeColumns);
@@ -804,10 +811,10 @@ void CMap::ApplySightClears()
 
 // A circle within a sight pass, on the battlefield: the cells holding a unit
 // are spotted, and the hidden bits cleared a column at a time (but for the
-// swept cells in smoke, whose shroud goes only where the outline passes).  The cells and bits are those of the walk,
-// held to the battlefield: spotting and clearing come out the same whatever
-// the order and however often a cell is taken.  False when the circle must
-// take the walk.
+// swept cells in smoke, whose shroud goes only where the outline passes).
+// The cells and bits are those of the walk, held to the battlefield:
+// spotting and clearing come out the same whatever the order and however
+// often a cell is taken.  False when the circle must take the walk.
 bool CMap::SightCircleByColumns(int x, int y, int radius, int unitId, bool reveal)
 {
     if (!m_sightPass || this != &g_map || radius > kShapeMaxRadius || (reveal && m_sightEmptyConceals)) return false;
@@ -824,7 +831,16 @@ bool CMap::SightCircleByColumns(int x, int y, int radius, int unitId, bool revea
     // for a player outside 1..8, whose every cell asks again): a unit seen
     // stays seen through the pass, and revealing it again changes nothing.
     const uint8_t bit = player >= 1 && player <= 8 ? static_cast<uint8_t>(1u << (player - 1)) : 0;
+    // The cells to ask about: for a player in 1..8 those still pending, a
+    // cell dropping out once its units are seen and revealed.
+    uint64_t(*const pending)[4] = bit ? m_sightPending[std::countr_zero(bit)] : m_sightUnits;
+    if (bit && !(m_sightPendingReady & bit)) {
+        std::memcpy(pending, m_sightUnits, sizeof m_sightUnits[0] * static_cast<size_t>(m_width));
+        m_sightPendingReady |= bit;
+    }
+    // Spots the units of cell i; true when nothing is left to ask there.
     const auto spot = [&](int i) {
+        bool settled = true;
         if (const int ground = m_groundUnits[i]; ground && !(m_sightSeen[ground] & bit)) {
             if (units.IsVisibleTo(ground, player)) {
                 m_sightSeen[ground] |= bit;
@@ -832,6 +848,8 @@ bool CMap::SightCircleByColumns(int x, int y, int radius, int unitId, bool revea
                 units.RevealTo(ground, player);
                 m_sightSeen[ground] |= bit;
                 m_sightRevealed[ground] |= bit;
+            } else {
+                settled = false;
             }
         }
         if (const int air = m_airUnits[i]; air && !(m_sightRevealed[air] & bit)) {
@@ -839,8 +857,24 @@ bool CMap::SightCircleByColumns(int x, int y, int radius, int unitId, bool revea
             m_sightSeen[air] |= bit;
             m_sightRevealed[air] |= bit;
         }
+        return settled && bit;
     };
-    const ColumnWindow window(top);
+    // The circle's rows as bits of the column words (rows -64..-1, 0..63,
+    // 64..127, 128..191): row r of the circle is bit top + 64 + r, in
+    // words `word` and `word` + 1.
+    const int word = (top + 64) >> 6, shift = (top + 64) & 63;
+    struct Placed {
+        uint64_t lo, hi;
+    };
+    const auto place = [&](uint64_t rows) { return Placed{rows << shift, shift ? rows >> (64 - shift) : 0}; };
+    // The cells of a column word's bits; the bits of those that settled.
+    const auto spotWord = [&](int column, int w, uint64_t bits) {
+        const int base = MapIndex(column, 64 * (w - 1));
+        uint64_t settled = 0;
+        for (; bits; bits &= bits - 1)
+            if (spot(base + std::countr_zero(bits))) settled |= bits & -bits;
+        return settled;
+    };
     // Columns left + c0 .. left + c1 (at most 63 of them), a bit each from
     // the first: those of the circle on the battlefield.
     const uint64_t columns = (c1 - c0 == 63 ? ~uint64_t{0} : (uint64_t{1} << (c1 - c0 + 1)) - 1);
@@ -852,46 +886,51 @@ bool CMap::SightCircleByColumns(int x, int y, int radius, int unitId, bool revea
     // A circle that may reveal an unsettled unit takes the walk.
     if (m_sightAnyUnsettled)
         for (int c = c0; c <= c1; ++c) {
-            const int column = MapIndex(left + c, top);
-            for (uint64_t bits = window(m_sightUnsettledCells[left + c]) & shape.swept[c]; bits; bits &= bits - 1) {
-                const int ground = m_groundUnits[column + std::countr_zero(bits)];
-                if (!(m_sightSeen[ground] & bit) && !units.IsVisibleTo(ground, player)) {
-                    m_sightNoteAgain = true;
-                    return false;
+            const Placed swept = place(shape.swept[c]);
+            const uint64_t* const cells = m_sightUnsettledCells[left + c];
+            for (int w = word; w <= word + 1; ++w)
+                for (uint64_t bits = cells[w] & (w == word ? swept.lo : swept.hi); bits; bits &= bits - 1) {
+                    const int ground = m_groundUnits[MapIndex(left + c, 64 * (w - 1)) + std::countr_zero(bits)];
+                    if (!(m_sightSeen[ground] & bit) && !units.IsVisibleTo(ground, player)) {
+                        m_sightNoteAgain = true;
+                        return false;
+                    }
                 }
-            }
         }
+    // Column by column: the units spotted and, for a circle that reveals,
+    // the bits to clear noted.  Those wait for the end of the pass or the
+    // next walk (rows above and below the battlefield are dropped there).
     for (int c = c0; c <= c1; ++c) {
-        const int column = MapIndex(left + c, top);
-        for (uint64_t bits = window(m_sightUnits[left + c]) & shape.swept[c]; bits; bits &= bits - 1)
-            spot(column + std::countr_zero(bits));
+        const int column = left + c;
+        const Placed swept = place(shape.swept[c]);
+        uint64_t* const cells = pending[column];
+        if (const uint64_t bits = cells[word] & swept.lo) cells[word] &= ~spotWord(column, word, bits);
+        if (const uint64_t bits = cells[word + 1] & swept.hi) cells[word + 1] &= ~spotWord(column, word + 1, bits);
+        if (!reveal) continue;
+        uint64_t* const hidden = m_sightClearHidden[column];
+        uint64_t* const shroud = m_sightClearShroud[column];
+        if (!smokeNear) {
+            hidden[word] |= swept.lo;
+            hidden[word + 1] |= swept.hi;
+            if (shape.outlined[c]) {
+                const Placed outlined = place(shape.outlined[c]);
+                shroud[word] |= outlined.lo;
+                shroud[word + 1] |= outlined.hi;
+            }
+        } else {
+            // A swept cell in smoke keeps its fog and shroud, but for the
+            // shroud of an outline point.
+            const uint64_t smokeLo = m_sightSmoke[column][word] & swept.lo;
+            const uint64_t smokeHi = m_sightSmoke[column][word + 1] & swept.hi;
+            hidden[word] |= swept.lo & ~smokeLo;
+            hidden[word + 1] |= swept.hi & ~smokeHi;
+            const Placed outlined = place(shape.outlined[c]), outlinedSwept = place(shape.outlinedSwept[c]);
+            shroud[word] |= outlined.lo | (outlinedSwept.lo & smokeLo);
+            shroud[word + 1] |= outlined.hi | (outlinedSwept.hi & smokeHi);
+        }
     }
     if (!reveal) return true;
-
-    // The bits to clear wait for the end of the pass or the next walk
-    // (rows above and below the battlefield are dropped there), in the
-    // words of ColumnWindow: row r of the circle is bit top + 64 + r.
-    const int word = (top + 64) >> 6, shift = (top + 64) & 63;
-    const auto place = [&](uint64_t* rows, uint64_t bits) {
-        rows[word] |= bits << shift;
-        if (shift) rows[word + 1] |= bits >> (64 - shift);
-    };
     const auto markColumn = [&](int column) { m_sightClearColumns[column >> 6] |= uint64_t{1} << (column & 63); };
-    if (!smokeNear) {
-        for (int c = c0; c <= c1; ++c) {
-            place(m_sightClearHidden[left + c], shape.swept[c]);
-            if (shape.outlined[c]) place(m_sightClearShroud[left + c], shape.outlined[c]);
-        }
-    } else {
-        // A swept cell in smoke keeps its fog and shroud, but for the shroud
-        // of an outline point.
-        for (int c = c0; c <= c1; ++c) {
-            const uint64_t smoke = window(m_sightSmoke[left + c]) & shape.swept[c];
-            place(m_sightClearHidden[left + c], shape.swept[c] & ~smoke);
-            if (const uint64_t shroud = shape.outlined[c] | (shape.outlinedSwept[c] & smoke))
-                place(m_sightClearShroud[left + c], shroud);
-        }
-    }
     m_sightClearColumns[firstWord] |= columns << firstBit;
     if (firstBit) m_sightClearColumns[firstWord + 1] |= columns >> (64 - firstBit);
     // An outline point off the battlefield is held to it (and clears only
