@@ -517,20 +517,17 @@ void CMap::UpdateShroudEdges()
         const auto marked = [&](int x, int y0) {
             return static_cast<unsigned>((y0 < 64 ? marks[x].lo : marks[x].hi) >> (y0 & 63)) & 0xffff;
         };
-        if (any)
-            for (int x = 0; x < kMapMaxCells; ++x)
-                for (int y0 = 0; y0 < kMapMaxCells; y0 += 16)
-                    if (const unsigned rows = marked(x, y0)) {
-                        auto* at = reinterpret_cast<__m128i*>(&m_edgePassCleared[MapIndex(x, y0)]);
-                        _mm_storeu_si128(at, _mm_andnot_si128(BytesOfBits(rows), _mm_loadu_si128(at)));
-                    }
+        for (int x = 0; x < kMapMaxCells; ++x)
+            for (int y0 = 0; y0 < kMapMaxCells; y0 += 16)
+                if (const unsigned rows = marked(x, y0)) {
+                    auto* at = reinterpret_cast<__m128i*>(&m_edgePassCleared[MapIndex(x, y0)]);
+                    _mm_storeu_si128(at, _mm_andnot_si128(BytesOfBits(rows), _mm_loadu_si128(at)));
+                }
         for (int i = 0; i < kMapPlaneSize; ++i) m_cellFlags[i] &= static_cast<uint8_t>(~m_edgePassCleared[i]);
-        if (any) {
-            auto held = std::make_unique<HeldColumns>(*this);
-            for (int x = 0; x < kMapMaxCells; ++x)
-                for (int y0 = 0; y0 < kMapMaxCells; y0 += 16)
-                    if (const unsigned rows = marked(x, y0)) EdgePassBlock(*this, *held, x, y0, rows);
-        }
+        auto held = std::make_unique<HeldColumns>(*this);
+        for (int x = 0; x < kMapMaxCells; ++x)
+            for (int y0 = 0; y0 < kMapMaxCells; y0 += 16)
+                if (const unsigned rows = marked(x, y0)) EdgePassBlock(*this, *held, x, y0, rows);
     }
     for (int i = 0; i < kMapPlaneSize; ++i)
         m_edgePassCleared[i] = static_cast<uint8_t>(m_edgePassFlags[i] & ~m_cellFlags[i] & kHidden);
