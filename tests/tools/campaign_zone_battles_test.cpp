@@ -43,13 +43,19 @@ protected:
         SetSkinDirectories(dir.path(), dir.path());
         g_callsign = "Tester";
         g_playerRoster.Clear();
-        CCampaign::SetClock([] { return 123457; });
+        NewCampaign(123457);
+    }
+    // A new campaign of four tribes on 16 zones, generated at `clock`.
+    void NewCampaign(int32_t clock)
+    {
+        CCampaign::SetClock([clock] { return clock; });
         CCampaign& c = g_campaign;
         c.tribeCount = 4;
         c.zoneCount = 16;
         c.difficulty = 4;
         g_playerTable[0].faction = 2;   // the set-up's tribe choice
         g_localPlayer = 0;
+        g_gameMode = kModeSingle;
         c.NewCampaign();
         ASSERT_EQ(c.zones[c.currentZone].owner, c.localSide);
     }
@@ -59,6 +65,7 @@ protected:
         g_campaign.DeleteLiftedUnits();
         g_callsign.clear();
         g_gameMode = kModeSingle;
+        g_appState = kStateIdle;
     }
 
     // The live units of `player` other than its headquarters.
@@ -71,6 +78,8 @@ protected:
         return n;
     }
 
+    void DefendAndWaitForTheRaider();
+
     CGameApp app;
     TempDir dir;
     std::unique_ptr<HeadlessBattle> battle;
@@ -78,11 +87,22 @@ protected:
 
 TEST_F(CampaignZoneBattles, RaiderOfADefenceComesForTheHeadquarters)
 {
+    // Campaigns of other clocks: other battlefields, sides and raiders.
+    for (const int32_t clock : {123457, 65536, 900001}) {
+        SCOPED_TRACE("campaign of clock " + std::to_string(clock));
+        NewCampaign(clock);
+        DefendAndWaitForTheRaider();
+    }
+}
+
+void CampaignZoneBattles::DefendAndWaitForTheRaider()
+{
     CCampaign& c = g_campaign;
     const int zone = c.currentZone;
     c.zones[zone].attacker = c.localSide == 1 ? 2 : 1;
     g_gameMode = kModeCampaign;
     c.StartZoneBattle(zone, 0, 0);
+    g_appState = kStateBattle;
     ASSERT_EQ(g_localPlayer, 2);
     ASSERT_GT(MobileUnitsOf(1), 0) << "the raider brought no force";
     const CUnit* hq = nullptr;
