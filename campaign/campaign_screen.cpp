@@ -290,11 +290,7 @@ void CampaignMapScreen::EnterScreen()
     LoadArt();
     BuildButtons();
     ResetMapGrid(m_c);
-    // A map taller than the view opens on the player's zones and the
-    // battles pending.
-    m_c.savedScrollY = OpeningScrollRow(m_c, g_map.m_scrollY, g_map.m_viewRows);
-    g_map.m_scrollY = m_c.savedScrollY;
-    g_map.ReapplyScroll();
+    m_openingScroll = true;
     m_entered = true;
     UpdateZoneButtons();
 }
@@ -390,6 +386,13 @@ bool CampaignMapScreen::InMap(int y) const
 
 void CampaignMapScreen::Tick(int now)
 {
+    if (m_entered && m_openingScroll) {
+        // Once the panel is up (the view's height is known), a map taller
+        // than the view opens on the player's zones and the battles pending.
+        m_openingScroll = false;
+        m_c.savedScrollY = OpeningScrollRow(m_c, g_map.m_scrollY, g_map.m_viewRows);
+        g_map.ScrollTo(g_map.m_scrollX, m_c.savedScrollY);
+    }
     if (!m_entered || ElapsedMs(now, m_c.lastTick) <= kStepInterval) return;
     Step(now);
 }

@@ -165,6 +165,7 @@ private:
     CCampaign& m_c;
     bool m_entered = false;
     bool m_battlePending = false;
+    bool m_openingScroll = false;   // the first tick scrolls to the player's zones
     int m_pressedButton = -1;
     plat::Font* m_font = nullptr;
 };

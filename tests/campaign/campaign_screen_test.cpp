@@ -214,6 +214,7 @@ TEST_F(CampaignScreenTest, MapOpensOnThePlayersZonesAndThePendingBattles)
     const int viewRows = g_map.m_viewRows;
     g_map.m_viewRows = 12;
     Enter();
+    screen.Tick(now);   // the panel is up
     EXPECT_EQ(g_map.m_scrollY, 3);
     EXPECT_EQ(ZoneAt(c, 80, 383, g_map.m_scrollX, g_map.m_scrollY), 12);
     g_map.m_viewRows = viewRows;
