@@ -320,9 +320,12 @@ void CCampaign::GenerateCampaign()
         }
     }
 
-    SetSidesApart(tribeCount, localSide);
     CPlayer& civilians = g_playerTable[0];
     AssignUniquePlayerColour(0, civilians);
+    // Making the civilians distinct may recolour a computer side, looking
+    // only at the players of the battle last played: the sides are set
+    // apart afterwards.
+    SetSidesApart(tribeCount, localSide);
     civilians.SetName(kCivilianSideName);
     civilians.SetAIType(kControllerCivilians);
     // Entry 0 held the tribe the player chose at the set-up; the civilians

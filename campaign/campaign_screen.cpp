@@ -386,9 +386,11 @@ bool CampaignMapScreen::InMap(int y) const
 
 void CampaignMapScreen::Tick(int now)
 {
-    if (m_entered && m_openingScroll) {
-        // Once the panel is up (the view's height is known), a map taller
-        // than the view opens on the player's zones and the battles pending.
+    if (m_entered && m_openingScroll && g_map.m_viewRows * kCellPixels < kScreenHeight) {
+        // Once the panel is up (the view is shorter than the map; while the
+        // panel's clip still plays the view is the whole screen), a map
+        // taller than the view opens on the player's zones and the battles
+        // pending.
         m_openingScroll = false;
         m_c.savedScrollY = OpeningScrollRow(m_c, g_map.m_scrollY, g_map.m_viewRows);
         g_map.ScrollTo(g_map.m_scrollX, m_c.savedScrollY);

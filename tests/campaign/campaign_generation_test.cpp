@@ -151,11 +151,15 @@ TEST_F(CampaignGenerationTest, EverySideHasItsOwnColourAndNameAndTheCiviliansNoT
 {
     // Up to eight tribes share six tribes' names and ten colours; the
     // player's colour (the first of the list, or the roster's) is one of
-    // them.  Many clocks, so that draws that would repeat come up.
+    // them.  Many clocks, so that draws that would repeat come up.  The
+    // civilians start from what the set-up left in player-table entry 0
+    // (orange, a colour of the list) while the battle last played had two
+    // players: making them distinct must not hand a side the player's red.
     const struct {
         int tribes;
         uint16_t rosterColour;   // 0: the callsign is not in the roster
-    } cases[] = {{3, 0}, {4, 0}, {6, 0}, {8, 0}, {8, 0xF800}, {5, 0x07E0}};
+        uint16_t setupColour;    // player-table entry 0 before the generation
+    } cases[] = {{3, 0, 0}, {4, 0, 0}, {6, 0, 0}, {8, 0, 0}, {8, 0xF800, 0}, {5, 0x07E0, 0}, {8, 0xF800, 0xFD00}};
     for (const auto& k : cases) {
         g_playerRoster.Clear();
         if (k.rosterColour) {
@@ -167,6 +171,8 @@ TEST_F(CampaignGenerationTest, EverySideHasItsOwnColourAndNameAndTheCiviliansNoT
         }
         for (int clock = 1; clock <= 40; ++clock) {
             now = 7919 * clock;
+            g_playerTable[0].color = k.setupColour;
+            SetBattlePlayerCount(2);
             New(k.tribes, 16, 4, 1 + clock % 6);
             const CCampaign& c = g_campaign;
             EXPECT_EQ(c.sides[0].faction, 0) << "civilians of a tribe, clock " << clock;

@@ -212,8 +212,11 @@ TEST_F(CampaignScreenTest, MapOpensOnThePlayersZonesAndThePendingBattles)
     c.currentZone = 13;
     c.savedScrollY = 0;
     const int viewRows = g_map.m_viewRows;
-    g_map.m_viewRows = 12;
+    g_map.m_viewRows = 15;
     Enter();
+    screen.Tick(now);   // the panel's clip still plays over the whole screen
+    EXPECT_EQ(g_map.m_scrollY, 0);
+    g_map.m_viewRows = 12;
     screen.Tick(now);   // the panel is up
     EXPECT_EQ(g_map.m_scrollY, 3);
     EXPECT_EQ(ZoneAt(c, 80, 383, g_map.m_scrollX, g_map.m_scrollY), 12);
