@@ -1,7 +1,11 @@
 // Zone battles of a small campaign generated from the data set's stock
-// battlefields and designs, played without a window and with nobody giving
-// orders: the raider of a defence battle comes for the zone's headquarters,
-// and the civilians of an attacked zone defend it with their own designs.
+// battlefields and designs, played without a window: the raider of a
+// defence battle comes for the zone's headquarters, the civilians of an
+// attacked zone defend it with their own designs, and a player who brings
+// what the campaign lets him buy and sends it at the zone's headquarters
+// takes a civilian zone and a computer tribe's zone within the quarter of
+// an hour a zone battle is meant to take.
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -19,6 +23,8 @@
 #include "tools/battle_runner.h"
 #include "units/player.h"
 #include "units/roster.h"
+#include "units/unit_catalog.h"
+#include "units/unit_orders.h"
 #include "units/unit_table.h"
 
 namespace {
@@ -46,14 +52,14 @@ protected:
         NewCampaign(123457);
     }
     // A new campaign of four tribes on 16 zones, generated at `clock`.
-    void NewCampaign(int32_t clock)
+    void NewCampaign(int32_t clock, int tribe = 2)
     {
         CCampaign::SetClock([clock] { return clock; });
         CCampaign& c = g_campaign;
         c.tribeCount = 4;
         c.zoneCount = 16;
         c.difficulty = 4;
-        g_playerTable[0].faction = 2;   // the set-up's tribe choice
+        g_playerTable[0].faction = tribe;   // the set-up's tribe choice
         g_localPlayer = 0;
         g_gameMode = kModeSingle;
         c.NewCampaign();
@@ -79,6 +85,7 @@ protected:
     }
 
     void DefendAndWaitForTheRaider();
+    void AttackFromTheStartZone(int target, int dx, int dy);
 
     CGameApp app;
     TempDir dir;
@@ -156,6 +163,110 @@ TEST_F(CampaignZoneBattles, CiviliansDefendTheirZoneWithCivilianDesigns)
         EXPECT_EQ(u->clan_id, 0) << "unit " << id << " is of tribe " << int{u->clan_id};
     }
     EXPECT_GT(units, 4) << "the civilians bought nothing";
+}
+
+
+// The designs the local player may buy (his tribe's warriors, vehicles of
+// his tribe or none), dearest first.
+std::vector<UnitCatalogEntry> Purchasable(int tribe)
+{
+    g_unitCatalog.Build();
+    std::vector<UnitCatalogEntry> list;
+    for (const UnitCatalogEntry& e : g_unitCatalog.Entries()) {
+        const bool warrior = e.extension == ".UNW";
+        if (e.cost > 0 && e.extension != ".UNB" && (e.tribe == tribe || (!warrior && e.tribe == 0))) list.push_back(e);
+    }
+    std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.cost > b.cost; });
+    return list;
+}
+
+// Buys the dearest designs `player` can pay for while his credits stay at
+// `keep` or above.
+void BuyDearest(const std::vector<UnitCatalogEntry>& list, int player, int keep)
+{
+    for (const UnitCatalogEntry& e : list)
+        while (GetPlayer(player).credits - e.cost >= keep && BuyUnit(e.name, player)) g_unitCatalog.SetPurchaseReady(1);
+}
+
+// As a player would: in the start zone the treasury buys the dearest units
+// the campaign allows, at most twelve of them (a box selects no more) are
+// carried into `target`, what the attack's credits buy joins them, and
+// every five seconds all of them go for the zone's headquarters, then for
+// its other buildings.
+void CampaignZoneBattles::AttackFromTheStartZone(int target, int dx, int dy)
+{
+    CCampaign& c = g_campaign;
+    const int home = c.currentZone;
+    g_gameMode = kModeCampaign;
+    c.StartZoneBattle(home, 0, 0);
+    const std::vector<UnitCatalogEntry> list = Purchasable(c.sides[c.localSide].faction);
+    ASSERT_FALSE(list.empty());
+    BuyDearest(list, g_localPlayer, GetPlayer(g_localPlayer).credits / 5);
+    int selected = 0;
+    for (int id = 1; id <= g_unitTable.GetHighestId() && selected < 12; ++id)
+        if (CUnit* u = g_unitTable.GetSlot(id); u && u->player_id == g_localPlayer && u->GetMoveMode() != MOVE_NONE) {
+            u->SetSelected(1);
+            ++selected;
+        }
+    g_gameDoc.winner = 0;
+    c.SettleBattle();
+    c.LiftSelectedUnits(home);
+    c.currentZone = target;
+    c.StartZoneBattle(target, dx, dy);
+    const int local = g_localPlayer;
+    BuyDearest(list, local, 0);
+    const auto enemyBuilding = [&](bool headquarters) -> const CUnit* {
+        for (int id = 1; id <= g_unitTable.GetHighestId(); ++id)
+            if (const CUnit* u = g_unitTable.GetSlot(id); u && u->player_id != local && u->health_curr > 0 && u->pos.x >= 0 &&
+                                                          IsUnitOfKind(u, UnitKind::Building) && u->IsHQ() == headquarters)
+                return u;
+        return nullptr;
+    };
+    g_appState = kStateBattle;
+    constexpr int kQuarterHour = 45000;   // steps of 20 ms
+    HeadlessBattle::Result result;
+    for (int steps = 0; steps < kQuarterHour && result.winner == 0; steps += 250) {
+        const CUnit* goal = enemyBuilding(true);
+        if (!goal) goal = enemyBuilding(false);
+        for (int id = 1; goal && id <= g_unitTable.GetHighestId(); ++id) {
+            const CUnit* u = g_unitTable.GetSlot(id);
+            if (!u || u->player_id != local || u->health_curr == 0 || u->GetMoveMode() == MOVE_NONE || u->IsAboard()) continue;
+            if (goal->IsVisibleTo(local)) ExecAttack(id, goal->pos.x, goal->pos.y, local);
+            else ExecMove(id, goal->pos.x, goal->pos.y, local);
+        }
+        result = battle->RunToResult(250);
+    }
+    ASSERT_EQ(result.winner, local) << "the zone was not taken within a quarter of an hour";
+    c.SettleBattle();
+    EXPECT_EQ(c.zones[target].owner, c.localSide);
+}
+
+TEST_F(CampaignZoneBattles, AnAttackIsWonWithinAQuarterOfAnHour)
+{
+    // A civilian zone beside the start zone, entered from the side the
+    // units come from, and a computer tribe's start zone from a side drawn.
+    const struct {
+        int32_t clock;
+        int tribe;
+        bool civilian;
+    } cases[] = {{65536, 6, true}, {123457, 3, false}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::string(k.civilian ? "civilian" : "tribe") + " zone, clock " + std::to_string(k.clock));
+        NewCampaign(k.clock, k.tribe);
+        CCampaign& c = g_campaign;
+        int target = -1, dx = 0, dy = 0;
+        for (int d = campmap::kUp; d <= campmap::kRight && k.civilian && target < 0; ++d) {
+            const int n = campmap::Neighbour(c, c.currentZone, d);
+            if (n != c.currentZone && c.zones[n].owner == 0) {
+                target = n;
+                campmap::EntrySide(d, &dx, &dy);
+            }
+        }
+        for (int z = 0; z < c.zoneCount && !k.civilian && target < 0; ++z)
+            if (c.zones[z].owner != 0 && c.zones[z].owner != c.localSide) target = z;
+        ASSERT_GE(target, 0);
+        AttackFromTheStartZone(target, dx, dy);
+    }
 }
 
 }  // namespace
