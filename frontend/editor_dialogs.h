@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -110,9 +111,13 @@ public:
 
 private:
     void Show();
+    // The current player's record from the controls.
     void Store();
+    // The headquarters and unit colours of every stored player (confirm).
+    void ApplyToUnits();
     int m_player = 1;
     CPlayer m_saved[kPlayerCount];
+    std::set<int> m_stored;   // players whose records were stored
 };
 
 // The editor's file picker: the battlefields of "<data>\Maps\" (names

@@ -192,12 +192,13 @@ void MapEditor::Init()
         if (const size_t dot = title.rfind('.'); dot != std::string::npos) title.erase(dot);
         ResetBattleClock();
         g_randomSeed = 1;
-        const int loaded = g_gameDoc.LoadBattlefield(last, title);
+        usable = EditorLoadBattlefield(last, title) == EditorFileResult::Loaded;
         g_editorChanged = 0;
-        g_unitTable.RevealAllToLocal();
-        if (g_localPlayer == 0) g_localPlayer = PickOpenSlot();
-        usable = loaded && !(g_gameDoc.flags & kDocScenarioLocked);
-        if (usable) SetEditorLastFile(last);
+        if (usable) {
+            g_unitTable.RevealAllToLocal();
+            if (g_localPlayer == 0) g_localPlayer = PickOpenSlot();
+            SetEditorLastFile(last);
+        }
     }
     if (!usable) EditorNewCommand();
     RefreshUnitList();
