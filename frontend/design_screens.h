@@ -16,6 +16,12 @@
 // design extension, and a name holding a separator, "..", or a character
 // no file name may hold is refused by save and delete alike; an existing
 // design is found whatever the case of the typed name.
+//
+// A design file that does not load is listed all the same (so that its
+// name can be deleted or saved over) and named in one message once the
+// screen has opened, never again while it stays open; a design saved under
+// its name replaces it.  While the class list is open the available modules
+// hide, while the design list is open the statistics empty.
 #pragma once
 
 #include <memory>

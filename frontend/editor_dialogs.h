@@ -101,6 +101,10 @@ public:
     void PaintBackground(ui::Painter&) override {}
 };
 
+// The players dialog stores a player's record whenever another player,
+// type or tribe is chosen; the battlefield follows on confirm (each stored
+// player's headquarters replaced by one of its tribe, its units recoloured).
+// Abort writes the records back as they were and touches no unit.
 class CPlayersDialog : public ui::Dialog {
 public:
     CPlayersDialog();

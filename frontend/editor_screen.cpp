@@ -132,10 +132,7 @@ void GiveHeadquartersAtBase(int p)
     if (!hq) return;
     hq->SetPlayer(p);
     CBuilding* placed = hq.release();
-    if (g_unitTable.AddUnit(placed) == 0) {
-        delete placed;
-        return;
-    }
+    if (g_unitTable.AddUnit(placed) == 0) return;   // the table deleted it
     placed->SetPos(GetPlayer(p).base_x, GetPlayer(p).base_y);
     placed->Invalidate();
 }

@@ -486,7 +486,12 @@ TEST_F(DesignScreenTest, TheCallsignScreenComesFirstWhenThereIsNoCallsign)
                  },
                  5000, "the callsign screen")
                 .Type("Newcomer")
-                .Until([] { return ui::Dialog::Active()->Item(kCsConfirm)->IsVisible(); }, 2000, "its confirm")
+                .Until(
+                    [] {
+                        ui::Window* confirm = ui::Dialog::Active() ? ui::Dialog::Active()->Item(kCsConfirm) : nullptr;
+                        return confirm && confirm->IsVisible();
+                    },
+                    2000, "its confirm")
                 .Click(kCsConfirm);
         d.Until([&] { return Opened(); }, 5000, "the vehicle screen").Click(kDsAbort);
         CVehicleDesignDialog dialog;

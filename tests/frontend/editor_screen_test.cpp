@@ -587,6 +587,7 @@ TEST_F(EditorMouseTest, ClearingTheUnitsLeavesEachPlayerItsHeadquartersAndTheSta
     struct Case {
         int starting, credits;
     } cases[] = {{3000, 3000}, {2000000, 999999}, {-50, 0}};
+    GetPlayer(3).credits = 777;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.starting);
         g_gameDoc.startingCredits = c.starting;
@@ -604,6 +605,7 @@ TEST_F(EditorMouseTest, ClearingTheUnitsLeavesEachPlayerItsHeadquartersAndTheSta
             EXPECT_STREQ(hq->GetRuntimeClass()->m_lpszClassName, tribeHq->GetRuntimeClass()->m_lpszClassName) << p;
         }
         EXPECT_EQ(g_unitTable.CountLiveUnits(3), 0) << "beyond the battlefield's players";
+        EXPECT_EQ(GetPlayer(3).credits, 777) << "beyond the battlefield's players";
     }
 }
 
