@@ -560,10 +560,12 @@ void CDesignDialog::FillDesignCombo()
 void CDesignDialog::TellDamaged()
 {
     if (m_damagedUntold.empty() || !m_skin.m_finished) return;
-    std::string text = "These design files are damaged and cannot be loaded:";
+    const bool one = m_damagedUntold.size() == 1;
+    std::string text = one ? "This design file is damaged and cannot be loaded:"
+                           : "These design files are damaged and cannot be loaded:";
     for (const std::string& name : m_damagedUntold)
         text += "\n" + plat::ResolvePath(UnitDesignFolder() + name + DesignExtension(m_kind));
-    text += "\nA design saved under one of these names replaces the file.";
+    text += one ? "\nA design saved under its name replaces it." : "\nA design saved under one of these names replaces the file.";
     m_damagedUntold.clear();
     ui::SkinMessageBox(text);
 }

@@ -137,15 +137,7 @@ TEST_F(DropDownListsTest, AnOpenListLiesOverEveryControlAndEnterOnlyClosesIt)
         Screens().Run(name);
     }
     // The editor's dialogs, which no screen opens.
-    LoadAsciiMap(R"(
-        ........
-        ........
-    )");
-    g_gameDoc.players = 2;
-    SetBattlePlayerCount(2);
-    GetPlayer(1).controller = kControllerHuman;
-    GetPlayer(2).SetAIType(kControllerAiFirst);
-    g_localPlayer = 1;
+    EditorBattlefield(2);
     CNewBattlefieldDialog fresh;
     CScenarioDialog scenario;
     CPlayersDialog players;
