@@ -61,4 +61,5 @@ enum : unsigned {
     kStrHighestScore = 510,
     kStrTwoMinutesLeft = 62668,
     kStrOneMinuteLeft = 62669,
+    kStrHasLeftGame = 62032,   // also the network's line for a peer gone
 };

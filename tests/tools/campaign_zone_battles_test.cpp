@@ -19,6 +19,7 @@
 #include "frontend/screen_skin.h"
 #include "shell/game_app.h"
 #include "shell/game_doc.h"
+#include "shell/game_view.h"
 #include "support/temp_dir.h"
 #include "tools/battle_runner.h"
 #include "units/player.h"
@@ -85,7 +86,11 @@ protected:
     }
 
     void DefendAndWaitForTheRaider();
+    int CarryInto(int target, int dx, int dy);
     void AttackFromTheStartZone(int target, int dx, int dy);
+    // A civilian zone beside the start zone and the side to enter it from;
+    // -1 when there is none.
+    static int CivilianNeighbour(int* dx, int* dy);
 
     CGameApp app;
     TempDir dir;
@@ -133,20 +138,25 @@ void CampaignZoneBattles::DefendAndWaitForTheRaider()
     EXPECT_TRUE(arrived()) << "no raider came within eight cells of the headquarters in five minutes";
 }
 
+int CampaignZoneBattles::CivilianNeighbour(int* dx, int* dy)
+{
+    const CCampaign& c = g_campaign;
+    for (int d = campmap::kUp; d <= campmap::kRight; ++d) {
+        const int n = campmap::Neighbour(c, c.currentZone, d);
+        if (n != c.currentZone && c.zones[n].owner == 0) {
+            campmap::EntrySide(d, dx, dy);
+            return n;
+        }
+    }
+    return -1;
+}
+
 TEST_F(CampaignZoneBattles, CiviliansDefendTheirZoneWithCivilianDesigns)
 {
     CCampaign& c = g_campaign;
-    int target = -1, direction = 0;
-    for (int d = campmap::kUp; d <= campmap::kRight && target < 0; ++d) {
-        const int n = campmap::Neighbour(c, c.currentZone, d);
-        if (n != c.currentZone && c.zones[n].owner == 0) {
-            target = n;
-            direction = d;
-        }
-    }
-    ASSERT_GE(target, 0) << "no civilian zone beside the start zone";
     int dx = 0, dy = 0;
-    campmap::EntrySide(direction, &dx, &dy);
+    const int target = CivilianNeighbour(&dx, &dy);
+    ASSERT_GE(target, 0) << "no civilian zone beside the start zone";
     g_gameMode = kModeCampaign;
     c.StartZoneBattle(target, dx, dy);
     const int local = g_localPlayer;
@@ -189,18 +199,16 @@ void BuyDearest(const std::vector<UnitCatalogEntry>& list, int player, int keep)
 }
 
 // As a player would: in the start zone the treasury buys the dearest units
-// the campaign allows, at most twelve of them (a box selects no more) are
-// carried into `target`, what the attack's credits buy joins them, and
-// every five seconds all of them go for the zone's headquarters, then for
-// its other buildings.
-void CampaignZoneBattles::AttackFromTheStartZone(int target, int dx, int dy)
+// the campaign allows and at most twelve of them (a box selects no more)
+// are carried into `target`, entered from (dx, dy).  The number carried.
+int CampaignZoneBattles::CarryInto(int target, int dx, int dy)
 {
     CCampaign& c = g_campaign;
     const int home = c.currentZone;
     g_gameMode = kModeCampaign;
     c.StartZoneBattle(home, 0, 0);
     const std::vector<UnitCatalogEntry> list = Purchasable(c.sides[c.localSide].faction);
-    ASSERT_FALSE(list.empty());
+    EXPECT_FALSE(list.empty());
     BuyDearest(list, g_localPlayer, GetPlayer(g_localPlayer).credits / 5);
     int selected = 0;
     for (int id = 1; id <= g_unitTable.GetHighestId() && selected < 12; ++id)
@@ -213,8 +221,18 @@ void CampaignZoneBattles::AttackFromTheStartZone(int target, int dx, int dy)
     c.LiftSelectedUnits(home);
     c.currentZone = target;
     c.StartZoneBattle(target, dx, dy);
+    return selected;
+}
+
+// The units carried into `target`, what the attack's credits buy joins
+// them, and every five seconds all of them go for the zone's headquarters,
+// then for its other buildings.
+void CampaignZoneBattles::AttackFromTheStartZone(int target, int dx, int dy)
+{
+    CCampaign& c = g_campaign;
+    ASSERT_GT(CarryInto(target, dx, dy), 0);
     const int local = g_localPlayer;
-    BuyDearest(list, local, 0);
+    BuyDearest(Purchasable(c.sides[c.localSide].faction), local, 0);
     const auto enemyBuilding = [&](bool headquarters) -> const CUnit* {
         for (int id = 1; id <= g_unitTable.GetHighestId(); ++id)
             if (const CUnit* u = g_unitTable.GetSlot(id); u && u->player_id != local && u->health_curr > 0 && u->pos.x >= 0 &&
@@ -254,19 +272,79 @@ TEST_F(CampaignZoneBattles, AnAttackIsWonWithinAQuarterOfAnHour)
         SCOPED_TRACE(std::string(k.civilian ? "civilian" : "tribe") + " zone, clock " + std::to_string(k.clock));
         NewCampaign(k.clock, k.tribe);
         CCampaign& c = g_campaign;
-        int target = -1, dx = 0, dy = 0;
-        for (int d = campmap::kUp; d <= campmap::kRight && k.civilian && target < 0; ++d) {
-            const int n = campmap::Neighbour(c, c.currentZone, d);
-            if (n != c.currentZone && c.zones[n].owner == 0) {
-                target = n;
-                campmap::EntrySide(d, &dx, &dy);
-            }
-        }
+        int dx = 0, dy = 0;
+        int target = k.civilian ? CivilianNeighbour(&dx, &dy) : -1;
         for (int z = 0; z < c.zoneCount && !k.civilian && target < 0; ++z)
             if (c.zones[z].owner != 0 && c.zones[z].owner != c.localSide) target = z;
         ASSERT_GE(target, 0);
         AttackFromTheStartZone(target, dx, dy);
     }
+}
+
+// Quitting as a player does, through the battle view's quit and the box it
+// asks (a box without a display answers yes), then the battle's clock
+// until it ends: the winner and the end text.
+HeadlessBattle::Result Quit(HeadlessBattle& battle)
+{
+    g_appState = kStateBattle;
+    CGameView view;
+    view.QuitBattle();
+    const HeadlessBattle::Result result = battle.RunToResult(500);   // ten seconds of the game
+    // The result screen took the document's clock: the map screen starts
+    // the zone's afresh before settling.
+    g_gameDoc.startTime = 0;
+    return result;
+}
+
+TEST_F(CampaignZoneBattles, QuittingAnAttackLosesItWithTheUnitsCarriedIn)
+{
+    // Quitting gives up the battle: the units brought in are killed by the
+    // quit and none comes home, the zone stays its owner's.  The text says
+    // that the player left, the score table has his side's row.
+    NewCampaign(65536, 6);
+    CCampaign& c = g_campaign;
+    const int home = c.currentZone;
+    int dx = 0, dy = 0;
+    const int target = CivilianNeighbour(&dx, &dy);
+    ASSERT_GE(target, 0);
+    const int carried = CarryInto(target, dx, dy);
+    const int local = g_localPlayer;
+    ASSERT_GT(carried, 0);
+    ASSERT_EQ(MobileUnitsOf(local), carried);
+    const int leftHome = c.zones[home].warriors + c.zones[home].vehicles;
+    battle->Run(1500);   // half a minute into the battle
+    const HeadlessBattle::Result result = Quit(*battle);
+    ASSERT_NE(result.winner, 0) << "the quit ended nothing";
+    EXPECT_NE(result.winner, local);
+    EXPECT_EQ(result.reason, "Tester has left game.");
+    EXPECT_EQ(GetPlayer(local).GetName(), "Tester");   // a named player has a row
+    EXPECT_LE(local, g_gameDoc.players);
+    EXPECT_EQ(MobileUnitsOf(local), 0);
+    c.SettleBattle();
+    EXPECT_EQ(c.zones[target].owner, 0);
+    EXPECT_EQ(c.zones[target].attacker, 0);
+    for (const CUnit* u : c.lifted) EXPECT_EQ(u, nullptr);
+    // The zone's file keeps only their wrecks, the start zone what stayed.
+    ASSERT_EQ(g_gameDoc.LoadBattlefield(c.ZoneFilePath(target), "Nothing"), 1) << g_gameDoc.LastError();
+    EXPECT_EQ(g_unitTable.CountLiveUnits(local), 0);
+    c.VisitZone(home);
+    EXPECT_EQ(c.zones[home].warriors + c.zones[home].vehicles, leftHome);
+}
+
+TEST_F(CampaignZoneBattles, QuittingADefenceLeavesTheZoneToTheRaider)
+{
+    CCampaign& c = g_campaign;
+    const int zone = c.currentZone;
+    const int raider = c.localSide == 1 ? 2 : 1;
+    c.zones[zone].attacker = raider;
+    g_gameMode = kModeCampaign;
+    c.StartZoneBattle(zone, 0, 0);
+    const HeadlessBattle::Result result = Quit(*battle);
+    EXPECT_EQ(result.winner, 1);
+    EXPECT_EQ(result.reason, "Tester has left game.");
+    c.SettleBattle();
+    EXPECT_EQ(c.zones[zone].owner, raider);
+    EXPECT_EQ(c.zones[zone].attacker, 0);
 }
 
 }  // namespace
