@@ -334,7 +334,7 @@ int CCampaign::Save(const std::string& path, const std::string& entry)
     if (ok && !plat::ReplaceFile(temp, file)) ok = false;
     if (!ok) {
         plat::DeleteFile(temp);
-        ShowFileError(file, problem.empty() ? "it cannot be written" : problem);
+        ShowFileWriteError(file, problem.empty() ? "it cannot be written" : problem);
         return 0;
     }
     return 1;

@@ -79,8 +79,9 @@ struct CommandLineInfo {
     bool booster = false;
     std::string boosterFolder;
 };
-// What --help prints.
-extern const char* const kCommandLineHelp;
+// What --help prints, with the folders of the settings, the player's files
+// and the sample booster pack.
+std::string CommandLineHelp();
 CommandLineInfo ParseCommandLine(const std::vector<std::string>& args);
 
 // Everything the application object calls outside the shell's own files:
@@ -262,6 +263,7 @@ private:
     bool m_closing = false;
     bool m_exitDone = false;
     bool m_settingsRead = false;   // start-up read the callsign and the options
+    bool m_layered = false;        // start-up layered the data directory over the player's folder
     uint32_t m_retryAt = 0;   // tick count before which a failed screen is not retried
     bool m_retryPending = false;
     bool m_menuFailed = false;   // the main menu did not open on the last pass
