@@ -91,12 +91,14 @@ protected:
         return lines;
     }
     std::string Data(const std::string& relative) const { return dir.Join(relative); }
-    // The bytes of a battlefield the battle document wrote.
-    std::string Battlefield(const std::string& name)
+    // The bytes of a battlefield the battle document wrote, on the named
+    // terrain set (none of which this data folder holds).
+    std::string Battlefield(const std::string& name, const std::string& terrainSet = "")
     {
-        WriteBattlefield("made", name, 2, [] {
+        WriteBattlefield("made", name, 2, [&] {
             GetPlayer(1).controller = kControllerHuman;
             GetPlayer(2).controller = kControllerAiFirst;
+            g_map.m_setName = terrainSet;
         });
         std::string bytes = dir.ReadFile("made/" + name + ".BFD");
         fs::remove(dir.Join("made/" + name + ".BFD"));
@@ -339,9 +341,12 @@ TEST_F(BoosterTest, ReadOnlyClipsAreReplacedAndBrokenClipsSkipped)
 }
 
 // Entries that cannot be written each get their line; the others install.
+// The battlefield is read before it is installed, and the battle document
+// is left as it was, its terrain set not looked for.
 TEST_F(BoosterTest, EveryFailedEntryIsListed)
 {
-    const std::string hill = Battlefield("Hill");
+    const std::string hill = Battlefield("Hill", "HILL");
+    plat::ClearMessageBoxLog();
     WritePack(dir.Join("stick"), {{"Hill.BFD", hill}, {"Jeep.UNV", "jeep"}, {"GCVANT.AVI", "clip"}});
     dir.WriteFile("Units", "a file where the folder belongs");
     SetBoosterSourceFolders({dir.Join("stick")});
@@ -352,6 +357,8 @@ TEST_F(BoosterTest, EveryFailedEntryIsListed)
     EXPECT_EQ(lines[0][4].rfind("GCVANT.AVI: not installed (cannot be written to ", 0), 0u) << lines[0][4];
     EXPECT_EQ(lines[0][5], "Complete");
     EXPECT_EQ(dir.ReadFile("Maps/Hill.BFD"), hill);
+    EXPECT_EQ(g_map.GetWidth(), 0);
+    EXPECT_TRUE(plat::MessageBoxLog().empty()) << plat::MessageBoxLog().front();
 }
 
 // A battlefield, terrain set or design that its own reader cannot read
