@@ -102,6 +102,8 @@ protected:
         });
         std::string bytes = dir.ReadFile("made/" + name + ".BFD");
         fs::remove(dir.Join("made/" + name + ".BFD"));
+        // As at the main menu: no battlefield, no terrain set.
+        g_map.m_setName.clear();
         return bytes;
     }
     // The bytes of a design file of the unit.
