@@ -40,7 +40,7 @@ enum : int {
 
 // String-table ids.
 enum : unsigned { kStrBoosterNotFound = 62004, kStrBooster = 62069, kStrBoosterLoading = 62070,
-                  kStrBoosterComplete = 62071, kStrBoosterNothing = 62993 };
+                  kStrBoosterComplete = 62071, kStrBoosterNothing = 63103 };
 
 ui::DialogTemplate BoosterTemplate();
 

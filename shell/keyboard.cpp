@@ -41,8 +41,8 @@ constexpr unsigned kStrEnemyNow = 62075;
 constexpr unsigned kStrAllyNow = 62076;
 constexpr unsigned kStrQuickSave = 62083;
 constexpr unsigned kStrQuickLoad = 62084;
-constexpr unsigned kStrQuickSaveFailed = 62991;
-constexpr unsigned kStrQuickLoadFailed = 62992;
+constexpr unsigned kStrQuickSaveFailed = 63101;
+constexpr unsigned kStrQuickLoadFailed = 63102;
 const StringTableEntries kKeyboardStrings{
     {kStrEnemyNow, "is now an enemy."},
     {kStrAllyNow, "is now an ally."},

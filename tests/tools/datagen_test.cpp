@@ -2,6 +2,7 @@
 // reads back through the game's own readers, and generation is repeatable.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -126,7 +127,7 @@ TEST_F(GeneratedData, StockListNamesTheGeneratedFilesWithTheirBytes)
         const std::vector<uint8_t> bytes = ReadAll(kData + "/" + path);
         EXPECT_EQ(StockFileHash(bytes.data(), bytes.size()), hash) << path;
         const std::string ext = path.substr(path.rfind('.') + 1);
-        if (path.rfind("Maps/Campaign/", 0) == 0) ++campaign;
+        if (path.rfind("Maps/Campaign/", 0) == 0 && ext == "BFD") ++campaign;
         else if (path.rfind("Maps/", 0) == 0 && ext == "BFD") ++battlefields;
         if (ext == "TER") ++terrain;
         if (path.rfind("Units/", 0) == 0) ++designs;
@@ -136,6 +137,10 @@ TEST_F(GeneratedData, StockListNamesTheGeneratedFilesWithTheirBytes)
     EXPECT_GE(terrain, 4);
     EXPECT_GT(designs, 7 * 28);
     for (const char* stock : {"Units/Biker/Attack00.UNW", "Units/Mine.UNB"}) EXPECT_EQ(list.count(stock), 1u) << stock;
+    // The stock campaigns, written after the battlefields they are made of.
+    EXPECT_EQ(std::count_if(list.begin(), list.end(),
+                            [](const auto& f) { return f.first.size() > 4 && f.first.substr(f.first.size() - 4) == ".CMP"; }),
+              3);
 }
 
 TEST(DataGenerator, SameInputSameBytes)
