@@ -75,7 +75,8 @@ struct CommandLineInfo {
     LobbyRequest lobby;
     std::string fileName;            // a document named on the command line
     // "--booster" or "--booster=DIR": the booster screen opens before the
-    // main menu, looking for a pack in DIR first.
+    // main menu, in place of the start-up movies, looking for a pack in DIR
+    // first.
     bool booster = false;
     std::string boosterFolder;
 };
