@@ -38,6 +38,7 @@ struct Peer : QuietNetSessionClient {
     void ReceiveGameState(const uint8_t*, size_t) override {}
     void Execute(const uint8_t*, size_t) override { ++executed; }
     void PointerMapPosition(int* x, int* y) const override { *x = *y = 16; }
+    uint32_t StateChecksum() override { return static_cast<uint32_t>(executed); }
     std::string PlayerName(int p) const override { return p >= 1 && p <= kPeers ? "P" : ""; }
     int PlayerController(int p) const override { return p >= 1 && p <= kPeers ? 1 : 0; }
     uint32_t PlayerNetworkId(int p) const override { return p >= 1 && p <= 8 ? ids[static_cast<size_t>(p)] : 0; }

@@ -30,6 +30,7 @@
 #include "engine/gamemath.h"
 #include "platform/clock.h"
 #include "platform/net_transport.h"
+#include "shell/battle_net_client.h"
 #include "shell/main_frame.h"
 #include "shell/net_session.h"
 #include "tools/battle_runner.h"
@@ -72,6 +73,7 @@ struct PeerClient : QuietNetSessionClient {
         if (msg[0] >= kGmSelect && msg[0] <= kGmUnload) ordersRun += ExecuteUnitOrderMessage(msg, size);
     }
     void PointerMapPosition(int* x, int* y) const override { *x = *y = 0; }
+    uint32_t StateChecksum() override { return BattleStateChecksum(); }
     std::string PlayerName(int p) const override
     {
         return p >= 1 && p <= kSides && (p == local || admitted[p] || netId[p]) ? SideName(p) : std::string();

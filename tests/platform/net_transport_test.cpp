@@ -67,7 +67,9 @@ TEST(NetSystemMessage, LayoutsAreLittleEndianWithTheNameNulTerminated)
     EXPECT_EQ(plat::MakeNetSystemMessage(plat::kNetSysCreatePlayer, 7, "ab"),
               (std::vector<uint8_t>{3, 0, 0, 0, 7, 0, 0, 0, 'a', 'b', 0}));
     EXPECT_EQ(plat::MakeNetSystemMessage(plat::kNetSysDestroyPlayer, 0x01020304),
-              (std::vector<uint8_t>{5, 0, 0, 0, 4, 3, 2, 1}));
+              (std::vector<uint8_t>{5, 0, 0, 0, 4, 3, 2, 1, 0, 0, 0, 0}));
+    EXPECT_EQ(plat::MakeNetSystemMessage(plat::kNetSysDestroyPlayer, 9, "", plat::kNetLeftLost),
+              (std::vector<uint8_t>{5, 0, 0, 0, 9, 0, 0, 0, 1, 0, 0, 0}));
     EXPECT_EQ(plat::MakeNetSystemMessage(plat::kNetSysSessionLost),
               (std::vector<uint8_t>{0x31, 0, 0, 0}));
     EXPECT_EQ(plat::MakeNetSystemMessage(plat::kNetSysHost),

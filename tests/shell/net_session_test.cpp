@@ -41,6 +41,8 @@ struct Peer : NetSessionClient {
     bool clockRunning = true;
     uint32_t checksum = 0;
     uint32_t seed = 0;
+    uint32_t skew = 0;      // added to the checksum this peer reports
+    bool running = true;    // the battle runs (past the waiting room)
 
     int DocumentTurn() const override { return turn; }
     void SetDocumentTurn(int t) override { turn = t; }
@@ -66,6 +68,8 @@ struct Peer : NetSessionClient {
         *x = 32 * local;
         *y = turn;
     }
+    uint32_t StateChecksum() override { return checksum + skew; }
+    bool BattleRunning() const override { return running; }
     std::string PlayerName(int p) const override { return names.at(static_cast<size_t>(p)); }
     int PlayerController(int p) const override { return controller.at(static_cast<size_t>(p)); }
     uint32_t PlayerNetworkId(int p) const override { return netId.at(static_cast<size_t>(p)); }
@@ -244,7 +248,11 @@ TEST(GameMessage, HeaderLayoutAndWellFormedness)
         {{14, 1, 2, 64, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, false},   // sequence past 63
         {{14, 1, 9, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, false},    // sender past 8
         {{11, 1, 2, 0, 3, 0, 5, 0, 0, 0}, true},                 // resend request, unnumbered
-        {{22, 1, 2, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, false},    // no such type
+        {{25, 1, 2, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, false},    // no such type
+        {{22, 1, 2, 1, 8, 0, 4, 3, 2, 1}, true},                 // checksum of turn 8, numbered
+        {{22, 1, 2, 0, 8, 0, 4, 3, 2, 1}, false},
+        {{23, 1, 1, 0, 2, 0, 9, 0, 0, 0}, true},                 // player 2 leaves at turn 9
+        {{24, 1, 1, 0, 0, 0, 9, 0, 0}, false},                   // out of step, one byte short
         {{0, 1, 2, 1}, false},
         {{17, 1, 2, 1}, true},
     };
@@ -260,8 +268,9 @@ TEST_F(Lockstep, AnOrderStampedNowRunsNextTurnOnEveryPeerAndNowhereEarlier)
     while (peers_[0]->turn == 0 || peers_[1]->turn == 0) Tick();
     ASSERT_EQ(peers_[0]->turn, 1);
     peers_[1]->session.SendGameMessage(MakeGameMessage(kGmMove, 5, 100, 200));
-    // Stamped with the turn after the current one, in the sender's own row.
-    EXPECT_EQ(peers_[1]->session.StoredCount(2), 3);
+    // Stamped with the turn after the current one, in the sender's own row
+    // beside turn 0's and 1's announcements and turn 0's checksum.
+    EXPECT_EQ(peers_[1]->session.StoredCount(2), 4);
     while (peers_[0]->turn < 3 || peers_[1]->turn < 3) Tick();
     for (auto& p : peers_) {
         std::vector<std::string> moves;
@@ -344,30 +353,40 @@ TEST_F(Lockstep, ALostEndOfTurnIsRecoveredByOneRequestForAll)
     EXPECT_LE(peers_[0]->session.StoredCount(2), 3);
 }
 
-TEST_F(Lockstep, ASilentPeerIsOfferedForKickingAfterNineDeadlinesOnTheHost)
+// A peer whose turns stop coming while its machine stays connected is
+// asked again and waited for, with no question to the player, until the
+// host drops it: it is told it is rejected, and the others go on without it
+// from the turn the host names.
+TEST_F(Lockstep, ASilentPeerIsWaitedForWithoutAQuestionThenDroppedByTheHost)
 {
-    Start(2, 4);
-    while (peers_[0]->turn < 1 || peers_[1]->turn < 1) Tick();
-    peers_[0]->answer = true;
-    wires_[0]->sent.clear();
-    const std::vector<bool> silent{false, true};
-    for (int i = 0; i < 4000 && peers_[0]->asked.empty(); ++i) Tick(silent);
-    ASSERT_EQ(peers_[0]->asked.size(), 1u);
-    EXPECT_EQ(peers_[0]->asked[0], "Sync problems with player 2. Turn: 2. Kick player?");
-    int requests = 0, rejects = 0;
-    for (auto& m : wires_[0]->sent) {
-        requests += m[0] == kGmResendRequest;
-        rejects += m[0] == kGmReject;
+    Start(3, 4);
+    while (peers_[0]->turn < 1 || peers_[1]->turn < 1 || peers_[2]->turn < 1) Tick();
+    const std::vector<bool> silent{false, false, true};
+    // Just short of the host's patience: nothing but waiting.
+    const int ticks = static_cast<int>(NetSession::kStallDrop / 5) - 20;
+    for (int i = 0; i < ticks; ++i) Tick(silent);
+    EXPECT_TRUE(peers_[0]->session.Trouble());
+    EXPECT_EQ(peers_[0]->session.LeaveTurn(3), -1);
+    const int stuck = peers_[0]->turn;
+    EXPECT_LE(stuck, 3);
+    for (int i = 0; i < 200; ++i) Tick(silent);
+    const int at = peers_[0]->session.LeaveTurn(3);
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(peers_[1]->session.LeaveTurn(3), at);
+    for (int i = 0; i < 400 && (peers_[0]->turn < stuck + 10 || peers_[1]->turn < stuck + 10); ++i) Tick(silent);
+    for (size_t k = 0; k < 2; ++k) {
+        Peer& p = *peers_[k];
+        EXPECT_GE(p.turn, stuck + 10);
+        EXPECT_TRUE(p.asked.empty());
+        EXPECT_EQ(p.controller[3], 0);
+        EXPECT_NE(std::find(p.lines.begin(), p.lines.end(), "[P3 has left game.]"), p.lines.end());
     }
-    EXPECT_EQ(requests, 8);   // one per passed deadline before the question
-    EXPECT_EQ(rejects, 1);
-    EXPECT_EQ(peers_[0]->recordsSent, (std::vector<std::pair<int, int>>{{2, 0}}));
-    EXPECT_TRUE(peers_[0]->clockRunning);   // stopped for the question, then restored
-    // The kicked peer is told so and leaves the battle.
-    peers_[1]->session.ReceiveAll();
-    EXPECT_EQ(peers_[1]->appState, 10);
-    ASSERT_FALSE(peers_[1]->lines.empty());
-    EXPECT_EQ(peers_[1]->lines.back(), "box: Network: You are rejected from game!");
+    ExpectSameExecution();
+    // The dropped peer hears that it is out.
+    peers_[2]->session.ReceiveAll();
+    EXPECT_EQ(peers_[2]->appState, 10);
+    EXPECT_NE(std::find(peers_[2]->lines.begin(), peers_[2]->lines.end(), "box: Network: You are rejected from game!"),
+              peers_[2]->lines.end());
 }
 
 // A peer whose end of turn never comes is asked for everything again one
@@ -419,6 +438,7 @@ TEST_F(Lockstep, StateRequestsAreSentAtMostOnceInNinetyTurnLengths)
 TEST_F(Lockstep, HostSeatsNewcomersAndRejectsATakenName)
 {
     Start(1, 6);
+    peers_[0]->running = false;   // in the waiting room
     peers_[0]->names = {};
     peers_[0]->controller = {};
     peers_[0]->names[1] = "P1";
@@ -444,29 +464,148 @@ TEST_F(Lockstep, HostSeatsNewcomersAndRejectsATakenName)
     EXPECT_TRUE(rejected);
 }
 
-TEST_F(Lockstep, WhenTheHostLeavesOneNewHostTakesOverAndKeepsItsOwnRow)
+// The host's machine is lost: one survivor becomes the host and names the
+// turn from which the old host is gone; both survivors drop it at that turn
+// and go on alike.
+TEST_F(Lockstep, WhenTheHostLeavesOneNewHostTakesOverAndNamesTheTurnItLeaves)
 {
     Start(3, 8);
     while (peers_[2]->turn < 2) Tick();
-    // The host's machine goes away.
     net_->Crash(wires_[0]->Inner());
     for (int k = 1; k < 3; ++k) peers_[static_cast<size_t>(k)]->session.ReceiveAll();
     EXPECT_TRUE(peers_[1]->session.IsHost());
     EXPECT_EQ(peers_[1]->mode, 2);
     EXPECT_FALSE(peers_[2]->session.IsHost());
     EXPECT_EQ(peers_[2]->mode, 1);
-    EXPECT_EQ(peers_[1]->sounds, (std::vector<int>{129, 130}));
-    EXPECT_EQ(peers_[1]->lines,
-              (std::vector<std::string>{"[P1 has left game.]", "Host has migrated to this machine."}));
-    EXPECT_EQ(peers_[1]->controller[1], 0);
-    EXPECT_EQ(peers_[2]->controller[1], 0);
+    EXPECT_EQ(peers_[1]->sounds, (std::vector<int>{130}));
+    EXPECT_NE(std::find(peers_[1]->lines.begin(), peers_[1]->lines.end(), "Host has migrated to this machine."),
+              peers_[1]->lines.end());
+    const int at = peers_[1]->session.LeaveTurn(1);
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(peers_[2]->session.LeaveTurn(1), at);
     EXPECT_GT(peers_[1]->session.StoredCount(2), 0);   // its own row stays
-    EXPECT_EQ(peers_[1]->session.StoredCount(3), 0);
-    // The two go on alone.
+    // Until that turn runs the old host is still a player on both.
+    EXPECT_EQ(peers_[1]->controller[1], 1);
+    EXPECT_EQ(peers_[2]->controller[1], 1);
     const int from = peers_[1]->turn;
     std::vector<bool> gone{true, false, false};
-    for (int i = 0; i < 2000 && peers_[1]->turn < from + 5; ++i) Tick(gone);
-    EXPECT_GE(peers_[1]->turn, from + 5);
+    for (int i = 0; i < 2000 && (peers_[1]->turn < from + 5 || peers_[2]->turn < from + 5); ++i) Tick(gone);
+    for (size_t k = 1; k < 3; ++k) {
+        EXPECT_GE(peers_[k]->turn, from + 5);
+        EXPECT_EQ(peers_[k]->controller[1], 0);
+        EXPECT_NE(std::find(peers_[k]->lines.begin(), peers_[k]->lines.end(), "[P1 has left game.]"),
+                  peers_[k]->lines.end());
+    }
+    EXPECT_EQ(peers_[1]->executed, peers_[2]->executed);
+    EXPECT_EQ(peers_[1]->checksum, peers_[2]->checksum);
+}
+
+// Of two, the joiner that loses the host is not more than half and stops
+// with "connection lost"; the host that loses the joiner is half, the
+// deciding half, and goes on alone.
+TEST_F(Lockstep, OfTwoTheHostGoesOnAndTheJoinerStopsWhenTheLinkBreaks)
+{
+    for (const bool hostLost : {true, false}) {
+        SCOPED_TRACE(hostLost ? "the host is lost" : "the joiner is lost");
+        peers_.clear();
+        wires_.clear();
+        Start(2, hostLost ? 21 : 22);
+        while (peers_[0]->turn < 3 || peers_[1]->turn < 3) Tick();
+        const size_t lost = hostLost ? 0 : 1, left = 1 - lost;
+        net_->Crash(wires_[lost]->Inner());
+        std::vector<bool> silent{lost == 0, lost == 1};
+        Peer& p = *peers_[left];
+        const int from = p.turn;
+        for (int i = 0; i < 200; ++i) Tick(silent);
+        if (hostLost) {
+            EXPECT_TRUE(p.session.Stopped());
+            EXPECT_EQ(p.appState, 10);
+            EXPECT_EQ(p.lines.back(), "box: Network: connection lost. The battle ends.");
+            EXPECT_FALSE(p.session.IsHost());
+            EXPECT_LE(p.turn, from + 1);
+        } else {
+            EXPECT_FALSE(p.session.Stopped());
+            EXPECT_GE(p.turn, from + 10);
+            EXPECT_EQ(p.controller[2], 0);
+        }
+    }
+}
+
+// Every few turns the peers compare the battle's checksum.  One machine
+// whose battle differs makes all of them end it at the same turn, named in
+// the message; nobody executes another turn.
+TEST_F(Lockstep, ADifferentBattleOnOneMachineEndsItEverywhereAtOneTurn)
+{
+    Start(3, 14);
+    while (peers_[2]->turn < 10) Tick();
+    peers_[2]->skew = 1;
+    for (int i = 0; i < 2000 && !(peers_[0]->session.Stopped() && peers_[1]->session.Stopped() &&
+                                  peers_[2]->session.Stopped()); ++i)
+        Tick();
+    const int at = peers_[0]->turn;
+    // The first turn with a checksum after the change is 16, carried in 17.
+    EXPECT_EQ(at, 17);
+    for (auto& p : peers_) {
+        EXPECT_TRUE(p->session.Stopped());
+        EXPECT_EQ(p->turn, at);
+        EXPECT_EQ(p->appState, 10);
+        EXPECT_EQ(p->lines.back(),
+                  "box: Network: the machines no longer agree about the battle (turn 16). The battle ends.");
+    }
+    const size_t ran = peers_[0]->executed.size();
+    for (int i = 0; i < 200; ++i) Tick();
+    EXPECT_EQ(peers_[0]->executed.size(), ran);
+    EXPECT_EQ(peers_[0]->session.SendGameMessage(MakeGameMessage(kGmMove, 1, 2, 3)), 0u);
+}
+
+// A peer that tells each of the others something else under one number:
+// the two it lied to part ways and the checksum says so to all.
+TEST_F(Lockstep, AnOrderSentDifferentlyToEachPeerIsCaughtByTheChecksum)
+{
+    Start(3, 15);
+    while (peers_[2]->turn < 3) Tick();
+    const uint32_t second = peers_[1]->session.LocalId();
+    wires_[2]->drop = [&](const uint8_t* m, size_t size, uint32_t to) {
+        if (m[0] != kGmMove || to != 0) return false;
+        // Sent to all: the first peer gets it as it is, the second another.
+        std::vector<uint8_t> other(m, m + size);
+        other[4] ^= 0x55;
+        wires_[2]->Inner()->Send(peers_[2]->session.LocalId(), peers_[0]->session.LocalId(), m, size, true);
+        wires_[2]->Inner()->Send(peers_[2]->session.LocalId(), second, other.data(), other.size(), true);
+        return true;
+    };
+    peers_[2]->session.SendGameMessage(MakeGameMessage(kGmMove, 7, 8, 9));
+    for (int i = 0; i < 4000 && !(peers_[0]->session.Stopped() && peers_[1]->session.Stopped()); ++i) Tick();
+    EXPECT_TRUE(peers_[0]->session.Stopped());
+    EXPECT_TRUE(peers_[1]->session.Stopped());
+    EXPECT_EQ(peers_[0]->lines.back(), peers_[1]->lines.back());
+    EXPECT_LE(peers_[0]->turn, 9);
+}
+
+// Once the battle runs, a newcomer is refused: it alone hears so, and no
+// battle goes out to the players in the middle of their turns.
+TEST_F(Lockstep, ANewcomerIsRefusedOnceTheBattleRuns)
+{
+    Start(2, 16);
+    while (peers_[1]->turn < 3) Tick();
+    auto late = net_->CreateTransport();
+    std::vector<plat::NetSessionDesc> found;
+    late->EnumSessions("", 0, &found);
+    ASSERT_EQ(late->Join(found.at(0)), plat::kNetOk);
+    uint32_t id = 0;
+    ASSERT_EQ(late->CreatePlayer("Charlie", &id), plat::kNetOk);
+    for (int i = 0; i < 50; ++i) Tick();
+    EXPECT_TRUE(peers_[0]->admitted.empty());
+    EXPECT_TRUE(peers_[0]->statesSentTo.empty());
+    plat::NetMessage m;
+    bool rejected = false;
+    while (late->Receive(&m) == plat::kNetOk)
+        if (m.from != 0 && !m.data.empty() && m.data[0] == kGmReject) rejected = true;
+    EXPECT_TRUE(rejected);
+    const int from = peers_[1]->turn;
+    for (int i = 0; i < 200; ++i) Tick();
+    EXPECT_GE(peers_[1]->turn, from + 10);
+    ExpectSameExecution();
 }
 
 // The host of three leaves while the others have already sent their orders
@@ -560,8 +699,16 @@ TEST_F(Lockstep, OrdersPastTheTurnsCapWaitForTheNextTurn)
     while (peers_[0]->turn < 10 || peers_[1]->turn < 10) Tick();
     EXPECT_EQ(peers_[0]->session.HeldCount(), 0u);
     std::vector<int> selected;
-    for (auto& e : peers_[1]->executed)
-        if (e.find(":12:") != std::string::npos) selected.push_back(std::stoi(e.substr(e.find(":12:") + 4)));
+    for (auto& e : peers_[1]->executed) {
+        // turn:sender:sequence:type:first argument:...
+        std::vector<std::string> f;
+        for (size_t at = 0, next; at <= e.size(); at = next + 1) {
+            next = e.find(':', at);
+            if (next == std::string::npos) next = e.size();
+            f.push_back(e.substr(at, next - at));
+        }
+        if (f.at(3) == "12") selected.push_back(std::stoi(f.at(4)));
+    }
     ASSERT_EQ(selected.size(), 70u);
     for (int i = 0; i < 70; ++i) EXPECT_EQ(selected[static_cast<size_t>(i)], i + 1);
     ExpectSameExecution();
@@ -591,9 +738,20 @@ TEST_F(Lockstep, MessagesThatLieAboutTheirSenderOrTurnAreDropped)
     send(gs);                // a game state from someone who is not the host
     EXPECT_EQ(host.session.StoredCount(1), own);
     EXPECT_EQ(host.session.StoredCount(2), theirs);
-    send(move(1, 2, 5));
-    send(move(1, 2, 5));     // the duplicate is dropped
+    send(move(1, 2, 5));     // before the sender's messages 1 to 4 of that turn
+    EXPECT_EQ(host.session.StoredCount(2), theirs);
+    send(move(1, 2, 1));
+    send(move(1, 2, 1));     // the duplicate is dropped
     EXPECT_EQ(host.session.StoredCount(2), theirs + 1);
+    // Larger than any order, a player record or a unit: dropped.
+    auto big = move(1, 2, 2);
+    big.resize(NetSession::kMaxNumberedSize + 1);
+    send(big);
+    EXPECT_EQ(host.session.StoredCount(2), theirs + 1);
+    // A turn holds kMaxPerTurn messages of a sender, its end of turn among
+    // them; more are dropped.
+    for (int k = 2; k <= 40; ++k) send(move(1, 2, k));
+    EXPECT_EQ(host.session.StoredCount(2), theirs + NetSession::kMaxPerTurn);
 }
 
 // A message too short to be a game message is dropped without holding up
