@@ -34,7 +34,7 @@ fi
 port=$((port + 1))
 "$peer" --host --port "$port" --data "$data" --turns 100 >"$out/host2" 2>&1 &
 host=$!
-"$peer" --join "127.0.0.1:$port" --data "$data" --turns 100 --quit-at 30 >"$out/join2" 2>&1 &
+"$peer" --join "127.0.0.1:$port" --data "$data" --turns 100 --kill-at 30 >"$out/join2" 2>&1 &
 join=$!
 wait "$host"; host_rc=$?
 wait "$join"
