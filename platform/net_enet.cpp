@@ -44,6 +44,7 @@
 // socket; ENet's intercept hook hands such datagrams to us.  Each address is
 // answered at most kQueryAnswersPerSecond times a second.
 #include <enet/enet.h>
+#include <enet/time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -68,6 +69,12 @@ constexpr int kJoinTimeoutMs = 5000;
 // on the way) is tried this often before it fails.
 constexpr int kJoinAttempts = 3;
 constexpr uint32_t kPeerTimeoutMs = 8000;  // a silent peer is gone after this
+// A reliable message not yet acknowledged goes again at least this often:
+// ENet's doubling wait would otherwise grow to seconds on a link that loses
+// a third of its datagrams.  ENet's own give-up is pushed far out; a peer is
+// declared gone by kPeerTimeoutMs of silence instead.
+constexpr uint32_t kMaxResendWaitMs = 150;
+constexpr uint32_t kEnetGiveUpMs = 60000;
 constexpr size_t kMaxInboxPerPeer = 4096;  // game messages waiting from one peer
 constexpr int kQueryAnswersPerSecond = 4;  // session query answers per address
 constexpr size_t kMaxExpected = 64;        // announced joiners not yet met
@@ -382,6 +389,7 @@ public:
             if (!OpenHost(m_port)) return kNetNoConnection;
             ENetPeer* host = enet_host_connect(m_host, &to, kChannels, 0);
             if (!host) return kNetNoConnection;
+            enet_peer_timeout(host, 1u << 20, kEnetGiveUpMs, kEnetGiveUpMs);
             m_joinResult = kNetNoConnection;
             m_joining = true;
             m_joinAnswered = false;
@@ -804,13 +812,40 @@ private:
             System(kNetSysSessionLost);
             DropHost();
             m_inSession = false;
+            return;
+        }
+        KeepLinks();
+    }
+
+    // Peers silent for kPeerTimeoutMs are gone; no reliable message waits
+    // longer than kMaxResendWaitMs to go again.
+    void KeepLinks() {
+        if (!m_host) return;
+        const enet_uint32 now = enet_time_get();
+        for (size_t i = 0; i < m_host->peerCount; ++i) {
+            ENetPeer* peer = &m_host->peers[i];
+            if (peer->state == ENET_PEER_STATE_DISCONNECTED) continue;
+            // (ENet notes the time of the last acknowledgement it got.)
+            if (peer->state == ENET_PEER_STATE_CONNECTED && peer->lastReceiveTime == 0) peer->lastReceiveTime = now;
+            if (peer->state == ENET_PEER_STATE_CONNECTED && ENET_TIME_DIFFERENCE(now, peer->lastReceiveTime) > kPeerTimeoutMs) {
+                enet_peer_reset(peer);
+                HandleGone(peer, kNetLeftLost);
+                if (!m_host) return;
+                continue;
+            }
+            for (ENetListIterator it = enet_list_begin(&peer->sentReliableCommands);
+                 it != enet_list_end(&peer->sentReliableCommands); it = enet_list_next(it)) {
+                auto* command = reinterpret_cast<ENetOutgoingCommand*>(it);
+                if (command->roundTripTimeout > kMaxResendWaitMs) command->roundTripTimeout = kMaxResendWaitMs;
+            }
         }
     }
 
     void Handle(ENetEvent& e) {
         switch (e.type) {
         case ENET_EVENT_TYPE_CONNECT:
-            enet_peer_timeout(e.peer, 0, kPeerTimeoutMs / 2, kPeerTimeoutMs);
+            enet_peer_timeout(e.peer, 1u << 20, kEnetGiveUpMs, kEnetGiveUpMs);
+            e.peer->lastReceiveTime = enet_time_get();
             m_peers[e.peer];   // not identified yet
             if (e.peer == m_joinHost) {
                 Writer w;
@@ -953,6 +988,7 @@ private:
                 a.port = o.port;
                 ENetPeer* p = m_checkOnly ? nullptr : enet_host_connect(m_host, &a, kChannels, 0);
                 if (!p) continue;
+                enet_peer_timeout(p, 1u << 20, kEnetGiveUpMs, kEnetGiveUpMs);
                 PeerInfo pi;
                 pi.id = o.id;
                 pi.hasPlayer = o.hasPlayer;

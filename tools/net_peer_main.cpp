@@ -146,7 +146,7 @@ struct PeerClient : QuietNetSessionClient {
     void SendPlayerRecordAs(int, int) override {}
     void Log(const std::string& text) override
     {
-        if (std::getenv("GVNETPEER_TRACE")) std::fprintf(stderr, "[%d] %s\n", local, text.c_str());
+        if (const char* t = std::getenv("GVNETPEER_TRACE"); t && *t) std::fprintf(stderr, "[%d] %s\n", local, text.c_str());
     }
     bool OthersGone() const
     {
