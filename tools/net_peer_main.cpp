@@ -188,7 +188,7 @@ void SendJunk(plat::NetTransport& t, uint32_t id, int turn, int local, std::mt19
     for (int k = 0; k < 60; ++k) {
         send(Stamped(MakeGameMessage(kGmResendRequest, 0, turn), turn + 1, local, 0), false);
         send(Stamped(MakeGameMessage(kGmStateRequest), turn + 1, local, 0), false);
-        send(Stamped(MakeGameMessage(kGmAttack, static_cast<int>(rng() % 64), 5, 5), turn + 3 + static_cast<int>(rng() % 200),
+        send(Stamped(MakeGameMessage(kGmAttack, static_cast<int>(rng() % 64), 5, 5), turn + 5 + static_cast<int>(rng() % 200),
                      local, 1 + static_cast<int>(rng() % 63)),
              rng() % 2 == 0);
     }
