@@ -260,6 +260,9 @@ void NetSession::HandleSystemMessage(const std::vector<uint8_t>& msg)
         std::string name;
         for (size_t i = 8; i < msg.size() && msg[i] != 0; ++i) name.push_back(static_cast<char>(msg[i]));
         name = name.substr(0, kPlayerNameLength);
+        // A player already seated (its announcement overtaken by the player
+        // list) is no newcomer.
+        if (PlayerOfNetworkId(id) != 0) return;
         // A battle under way takes nobody new: its state would have to go to
         // everybody in the middle of the turns.  The newcomer alone is told.
         if (c.BattleRunning() || (m_sessionDesc.flags & plat::kNetSessionJoinDisabled)) {

@@ -10,11 +10,14 @@
 // at the address and takes part as player K (2..N, 2 by default).  All write the same
 // skirmish (N sides of four warriors on a 20 x 20 battlefield, from one
 // seed), play in lockstep, each sending move and attack orders for its own
-// warriors from a generator of its own, and run the turn's five 20 ms steps
-// after every executed turn.  After each turn a peer prints
-// "turn <n> <checksum>" (the checksum the peers compare); at the end
-// "turns <n>", "orders <n>", "gap <ms>" (the longest wait between two
-// executed turns) and "result <how>".
+// warriors from a generator of its own, and after every executed turn run
+// what the game runs: the periodic pass on its turns (the battle's
+// evaluation among it) and the turn's five 20 ms steps.  After each turn a
+// peer prints "turn <n> <checksum>" (the checksum the peers compare); at the
+// end "turns <n>", "orders <n>", "gap <ms>" (the longest wait between two
+// executed turns) and "result <how>"; when the game ended the battle with
+// its victory or defeat screen, also "winner <player>" and "end <text>" as
+// the game decided them.
 //
 // Options:
 //   --turns N        turns to play (default 100)
@@ -27,14 +30,15 @@
 //   --hostile junk   every turn also sends malformed, oversized, early,
 //                    out-of-turn and flooding messages to everyone
 //   --hostile lie T  at turn T sends one order differently to each peer
-//   --quit-at T      leaves the battle at turn T, in good order
+//   --quit-at T      quits the battle at turn T as a player does
 //   --kill-at T      vanishes at turn T without a word, as a killed process
 //
-// Exit codes: 0 all turns played; 3 every other player left and this one
-// won ("left: <line>" and "result victory"); 4 a turn did not come within
-// the time-out; 5 the peers went out of step (the turn is in the message);
-// 6 the connection was lost; 7 the host dropped this machine; 1 a set-up
-// failure.  A peer that quits prints "result defeat" and ends with 0.
+// Exit codes: 0 all turns played; 3 the game ended the battle ("result
+// victory" or "result defeat", and "left: <line>" when another player's
+// leaving was announced); 4 a turn did not come within the time-out; 5 the
+// peers went out of step (the turn is in the message); 6 the connection was
+// lost; 7 the host dropped this machine; 1 a set-up failure.  A peer that
+// quits ends with 0 after the game's result.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -51,6 +55,9 @@
 #include "platform/clock.h"
 #include "platform/net_transport.h"
 #include "shell/battle_net_client.h"
+#include "shell/game_app.h"
+#include "shell/game_clock.h"
+#include "shell/game_doc.h"
 #include "shell/main_frame.h"
 #include "shell/net_session.h"
 #include "tools/battle_runner.h"
@@ -63,10 +70,9 @@ namespace {
 
 constexpr int kMaxSides = 4;
 constexpr int kSize = 20;
-constexpr int kStepsPerTurn = 5;
 constexpr int kSetUpSeconds = 30;
 constexpr int kDefaultTimeoutSeconds = 120;
-enum Exit { kDone = 0, kFailed = 1, kWon = 3, kStalled = 4, kOutOfStep = 5, kLost = 6, kDropped = 7 };
+enum Exit { kDone = 0, kFailed = 1, kDecided = 3, kStalled = 4, kOutOfStep = 5, kLost = 6, kDropped = 7 };
 
 std::string SideName(int p) { return "Side " + std::to_string(p); }
 int SideOf(const std::string& name)
@@ -80,18 +86,15 @@ using Clock = std::chrono::steady_clock;
 void SleepRealMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 long RealMs() { return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count(); }
 
-// This machine's view of the players 1..sides.
+// This machine's view of the players 1..sides: the battle's player records,
+// each named once its machine is known.
 struct PeerClient : QuietNetSessionClient {
-    PeerClient(int mode, int local, int sides) : QuietNetSessionClient(mode), local(local), sides(sides)
-    {
-        for (int p = 1; p <= sides; ++p) controller[p] = 1;
-    }
+    PeerClient(int mode, int local, int sides) : QuietNetSessionClient(mode), local(local), sides(sides) {}
     int local;
     int sides;
     int turn = 0;
     bool running = false;
     uint32_t netId[kMaxSides + 1] = {};
-    int controller[kMaxSides + 1] = {};
     int ordersRun = 0;
     std::string left;      // the line that said another side has gone
     std::string stopped;   // the message that ended the battle here
@@ -114,7 +117,7 @@ struct PeerClient : QuietNetSessionClient {
     {
         return p >= 1 && p <= sides && (p == local || netId[p]) ? SideName(p) : std::string();
     }
-    int PlayerController(int p) const override { return p >= 1 && p <= sides ? controller[p] : 0; }
+    int PlayerController(int p) const override { return p >= 1 && p <= sides ? GetPlayer(p).controller : 0; }
     uint32_t PlayerNetworkId(int p) const override { return p >= 1 && p <= sides ? netId[p] : 0; }
     int PickOpenSlot() override
     {
@@ -129,7 +132,7 @@ struct PeerClient : QuietNetSessionClient {
     }
     void SetPlayerController(int p, int c) override
     {
-        if (p >= 1 && p <= sides) controller[p] = c;
+        if (p >= 1 && p <= sides) GetPlayer(p).controller = c;
     }
     void AddMessageLine(const std::string& text) override
     {
@@ -147,12 +150,6 @@ struct PeerClient : QuietNetSessionClient {
     void Log(const std::string& text) override
     {
         if (const char* t = std::getenv("GVNETPEER_TRACE"); t && *t) std::fprintf(stderr, "[%d] %s\n", local, text.c_str());
-    }
-    bool OthersGone() const
-    {
-        for (int p = 1; p <= sides; ++p)
-            if (p != local && controller[p] == 1) return false;
-        return true;
     }
 };
 
@@ -280,7 +277,8 @@ int main(int argc, char** argv)
     const auto late = [&] { return Clock::now() > setUpEnds; };
 
     std::unique_ptr<PeerClient> client;
-    NetSession session;
+    // The game's own session: the battle's evaluation closes it.
+    NetSession& session = g_netSession;
     plat::NetTransport* wire = nullptr;
     if (!host) {
         auto t = transportFor(0);
@@ -328,6 +326,7 @@ int main(int argc, char** argv)
         return kFailed;
     }
     g_localPlayer = local;
+    g_gameMode = host ? kModeHost : kModeJoin;
     g_randomSeed = 1;
 
     if (host) {
@@ -376,6 +375,8 @@ int main(int argc, char** argv)
     }
     if (host) session.UpdateSessionDesc("", sides, true);
     client->running = true;
+    g_appState = kStateBattle;
+    g_mainFrame->SetTurnInterval(session.Interval());
     client->turn = 255;
     session.SendEndOfTurn();
     client->turn = 0;
@@ -387,13 +388,21 @@ int main(int argc, char** argv)
     const int interval = session.Interval();
     const auto finish = [&](const char* result, int code) {
         std::printf("turns %d\norders %d\ngap %ld\nresult %s\n", played, client->ordersRun, longestGap, result);
+        session.Close();
         return code;
+    };
+    // The battle's end as the game decided and showed it.
+    const auto decided = [&](int code) {
+        if (!client->left.empty()) std::printf("left: %s\n", client->left.c_str());
+        std::printf("winner %d\nend %s\n", g_gameDoc.winner, g_gameDoc.endText.c_str());
+        return finish(g_mainFrame->BattleResultVictory() ? "victory" : "defeat", code);
     };
     while (played < turns) {
         if (played == killAt) _exit(0);
         if (played == quitAt) {
-            session.Close();
-            return finish("defeat", kDone);
+            GameClockServices services;
+            LeaveNetworkBattle(g_gameDoc, services);
+            return decided(kDone);
         }
         moveClock();
         session.ReceiveAll();
@@ -402,11 +411,6 @@ int main(int argc, char** argv)
             if (client->stopped.find("no longer agree") != std::string::npos) return finish("out-of-step", kOutOfStep);
             if (client->stopped.find("rejected") != std::string::npos) return finish("dropped", kDropped);
             return finish("connection-lost", kLost);
-        }
-        if (client->running && client->OthersGone()) {
-            std::printf("left: %s\n", client->left.c_str());
-            session.Close();
-            return finish("victory", kWon);
         }
         const long now = RealMs();
         if (pace && now - lastTurnAt < interval) {
@@ -424,8 +428,9 @@ int main(int argc, char** argv)
         ++played;
         longestGap = std::max(longestGap, now - lastTurnAt);
         lastTurnAt = now;
-        g_randomSeed = static_cast<uint32_t>(client->turn + 1);
-        for (int s = 0; s < kStepsPerTurn; ++s) g_mainFrame->StepHeadless();
+        g_mainFrame->BeginNetworkTurn(client->turn);
+        if (g_appState == kStateResult) return decided(kDecided);
+        while (g_mainFrame->m_stepsLeft > 0) g_mainFrame->StepNetworkTurn();
         std::printf("turn %d %08X\n", played, BattleStateChecksum());
         if (junk) SendJunk(*wire, id, client->turn, local, junkRng);
         // One of this side's warriors.
@@ -471,6 +476,5 @@ int main(int argc, char** argv)
         if (!client->stopped.empty()) break;
         session.EnumPlayers(&players);
     }
-    session.Close();
     return finish("done", kDone);
 }

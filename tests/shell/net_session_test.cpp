@@ -124,6 +124,7 @@ public:
     explicit DroppingTransport(std::unique_ptr<plat::NetTransport> inner) : m_inner(std::move(inner)) {}
     std::function<bool(const uint8_t*, size_t, uint32_t)> drop;   // true: lose it
     std::vector<std::vector<uint8_t>> sent;
+    std::vector<plat::NetMessage> extra;   // received before anything else
 
     uint32_t Host(const plat::NetSessionDesc& d) override { return m_inner->Host(d); }
     uint32_t EnumSessions(const std::string& a, int t, std::vector<plat::NetSessionDesc>* o) override
@@ -137,7 +138,13 @@ public:
     uint32_t GetSessionDesc(plat::NetSessionDesc* o) override { return m_inner->GetSessionDesc(o); }
     uint32_t SetSessionDesc(const plat::NetSessionDesc& d) override { return m_inner->SetSessionDesc(d); }
     uint32_t GetMessageCount(uint32_t p, int* c) override { return m_inner->GetMessageCount(p, c); }
-    uint32_t Receive(plat::NetMessage* o) override { return m_inner->Receive(o); }
+    uint32_t Receive(plat::NetMessage* o) override
+    {
+        if (extra.empty()) return m_inner->Receive(o);
+        *o = extra.front();
+        extra.erase(extra.begin());
+        return plat::kNetOk;
+    }
     uint32_t Send(uint32_t from, uint32_t to, const void* data, size_t size, bool g) override
     {
         const auto* b = static_cast<const uint8_t*>(data);
@@ -602,6 +609,14 @@ TEST_F(Lockstep, ANewcomerIsRefusedOnceTheBattleRuns)
     while (late->Receive(&m) == plat::kNetOk)
         if (m.from != 0 && !m.data.empty() && m.data[0] == kGmReject) rejected = true;
     EXPECT_TRUE(rejected);
+    // The announcement of a player already seated, come late, refuses
+    // nobody.
+    for (auto* w : wires_) w->sent.clear();
+    plat::NetMessage again;
+    again.data = plat::MakeNetSystemMessage(plat::kNetSysCreatePlayer, peers_[1]->session.LocalId(), "P2");
+    wires_[0]->extra.push_back(again);
+    Tick();
+    for (const auto& sent : wires_[0]->sent) EXPECT_NE(sent.at(0), kGmReject);
     const int from = peers_[1]->turn;
     for (int i = 0; i < 200; ++i) Tick();
     EXPECT_GE(peers_[1]->turn, from + 10);

@@ -14,8 +14,9 @@
 #   lie        3 peers, the third telling one order differently to each of
 #              the others at turn 20: the two it lied to both end the battle
 #              as out of step, at the same turn
-#   quit       2 peers, the joiner leaves in good order at turn 30: it loses,
-#              the host wins
+#   quit       2 peers, the joiner quits at turn 30, then (in a second
+#              battle) the host: the game shows the quitter its defeat and
+#              the other its victory, both naming the one who stayed
 set -u
 peer="$1"
 data="$2"
@@ -84,11 +85,22 @@ lie)
     done
     ;;
 quit)
+    # quit QUITTER STAYER: the game's result on both, one winner named alike.
+    quit() {
+        grep -q '^result defeat$' "$out/p$1" || fail "player $1 quit and did not lose"
+        grep -q '^result victory$' "$out/p$2" || fail "player $2 stayed and did not win"
+        for k in 1 2; do
+            grep -q "^winner $2\$" "$out/p$k" || fail "player $k does not name player $2 the winner"
+        done
+        [ "$(grep '^end ' "$out/p1")" = "$(grep '^end ' "$out/p2")" ] || fail "the two tell the end differently"
+        same_turns 1 2
+    }
     start 2 150 "" "--quit-at 30"
-    [ "$codes" = "3 0" ] || fail "exit codes $codes"
-    grep -q '^result victory$' "$out/p1" || fail "the host did not win"
-    grep -q '^result defeat$' "$out/p2" || fail "the joiner that quit did not lose"
-    same_turns 1 2
+    [ "$codes" = "3 0" ] || fail "exit codes $codes (the joiner quits)"
+    quit 2 1
+    start 2 150 "--quit-at 30" ""
+    [ "$codes" = "0 3" ] || fail "exit codes $codes (the host quits)"
+    quit 1 2
     ;;
 *)
     echo "unknown scenario $scenario"; exit 2

@@ -39,6 +39,6 @@ join=$!
 wait "$host"; host_rc=$?
 wait "$join"
 echo "host, joiner gone:"; cat "$out/host2"
-if [ "$host_rc" != 3 ] || ! grep -q '^left:' "$out/host2"; then
+if [ "$host_rc" != 3 ] || ! grep -q '^left:' "$out/host2" || ! grep -q '^result victory$' "$out/host2"; then
     echo "the host did not notice the joiner leave ($host_rc)"; exit 1
 fi
