@@ -298,8 +298,19 @@ uint32_t RealMs()
 }
 
 class EnetTransport;
-std::mutex g_registryMutex;
-std::map<ENetHost*, EnetTransport*> g_registry;
+// The transport behind each ENet host, for the intercept hook.  Never
+// destroyed: a transport still open when the program ends (the game's
+// session, a static object itself) leaves it at exit, whatever the order in
+// which static objects go.
+struct Registry {
+    std::mutex mutex;
+    std::map<ENetHost*, EnetTransport*> hosts;
+};
+Registry& TheRegistry()
+{
+    static Registry* registry = new Registry;
+    return *registry;
+}
 
 int InterceptThunk(ENetHost* host, ENetEvent* event);
 
@@ -720,16 +731,16 @@ private:
         m_host->maximumPacketSize = kNetMaxMessageSize + 64;
         ENetAddress bound{};
         if (enet_socket_get_address(m_host->socket, &bound) == 0) m_host->address.port = bound.port;
-        std::lock_guard<std::mutex> lock(g_registryMutex);
-        g_registry[m_host] = this;
+        std::lock_guard<std::mutex> lock(TheRegistry().mutex);
+        TheRegistry().hosts[m_host] = this;
         return true;
     }
 
     void DropHost() {
         if (!m_host) return;
         {
-            std::lock_guard<std::mutex> lock(g_registryMutex);
-            g_registry.erase(m_host);
+            std::lock_guard<std::mutex> lock(TheRegistry().mutex);
+            TheRegistry().hosts.erase(m_host);
         }
         enet_host_destroy(m_host);
         m_host = nullptr;
@@ -1154,9 +1165,9 @@ int InterceptThunk(ENetHost* host, ENetEvent* event)
 {
     EnetTransport* t = nullptr;
     {
-        std::lock_guard<std::mutex> lock(g_registryMutex);
-        auto it = g_registry.find(host);
-        if (it != g_registry.end()) t = it->second;
+        std::lock_guard<std::mutex> lock(TheRegistry().mutex);
+        auto it = TheRegistry().hosts.find(host);
+        if (it != TheRegistry().hosts.end()) t = it->second;
     }
     return t ? t->Intercept(host, event) : 0;
 }

@@ -424,6 +424,9 @@ void CGameApp::ExitWork()
     if (m_exitDone)
         return;
     m_exitDone = true;
+    // A network battle left by closing the window: the others hear the
+    // goodbye now, while everything it needs still exists.
+    g_netSession.Close();
     // Only settings that were read are written back: an exit before start-up
     // read the file must not replace the player's values with defaults.
     if (m_settingsRead) {

@@ -1,8 +1,14 @@
 #include "shell/net_session.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
 #include <array>
 #include <functional>
 #include <random>
@@ -825,6 +831,110 @@ TEST(LobbyLaunch, HostsOrJoinsAndSaysWhyWhenItCannot)
     EXPECT_EQ(joiner.SessionDesc().name, "Alpha");
     host.Close();
     joiner.Close();
+}
+
+}  // namespace
+
+namespace {
+
+// ---- A game that hosts battle after battle over the real backend ----
+
+// How a joiner's machine goes: its player quits the battle (the session
+// closed), its program exits with the session still open, or it is killed.
+enum class JoinerEnd { Quits, Exits, Killed };
+
+void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// A joiner process: joins the session at `address` through the game's own
+// session, talks a little, then ends as `how` says.
+pid_t StartJoiner(const std::string& address, JoinerEnd how)
+{
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    static Peer peer;
+    peer.local = 2;
+    g_netSession.SetClient(&peer);
+    std::vector<plat::NetSessionDesc> found;
+    if (g_netSession.Create(plat::NetProvider::Internet) != plat::kNetOk) _exit(2);
+    for (int i = 0; i < 50 && found.empty(); ++i) g_netSession.EnumSessions(address, 100, &found);
+    uint32_t id = 0;
+    if (found.empty() || g_netSession.JoinSession(found[0]) != plat::kNetOk ||
+        g_netSession.CreatePlayer(&id, "Bravo") != plat::kNetOk)
+        _exit(2);
+    for (int i = 0; i < 30; ++i) {
+        g_netSession.ReceiveAll();
+        SleepMs(10);
+    }
+    switch (how) {
+    case JoinerEnd::Quits: g_netSession.Close(); _exit(0);
+    case JoinerEnd::Exits: std::exit(0);
+    case JoinerEnd::Killed: raise(SIGKILL);
+    }
+    _exit(3);
+}
+
+// The host's process: three battles, each with a joiner that ends another
+// way; after the third it closes with the session open, as a player closes
+// the game's window.  0 when every joiner came and the first two were seen
+// leaving; 10 + battle when a joiner never came, 20 + battle when it was not
+// seen leaving, 30 + battle for a joiner that did not end as it should.
+int HostThreeBattles()
+{
+    static Peer peer;
+    peer.local = 1;
+    peer.mode = 2;
+    peer.running = false;   // the waiting room: players come and go at once
+    g_netSession.SetClient(&peer);
+    std::mt19937 pick(static_cast<uint32_t>(getpid()));
+    const JoinerEnd ends[] = {JoinerEnd::Quits, JoinerEnd::Exits, JoinerEnd::Killed};
+    for (int battle = 0; battle < 3; ++battle) {
+        peer.names = {};
+        peer.controller = {};
+        peer.netId = {};
+        peer.admitted.clear();
+        uint16_t port = 0;
+        for (int attempt = 0; attempt < 20 && port == 0; ++attempt) {
+            const auto p = static_cast<uint16_t>(20000 + pick() % 40000);
+            if (g_netSession.Create(plat::NetProvider::Internet, p) == plat::kNetOk &&
+                g_netSession.HostSession("field", 2) == plat::kNetOk)
+                port = p;
+        }
+        uint32_t id = 0;
+        if (port == 0 || g_netSession.CreatePlayer(&id, "Alpha") != plat::kNetOk) return 9;
+        peer.names[1] = "Alpha";
+        peer.controller[1] = 1;
+        peer.netId[1] = id;
+        const pid_t joiner = StartJoiner("127.0.0.1:" + std::to_string(port), ends[battle]);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (peer.admitted.empty() && std::chrono::steady_clock::now() < until) {
+            g_netSession.ReceiveAll();
+            SleepMs(5);
+        }
+        if (peer.admitted.empty()) return 10 + battle;
+        int status = 0;
+        waitpid(joiner, &status, 0);
+        const bool ended = ends[battle] == JoinerEnd::Killed ? WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL
+                                                             : WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (!ended) return 30 + battle;
+        if (battle == 2) break;
+        while (peer.controller[2] == 1 && std::chrono::steady_clock::now() < until) {
+            g_netSession.ReceiveAll();
+            SleepMs(5);
+        }
+        if (peer.controller[2] == 1) return 20 + battle;
+        g_netSession.Close();
+    }
+    return 0;
+}
+
+TEST(HostedBattles, ThreeInOneProcessThenTheGameClosesWhileHosting)
+{
+    const pid_t host = fork();
+    if (host == 0) std::exit(HostThreeBattles());
+    int status = 0;
+    ASSERT_EQ(waitpid(host, &status, 0), host);
+    ASSERT_TRUE(WIFEXITED(status)) << "the host's process ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace
