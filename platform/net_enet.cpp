@@ -367,7 +367,8 @@ public:
         q.U32(kMagic);
         ENetBuffer buf{q.b.data(), q.b.size()};
         enet_socket_send(s, &to, &buf, 1);
-        const uint32_t start = GetTickCount();
+        // Answers take real time, whatever clock the game runs on.
+        const uint32_t start = RealMs();
         do {
             uint8_t data[1024];
             ENetAddress from{};
@@ -387,7 +388,7 @@ public:
             if (n < 0) break;
             enet_uint32 wait = ENET_SOCKET_WAIT_RECEIVE;
             enet_socket_wait(s, &wait, 10);
-        } while (static_cast<int>(GetTickCount() - start) < timeoutMs && !IsManualClock());
+        } while (static_cast<int>(RealMs() - start) < timeoutMs);
         enet_socket_destroy(s);
         return kNetOk;
     }
@@ -406,8 +407,8 @@ public:
             m_joinAnswered = false;
             m_wantInstance = session.instance;
             m_joinHost = host;
-            const uint32_t start = GetTickCount();
-            while (m_joining && static_cast<int>(GetTickCount() - start) < kJoinTimeoutMs) Pump(10);
+            const uint32_t start = RealMs();
+            while (m_joining && static_cast<int>(RealMs() - start) < kJoinTimeoutMs) Pump(10);
             m_joining = false;
             if (m_joinResult == kNetOk) break;
             DropHost();
@@ -415,8 +416,8 @@ public:
             if (m_joinAnswered || attempt >= kJoinAttempts) return m_joinResult;
         }
         // Mesh: connect to everybody else the host named, and wait for them.
-        const uint32_t meshStart = GetTickCount();
-        while (!MeshComplete() && static_cast<int>(GetTickCount() - meshStart) < kJoinTimeoutMs)
+        const uint32_t meshStart = RealMs();
+        while (!MeshComplete() && static_cast<int>(RealMs() - meshStart) < kJoinTimeoutMs)
             Pump(10);
         m_inSession = true;
         return kNetOk;

@@ -317,6 +317,16 @@ void CGameApp::WriteCommGuid(const GUID& guid)
     IniWrite(GetIniPath(), "Multiplayer", "CommGUID", GuidToString(guid));
 }
 
+std::string CGameApp::ReadJoinAddress() const
+{
+    return IniString(GetIniPath(), "Multiplayer", "JoinAddress", "");
+}
+
+void CGameApp::WriteJoinAddress(const std::string& address)
+{
+    IniWrite(GetIniPath(), "Multiplayer", "JoinAddress", address);
+}
+
 bool CGameApp::SaveCallsign()
 {
     return IniWrite(GetIniPath(), "Player", "Callsign", g_callsign);
