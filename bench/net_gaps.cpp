@@ -22,8 +22,8 @@
 #include <thread>
 #include <vector>
 
+#include "bench_peer.h"
 #include "platform/net_transport.h"
-#include "shell/net_session.h"
 
 namespace {
 
@@ -37,33 +37,21 @@ void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 
 // One machine: every executed message folded into a running hash, kept per
 // turn, so that two machines that executed differently differ.
-struct Peer : QuietNetSessionClient {
-    explicit Peer(int player) : QuietNetSessionClient(player == 1 ? 2 : 1), local(player) {}
-    NetSession session;
-    int local;
-    int turn = 0;
-    std::array<uint32_t, 9> ids{};
+struct Peer : bench::PeerBase {
+    explicit Peer(int player) : PeerBase(player) {}
     uint64_t hash = 1469598103934665603ull;
     std::vector<uint64_t> perTurn;
     bool stopped = false;
     bool running = false;   // past the set-up: newcomers are refused
     long longestGap = 0;
 
-    int DocumentTurn() const override { return turn; }
-    void SetDocumentTurn(int t) override { turn = t; }
-    bool DocumentHasName() const override { return true; }
-    int LocalPlayer() const override { return local; }
-    void SendGameState(uint32_t) override {}
-    void ReceiveGameState(const uint8_t*, size_t) override {}
     void Execute(const uint8_t* msg, size_t size) override
     {
         for (size_t i = 0; i < size; ++i) hash = (hash ^ msg[i]) * 1099511628211ull;
     }
-    void PointerMapPosition(int* x, int* y) const override { *x = *y = 16; }
     uint32_t StateChecksum() override { return static_cast<uint32_t>(hash); }
     std::string PlayerName(int p) const override { return p >= 1 && p <= kPeers && ids[static_cast<size_t>(p)] ? "P" : ""; }
     int PlayerController(int p) const override { return p >= 1 && p <= kPeers ? 1 : 0; }
-    uint32_t PlayerNetworkId(int p) const override { return p >= 1 && p <= 8 ? ids[static_cast<size_t>(p)] : 0; }
     int PickOpenSlot() override
     {
         for (int k = 1; k <= kPeers; ++k)
@@ -75,9 +63,6 @@ struct Peer : QuietNetSessionClient {
     {
         if (name.size() == 2 && name[1] >= '1' && name[1] < '1' + kPeers) ids[static_cast<size_t>(name[1] - '0')] = id;
     }
-    void SetPlayerController(int, int) override {}
-    void MakeComputerPlayer(int) override {}
-    void SendPlayerRecordAs(int, int) override {}
     bool BattleRunning() const override { return running; }
     void ShowMessage(const std::string&) override { stopped = true; }
 };

@@ -123,6 +123,7 @@ constexpr unsigned kUnits = 0x02, kBuildings = 0x04, kHeroes = 0x08, kSurvive = 
 
 TEST_F(GameClockTest, ConditionsChooseWinnerTextAndOutcome)
 {
+    constexpr int kLeft = kControllerNone, kComputer = kControllerAiFirst;
     struct Case {
         const char* what;
         std::vector<Side> sides;
@@ -181,6 +182,38 @@ TEST_F(GameClockTest, ConditionsChooseWinnerTextAndOutcome)
          "state 10"},
         {"campaign win before the limit is a victory", {{"Ann", kUnits, 3, 0, 2, 1}}, false, 1, 3, false, 1,
          "Ann has eliminated all the enemy units.", "victory"},
+        // In a network battle, players who left have no controller.  Once
+        // every player still in the battle is the ally of the first human
+        // among them, that human's side has won, before any condition;
+        // computer players stay in.
+        {"the other left", {{"Ann", kUnits, 3, 4, 2, 1}, {"Bo", kUnits, 3, 4, 2, 1, 0, 0, 0, kLeft}}, false, 1, 2,
+         false, 1, "Ann is the last side left in the battle.", "victory"},
+        {"the joiner sees it too",
+         {{"Ann", kUnits, 3, 4, 2, 1, 0, 0, 0, kLeft}, {"Bo", 0, 3, 4, 2, 1}, {"Cy", 0, 0, 4, 2, 1, 0, 0, 0, kLeft}},
+         false, 2, 1, false, 2, "Bo is the last side left in the battle.", "victory"},
+        {"before any condition of a player before it",
+         {{"Ann", kUnits, 3, 0, 0, 0, 0, 0, 0, kLeft}, {"Bo", 0, 3, 4, 2, 1}}, false, 2, 1, false, 2,
+         "Bo is the last side left in the battle.", "victory"},
+        {"two humans still in", {{"Ann", 0, 3, 4, 2, 1}, {"Bo", 0, 3, 4, 2, 1}}, false, 1, 2, false, 0, "", ""},
+        {"a computer enemy stays in",
+         {{"Ann", 0, 3, 4, 2, 1}, {"Bo", 0, 3, 4, 2, 1, 0, 0, 0, kLeft}, {"Cy", 0, 3, 4, 2, 1, 0, 0, 0, kComputer}},
+         false, 1, 2, false, 0, "", ""},
+        {"a computer ally stays in",
+         {{"Ann", 0, 3, 4, 2, 1, 0, 0, 1u << 3}, {"Bo", 0, 3, 4, 2, 1, 0, 0, 0, kLeft},
+          {"Cy", 0, 3, 4, 2, 1, 0, 0, 0, kComputer}},
+         false, 1, 2, false, 1, "Ann is the last side left in the battle.", "victory"},
+        {"an ally's machine sees the first of the side win",
+         {{"Ann", 0, 3, 4, 2, 1, 5, 0, 1u << 2}, {"Bo", 0, 3, 4, 2, 1, 5, 0, 1u << 1},
+          {"Cy", 0, 3, 4, 2, 1, 0, 0, 0, kLeft}},
+         false, 2, 1, true, 1, "Ann is the last side left in the battle.", "victory"},
+        {"... a defeat without allied victory",
+         {{"Ann", 0, 3, 4, 2, 1, 5, 0, 1u << 2}, {"Bo", 0, 3, 4, 2, 1, 5, 0, 1u << 1},
+          {"Cy", 0, 3, 4, 2, 1, 0, 0, 0, kLeft}},
+         false, 2, 1, false, 1, "Ann is the last side left in the battle.", "defeat"},
+        {"not in a single battle", {{"Ann", 0, 3, 4, 2, 1}, {"Bo", 0, 3, 4, 2, 1, 0, 0, 0, kLeft}}, false, 1, 0, false,
+         0, "", ""},
+        {"not in a campaign battle", {{"Ann", 0, 3, 4, 2, 1}, {"Bo", 0, 3, 4, 2, 1, 0, 0, 0, kLeft}}, false, 1, 3,
+         false, 0, "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -196,6 +229,7 @@ TEST_F(GameClockTest, ConditionsChooseWinnerTextAndOutcome)
         for (const char* o : {"victory", "defeat", "state 10"})
             EXPECT_EQ(fake.Logged(o), std::string(c.outcome) == o) << o;
         EXPECT_EQ(fake.Logged("panel 0"), c.winner != 0);
+        EXPECT_EQ(fake.Logged("close session"), c.winner != 0 && (c.mode == 1 || c.mode == 2));
     }
 }
 
@@ -230,68 +264,6 @@ TEST_F(GameClockTest, NetworkBattleEndsTheSessionAndEntersBothSidesInTheRoster)
     const std::vector<std::string> expected{"panel 0",         "roster Ann flags 1", "close session", "defeat",
                                             "roster Bo flags 0"};
     EXPECT_EQ(fake.log, expected);
-}
-
-// In a network battle, players who left have no controller.  Once every
-// player still in the battle is the ally of the first human among them, that
-// human's side has won, before any condition; computer players stay in.
-TEST_F(GameClockTest, NetworkBattleGoesToTheLastSideLeft)
-{
-    constexpr int kLeft = kControllerNone, kComputer = kControllerAiFirst;
-    struct Case {
-        const char* what;
-        std::vector<Side> sides;
-        int mode;
-        int local;
-        bool allied;
-        int winner;
-        const char* text;
-        const char* outcome;
-    };
-    const Case cases[] = {
-        {"the other left", {{"Ann", kUnits, 3, 4, 2, 1}, {"Bo", kUnits, 3, 4, 2, 1, 0, 0, 0, kLeft}}, 2, 1, false, 1,
-         "Ann is the last side left in the battle.", "victory"},
-        {"the joiner sees it too",
-         {{"Ann", kUnits, 3, 4, 2, 1, 0, 0, 0, kLeft}, {"Bo", 0, 3, 4, 2, 1}, {"Cy", 0, 0, 4, 2, 1, 0, 0, 0, kLeft}}, 1,
-         2, false, 2, "Bo is the last side left in the battle.", "victory"},
-        {"before any condition of a player before it",
-         {{"Ann", kUnits, 3, 0, 0, 0, 0, 0, 0, kLeft}, {"Bo", 0, 3, 4, 2, 1}}, 1, 2, false, 2,
-         "Bo is the last side left in the battle.", "victory"},
-        {"two humans still in", {{"Ann", 0, 3, 4, 2, 1}, {"Bo", 0, 3, 4, 2, 1}}, 2, 1, false, 0, "", ""},
-        {"a computer enemy stays in",
-         {{"Ann", 0, 3, 4, 2, 1}, {"Bo", 0, 3, 4, 2, 1, 0, 0, 0, kLeft}, {"Cy", 0, 3, 4, 2, 1, 0, 0, 0, kComputer}}, 2,
-         1, false, 0, "", ""},
-        {"a computer ally stays in",
-         {{"Ann", 0, 3, 4, 2, 1, 0, 0, 1u << 3}, {"Bo", 0, 3, 4, 2, 1, 0, 0, 0, kLeft},
-          {"Cy", 0, 3, 4, 2, 1, 0, 0, 0, kComputer}},
-         2, 1, false, 1, "Ann is the last side left in the battle.", "victory"},
-        {"an ally's machine sees the first of the side win",
-         {{"Ann", 0, 3, 4, 2, 1, 5, 0, 1u << 2}, {"Bo", 0, 3, 4, 2, 1, 5, 0, 1u << 1},
-          {"Cy", 0, 3, 4, 2, 1, 0, 0, 0, kLeft}},
-         1, 2, true, 1, "Ann is the last side left in the battle.", "victory"},
-        {"... a defeat without allied victory",
-         {{"Ann", 0, 3, 4, 2, 1, 5, 0, 1u << 2}, {"Bo", 0, 3, 4, 2, 1, 5, 0, 1u << 1},
-          {"Cy", 0, 3, 4, 2, 1, 0, 0, 0, kLeft}},
-         1, 2, false, 1, "Ann is the last side left in the battle.", "defeat"},
-        {"not in a single battle", {{"Ann", 0, 3, 4, 2, 1}, {"Bo", 0, 3, 4, 2, 1, 0, 0, 0, kLeft}}, 0, 1, false, 0, "",
-         ""},
-        {"not in a campaign battle", {{"Ann", 0, 3, 4, 2, 1}, {"Bo", 0, 3, 4, 2, 1, 0, 0, 0, kLeft}}, 3, 1, false, 0,
-         "", ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        SetUp();
-        fake = FakeClockServices{};
-        fake.local = c.local;
-        fake.mode = c.mode;
-        if (c.allied) g_gameDoc.flags |= kDocAlliedVictory;
-        Place(c.sides);
-        EXPECT_EQ(Evaluate(false), c.winner ? 1 : 0);
-        EXPECT_EQ(g_gameDoc.winner, c.winner);
-        EXPECT_EQ(g_gameDoc.endText, c.text);
-        for (const char* o : {"victory", "defeat"}) EXPECT_EQ(fake.Logged(o), std::string(c.outcome) == o) << o;
-        EXPECT_EQ(fake.Logged("close session"), c.winner != 0);
-    }
 }
 
 // A player who quits a network battle leaves the session first, then loses;
