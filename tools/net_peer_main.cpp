@@ -70,7 +70,9 @@ namespace {
 
 constexpr int kMaxSides = 4;
 constexpr int kSize = 20;
-constexpr int kSetUpSeconds = 30;
+// How long finding the session and meeting every side may take: a loaded
+// machine starts slowly.
+constexpr int kSetUpSeconds = 90;
 constexpr int kDefaultTimeoutSeconds = 120;
 enum Exit { kDone = 0, kFailed = 1, kDecided = 3, kStalled = 4, kOutOfStep = 5, kLost = 6, kDropped = 7 };
 
@@ -280,26 +282,27 @@ int main(int argc, char** argv)
     // The game's own session: the battle's evaluation closes it.
     NetSession& session = g_netSession;
     plat::NetTransport* wire = nullptr;
+    std::vector<plat::NetSessionDesc> found;
     if (!host) {
+        // The session says how many sides the battle has.
         auto t = transportFor(0);
         wire = t.get();
         session.Create(std::move(t));
-        std::vector<plat::NetSessionDesc> found;
         while (found.empty() && !late()) {
             session.EnumSessions(address, 500, &found);
             if (found.empty()) SleepRealMs(100);
         }
-        if (found.empty() || session.JoinSession(found.front()) != plat::kNetOk) {
+        if (found.empty()) {
             std::fprintf(stderr, "gvnetpeer: no session to join at %s\n", address.c_str());
             return kFailed;
         }
         sides = static_cast<int>(found.front().maxPlayers);
         if (local < 2 || local > sides) return Usage();
     }
-    // The joiner has found and joined the session on the real clock the
-    // network's waits count on.  From here everything runs on the manual
-    // clock, moved on by the real time that passes, so the session's
-    // deadlines are those of a machine in play.
+    // From here everything runs on the manual clock, moved on by the real
+    // time that passes, so the session's deadlines are those of a machine in
+    // play.  The battle is ready before this machine joins: a machine that
+    // stays silent while it loads would be taken for gone.
     HeadlessBattle battle(data);
     long lastReal = RealMs();
     const auto moveClock = [&] {
@@ -328,6 +331,10 @@ int main(int argc, char** argv)
     g_localPlayer = local;
     g_gameMode = host ? kModeHost : kModeJoin;
     g_randomSeed = 1;
+    if (!host && session.JoinSession(found.front()) != plat::kNetOk) {
+        std::fprintf(stderr, "gvnetpeer: the session at %s could not be joined\n", address.c_str());
+        return kFailed;
+    }
 
     if (host) {
         // A port of its own choosing when none is given: tests run side by side.
@@ -354,10 +361,11 @@ int main(int argc, char** argv)
         return kFailed;
     }
     client->netId[local] = id;
-    // Every side learns every other's player, then the battle starts.
+    // Every side learns every other's player, then the battle starts.  A
+    // side whose machine left meanwhile is not there: the set-up fails.
     const auto allKnown = [&] {
         for (int p = 1; p <= sides; ++p)
-            if (!client->netId[p]) return false;
+            if (!client->netId[p] || GetPlayer(p).controller != 1) return false;
         return true;
     };
     while (!late() && !allKnown()) {
