@@ -15,7 +15,8 @@
 // evaluation among it) and the turn's five 20 ms steps.  After each turn a
 // peer prints "turn <n> <checksum>" (the checksum the peers compare); at the
 // end "turns <n>", "orders <n>", "gap <ms>" (the longest wait between two
-// executed turns) and "result <how>"; when the game ended the battle with
+// executed turns), "result <how>" and "left: <line>" when another player's
+// leaving was announced; when the game ended the battle with
 // its victory or defeat screen, also "winner <player>" and "end <text>" as
 // the game decided them.
 //
@@ -34,8 +35,7 @@
 //   --kill-at T      vanishes at turn T without a word, as a killed process
 //
 // Exit codes: 0 all turns played; 3 the game ended the battle ("result
-// victory" or "result defeat", and "left: <line>" when another player's
-// leaving was announced); 4 a turn did not come within the time-out; 5 the
+// victory" or "result defeat"); 4 a turn did not come within the time-out; 5 the
 // peers went out of step (the turn is in the message); 6 the connection was
 // lost; 7 the host dropped this machine; 1 a set-up failure.  A peer that
 // quits ends with 0 after the game's result.
@@ -396,12 +396,12 @@ int main(int argc, char** argv)
     const int interval = session.Interval();
     const auto finish = [&](const char* result, int code) {
         std::printf("turns %d\norders %d\ngap %ld\nresult %s\n", played, client->ordersRun, longestGap, result);
+        if (!client->left.empty()) std::printf("left: %s\n", client->left.c_str());
         session.Close();
         return code;
     };
     // The battle's end as the game decided and showed it.
     const auto decided = [&](int code) {
-        if (!client->left.empty()) std::printf("left: %s\n", client->left.c_str());
         std::printf("winner %d\nend %s\n", g_gameDoc.winner, g_gameDoc.endText.c_str());
         return finish(g_mainFrame->BattleResultVictory() ? "victory" : "defeat", code);
     };

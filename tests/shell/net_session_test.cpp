@@ -42,6 +42,7 @@ struct Peer : NetSessionClient {
     std::vector<std::pair<int, int>> recordsSent;   // (player, controller)
     std::vector<uint32_t> statesSentTo;
     std::vector<int> admitted;
+    std::array<int, 9> leftAt{-1, -1, -1, -1, -1, -1, -1, -1, -1};   // the turn a player left at
     bool answer = false;
     int appState = 8;
     bool clockRunning = true;
@@ -92,7 +93,11 @@ struct Peer : NetSessionClient {
         controller[static_cast<size_t>(p)] = 1;
         admitted.push_back(p);
     }
-    void SetPlayerController(int p, int c) override { controller[static_cast<size_t>(p)] = c; }
+    void SetPlayerController(int p, int c) override
+    {
+        if (controller[static_cast<size_t>(p)] == 1 && c == 0) leftAt[static_cast<size_t>(p)] = turn;
+        controller[static_cast<size_t>(p)] = c;
+    }
     void MakeComputerPlayer(int p) override
     {
         controller[static_cast<size_t>(p)] = 2;
@@ -392,6 +397,8 @@ TEST_F(Lockstep, ASilentPeerIsWaitedForWithoutAQuestionThenDroppedByTheHost)
         EXPECT_GE(p.turn, stuck + 10);
         EXPECT_TRUE(p.asked.empty());
         EXPECT_EQ(p.controller[3], 0);
+        // At the turn the host named, on both: not when each heard of it.
+        EXPECT_EQ(p.leftAt[3], at) << "peer " << k + 1;
         EXPECT_NE(std::find(p.lines.begin(), p.lines.end(), "[P3 has left game.]"), p.lines.end());
     }
     ExpectSameExecution();
@@ -511,6 +518,44 @@ TEST_F(Lockstep, WhenTheHostLeavesOneNewHostTakesOverAndNamesTheTurnItLeaves)
     }
     EXPECT_EQ(peers_[1]->executed, peers_[2]->executed);
     EXPECT_EQ(peers_[1]->checksum, peers_[2]->checksum);
+}
+
+// A player who quits while its orders for the coming turns are already out
+// leaves at the first turn the host lacks of it, named by the host: every
+// machine executes what it sent up to there and drops it at that turn, not
+// when each hears of it.
+TEST_F(Lockstep, APlayerWhoQuitsLeavesEverywhereAtTheTurnTheHostNames)
+{
+    Start(3, 14);
+    for (int i = 0; i < 400 && !(peers_[0]->turn >= 3 && peers_[0]->turn == peers_[1]->turn &&
+                                 peers_[1]->turn == peers_[2]->turn);
+         ++i)
+        Tick();
+    const int T = peers_[0]->turn;
+    ASSERT_GE(T, 3);
+    ASSERT_EQ(peers_[2]->turn, T);
+    // The third runs its turn ahead of the others with an order for the next.
+    Peer& quitter = *peers_[2];
+    quitter.session.SendGameMessage(MakeGameMessage(kGmMove, 555, 1, 2));
+    for (int i = 0; i < 50 && quitter.turn == T; ++i) Tick({true, true, false});
+    ASSERT_EQ(quitter.turn, T + 1);
+    quitter.session.Close();
+    const std::vector<bool> gone{false, false, true};
+    for (int i = 0; i < 2000 && (peers_[0]->turn < T + 6 || peers_[1]->turn < T + 6); ++i) Tick(gone);
+    const int at = peers_[0]->session.LeaveTurn(3);
+    EXPECT_GT(at, T + 1);
+    for (size_t k = 0; k < 2; ++k) {
+        Peer& p = *peers_[k];
+        SCOPED_TRACE("peer " + std::to_string(k + 1));
+        EXPECT_GE(p.turn, T + 6);
+        EXPECT_EQ(p.session.LeaveTurn(3), at);
+        EXPECT_EQ(p.leftAt[3], at);
+        EXPECT_EQ(std::count_if(p.executed.begin(), p.executed.end(),
+                                [](const std::string& e) { return e.find(":14:555:") != std::string::npos; }),
+                  1);
+    }
+    EXPECT_EQ(peers_[0]->executed, peers_[1]->executed);
+    EXPECT_EQ(peers_[0]->checksum, peers_[1]->checksum);
 }
 
 // Of two, the joiner that loses the host is not more than half and stops

@@ -17,6 +17,8 @@
 #   quit       2 peers, the joiner quits at turn 30, then (in a second
 #              battle) the host: the game shows the quitter its defeat and
 #              the other its victory, both naming the one who stayed
+#   kill       3 peers, the third killed at turn 30: the other two see it
+#              leave and play on to turn 150 alike
 set -u
 peer="$1"
 data="$2"
@@ -101,6 +103,17 @@ quit)
     start 2 150 "--quit-at 30" ""
     [ "$codes" = "0 3" ] || fail "exit codes $codes (the host quits)"
     quit 1 2
+    ;;
+kill)
+    start 3 150 "" "" "--kill-at 30"
+    set -- $codes
+    [ "$1" = 0 ] && [ "$2" = 0 ] || fail "exit codes $codes (the two who stay play on)"
+    for k in 1 2; do
+        grep -q '^turns 150$' "$out/p$k" || fail "peer $k did not play 150 turns"
+        grep -q '^left: .*has left' "$out/p$k" || fail "peer $k did not see the third leave"
+    done
+    # The same battle on both, also after the third side left.
+    same_turns 1 2
     ;;
 *)
     echo "unknown scenario $scenario"; exit 2
