@@ -27,7 +27,7 @@ out=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null; [ -n "${KEEP:-}" ] || rm -rf "$out"' EXIT
 limit=120
 
-fail() { echo "FAIL ($scenario): $*"; for f in "$out"/p*; do echo "== $f"; tail -n 8 "$f"; done; exit 1; }
+fail() { echo "FAIL ($scenario): $*"; for f in "$out"/p* "$out"/e*; do echo "== $f"; tail -n 8 "$f"; done; exit 1; }
 
 # start N TURNS "host options" "joiner 2 options" "joiner 3 options"...
 start() {
