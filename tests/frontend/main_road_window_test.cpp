@@ -59,7 +59,12 @@ TEST(MainRoad, NewPlayerPlaysABattleAndLeaves)
         int stage = 0;
         auto keep = [&](const std::string& name) { shots.Keep(name); };
         auto after = [&](int ms) { return shots.After(ms); };
+        // The battle's clock stands still but where the test lets it run:
+        // no computer side decides the battle however slowly the machine
+        // runs the test.
+        BattleClockGate battleClock;
         std::function<void()> step = [&] {
+            battleClock.Pass();
             ui::Dialog* top = ui::Dialog::Active();
             auto* skin = dynamic_cast<CSkinDialog*>(top);
             const bool opened = skin && skin->Skin().m_finished;
@@ -117,6 +122,7 @@ TEST(MainRoad, NewPlayerPlaysABattleAndLeaves)
                     keep("battle");
                     // Lost by time: the battle's clock runs out at once.
                     g_gameDoc.timeLimit = 1;
+                    battleClock.RunUntil([] { return g_appState != kStateBattle; });
                     stage = 8;
                 }
                 break;
