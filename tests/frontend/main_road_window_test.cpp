@@ -27,6 +27,7 @@
 #include "platform/msgbox.h"
 #include "shell/game_app.h"
 #include "shell/game_doc.h"
+#include "shell/main_frame.h"
 #include "shell/screens.h"
 #include "support/game_window.h"
 #include "support/temp_dir.h"
@@ -63,6 +64,7 @@ TEST(MainRoad, NewPlayerPlaysABattleAndLeaves)
         // no computer side decides the battle however slowly the machine
         // runs the test.
         BattleClockGate battleClock;
+        int heldClock = -1;   // game time when the battle was first seen
         std::function<void()> step = [&] {
             battleClock.Pass();
             ui::Dialog* top = ui::Dialog::Active();
@@ -118,8 +120,11 @@ TEST(MainRoad, NewPlayerPlaysABattleAndLeaves)
                 }
                 break;
             case 7:
+                if (!top && g_appState == kStateBattle && heldClock < 0) heldClock = g_mainFrame->m_gameClock;
                 if (!top && g_appState == kStateBattle && after(1500)) {
                     keep("battle");
+                    // Seconds went by on the screen; none in the battle.
+                    EXPECT_EQ(g_mainFrame->m_gameClock, heldClock) << "the battle's clock ran while held";
                     // Lost by time: the battle's clock runs out at once.
                     g_gameDoc.timeLimit = 1;
                     battleClock.RunUntil([] { return g_appState != kStateBattle; });
