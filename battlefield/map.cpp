@@ -236,6 +236,16 @@ void CMap::RemoveUnitRect(const MapRect& pixelRect, int unitId)
         }
 }
 
+void CMap::ForgetUnit(int unitId)
+{
+    const uint8_t id = static_cast<uint8_t>(unitId);
+    if (id == 0) return;
+    for (int i = 0; i < kMapPlaneSize; ++i) {
+        if (m_groundUnits[i] == id) m_groundUnits[i] = 0;
+        if (m_airUnits[i] == id) m_airUnits[i] = 0;
+    }
+}
+
 void CMap::PlaceEffectRect(const MapRect& pixelRect, int slot)
 {
     const bool low = slot >= 1 && slot <= 255;

@@ -184,6 +184,8 @@ public:
     void RemoveUnitRect(int left, int top, int right, int bottom, int unitId) {
         RemoveUnitRect(MapRect{left, top, right, bottom}, unitId);
     }
+    // Clears every cell of both planes that names the unit.
+    void ForgetUnit(int unitId);
     // slot 1..255: low plane, only into empty cells; 257..511: high plane as
     // slot - 256, overwriting.  Other slots are ignored.
     void PlaceEffectRect(const MapRect& pixelRect, int slot);

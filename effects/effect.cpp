@@ -48,6 +48,13 @@ int32_t WrapAdd(int32_t a, int32_t b)
     return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
 }
 
+// a - b the same way: negating b itself would overflow for the smallest
+// value, which a time read from a file may be.
+int32_t WrapSub(int32_t a, int32_t b)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+
 int Channel8(uint16_t pixel, const PixelChannel& c)
 {
     return static_cast<int>(((pixel & c.mask) >> c.shift) << c.precision) & 255;
@@ -172,7 +179,7 @@ constexpr int32_t kMaxPeriodicGap = 500;
 
 int32_t ClimbWord(const CEffect& e)
 {
-    const int32_t gap = WrapAdd(e.step_time, -e.tick_time);
+    const int32_t gap = WrapSub(e.step_time, e.tick_time);
     if (!(e.flags & EFFECT_PERIODIC) || gap <= 0 || gap > kMaxPeriodicGap) return static_cast<int32_t>(e.climb);
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint8_t>(e.climb)) | static_cast<uint32_t>(gap) << 8);
 }
@@ -190,9 +197,9 @@ void CEffect::Serialize(CArchive& ar)
     const int32_t now = EffectGameTime();
     if (ar.IsStoring()) {
         ar << static_cast<int32_t>(id);
-        ar << WrapAdd(start_time, -now);
-        ar << WrapAdd(step_time, -now);
-        ar << (end_time == -1 ? int32_t(-1) : WrapAdd(end_time, -now));
+        ar << WrapSub(start_time, now);
+        ar << WrapSub(step_time, now);
+        ar << (end_time == -1 ? int32_t(-1) : WrapSub(end_time, now));
         ar << fx << fy;
         ar << static_cast<int32_t>(target_x) << static_cast<int32_t>(target_y);
         ar << speed;
@@ -231,7 +238,7 @@ void CEffect::Serialize(CArchive& ar)
     start_time = WrapAdd(start, now);
     step_time = WrapAdd(step, now);
     end_time = end == -1 ? -1 : WrapAdd(end, now);
-    tick_time = WrapAdd(step_time, -PeriodicGapOf(climbWord, flags));
+    tick_time = WrapSub(step_time, PeriodicGapOf(climbWord, flags));
     sound = static_cast<int16_t>(snd);
     colour = NarrowColour(rgb);
     trail_colour = NarrowColour(trailRgb);

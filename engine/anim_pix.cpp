@@ -218,26 +218,6 @@ bool CAnimPix::LoadFlc(const std::string& fileName, int storedDirections, int fr
     return true;
 }
 
-namespace {
-
-// True when the next object record in a loading archive starts a new
-// object (rather than referring back to one read before, or being null).
-bool NextObjectIsNew(CArchive& ar)
-{
-    const CMemFile* file = ar.GetFile();
-    if (!file || file->GetLength() - file->GetPosition() < 2)
-        return false;
-    const uint8_t* p = file->GetBuffer() + file->GetPosition();
-    const uint16_t tag = static_cast<uint16_t>(p[0] | (p[1] << 8));
-    if (tag == 0xFFFF || (tag & 0x8000))
-        return true;
-    if (tag == 0x7FFF && file->GetLength() - file->GetPosition() >= 6)
-        return (p[5] & 0x80) != 0;  // the escaped index of a class
-    return false;
-}
-
-}  // namespace
-
 void CAnimPix::Serialize(CArchive& ar)
 {
     if (ar.IsStoring()) {
@@ -269,7 +249,7 @@ void CAnimPix::Serialize(CArchive& ar)
     m_frameDelay = delay;
     // The palette is ours when the archive holds it as a new object; a back
     // reference belongs to whoever read it first.
-    const bool fresh = NextObjectIsNew(ar);
+    const bool fresh = ar.NextObjectIsNew();
     CObject* object = ar.ReadObject(RUNTIME_CLASS(CPal));
     CPal* palette = dynamic_cast<CPal*>(object);
     if (palette)

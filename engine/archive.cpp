@@ -530,6 +530,19 @@ const CRuntimeClass* CArchive::ReadClass(uint32_t* objectIndex)
     return static_cast<const CRuntimeClass*>(m_loadClasses[classIndex]);
 }
 
+bool CArchive::NextObjectIsNew() const
+{
+    if (!m_file || m_file->GetLength() - m_file->GetPosition() < 2)
+        return false;
+    const uint8_t* p = m_file->GetBuffer() + m_file->GetPosition();
+    const uint16_t tag = static_cast<uint16_t>(p[0] | (p[1] << 8));
+    if (tag == kNewClassTag || (tag & kClassTag))
+        return true;
+    if (tag == kBigObjectTag && m_file->GetLength() - m_file->GetPosition() >= 6)
+        return (p[5] & 0x80) != 0;   // the escaped index of a class
+    return false;
+}
+
 CObject* CArchive::ReadObject(const CRuntimeClass* expected)
 {
     if (m_failed)

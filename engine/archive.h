@@ -173,6 +173,10 @@ public:
     // it first).  A new object whose own Serialize fails is deleted and null
     // is returned.
     CObject* ReadObject(const CRuntimeClass* expected = nullptr);
+    // True when the next object record starts a new object, which the
+    // caller of ReadObject then owns; false for a back reference, the null
+    // tag or too few bytes left.
+    bool NextObjectIsNew() const;
     // The caller deleted an object ReadObject returned: later references
     // to it read as null instead of reaching freed memory.
     void ForgetLoadedObject(const CObject* obj);

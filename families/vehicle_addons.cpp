@@ -299,6 +299,9 @@ public:
         if (!m.active)
             return 0;
         m.active = 0;
+        // Switching off takes back the 6 that switching on gave, not 5:
+        // taking back one less would let every off-and-on cycle (and every
+        // power failure) widen the view by one more cell, up to 255.
         AddClampedByte(unit.view_range, -kViewBonus);
         return 1;
     }

@@ -63,7 +63,9 @@ int ArmourBehaviour::Install(CModule& m, CUnit& unit, int on) const
     if (m_row.strip) {
         if (!on)
             return 1;   // what the strip armour took stays taken
-        if (OtherSlotHasRegularArmour(*v, m))
+        // A regular armour may follow the strip armour but never precede
+        // it: a unit that holds both when it is rebuilt fitted this first.
+        if (on != kModuleRefit && OtherSlotHasRegularArmour(*v, m))
             return 0;
         unit.health_max = static_cast<uint8_t>(std::max(unit.health_max - kStripHealthLoss, 0));
         AddClampedByte(v->Load(), m_row.weight);

@@ -512,6 +512,16 @@ void CSkinDialog::OnFirstPaint() { m_skin.StartSequence(); }
 
 void CSkinDialog::OnBackgroundClick(int, int) { m_skin.SetClipOption(1); }
 
+// A press on a control the opening has shown but not yet enabled: the rest
+// of the opening is shown at once, as for a background click, and the
+// press goes to the control, which the player could already see.
+bool CSkinDialog::OnPressOnDisabled(ui::Window* control)
+{
+    if (m_skin.m_finished) return false;
+    m_skin.SetClipOption(1);
+    return m_skin.m_finished && control->IsEnabled();
+}
+
 void CSkinDialog::OnClipDone(int code, int device) { m_skin.OnClipDone(code, device); }
 
 void CSkinDialog::OnCommand(int id, int code)

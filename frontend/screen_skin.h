@@ -158,7 +158,9 @@ private:
 
 // A dialog with the skin's frame behaviour: declares its items in
 // DeclareItems, is scaled to 640 by 480 and started on first paint; Enter
-// and Escape never close it; a background click fast-forwards the opening.
+// and Escape never close it; a background click fast-forwards the opening,
+// and so does a press on a control it has already shown, which then takes
+// the press.
 class CSkinDialog : public ui::Dialog {
 public:
     explicit CSkinDialog(ui::DialogTemplate tpl, ui::Dialog* owner = nullptr);
@@ -167,6 +169,7 @@ public:
     bool OnInitDialog() override;
     void OnFirstPaint() override;
     void OnBackgroundClick(int x, int y) override;
+    bool OnPressOnDisabled(ui::Window* control) override;
     void OnClipDone(int code, int device) override;
     void OnCommand(int id, int code) override;
     void OnDestroy() override { m_skin.Reset(); }

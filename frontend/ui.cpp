@@ -530,6 +530,15 @@ Window* Dialog::WindowAt(int x, int y) const
     return nullptr;
 }
 
+Window* Dialog::ShownWindowAt(int x, int y) const
+{
+    for (auto it = m_children.rbegin(); it != m_children.rend(); ++it) {
+        Window* w = it->get();
+        if (w->IsVisible() && !w->TransparentToMouse() && Inside(w->WindowRect(), x, y)) return w;
+    }
+    return nullptr;
+}
+
 void Dialog::HandleEvent(const SDL_Event& e)
 {
     if (!m_enabled) return;
@@ -546,6 +555,10 @@ void Dialog::HandleEvent(const SDL_Event& e)
         if (e.button.button != SDL_BUTTON_LEFT) break;
         const int x = e.button.x, y = e.button.y;
         Window* target = m_capture ? m_capture : WindowAt(x, y);
+        if (!target) {
+            Window* shown = m_capture ? nullptr : ShownWindowAt(x, y);
+            if (shown && OnPressOnDisabled(shown)) target = WindowAt(x, y);
+        }
         if (!target) break;
         if (target->TakesFocus()) SetFocus(target);
         const uint32_t now = plat::GetTickCount();

@@ -324,6 +324,9 @@ public:
     virtual void OnClipDone(int /*code*/, int /*device*/) {}
     // A left-button release on the dialog itself (no control under it).
     virtual void OnBackgroundClick(int /*x*/, int /*y*/) {}
+    // A left-button press on `control`, shown but not enabled: true when the
+    // dialog enabled it, so that the press goes to it.  The default: false.
+    virtual bool OnPressOnDisabled(Window* /*control*/) { return false; }
     virtual void OnDestroy() {}
     // Paints the dialog's own background (black) before the children.
     virtual void PaintBackground(Painter& painter);
@@ -347,6 +350,8 @@ private:
     void RunTimers(uint32_t now);
     void DeliverPosted();
     Window* WindowAt(int x, int y) const;
+    // The topmost shown control there, enabled or not.
+    Window* ShownWindowAt(int x, int y) const;
 
     DialogTemplate m_template;
     Dialog* m_owner;

@@ -1,7 +1,9 @@
 // Fuzz target: an object read from arbitrary bytes by the game's own object
 // loader, any of the game's archived classes (pictures, palettes,
-// animations, FLIC players, terrain pieces) or one asked for by the first
-// byte.  An object that loads is of the class asked for and stores again.
+// animations, FLIC players, terrain pieces, and the units, players,
+// effects, grid and campaign, with the battle clock they read) or one
+// asked for by the first byte.  An object that loads is of the class asked
+// for and stores again.
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -12,6 +14,7 @@
 #include "engine/flic.h"
 #include "engine/palette.h"
 #include "engine/pix.h"
+#include "fuzz/fuzz_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -27,6 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     };
     if (size == 0)
         return 0;
+    fuzz::UseClockBeforeAnyBattle();
     const CRuntimeClass* expected = classes[data[0] % (sizeof classes / sizeof classes[0])];
     g_archiveVersion = 1;
     std::unique_ptr<CObject> object(LoadObjectFromBytes(data + 1, size - 1, expected));

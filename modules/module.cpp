@@ -444,7 +444,7 @@ int ReinstallModules(CUnit& unit, CModule* slots)
 {
     int emptied = 0;
     for (int i = 0; i < kModuleSlots; ++i)
-        if (!slots[i].Install(unit, 1) && RemoveModuleFromSlot(unit, slots, i))
+        if (!slots[i].Install(unit, kModuleRefit) && RemoveModuleFromSlot(unit, slots, i))
             ++emptied;
     return emptied;
 }

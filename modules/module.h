@@ -117,7 +117,8 @@ public:
     virtual ~ModuleBehaviour() = default;
 
     // on = 1: check that the module fits the unit and add its contribution
-    // (non-zero accepts); on = 0: take it off again (non-zero allows the
+    // (non-zero accepts); on = kModuleRefit: the same when the unit rebuilds
+    // its values (see below); on = 0: take it off again (non-zero allows the
     // removal).  Plain: sets time = now when time <= 0, refuses (0).
     virtual int Install(CModule& m, CUnit& unit, int on) const;
     // Plain: 0 when already active; otherwise arms when count != 0 and
@@ -243,9 +244,14 @@ int AddModuleToSlots(CUnit& unit, CModule* slots, int id);
 // RemoveModule: Install(unit, 0) on slot n; when it allows, the default
 // module is copied over the slot.  Install's result; 0 for n outside 0..5.
 int RemoveModuleFromSlot(CUnit& unit, CModule* slots, int n);
+// Install's `on` when a unit rebuilds its values: the module is fitted
+// again as with 1, but it was accepted when it was first fitted, so a rule
+// that only asks what was fitted before it no longer refuses it (the strip
+// armour, which no regular armour may precede but any may follow).
+constexpr int kModuleRefit = 2;
 // The module part of Recalculate (after the unit zeroed what modules add):
-// Install(unit, 1) on each slot's own copy in order, removing a slot whose
-// install refuses.  Returns how many slots were emptied: such a removal
+// Install(unit, kModuleRefit) on each slot's own copy in order, removing a
+// slot whose install refuses.  Returns how many slots were emptied: such a removal
 // runs on a module that added nothing and may take off what another slot
 // added (a second chassis the first one's move mode and health), so the
 // unit then zeroes and installs again, without it.

@@ -47,7 +47,15 @@ int VirtualKeyFromSdl(int32_t sdlKey)
 }
 
 namespace {
-uint16_t g_heldMods = 0;
+// The modifiers held when each key (by virtual-key code) went down, until
+// it comes up.
+unsigned g_pressMods[256] = {};
+}  // namespace
+
+unsigned KeyModifiersFromSdl(unsigned sdlMods)
+{
+    return ((sdlMods & KMOD_SHIFT) ? kKeyShift : 0u) | ((sdlMods & KMOD_CTRL) ? kKeyCtrl : 0u) |
+           ((sdlMods & KMOD_ALT) ? kKeyAlt : 0u);
 }
 
 std::vector<KeyMessage> TranslateKeyEvent(const SDL_Event& event)
@@ -56,15 +64,22 @@ std::vector<KeyMessage> TranslateKeyEvent(const SDL_Event& event)
     switch (event.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
-        g_heldMods = event.key.keysym.mod;
+        const unsigned mods = KeyModifiersFromSdl(event.key.keysym.mod);
         const int vk = VirtualKeyFromSdl(event.key.keysym.sym);
         if (event.type == SDL_KEYUP) {
-            if (vk) out.push_back({KeyMessageKind::Up, vk});
+            if (vk) {
+                out.push_back({KeyMessageKind::Up, vk, mods | g_pressMods[vk]});
+                g_pressMods[vk] = 0;
+            }
             break;
         }
-        if (vk) out.push_back({KeyMessageKind::Down, vk});
+        if (vk) {
+            // A repeat adds what is held now to what the first press held.
+            g_pressMods[vk] = event.key.repeat ? (g_pressMods[vk] | mods) : mods;
+            out.push_back({KeyMessageKind::Down, vk, mods});
+        }
         // Text input carries no Backspace or Enter: they are characters of their own.
-        if (vk == VK_BACK || vk == VK_RETURN) out.push_back({KeyMessageKind::Char, vk});
+        if (vk == VK_BACK || vk == VK_RETURN) out.push_back({KeyMessageKind::Char, vk, mods});
         break;
     }
     case SDL_TEXTINPUT:
@@ -75,16 +90,6 @@ std::vector<KeyMessage> TranslateKeyEvent(const SDL_Event& event)
         break;
     }
     return out;
-}
-
-bool IsKeyHeld(int virtualKey)
-{
-    switch (virtualKey) {
-    case VK_SHIFT: return (g_heldMods & KMOD_SHIFT) != 0;
-    case VK_CONTROL: return (g_heldMods & KMOD_CTRL) != 0;
-    case VK_MENU: return (g_heldMods & KMOD_ALT) != 0;
-    default: return false;
-    }
 }
 
 }  // namespace plat

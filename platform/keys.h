@@ -28,9 +28,17 @@ int VirtualKeyFromSdl(int32_t sdlKey);
 // What a keyboard message is: a key pressed (again for every repeat), a
 // character typed, a key released.
 enum class KeyMessageKind { Down, Char, Up };
+// The modifier keys of a key message (KeyMessage::mods).
+enum KeyModifier : unsigned { kKeyShift = 1, kKeyCtrl = 2, kKeyAlt = 4 };
 struct KeyMessage {
     KeyMessageKind kind;
     int code;   // a virtual-key code, or for Char the character (Windows-1252)
+    // Shift, Ctrl and Alt held with the key: those of the press's own
+    // event for Down (and Backspace's and Enter's Char; typed text carries
+    // none); for Up, those held when the key went down
+    // or when it came up, so that a quick Ctrl+digit whose Ctrl is let go
+    // a moment before the digit still reads as Ctrl+digit.
+    unsigned mods = 0;
 };
 
 // The key messages of one SDL event, in the order the game's key handlers
@@ -39,11 +47,11 @@ struct KeyMessage {
 // (SDL_TEXTINPUT) gives one Char per character; a release gives Up.  SDL
 // sends a key's press before its text and its release after, so the order
 // down, character, up holds.  Keys without a virtual-key code give no Down
-// or Up.  Key events also record the modifier keys for IsKeyHeld.
+// or Up.  Each message carries its modifiers (KeyMessage::mods): a press
+// remembers its own until its key's release.
 std::vector<KeyMessage> TranslateKeyEvent(const SDL_Event& event);
 
-// Shift (VK_SHIFT), Ctrl (VK_CONTROL) or Alt (VK_MENU) held, as the last key
-// event reported; false for other keys.
-bool IsKeyHeld(int virtualKey);
+// The KeyModifier bits of SDL's modifier state (SDL_Keymod).
+unsigned KeyModifiersFromSdl(unsigned sdlMods);
 
 }  // namespace plat

@@ -365,6 +365,7 @@ void CControlPanel::Refresh()
     CDraw16::Unlock(m_picture);
 
     m_buttons[kPanelBtnTalk].visible = m_services->NetworkGame() && page == kPageMain;
+    ShareFramedFont(m_buttons, kPanelButtonCount, m_picture);
 
     const int px = m_frame.m_cursorX, py = m_frame.m_cursorY - kPanelScreenTop;
     m_hovered = -1;

@@ -858,7 +858,7 @@ void CGameApp::OnKeyEvent(const SDL_Event& event)
         switch (k.kind) {
         case plat::KeyMessageKind::Down: m_view->OnKeyDown(k.code); break;
         case plat::KeyMessageKind::Char: m_view->OnChar(k.code); break;
-        case plat::KeyMessageKind::Up: m_view->OnKeyUp(k.code); break;
+        case plat::KeyMessageKind::Up: m_view->OnKeyUp(k.code, k.mods); break;
         }
     }
 }

@@ -127,8 +127,6 @@ public:
     virtual void SetMusicVolume(int v);
 
     // ---- Keyboard (shell/keyboard.cpp) ----
-    // Shift (plat::VK_SHIFT) or Ctrl (plat::VK_CONTROL) held now.
-    virtual bool KeyHeld(int virtualKey) const;
     // Shows (true) or hides the control panel.
     virtual void ShowPanel(bool on);
     // Starts the game clock when it is stopped.
@@ -192,8 +190,9 @@ public:
     // screen is left once it has shown for 500 ms.
     void OnKeyDown(int virtualKey);
     // A key released: the hotkeys (none on the result screen or while the
-    // chat page is open).
-    void OnKeyUp(int virtualKey);
+    // chat page is open).  `mods` are the plat::KeyModifier bits the key
+    // message carries: Ctrl and Shift held with the key.
+    void OnKeyUp(int virtualKey, unsigned mods = 0);
     // A character typed (Backspace 8, Enter 13): the chat line in a network
     // battle, the editor's keys for the current unit.
     void OnChar(int character);

@@ -88,8 +88,6 @@ constexpr ReactionKey kReactionKeys[] = {
 
 // ---------------------------------------------------------------- default services
 
-bool GameViewServices::KeyHeld(int virtualKey) const { return plat::IsKeyHeld(virtualKey); }
-
 void GameViewServices::ShowPanel(bool on)
 {
     if (g_mainFrame) g_mainFrame->LoadPanel(on ? 1 : 0);
@@ -202,11 +200,11 @@ void CGameView::OnKeyDown(int virtualKey)
 
 // ---------------------------------------------------------------- key up
 
-void CGameView::OnKeyUp(int key)
+void CGameView::OnKeyUp(int key, unsigned mods)
 {
     if (g_appState == kStateResult || m_page == kPageChat) return;
-    const bool ctrl = m_services->KeyHeld(plat::VK_CONTROL);
-    const bool shift = m_services->KeyHeld(plat::VK_SHIFT);
+    const bool ctrl = (mods & plat::kKeyCtrl) != 0;
+    const bool shift = (mods & plat::kKeyShift) != 0;
     if (GlobalKey(key, ctrl, shift)) return;
     if (key >= '0' && key <= '9') {
         DigitKey(key, ctrl, shift);

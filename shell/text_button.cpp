@@ -56,7 +56,57 @@ void Inset(int* v, int count)
     }
 }
 
+// The framed style's text room: from the icon (or the frame) to the frame.
+struct FramedText {
+    int left, right, inner;
+};
+FramedText FramedTextRoom(const CTextButton& b, bool icon)
+{
+    const int iconColumn = icon ? 4 : 0;
+    const int x0 = b.left + iconColumn;
+    const int fw = b.right - b.left + 1 - iconColumn;
+    FramedText t;
+    t.left = icon ? b.left + kIconWidth + 1 : x0 + 3;
+    t.right = x0 + fw - 3;
+    t.inner = t.right - t.left - 2;
+    return t;
+}
+
+TextButtonFonts AppFonts()
+{
+    TextButtonFonts fonts;
+    if (CGameApp* app = GameApp()) {
+        fonts.game = app->GameFont();
+        fonts.small = app->SmallFont();
+    }
+    return fonts;
+}
+
 }  // namespace
+
+void ShareFramedFont(CTextButton* buttons, int count, plat::Surface* target, const TextButtonFonts& fonts)
+{
+    if (!target) return;
+    bool small = false;
+    {
+        plat::DC dc(target);
+        dc.SelectFont(fonts.game);
+        for (int i = 0; i < count && !small; ++i) {
+            const CTextButton& b = buttons[i];
+            if (!b.visible || b.style != CTextButton::kFramed || b.caption.empty()) continue;
+            const bool icon = IsIconChar(b.caption[0]);
+            const std::string label = icon ? b.caption.substr(1) : b.caption;
+            small = dc.GetTextExtent(label).cx > FramedTextRoom(b, icon).inner;
+        }
+    }
+    for (int i = 0; i < count; ++i)
+        buttons[i].smallText = small && buttons[i].visible && buttons[i].style == CTextButton::kFramed ? 1 : 0;
+}
+
+void ShareFramedFont(CTextButton* buttons, int count, plat::Surface* target)
+{
+    ShareFramedFont(buttons, count, target, AppFonts());
+}
 
 std::string ShortenToWidth(plat::DC& dc, const std::string& text, int room)
 {
@@ -84,15 +134,7 @@ int CTextButton::HitTest(int x, int y) const
     return visible && x >= left && x <= right && y >= top && y <= bottom ? 1 : 0;
 }
 
-void CTextButton::Draw(plat::Surface* target) const
-{
-    TextButtonFonts fonts;
-    if (CGameApp* app = GameApp()) {
-        fonts.game = app->GameFont();
-        fonts.small = app->SmallFont();
-    }
-    Draw(target, fonts);
-}
+void CTextButton::Draw(plat::Surface* target) const { Draw(target, AppFonts()); }
 
 void CTextButton::Draw(plat::Surface* target, const TextButtonFonts& fonts) const
 {
@@ -195,11 +237,10 @@ void CTextButton::Draw(plat::Surface* target, const TextButtonFonts& fonts) cons
         // Centred inside the frame, right of the icon; a caption too wide
         // for the game font takes the small one, and is shortened only when
         // even that is too wide.
-        const int textLeft = icon ? left + kIconWidth + 1 : x0 + 3;
-        const int textRight = x0 + fw - 3;
-        const int inner = textRight - textLeft - 2;
+        const FramedText room = FramedTextRoom(*this, icon);
+        const int textLeft = room.left, textRight = room.right, inner = room.inner;
         dc.SetTextBounds({textLeft, top, textRight, bottom + 1});
-        plat::Font* font = fonts.game;
+        plat::Font* font = smallText ? fonts.small : fonts.game;
         dc.SelectFont(font);
         if (dc.GetTextExtent(label).cx > inner) {
             font = fonts.small;

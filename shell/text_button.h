@@ -39,6 +39,8 @@ public:
     std::string caption;
     uint32_t colour = 0x0000FF00;   // 0x00BBGGRR: text or cell colour (green)
     int visible = 1;
+    // Framed: the caption in the small font (ShareFramedFont).
+    int smallText = 0;
 
     void SetCaption(const std::string& text) { caption = text; }
     // The caption becomes the string-table text `id` (empty when it has none).
@@ -55,3 +57,11 @@ public:
     void Draw(plat::Surface* target) const;
     void Draw(plat::Surface* target, const TextButtonFonts& fonts) const;
 };
+
+// The visible framed buttons among `buttons` are written in one font: the
+// small one (smallText) when a caption of theirs is too wide for the game
+// font, so that no button stands out in a smaller font than the ones beside
+// it; else the game font.
+void ShareFramedFont(CTextButton* buttons, int count, plat::Surface* target, const TextButtonFonts& fonts);
+// The same with the application's fonts.
+void ShareFramedFont(CTextButton* buttons, int count, plat::Surface* target);

@@ -418,10 +418,11 @@ int CUnit::ScanRings(CellTest test)
     const int weaponCells = GetWeaponRange() / kCellPixels;
     const int rings = view_range < weaponCells ? weaponCells : view_range;
     const int maxX = g_map.GetWidth() - 1, maxY = g_map.GetHeight() - 1;
-    const auto clampTo = [](int v, int hi) { return v < 0 ? 0 : (v > hi ? hi : v); };
+    // Wide, since a cell read from a stored record may lie anywhere.
+    const auto clampTo = [](int64_t v, int hi) { return v < 0 ? 0 : (v > hi ? hi : static_cast<int>(v)); };
     for (int r = 1; r <= rings; ++r) {
-        const int left = clampTo(cell.x - r, maxX), right = clampTo(cell.x + r, maxX);
-        const int top = clampTo(cell.y - r, maxY), bottom = clampTo(cell.y + r, maxY);
+        const int left = clampTo(int64_t{cell.x} - r, maxX), right = clampTo(int64_t{cell.x} + r, maxX);
+        const int top = clampTo(int64_t{cell.y} - r, maxY), bottom = clampTo(int64_t{cell.y} + r, maxY);
         for (int y = top; y <= bottom; ++y)
             if (test(left, y)) return 1;
         for (int y = top; y <= bottom; ++y)
@@ -512,20 +513,25 @@ int CUnit::AttackAtCellEx(int cx, int cy)
 
 void CUnit::FindInRange(MapPoint* out, int code, int rings) const
 {
-    const auto hit = [&](int x, int y) {
-        if (!g_map.IsInside(x, y) || g_map.GetItem(x, y) != code || g_map.GetGroundUnit(x, y) != 0) return false;
-        *out = MapPoint{x * kCellPixels, y * kCellPixels};
+    // Wide, since a cell read from a stored record may lie anywhere.
+    const auto hit = [&](int64_t x, int64_t y) {
+        if (x < 0 || y < 0 || x >= kMapMaxCells || y >= kMapMaxCells) return false;
+        const int cx = static_cast<int>(x), cy = static_cast<int>(y);
+        if (!g_map.IsInside(cx, cy) || g_map.GetItem(cx, cy) != code || g_map.GetGroundUnit(cx, cy) != 0)
+            return false;
+        *out = MapPoint{cx * kCellPixels, cy * kCellPixels};
         return true;
     };
     for (int r = 1; r < rings; ++r) {
-        const int left = cell.x - r, right = cell.x + r, top = cell.y - r, bottom = cell.y + r;
-        for (int y = top; y <= bottom; ++y)
+        const int64_t left = int64_t{cell.x} - r, right = int64_t{cell.x} + r;
+        const int64_t top = int64_t{cell.y} - r, bottom = int64_t{cell.y} + r;
+        for (int64_t y = top; y <= bottom; ++y)
             if (hit(left, y)) return;
-        for (int y = top; y <= bottom; ++y)
+        for (int64_t y = top; y <= bottom; ++y)
             if (hit(right, y)) return;
-        for (int x = left + 1; x < right; ++x)
+        for (int64_t x = left + 1; x < right; ++x)
             if (hit(x, top)) return;
-        for (int x = left + 1; x < right; ++x)
+        for (int64_t x = left + 1; x < right; ++x)
             if (hit(x, bottom)) return;
     }
     *out = MapPoint{-1, 0};

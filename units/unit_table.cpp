@@ -194,6 +194,10 @@ int UnitTable::RemoveUnit(int id)
         u->Invalidate();
         g_map.RemoveUnitRect(u->FootprintRect(), id);
     }
+    // No cell names a unit that is gone, wherever it stood: cargo stands on
+    // its carrier's cell, and a footprint no class gives (from a stored
+    // record) leaves cells behind as the unit moves.
+    g_map.ForgetUnit(id);
     delete u;
     m_units[id] = nullptr;
     while (m_highestId > 0 && !m_units[m_highestId]) --m_highestId;

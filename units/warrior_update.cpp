@@ -34,7 +34,14 @@ const char* const kHeroMessage = "A warrior has become a hero!";
 CUnit* Slot(int id) { return g_unitTable.GetSlot(id); }
 
 
-int64_t Square(int64_t v) { return v * v; }
+// The square of a distance, held below what two of them may add up to:
+// a cell or a point read from a stored record may lie anywhere.
+int64_t Square(int64_t v)
+{
+    constexpr int64_t kLimit = 2000000000;
+    v = std::clamp(v, -kLimit, kLimit);
+    return v * v;
+}
 
 }  // namespace
 
@@ -265,14 +272,14 @@ bool CWarrior::AttackSlice(int now, bool* changed)
             StopAttack();
             return true;
         }
-        dx = victim->pos.x - me.x;
-        dy = victim->pos.y - me.y;
+        dx = int64_t{victim->pos.x} - me.x;
+        dy = int64_t{victim->pos.y} - me.y;
         from = PixelToCell(me.x, me.y - GetHeight());
         to = victim->cell;
     } else {
         to = PixelToCell(p.x, p.y);
-        dx = int64_t(to.x - cell.x) * kCellPixels;
-        dy = int64_t(to.y - cell.y) * kCellPixels;
+        dx = (int64_t{to.x} - cell.x) * kCellPixels;
+        dy = (int64_t{to.y} - cell.y) * kCellPixels;
     }
     bool sight = true;
     if (weapon_range > kMeleeRange) {
@@ -357,7 +364,7 @@ int CWarrior::SetTarget(int x, int y)
 {
     const int result = CUnit::SetTarget(x, y);
     const MapPoint r = ResolvePoint(x, y);
-    if (r.x >= 0 && Square(weapon_range) >= Square(r.x - pos.x) + Square(r.y - pos.y)) return result;
+    if (r.x >= 0 && Square(weapon_range) >= Square(int64_t{r.x} - pos.x) + Square(int64_t{r.y} - pos.y)) return result;
     if (weapon_range >= 1 && weapon_range <= kMeleeRange && target.x >= 0) target = SnapPoint(target.x, target.y);
     return 0;
 }

@@ -400,6 +400,37 @@ TEST(Archive, ForgottenObjectsReadAsNullAndTheOthersStay)
     in.Detach();
 }
 
+// Whether the next record starts an object its reader then owns: a new
+// class or a reference to a class read before does; a reference to an
+// object, the null tag or a cut tag does not.
+TEST(Archive, TheNextRecordTellsWhetherItStartsANewObject)
+{
+    struct Case {
+        Bytes bytes;
+        bool fresh;
+    };
+    const Case cases[] = {
+        {{0xFF, 0xFF, 0x00, 0x00, 0x01, 0x00, 'C'}, true},   // new class
+        {{0x01, 0x80}, true},                                // class 1 again
+        {{0x02, 0x00}, false},                               // object 2
+        {{0x00, 0x00}, false},                               // null
+        {{0xFF, 0x7F, 0x05, 0x00, 0x00, 0x80}, true},        // escaped class index
+        {{0xFF, 0x7F, 0x05, 0x00, 0x00, 0x00}, false},       // escaped object index
+        {{0xFF, 0x7F, 0x05, 0x00}, false},                   // escape cut short
+        {{0xFF}, false},
+        {{}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bytes.size() << " bytes");
+        Bytes bytes = c.bytes;
+        CMemFile in;
+        in.Attach(bytes.data(), bytes.size());
+        CArchive rd(&in, CArchive::load);
+        EXPECT_EQ(rd.NextObjectIsNew(), c.fresh);
+        in.Detach();
+    }
+}
+
 TEST(Archive, DeeplyNestedRecordsAreRefusedNotOverflowed)
 {
     // CTestNest records nest one another: the first a new class, the rest 0x8001.

@@ -212,7 +212,9 @@ TEST_F(DropperTest, WhatTheDropCellMustHold)
         {kOil, kAsciiTreeItem, 0, 0},
         {kApMine, 0, 9, 0},    // something already lies in the low plane
         {kFire, 0, 9, 0},
+        {kGas, 0, 9, 0},       // the gas cloud's cell: (136, 200) is cell (4, 6)
         {kSmoke, 0, 9, 0},     // the smoke's own cell: (200, 200) is cell (6, 6)
+        {kGas, 0, 0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.id << " item " << c.item << " effect " << c.lowEffect);
@@ -222,6 +224,10 @@ TEST_F(DropperTest, WhatTheDropCellMustHold)
         TestVehicle v;
         Ready(v, c.id);
         EXPECT_EQ(v.slots[1].Update(v, 1200, 0.02f), c.dropped);
+        // The layers hold the vehicle at the laying speed before they look
+        // at the cell, so also where they drop nothing; the others never.
+        const bool placed = c.id != kFire && c.id != kGas && c.id != kSmoke;
+        EXPECT_FLOAT_EQ(v.vspeed, placed ? 50.0f : 60.0f);
         g_map.m_items[MapIndex(cell.x, cell.y)] = 0;
         g_map.m_lowEffects[MapIndex(cell.x, cell.y)] = 0;
     }
@@ -231,6 +237,45 @@ TEST_F(DropperTest, WhatTheDropCellMustHold)
     TestVehicle v;
     Ready(v, kApMine);
     EXPECT_EQ(v.slots[1].Update(v, 1200, 0.02f), 0);
+}
+
+// A drop point beyond the battlefield's right or bottom edge is looked at
+// in the last column or row (cells 15 and 9 of the 16 x 10 field): what
+// lies there decides.
+TEST_F(DropperTest, ADropBeyondTheEdgeLooksAtTheLastCell)
+{
+    struct Case {
+        int id;
+        int heading;        // 128 west: behind is east; 192 north: behind is south
+        MapPoint cell;      // the edge cell looked at
+        int lowEffect;
+        int dropped;
+    };
+    const Case cases[] = {
+        {kApMine, 128, {15, 6}, 9, 0}, {kApMine, 128, {15, 6}, 0, 1}, {kGas, 128, {15, 6}, 9, 0},
+        {kGas, 128, {15, 6}, 0, 1},    {kGlue, 192, {6, 9}, 9, 0},    {kGlue, 192, {6, 9}, 0, 1},
+        {kGas, 192, {6, 9}, 9, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.id << " heading " << c.heading << " effect " << c.lowEffect);
+        g_map.m_lowEffects[MapIndex(c.cell.x, c.cell.y)] = static_cast<uint8_t>(c.lowEffect);
+        TestVehicle v;
+        Ready(v, c.id);
+        // At the edge, 40 pixels in: the drop point lies 8 (gas: 24) pixels
+        // beyond it.  The target is far off in the other corner.
+        v.pos = c.heading == 128 ? MapPoint{16 * 32 - 40, 200} : MapPoint{200, 10 * 32 - 40};
+        v.heading = c.heading;
+        v.target = MapPoint{16, 16};
+        services->launches.clear();
+        EXPECT_EQ(v.slots[1].Update(v, 1200, 0.02f), c.dropped);
+        if (c.dropped) {
+            ASSERT_EQ(services->launches.size(), 1u);
+            const int beyond = c.id == kGas ? 64 : 48;
+            EXPECT_EQ(services->launches[0].sourceX, c.heading == 128 ? 16 * 32 - 40 + beyond : 200);
+            EXPECT_EQ(services->launches[0].sourceY, c.heading == 128 ? 200 : 10 * 32 - 40 + beyond);
+        }
+        g_map.m_lowEffects[MapIndex(c.cell.x, c.cell.y)] = 0;
+    }
 }
 
 TEST_F(DropperTest, NothingOnOrBesideTheTargetExceptClouds)

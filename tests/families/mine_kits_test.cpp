@@ -306,6 +306,63 @@ TEST_F(MineKitsTest, TheDetectorShowsHiddenMinesAroundItOnceASecondOnlyInsideThe
     EXPECT_EQ(g_map.GetCellFlags(1, 1), CELL_ITEM_HIDDEN);
 }
 
+// The scan: the 5 x 5 cells around the warrior, once its time is not
+// later than now.
+TEST_F(MineKitsTest, TheDetectorScansTwoCellsEachWayOnceItsTimeHasCome)
+{
+    CWarrior* w = User();   // at cell (10, 10)
+    CModule& m = w->modules[Carry(w, kDetector)];
+    auto hideAll = [] {
+        for (int y = 6; y <= 14; ++y)
+            for (int x = 6; x <= 14; ++x) g_map.m_cellFlags[MapIndex(x, y)] = CELL_ITEM_HIDDEN;
+    };
+    hideAll();
+    m.time = kNow + 1;
+    EXPECT_EQ(m.Update(*w, kNow, 0.02f), 1);
+    EXPECT_EQ(g_map.GetCellFlags(10, 10), CELL_ITEM_HIDDEN);
+    m.time = kNow;
+    EXPECT_EQ(m.Update(*w, kNow, 0.02f), 0);
+    EXPECT_EQ(m.time, kNow + 1000);
+    for (int y = 6; y <= 14; ++y)
+        for (int x = 6; x <= 14; ++x) {
+            SCOPED_TRACE(testing::Message() << x << "," << y);
+            const bool inside = x >= 8 && x <= 12 && y >= 8 && y <= 12;
+            EXPECT_EQ(g_map.GetCellFlags(x, y), inside ? CELL_REDRAW_BOTH : CELL_ITEM_HIDDEN);
+        }
+}
+
+// Carrying it takes 10 kg of room; arming it waits until its time is no
+// longer in the future.
+TEST_F(MineKitsTest, TheDetectorNeedsTenKilogramsOfRoomAndArmsOnceItsTimeHasCome)
+{
+    struct Case {
+        int room;   // capacity left
+        int taken;
+    };
+    const Case cases[] = {{10, 1}, {9, 0}, {40, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.room);
+        g_unitTable.ClearAll();
+        CWarrior* w = User();
+        const int load = w->load_kg;
+        w->capacity_kg = static_cast<uint8_t>(load + c.room);
+        EXPECT_EQ(w->AddModule(kDetector), c.taken);
+        EXPECT_EQ(w->load_kg, c.taken ? load + 10 : load);
+    }
+    g_unitTable.ClearAll();
+    CWarrior* w = User();
+    CModule& m = w->modules[Carry(w, kDetector, false)];
+    const int range = w->GetWeaponRange();
+    ASSERT_NE(range, 32);
+    m.time = kNow + 1;
+    EXPECT_EQ(m.Activate(*w), 0);
+    EXPECT_EQ(m.active, 0);
+    EXPECT_EQ(w->GetWeaponRange(), range) << "the warrior's own weapon stays";
+    m.time = kNow;
+    EXPECT_EQ(m.Activate(*w), 1);
+    EXPECT_EQ(w->GetWeaponRange(), 32);
+}
+
 TEST_F(MineKitsTest, ADefuseSetsTheMineOffOnOneDrawInTenAndRemovesItOtherwise)
 {
     // The next state s sets the mine off when (10 s) >> 20 is 1: s from
@@ -313,14 +370,17 @@ TEST_F(MineKitsTest, ADefuseSetsTheMineOffOnOneDrawInTenAndRemovesItOtherwise)
     struct Case {
         uint32_t next;
         bool goesOff;
+        int local;   // the sound of a removal is for its owner's machine
     };
-    const Case cases[] = {{104857, false}, {104858, true}, {209715, true}, {209716, false}, {0, false}};
+    const Case cases[] = {
+        {104857, false, 1}, {104858, true, 1}, {209715, true, 1}, {209716, false, 1}, {0, false, 1}, {0, false, 2},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.next);
+        SCOPED_TRACE(testing::Message() << c.next << " on player " << c.local << "'s machine");
         g_unitTable.ClearAll();
         services->launches.clear();
         services->sounds.clear();
-        services->localPlayer = 1;
+        services->localPlayer = c.local;
         CWarrior* w = User();
         CModule& m = w->modules[Carry(w, kDetector)];
         LayMine(11, 10);
@@ -333,8 +393,10 @@ TEST_F(MineKitsTest, ADefuseSetsTheMineOffOnOneDrawInTenAndRemovesItOtherwise)
         } else {
             EXPECT_EQ(g_randomSeed, c.next);
             EXPECT_TRUE(services->launches.empty());
-            ASSERT_EQ(services->sounds.size(), 1u);
-            EXPECT_EQ(services->sounds[0].id, 5);
+            ASSERT_EQ(services->sounds.size(), c.local == 1 ? 1u : 0u);
+            if (c.local == 1) {
+                EXPECT_EQ(services->sounds[0].id, 5);
+            }
         }
         EXPECT_EQ(g_map.GetItem(11, 10), 0);
         EXPECT_EQ(m.time, kNow + 1000);

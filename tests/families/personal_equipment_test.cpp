@@ -8,6 +8,7 @@
 #include "families/warrior/personal_armour.h"
 #include "families/warrior/personal_devices.h"
 
+#include <cstdlib>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -257,9 +258,18 @@ TEST_F(PersonalEquipmentTest, TheStealthSoundIsHeardOnlyByTheOwner)
     m.Update(*w, kNow, 0.02f);
     EXPECT_TRUE(services->sounds.empty());
     services->localPlayer = 1;
+    services->scroll = MapPoint{100, 50};
+    services->origin = MapPoint{0, 20};
     m.Update(*w, kNow + 1001, 0.02f);
     ASSERT_EQ(services->sounds.size(), 1u);
-    EXPECT_EQ(services->sounds[0].id, 17);
+    // At the warrior's place on the screen, 1000 quieter than there.
+    const int sx = w->pos.x - 100, sy = w->pos.y - 50 + 20;
+    const int pan = ((sx - 320) * 500) / 640, v = ((sy - 240) * 500) / 480;
+    const PlayedSound& got = services->sounds[0];
+    EXPECT_EQ(got.id, 17);
+    EXPECT_EQ(got.volume, -(std::abs(pan) + std::abs(v)) - 1000);
+    EXPECT_EQ(got.frequency, -32000);
+    EXPECT_EQ(got.pan, pan * 5);
 }
 
 TEST_F(PersonalEquipmentTest, TheAmuletSpendsAChargeASecondUnlessTheWarriorIsKeptVisible)
@@ -396,6 +406,11 @@ TEST_F(PersonalEquipmentTest, TheNeuralEnhancerBoostsForTwoMinutesThenWearsOff)
     m.Update(*w, kNow, 0.02f);
     EXPECT_EQ(w->speed, 0.9f);
 
+    // Worn off when the game time reaches its time, not a step before.
+    SetClock(kNow + 119999);
+    m.Update(*w, kNow + 119999, 0.02f);
+    EXPECT_EQ(m.active, 1);
+    EXPECT_EQ(w->health_curr, 60);
     // Worn off: -10, then energy and toxin damage through the resistances.
     SetResist(w, {0, 0, 50, 100});
     SetClock(kNow + 120000);
@@ -414,11 +429,14 @@ TEST_F(PersonalEquipmentTest, TigerRootHealsUpToTwiceTheMaximumAndNeverStaysArme
 {
     struct Case {
         int health, maximum, healed;
+        bool sound;   // 76, only for a warrior below its maximum
     };
-    const Case cases[] = {{250, 200, 255}, {90, 50, 100}, {30, 100, 50}};
+    const Case cases[] = {{250, 200, 255, false}, {90, 50, 100, false}, {30, 100, 50, true},
+                          {100, 100, 120, false},  {99, 100, 119, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.health);
         g_unitTable.ClearAll();
+        services->sounds.clear();
         CWarrior* w = User();
         w->health_max = static_cast<uint8_t>(c.maximum);
         w->health_curr = static_cast<uint8_t>(c.health);
@@ -428,6 +446,10 @@ TEST_F(PersonalEquipmentTest, TigerRootHealsUpToTwiceTheMaximumAndNeverStaysArme
         EXPECT_EQ(m.active, 0);
         EXPECT_EQ(m.count, 3);
         EXPECT_EQ(m.time, kNow + 2000);
+        ASSERT_EQ(services->sounds.size(), c.sound ? 1u : 0u);
+        if (c.sound) {
+            EXPECT_EQ(services->sounds[0].id, 76);
+        }
     }
     // The last dose; then nothing.
     CWarrior* w = PutWarrior(6, 1, 311, 12, 12);

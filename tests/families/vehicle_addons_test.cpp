@@ -100,6 +100,7 @@ TEST_F(AddOnTest, PassiveAddOnsChangeTheirStatAndGiveItBack)
     EXPECT_EQ(v.view_range, 10);
     EXPECT_EQ(v.load, 50 + 10 + 5 + 7 + 5);
     EXPECT_EQ(v.AddModule(210), 0) << "one sensor set a vehicle";
+
     for (int n = 1; n <= 4; ++n) ASSERT_EQ(v.RemoveModule(n), 1);
     EXPECT_EQ(v.health_max, 100);
     EXPECT_EQ(v.powerCapacity, 8000);
@@ -116,6 +117,8 @@ TEST_F(AddOnTest, SuspensionsTradeCapacityForLoadAndExcludeEachOther)
     const Case cases[] = {
         {206, 100, 30, 75, 25},
         {206, 100, 50, 75, 40},
+        {206, 100, 41, 75, 31},   // lighter by 10 only above 40
+        {206, 100, 40, 75, 35},
         {206, 100, 3, 75, 0},
         {207, 100, 30, 125, 45},
         {207, 200, 30, 250, 45},
@@ -189,6 +192,17 @@ TEST_F(AddOnTest, RunningAddOnsSpendPowerEveryStep)
             EXPECT_FLOAT_EQ(v.thrust, 5.0f);
         }
     }
+}
+
+TEST_F(AddOnTest, OneSuperchargerAVehicleArmedByItsInstall)
+{
+    TestVehicle v;
+    Ready(v);
+    ASSERT_EQ(v.AddModule(208), 1);
+    EXPECT_EQ(v.slots[1].active, 1);
+    EXPECT_EQ(v.AddModule(208), 0);
+    EXPECT_EQ(v.slots[2].id, 0);
+    EXPECT_EQ(v.load, 50);
 }
 
 TEST_F(AddOnTest, ShieldAndStealthNeedAPowerSource)
@@ -341,8 +355,14 @@ TEST_F(AddOnTest, SensorTurretTurnsAndGivesItsViewBackExactly)
     }
     ASSERT_EQ(dish.Activate(v), 1);
     services->clock = 1000;
-    dish.time = 999;
+    // It turns once its time lies before the game clock, not at it.
+    dish.time = 1000;
     v.turretHeading = 255;
+    const int power = v.power;
+    EXPECT_EQ(dish.Update(v, 1000, 0.02f), 0);
+    EXPECT_EQ(v.turretHeading, 255);
+    EXPECT_EQ(v.power, power);
+    dish.time = 999;
     EXPECT_EQ(dish.Update(v, 1000, 0.02f), 1);
     EXPECT_EQ(v.turretHeading, 1);
     EXPECT_EQ(dish.time, 1100);

@@ -113,6 +113,36 @@ TEST_F(ScreenSkinTest, BackgroundClickShowsTheRestAsStillsOnce)
     EXPECT_EQ(soundsAfterFirst, 1u);
 }
 
+// A press on a button its panel has already shown, while a later panel
+// still opens, shows the rest at once and presses the button: the player
+// could see it.  A press where no control shows yet is a background click.
+TEST_F(ScreenSkinTest, APressOnAShownButtonDuringTheOpeningPressesIt)
+{
+    struct Case {
+        int id;           // the control pressed at
+        int command;      // what its release gives (0 nothing)
+    };
+    const Case cases[] = {{10, 10}, {11, 0}, {13, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        clips["panela.avi"] = {5, 40, 30, 20};
+        clips["panelb.avi"] = {500, 40, 30, 20};
+        TwoPanelScreen s;
+        UiDriver d;
+        d.Until([&] { return Shown(s, 10) && s.Skin().m_panes[1].IsOpen(); }, 2000, "item 0's controls")
+            .Do([&] { ASSERT_FALSE(Enabled(s, 10)); })
+            .Click(c.id)
+            .Wait(30)
+            .Do([&] {
+                EXPECT_EQ(s.Skin().m_finished, 1);
+                EXPECT_TRUE(Enabled(s, 11));
+                EXPECT_EQ(s.commands, c.command ? std::vector<int>{c.command} : std::vector<int>{});
+                s.EndDialog(0);
+            });
+        s.RunModal();
+    }
+}
+
 TEST_F(ScreenSkinTest, AClipThatCannotBeShownGivesWayToItsStill)
 {
     // panela.avi is missing; panelb.avi opens but will not play.

@@ -23,8 +23,10 @@
 #include "support/ascii_map.h"
 #include "support/headless.h"
 #include "support/temp_dir.h"
+#include "support/vehicle_fixture.h"
 #include "support/warrior_fixture.h"
 #include "units/player.h"
+#include "units/unit_design.h"
 #include "units/unit_table.h"
 
 namespace {
@@ -717,6 +719,68 @@ TEST_F(GameDocWarriorTest, ALoadedWarriorKeepsWhatItsModulesWouldReDerive)
     EXPECT_EQ(back->weapon_range, 40);
     EXPECT_EQ(back->modules[0].active, 0);
     EXPECT_EQ(g_gameDoc.StoreImage(), image);
+}
+
+// A regular armour may be fitted after the strip armour (the strip armour
+// never after a regular one), so a vehicle holding both came by them in
+// that order.  Rebuilt, saved in a battle and loaded, or stored as a design
+// and read, it keeps both, whichever slot the regular armour took (a slot
+// freed before it was fitted puts it in front of the strip armour).
+class GameDocVehicleTest : public VehicleFixture<UnitHooks> {};
+
+TEST_F(GameDocVehicleTest, StripArmourThenARegularArmourSurviveASaveAndALoad)
+{
+    constexpr int kStrip = 204, kPlasmet = 200, kBackup = 205;
+    g_gameDoc.name = "PLATES";
+    g_gameDoc.flags |= kDocSettingsStored;
+    // Strip armour then Plasmet; Plasmet into the slot the backup left.
+    CVehicle* behind = PutVehicle(3, 1, kTestSedan, 2, 2);
+    ASSERT_EQ(behind->AddModule(kStrip), 1);
+    ASSERT_EQ(behind->AddModule(kPlasmet), 1);
+    CVehicle* before = PutVehicle(4, 1, kTestSedan, 6, 6);
+    ASSERT_EQ(before->AddModule(kBackup), 1);
+    ASSERT_EQ(before->AddModule(kStrip), 1);
+    ASSERT_EQ(before->RemoveModule(1), 1);
+    ASSERT_EQ(before->AddModule(kPlasmet), 1);
+    const std::vector<int> slots[] = {{kTestSedan, kStrip, kPlasmet, 0, 0, 0}, {kTestSedan, kPlasmet, kStrip, 0, 0, 0}};
+    auto ids = [](const CUnit* u) {
+        const auto* v = dynamic_cast<const CVehicle*>(u);
+        std::vector<int> out;
+        if (v)
+            for (const CModule& m : v->modules) out.push_back(m.id);
+        return out;
+    };
+    for (CVehicle* v : {behind, before}) {
+        v->Recalculate();
+        v->health_curr = v->health_max;
+    }
+    EXPECT_EQ(ids(behind), slots[0]);
+    EXPECT_EQ(ids(before), slots[1]);
+    // In the order they were fitted: the sedan's 180 health less 20, its
+    // resistances 25, 25, 20, 10 cut to 0 and then Plasmet's 15, 15, 10,
+    // 10; its load 50, less 15, plus 10.
+    EXPECT_EQ(behind->health_max, 160);
+    EXPECT_EQ(behind->load, 45);
+    EXPECT_EQ(std::vector<int>(std::begin(behind->resist), std::end(behind->resist)),
+              (std::vector<int>{15, 15, 10, 10}));
+
+    g_map.ReapplyScroll();   // as a loaded battle stands
+    const auto image = g_gameDoc.StoreImage();
+    ASSERT_TRUE(g_gameDoc.LoadImage(image.data(), image.size())) << g_gameDoc.LastError();
+    EXPECT_EQ(ids(g_unitTable.GetSlot(3)), slots[0]);
+    EXPECT_EQ(ids(g_unitTable.GetSlot(4)), slots[1]);
+    const auto* loaded = dynamic_cast<const CVehicle*>(g_unitTable.GetSlot(3));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->health_max, 160);
+    EXPECT_EQ(loaded->resist[0], 15);
+    EXPECT_EQ(g_gameDoc.StoreImage(), image);
+
+    for (int id : {3, 4}) {
+        SCOPED_TRACE(id);
+        const std::vector<uint8_t> design = StoreUnitDesign(*g_unitTable.GetSlot(id));
+        std::unique_ptr<CUnit> read(ReadUnitDesign(design.data(), design.size()));
+        EXPECT_EQ(ids(read.get()), slots[id - 3]);
+    }
 }
 
 }  // namespace

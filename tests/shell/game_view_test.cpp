@@ -96,8 +96,6 @@ struct FakeViewServices : GameViewServices {
     void ToEditor(MouseMessage m, unsigned f, int x, int y) override { Forward("editor", m, f, x, y); }
     void ToCampaign(MouseMessage m, unsigned f, int x, int y) override { Forward("campaign", m, f, x, y); }
     int EditorMode() const override { return editorMode; }
-    bool ctrl = false, shift = false;
-    bool KeyHeld(int vk) const override { return vk == plat::VK_CONTROL ? ctrl : vk == plat::VK_SHIFT && shift; }
     std::vector<std::string> panelCalls;
     void ShowPanel(bool on) override { panelCalls.push_back(on ? "show" : "hide"); }
     void StartClock() override { panelCalls.push_back("start"); }
@@ -747,18 +745,15 @@ TEST_F(ViewTest, GroupKeysAssignWithCtrlAndSelectWithoutZeroAlone)
     ViewUnit* c = Place(3, {4, 2});
     a->SetSelected(1);
     b->SetSelected(1);
-    services.ctrl = true;
-    view.OnKeyUp('9');
+    view.OnKeyUp('9', plat::kKeyCtrl);
     EXPECT_EQ(a->group, 9);
     EXPECT_EQ(b->group, 9);
     EXPECT_EQ(c->group, 0);
     // Ctrl+0 assigns group 0 even with Shift held (no player change for 0).
-    services.shift = true;
     b->SetSelected(0);
-    view.OnKeyUp('0');
+    view.OnKeyUp('0', plat::kKeyCtrl | plat::kKeyShift);
     EXPECT_EQ(a->group, 0);
     EXPECT_EQ(b->group, 9);
-    services.ctrl = services.shift = false;
     // 9 alone selects group 9 and drops the rest; 0 alone does nothing.
     c->SetSelected(1);
     view.OnKeyUp('9');
@@ -767,9 +762,8 @@ TEST_F(ViewTest, GroupKeysAssignWithCtrlAndSelectWithoutZeroAlone)
     EXPECT_EQ(SelectedIds(), (std::vector<int>{2}));
     // Ctrl+Shift+2 in a single battle makes player 2 the local player when named.
     const int savedLocal = g_localPlayer;
-    services.ctrl = services.shift = true;
     GetPlayer(2).SetName("Bravo");
-    view.OnKeyUp('2');
+    view.OnKeyUp('2', plat::kKeyCtrl | plat::kKeyShift);
     EXPECT_EQ(g_localPlayer, 2);
     g_localPlayer = savedLocal;
     GetPlayer(2).Init();

@@ -70,13 +70,39 @@ TEST(KeyMessages, DownCharacterUpWithBackspaceAndEnterAsCharacters)
     EXPECT_EQ(plat::VirtualKeyFromSdl(SDLK_F4), 0x73);
     EXPECT_EQ(plat::VirtualKeyFromSdl(SDLK_PAUSE), 0x13);
     EXPECT_EQ(plat::VirtualKeyFromSdl(SDLK_SLASH), 0xBF);
-    // The modifiers follow the key events.
-    plat::TranslateKeyEvent(KeyEvent(SDL_KEYDOWN, SDLK_9, KMOD_LCTRL | KMOD_RSHIFT));
-    EXPECT_TRUE(plat::IsKeyHeld(plat::VK_CONTROL));
-    EXPECT_TRUE(plat::IsKeyHeld(plat::VK_SHIFT));
-    EXPECT_FALSE(plat::IsKeyHeld(plat::VK_MENU));
-    plat::TranslateKeyEvent(KeyEvent(SDL_KEYUP, SDLK_9));
-    EXPECT_FALSE(plat::IsKeyHeld(plat::VK_CONTROL));
+}
+
+// Each key message carries the modifiers of its event; a release also
+// those its key was pressed with, so that Ctrl let go a moment before the
+// digit still counts.
+TEST(KeyMessages, AReleaseCarriesTheModifiersItsKeyWasPressedWith)
+{
+    struct Step {
+        SDL_Event event;
+        unsigned mods;   // of the message it gives
+    };
+    const unsigned ctrlShift = plat::kKeyCtrl | plat::kKeyShift;
+    const std::vector<std::vector<Step>> strokes = {
+        // Ctrl+Shift+9 pressed; Ctrl and Shift up before the 9.
+        {{KeyEvent(SDL_KEYDOWN, SDLK_9, KMOD_LCTRL | KMOD_RSHIFT), ctrlShift},
+         {KeyEvent(SDL_KEYUP, SDLK_LCTRL, KMOD_RSHIFT), plat::kKeyShift},
+         {KeyEvent(SDL_KEYUP, SDLK_RSHIFT), 0},
+         {KeyEvent(SDL_KEYUP, SDLK_9), ctrlShift}},
+        // The next 9 alone: nothing left over from the last one.
+        {{KeyEvent(SDL_KEYDOWN, SDLK_9), 0}, {KeyEvent(SDL_KEYUP, SDLK_9), 0}},
+        // Ctrl pressed while the 1 is held (one repeat) and still down at its release.
+        {{KeyEvent(SDL_KEYDOWN, SDLK_1), 0},
+         {KeyEvent(SDL_KEYDOWN, SDLK_1, KMOD_RCTRL, 1), plat::kKeyCtrl},
+         {KeyEvent(SDL_KEYUP, SDLK_1, KMOD_RCTRL), plat::kKeyCtrl}},
+        // Alt alone.
+        {{KeyEvent(SDL_KEYDOWN, SDLK_q, KMOD_LALT), plat::kKeyAlt}, {KeyEvent(SDL_KEYUP, SDLK_q), plat::kKeyAlt}},
+    };
+    for (const std::vector<Step>& stroke : strokes)
+        for (const Step& step : stroke) {
+            const std::vector<plat::KeyMessage> got = plat::TranslateKeyEvent(step.event);
+            ASSERT_EQ(got.size(), 1u);
+            EXPECT_EQ(got[0].mods, step.mods) << "key " << step.event.key.keysym.sym << " type " << step.event.type;
+        }
 }
 
 TEST(ChatMessage, LayoutIsTheTextAtSixWithTenBytesMore)

@@ -207,4 +207,62 @@ TEST_F(TextButtonTest, AListLineCutsANameTooLongForItsLineShortOfThePrice)
         EXPECT_EQ(both[static_cast<size_t>(x)], priceOnly[static_cast<size_t>(x)]) << x;
 }
 
+// Framed buttons shown together are written in one font: all in the small
+// one when a caption among them is too wide for the game font, else all in
+// the game font.  Hidden buttons and list lines do not count.
+TEST_F(TextButtonTest, FramedButtonsShownTogetherShareOneFont)
+{
+    if (plat::FontFileForFace("Small Fonts", false, false).empty()) GTEST_SKIP() << "no font";
+    struct Spec {
+        const char* caption;
+        int width, style, visible;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Spec> buttons;
+        bool small;
+    };
+    const Case cases[] = {
+        {"one too wide", {{"^all", 86, 1, 1}, {"^commands", 60, 1, 1}}, true},
+        {"all fit", {{"^all", 86, 1, 1}, {"^react", 86, 1, 1}}, false},
+        {"the wide one hidden", {{"^all", 86, 1, 1}, {"^commands", 40, 1, 0}}, false},
+        {"a long list line", {{"^all", 86, 1, 1}, {"Cyborg Bipedal Walker Laser Turret", 60, 3, 1}}, false},
+    };
+    // The pixels of button b drawn alone with `fonts`.
+    auto pixels = [&](const CTextButton& b, const TextButtonFonts& fonts) {
+        surface_->ColorFill(nullptr, 0xFFFF);
+        CTextButton alone = b;
+        alone.visible = 1;
+        alone.Draw(surface_, fonts);
+        std::vector<uint32_t> out;
+        for (int y = b.top; y <= b.bottom; ++y)
+            for (int x = b.left; x <= b.right; ++x) out.push_back(At(x, y));
+        return out;
+    };
+    const TextButtonFonts smallOnly{fonts_.small, fonts_.small};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<CTextButton> buttons;
+        for (const Spec& s : c.buttons) {
+            CTextButton b;
+            b.SetRect(0, 0, s.width - 1, 19);
+            b.caption = s.caption;
+            b.style = s.style;
+            b.visible = s.visible;
+            buttons.push_back(b);
+        }
+        ShareFramedFont(buttons.data(), static_cast<int>(buttons.size()), surface_, fonts_);
+        for (const CTextButton& b : buttons) {
+            if (!b.visible || b.style != CTextButton::kFramed || b.caption == "^commands") continue;
+            SCOPED_TRACE(b.caption);
+            CTextButton plain = b;
+            plain.smallText = 0;
+            EXPECT_EQ(pixels(b, fonts_), pixels(plain, c.small ? smallOnly : fonts_));
+            if (c.small) {
+                EXPECT_NE(pixels(b, fonts_), pixels(plain, fonts_)) << "the fonts draw alike";
+            }
+        }
+    }
+}
+
 }  // namespace

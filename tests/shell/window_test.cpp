@@ -28,7 +28,11 @@
 #include "shell/main_frame.h"
 #include "shell/screens.h"
 #include "support/temp_dir.h"
+#include "support/x_input.h"
 #include "support/xserver.h"
+#include "units/player.h"
+#include "units/unit.h"
+#include "units/unit_table.h"
 
 namespace {
 
@@ -270,6 +274,67 @@ TEST_F(GameWindowTest, ClicksFollowThePictureInAWindowOfAnotherSize)
         const int barY = int(top + 2 * scale), barX = int(left + 630 * scale);
         EXPECT_EQ(frame[size_t(barY) * fw + barX] & 0xF0F0F0, 0xC0C0C0u & 0xF0F0F0);
     }
+    app.ExitWork();
+}
+
+// Ctrl with a digit, typed on the keyboard: the strokes go through the X
+// server, SDL and the game's key messages to the view.  A quick Ctrl+digit,
+// whose Ctrl comes up a moment before the digit, assigns the selected units
+// to the group as a slow one does; the digit alone then selects the group.
+TEST_F(GameWindowTest, AQuickCtrlDigitAssignsTheSelectionToTheGroup)
+{
+    g_appState = kStateDisplay;
+    CGameApp app;
+    app.SetProgramDir(dir.Join("prog"));
+    ASSERT_TRUE(app.InitInstance({"-T"}));
+    ASSERT_TRUE(PumpUntil(app, [] { return g_appState == kStateIdle; }));
+    XInput keys;
+    std::string why;
+    if (!keys.Open(&why)) {
+        app.ExitWork();
+        GTEST_SKIP() << why;
+    }
+    keys.Move(320, 240);   // the pointer over the window gives it the keys
+    const int savedLocal = g_localPlayer;
+    g_localPlayer = 1;
+    CUnit* units[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        units[i] = new CUnit;
+        units[i]->player_id = 1;
+        g_unitTable.PutUnitAt(i + 1, units[i]);
+    }
+    auto groups = [&] { return std::vector<int>{units[0]->group, units[1]->group, units[2]->group}; };
+    auto selected = [&] {
+        return std::vector<int>{units[0]->IsSelected(), units[1]->IsSelected(), units[2]->IsSelected()};
+    };
+    struct Stroke {
+        const char* what;
+        std::vector<std::pair<const char*, bool>> keys;   // key symbol, pressed
+        std::vector<int> select;                           // before the stroke
+        std::vector<int> groups, selected;                 // after it
+    };
+    const Stroke strokes[] = {
+        {"quick Ctrl+3", {{"Control_L", true}, {"3", true}, {"Control_L", false}, {"3", false}}, {1, 1, 0},
+         {3, 3, 0}, {1, 1, 0}},
+        {"slow Ctrl+4", {{"Control_L", true}, {"4", true}, {"4", false}, {"Control_L", false}}, {0, 0, 1},
+         {3, 3, 4}, {0, 0, 1}},
+        {"3 alone", {{"3", true}, {"3", false}}, {0, 0, 1}, {3, 3, 4}, {1, 1, 0}},
+    };
+    for (const Stroke& s : strokes) {
+        SCOPED_TRACE(s.what);
+        for (int i = 0; i < 3; ++i) units[i]->SetSelected(s.select[size_t(i)]);
+        for (const auto& [key, down] : s.keys) {
+            if (down)
+                keys.KeyDown(key);
+            else
+                keys.KeyUp(key);
+        }
+        EXPECT_TRUE(PumpUntil(app, [&] { return groups() == s.groups && selected() == s.selected; }))
+            << "groups " << groups()[0] << groups()[1] << groups()[2] << ", selected " << selected()[0]
+            << selected()[1] << selected()[2];
+    }
+    g_unitTable.ClearAll();
+    g_localPlayer = savedLocal;
     app.ExitWork();
 }
 

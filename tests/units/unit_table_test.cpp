@@ -131,11 +131,28 @@ TEST_F(UnitTableTest, PutAndRemoveKeepTheGridInStep)
     EXPECT_EQ(off->pos, (MapPoint{-1, 0}));
     g_unitTable.RemoveUnit(5);
 
-    // An aboard unit leaves no footprint to remove.
+    // An aboard unit has no footprint to remove; a cell still naming it (a
+    // unit carried as cargo stands on its carrier's cell) is cleared with
+    // it, and so are cells a unit of a footprint no class gives left behind
+    // as it moved.  Other units' cells stay.
     TestUnit* rider = PlaceTestUnit({.id = 6, .cell = {0, 0}});
     rider->SetAboard(1);
+    g_map.PlaceUnit(3, 4, 6);
     g_unitTable.RemoveUnit(6);
-    EXPECT_EQ(g_map.GetGroundUnit(0, 0), 6);
+    EXPECT_EQ(g_map.GetGroundUnit(0, 0), 0);
+    EXPECT_EQ(g_map.GetGroundUnit(3, 4), 0);
+    EXPECT_EQ(g_map.GetGroundUnit(6, 4), 4);
+    TestUnit* wide = PlaceTestUnit({.id = 7, .cell = {2, 2}, .footprint = 24});
+    g_map.PlaceUnit(5, 1, 7);     // where it stood before
+    g_map.m_airUnits[MapIndex(5, 2)] = 7;
+    (void)wide;
+    g_unitTable.RemoveUnit(7);
+    for (int x = 0; x < 8; ++x)
+        for (int y = 0; y < 6; ++y) {
+            SCOPED_TRACE(testing::Message() << x << "," << y);
+            EXPECT_EQ(g_map.GetGroundUnit(x, y), x == 6 && y == 4 ? 4 : 0);
+            EXPECT_EQ(g_map.GetAirUnit(x, y), 0);
+        }
 }
 
 // A unit of a loaded battle comes back as it was stored and leaves the grid,
