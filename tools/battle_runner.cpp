@@ -198,7 +198,10 @@ bool HeadlessBattle::SaveAndLoad(const std::string& path, std::string* error)
         if (error) *error = g_gameDoc.LastError();
         return false;
     }
-    g_localPlayer = 0;
+    // The file brings back the player who sits at this machine, as a load
+    // on screen does: the idle side's view (its shroud, the items hidden from
+    // it) goes on being uncovered by its units, and the computer players'
+    // scouts read that view.
     return true;
 }
 
