@@ -128,6 +128,19 @@ void CCampaign::CopySidesBack()
     for (int i = 0; i <= tribeCount && i < kCampaignSides; ++i) CopyCampaignPlayer(sides[i], g_playerTable[i]);
 }
 
+void CCampaign::SeatPlayer(const std::string& callsign)
+{
+    if (localSide < 1 || localSide >= kCampaignSides) return;
+    CPlayer& side = sides[localSide];
+    side.SetName(callsign);
+    if (const int entry = g_playerRoster.Find(callsign)) {
+        const CPlayer& known = g_playerRoster.Entry(entry);
+        side.score = known.score;
+        side.biography = known.biography;
+    }
+    CopySidesOut();
+}
+
 // ---- File ------------------------------------------------------------------
 
 void CCampaign::Serialize(CArchive& ar)
@@ -280,7 +293,10 @@ int CCampaign::Load(const std::string& path, const std::string& entry)
     }
     g_archiveVersion = kCampaignVersion;
     AdoptContent(*read);
-    StartZoneBattle(currentZone, 0, 0);
+    // The current zone's battlefield is loaded as for a look at it, not for
+    // its battle: a load levies nothing, buys no attacker's force and
+    // changes no zone.
+    if (currentZone >= 0 && currentZone < zoneCount) LoadZoneForVisit(currentZone);
     CopySidesOut();
     return 1;
 }
@@ -300,13 +316,12 @@ int CCampaign::Save(const std::string& path, const std::string& entry)
         zoneFiles.emplace_back(ZoneEntryName(z), std::move(data));
     }
     // Written afresh beside the old file (keeping its other entries) and
-    // renamed over it: a failed save loses nothing.
-    const std::string temp = file + ".new";
+    // renamed over it only once every byte, the index included, is on the
+    // disk: a failed save loses nothing.
     const size_t slash = file.find_last_of("/\\");
     if (slash != std::string::npos) plat::CreateDirectory(file.substr(0, slash));
-    plat::DeleteFile(temp);
     Datafile out;
-    if (problem.empty() && out.Open(temp, "w+b") < 0) problem = "it cannot be written";
+    if (problem.empty() && out.OpenReplacement(file, false) < 0) problem = "it cannot be written";
     bool ok = problem.empty();
     auto replaced = [&](const char* name) {
         if (DatafileCompareNames(name, entry.c_str()) == 0) return true;
@@ -330,10 +345,10 @@ int CCampaign::Save(const std::string& path, const std::string& entry)
     for (size_t i = 0; i < zoneFiles.size() && ok; ++i)
         ok = out.AddData(zoneFiles[i].first.c_str(), 1, static_cast<int>(zoneFiles[i].second.size()),
                          zoneFiles[i].second.data(), 0, 0) > 0;
-    out.Close(1);
-    if (ok && !plat::ReplaceFile(temp, file)) ok = false;
+    // The index and the last bytes are written by the commit: a disk that
+    // fills up there fails the save like one that fills up earlier.
+    ok = ok ? out.Commit(1) : (out.CloseNoSort(), false);
     if (!ok) {
-        plat::DeleteFile(temp);
         ShowFileError(file, problem.empty() ? "it cannot be written" : problem);
         return 0;
     }

@@ -156,6 +156,11 @@ public:
     void CopySidesBack();
     // Deletes every lifted unit.
     void DeleteLiftedUnits();
+    // A stock campaign's local side is a seat for whoever starts it: it
+    // takes the callsign as its name and, when the roster knows the
+    // callsign, the roster's score and biography; its tribe, colour, zones
+    // and technology stay the file's.  The sides are copied out.
+    void SeatPlayer(const std::string& callsign);
 
     // ---- Generation and zone battles (campaign_battles.cpp) ----
     // A new campaign from the tribe count, zone count and difficulty set.
@@ -163,8 +168,16 @@ public:
     void GenerateCampaign();
     // Loads the zone's battlefield into the battle document and sets up its
     // players for the local side entering it from (dx, dy) ((0, 0): none).
+    // A battle follows: a foreign zone levies the attack strength, an own
+    // zone under attack brings the attacker's force.
     void StartZoneBattle(int zone, int dx, int dy);
     void StartDefenceBattle(int zone, int attacker);
+    // The zone's battlefield for a visit that fights no battle (units lifted
+    // out or moved in, an event): an own zone is set up as for its battle
+    // but keeps its pending attack, and the lifted units are put down and
+    // the zone counted; another side's zone is only loaded.  Nothing is
+    // levied, bought or marked.
+    void VisitZone(int zone);
     void LiftSelectedUnits(int zone);
     int SaveZoneBattle(int zone);
     int GatherAttackStrength(int side);
@@ -173,6 +186,12 @@ public:
 private:
     // Takes over the content of a campaign read from a file.
     void AdoptContent(CCampaign& from);
+    // VisitZone up to the counting: the battlefield loaded, an own zone's
+    // players set up.  True for an own zone.
+    bool LoadZoneForVisit(int zone);
+    // The zone's pending attack is over: its attacker cleared, and the
+    // attacking side's pending-attack field when it names this zone.
+    void EndAttack(int zone);
     // Counts the local player's units into the zone.
     void CountZone(int zone);
     // Puts the lifted units back around the local player's base.

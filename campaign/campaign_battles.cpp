@@ -393,6 +393,24 @@ void CCampaign::StartZoneBattle(int zone, int dx, int dy)
     CountZone(zone);
 }
 
+bool CCampaign::LoadZoneForVisit(int zone)
+{
+    LoadZoneBattlefield(*this, zone);
+    if (zones[zone].owner != localSide) return false;
+    SetUpOwnSide(*this, zone);
+    if (!g_unitTable.FindPlayerHQ(g_localPlayer)) PlacePlayerHQ(g_localPlayer, 0);
+    ResetShroud();
+    return true;
+}
+
+void CCampaign::VisitZone(int zone)
+{
+    if (zone < 0 || zone >= zoneCount) return;
+    if (!LoadZoneForVisit(zone)) return;
+    PlaceLiftedUnits();
+    CountZone(zone);
+}
+
 void CCampaign::StartDefenceBattle(int zone, int attacker)
 {
     if (zone < 0 || zone >= zoneCount || attacker < 1 || attacker > tribeCount) return;
@@ -461,7 +479,7 @@ void CCampaign::CountZone(int zone)
 void CCampaign::LiftSelectedUnits(int zone)
 {
     if (zone < 0 || zone >= zoneCount) return;
-    StartZoneBattle(zone, 0, 0);
+    VisitZone(zone);
     const int local = g_localPlayer;
     int next = 0;
     for (int id = 1; id <= g_unitTable.GetHighestId(); ++id) {
@@ -551,9 +569,17 @@ void CCampaign::SettleBattle()
             g_gameDoc.flags |= kDocSettingsStored;
         }
         SaveZoneBattle(zone);
-        z.attacker = 0;
+        EndAttack(zone);
     }
     g_unitCatalog.Build();
     DeleteLiftedUnits();
     lastTick = Now();
+}
+
+void CCampaign::EndAttack(int zone)
+{
+    CampaignZone& z = zones[zone];
+    if (z.attacker > 0 && z.attacker < kCampaignSides && sides[z.attacker].current_unit == zone + 1)
+        sides[z.attacker].current_unit = 0;
+    z.attacker = 0;
 }

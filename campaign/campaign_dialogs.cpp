@@ -15,11 +15,16 @@
 #include "frontend/save_load.h"
 #include "frontend/ui_controls.h"
 #include "platform/files.h"
+#include "platform/msgbox.h"
 #include "shell/game_app.h"
 #include "shell/screens.h"
 #include "units/player.h"
 
 namespace {
+
+const StringTableEntries kStrings{
+    {kStrReplaceCampaign, "Replace the saved campaign \"%1\"?\nNo keeps it beside the new save."},
+};
 
 ui::ListBoxControl* ListOf(const ui::Dialog* d, int id) { return dynamic_cast<ui::ListBoxControl*>(d->Item(id)); }
 ui::ComboBoxControl* ComboOf(const ui::Dialog* d, int id) { return dynamic_cast<ui::ComboBoxControl*>(d->Item(id)); }
@@ -192,6 +197,13 @@ void CCampaignDialog::FillCampaignList()
     for (const std::string& name : CampaignNamesIn(CampaignStockFolder())) list->AddString(name, 0);
 }
 
+bool CCampaignDialog::SelectedIsSaved() const
+{
+    ui::ListBoxControl* list = ListOf(this, kSetupCampaignList);
+    const int sel = list ? list->GetCurSel() : -1;
+    return sel >= 0 && list->GetItemData(sel) == 1;
+}
+
 std::string CCampaignDialog::SelectedPath() const
 {
     ui::ListBoxControl* list = ListOf(this, kSetupCampaignList);
@@ -261,6 +273,7 @@ void CCampaignDialog::Confirm()
             ui::SkinMessageBoxId(kStrGameNotFound);
             return;
         }
+        if (!SelectedIsSaved()) c.SeatPlayer(g_callsign);
     } else {
         const ui::ComboBoxControl* tribes = ComboOf(this, kSetupTribes);
         const ui::ComboBoxControl* size = ComboOf(this, kSetupSize);
@@ -370,15 +383,30 @@ void CSaveCampaignDialog::Save()
         ui::SkinMessageBoxId(kStrInvalidFileName);
         return;
     }
+    const std::string path = CampaignSaveFolder() + name + ".CMP";
+    const std::string slotPath = CampaignSaveFolder() + slot + ".CMP";
+    // The file the save writes is never the one deleted, however its name
+    // was typed.
+    auto sameFile = [&] {
+        return strcasecmp(name.c_str(), slot.c_str()) == 0 || plat::ResolvePath(path) == plat::ResolvePath(slotPath);
+    };
+    // The new save takes the place of the selected slot's campaign of
+    // another name only when the player says so; "No" keeps both.
+    bool replace = false;
+    if (!slot.empty() && slot != ResourceString(kStrEmptySlot) && !sameFile()) {
+        switch (AskFormat1(kStrReplaceCampaign, slot.c_str(), plat::MB_YESNOCANCEL)) {
+        case plat::IDYES: replace = true; break;
+        case plat::IDNO: break;
+        default: return;
+        }
+    }
     plat::CreateDirectory(CampaignSaveFolder());
-    if (!g_campaign.Save(CampaignSaveFolder() + name + ".CMP", g_campaign.prefix)) {
+    if (!g_campaign.Save(path, g_campaign.prefix)) {
+        // Nothing was written: nothing is deleted.
         ui::SkinMessageBoxId(kStrInvalidFileName);
         return;
     }
-    // The new save takes the selected slot's place, now that it is written.
-    const bool sameSave = strcasecmp(name.c_str(), slot.c_str()) == 0;
-    if (!sameSave && !slot.empty() && slot != ResourceString(kStrEmptySlot))
-        plat::DeleteFile(CampaignSaveFolder() + slot + ".CMP");
+    if (replace && !sameFile()) plat::DeleteFile(slotPath);
     EndDialog(1);
 }
 

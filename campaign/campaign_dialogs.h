@@ -7,13 +7,16 @@
 // data 0).  Confirm is open while a campaign is chosen, or after "new
 // campaign" once a tribe is chosen; it either loads the chosen campaign or
 // starts a new one of the tribes, size and difficulty set, and leads to the
-// campaign screen (state 14, campaign mode).  A campaign that cannot be
-// loaded is said so and nothing starts.
+// campaign screen (state 14, campaign mode).  A stock campaign's local side
+// is the player's seat and takes the callsign (CCampaign::SeatPlayer).  A
+// campaign that cannot be loaded is said so and nothing starts.
 //
 // The save pop-up offers the first five saved campaigns, the rest "Empty";
 // the typed name becomes a file name under the same rules as a battle's
-// save, and saving a new name over a used slot deletes that slot's file
-// once the new file is written.  A load that fails says "Game Not Found"
+// save.  Saving a new name over a used slot asks first: "Yes" deletes that
+// slot's file once the new file is written, "No" keeps it beside the new
+// one; a failed save deletes nothing, and the file just written is never
+// the one deleted.  A load that fails says "Game Not Found"
 // and the reason, and the running campaign stays as it was.
 #pragma once
 
@@ -38,6 +41,9 @@ enum : int {
     kCampaignWonTemplate = 193, kCampaignLostTemplate = 194,
     kCampaignSaveSlots = 5,
 };
+
+// Asked before a save deletes the selected slot's campaign of another name.
+enum : unsigned { kStrReplaceCampaign = 62991 };
 
 ui::DialogTemplate CampaignSetupTemplate();
 ui::DialogTemplate LoadCampaignTemplate();
@@ -76,6 +82,8 @@ private:
     void Confirm();
     // The chosen campaign's file, "" when none is chosen.
     std::string SelectedPath() const;
+    // A saved campaign is chosen (not a stock one, not none).
+    bool SelectedIsSaved() const;
     void OpenConfirmWhenReady();
 
     int m_tribeItem = -1;

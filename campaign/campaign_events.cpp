@@ -312,7 +312,9 @@ bool CCampaignEventDialog::OnInitDialog()
 
     CCampaign& c = g_campaign;
     const int which = c.pendingEvent;
-    c.StartZoneBattle(c.currentZone, 0, 0);
+    // The news comes between battles: an attack pending on the zone waits
+    // for its own battle.
+    c.VisitZone(c.currentZone);
     const std::string sound = SkinMediaDir() + "\\Music\\" + (which == kEventMines ? "BADNEWS.WAV" : "GOODNEWS.WAV");
     if (which >= 0 && which < kCampaignEventCount) m_event.Apply(c, which);
     char picture[16];

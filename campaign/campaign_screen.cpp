@@ -383,6 +383,9 @@ void CampaignMapScreen::Step(int now)
     }
 
     const int h = m_c.difficulty / 2 - own / 4 + 12;
+    // The step ends now, or when the event dialog closes: the time it was
+    // open does not count towards the next step.
+    int32_t end = now;
     if (ValidZone(m_c, m_c.currentZone)) {
         CampaignZone& current = m_c.zones[m_c.currentZone];
         if (!(current.flags & kZoneEventDrawn) && RandomInt(h) == 0) {
@@ -391,7 +394,7 @@ void CampaignMapScreen::Step(int now)
         }
         if (current.owner == m_c.localSide && m_c.pendingEvent >= 0) {
             Screens().Run(screen::kCampaignEventDialog);
-            m_c.lastTick = CCampaign::Now();
+            end = CCampaign::Now();
         }
     }
 
@@ -400,7 +403,7 @@ void CampaignMapScreen::Step(int now)
     } else if (enemy == 0) {
         EndCampaign(true);
     }
-    m_c.lastTick = now;
+    m_c.lastTick = end;
 }
 
 void CampaignMapScreen::ResolveAttack(int zone, int attacker)
@@ -656,8 +659,10 @@ void CampaignMapScreen::OnLButtonDown(int x, int y)
         if (to.owner == m_c.localSide) {
             if (from.selectedWarriors > 0 || from.selectedVehicles > 0) {
                 PlaySound(FactionSound(kMoveSound, faction));
+                // Moved in between battles: an attack pending on either
+                // zone waits for its own battle.
                 m_c.LiftSelectedUnits(source);
-                m_c.StartZoneBattle(zone, dx, dy);
+                m_c.VisitZone(zone);
                 m_c.SaveZoneBattle(zone);
                 g_map.ReapplyScroll();
             }

@@ -160,6 +160,16 @@ int DatafileCompareNames(const char* a, const char* b)
     return 0;
 }
 
+namespace {
+
+DatafileErrorScope* s_errorScope = nullptr;
+
+}  // namespace
+
+DatafileErrorScope::DatafileErrorScope() : m_outer(s_errorScope) { s_errorScope = this; }
+
+DatafileErrorScope::~DatafileErrorScope() { s_errorScope = m_outer; }
+
 int Datafile::ShowFormattedError(const char* format, ...)
 {
     char text[512];
@@ -167,6 +177,12 @@ int Datafile::ShowFormattedError(const char* format, ...)
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
+    if (s_errorScope) {
+        std::string kept = text;
+        while (!kept.empty() && (kept.back() == '\n' || kept.back() == '\r')) kept.pop_back();
+        s_errorScope->m_errors.push_back(std::move(kept));
+        return 0;
+    }
     plat::MessageBeep(plat::MB_ICONEXCLAMATION);
     plat::MessageBox(text, kMessageCaption, plat::MB_OK | plat::MB_ICONINFORMATION);
     return 0;

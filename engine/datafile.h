@@ -30,8 +30,8 @@
 //             if (!df.Commit(1)) -> not written, the archive at `path` as it was;
 //
 // Every failure is reported with a warning beep and a message box carrying
-// the archive's own text (such as "Datafile Open: Bad ID\n"); the functions
-// return 0 or -1.  A corrupt or hostile file never makes them read or write
+// the archive's own text (such as "Datafile Open: Bad ID\n"), or kept by the
+// innermost DatafileErrorScope while one lives; the functions return 0 or -1.  A corrupt or hostile file never makes them read or write
 // out of bounds: the index is checked against the file when it is opened.
 #pragma once
 
@@ -119,7 +119,7 @@ public:
     bool AddFromMemFile(const char* name, CMemFile* file, int compression, int user1, int user2);
 
     // Formats the text, sounds the warning beep and shows it in a message
-    // box.  Returns 0.
+    // box (or only keeps it in the innermost DatafileErrorScope).  Returns 0.
     static int ShowFormattedError(const char* format, ...)
 #if defined(__GNUC__)
         __attribute__((format(printf, 1, 2)))
@@ -162,3 +162,22 @@ private:
 // The case-insensitive bounded name compare of the index (ASCII case folding,
 // at most 63 characters); <0, 0, >0.
 int DatafileCompareNames(const char* a, const char* b);
+
+// While one lives, the failures Datafile reports are kept in it instead of
+// shown, for a caller that tells the player once, in its own words.  Scopes
+// nest; the innermost keeps the texts.  User-interface thread only.
+class DatafileErrorScope {
+public:
+    DatafileErrorScope();
+    ~DatafileErrorScope();
+    DatafileErrorScope(const DatafileErrorScope&) = delete;
+    DatafileErrorScope& operator=(const DatafileErrorScope&) = delete;
+    // The texts reported so far, oldest first, without their line ends.
+    const std::vector<std::string>& Errors() const { return m_errors; }
+    void Clear() { m_errors.clear(); }
+
+private:
+    friend class Datafile;
+    DatafileErrorScope* m_outer;
+    std::vector<std::string> m_errors;
+};

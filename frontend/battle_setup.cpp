@@ -20,12 +20,12 @@ namespace {
 // Trailer Trash.
 const StringTableEntries kNames{
     {kStrCivilianName, "Civilian"},
-    {300, "Marshal Krane"}, {301, "Road Hog"}, {302, "Brother Ash"},
-    {303, "Unit KX-9"}, {304, "Queen Talia"}, {305, "Cousin Dwayne"},
-    {310, "Captain Holt"}, {311, "Big Rusty"}, {312, "Sister Morrow"},
-    {313, "Unit ZR-4"}, {314, "Huntress Vey"}, {315, "Uncle Buck"},
-    {320, "Chief Warden"}, {321, "Chrome Jack"}, {322, "The Pale Abbot"},
-    {323, "Unit MX-1"}, {324, "Warden Sela"}, {325, "Ma Tucker"},
+    {300, "The Law"}, {301, "Iron Crows"}, {302, "Purifiers"},
+    {303, "Z-113"}, {304, "Earth Mothers"}, {305, "Good 'Ol Boys"},
+    {310, "Wardens"}, {311, "Road Drifters"}, {312, "Doomsayers"},
+    {313, "Steel Zombies"}, {314, "Gaia's Children"}, {315, "Rednecks"},
+    {320, "Order Keepers"}, {321, "Nomads"}, {322, "Ash Bringers"},
+    {323, "Clockworkers"}, {324, "Sisters of Life"}, {325, "Survivalists"},
 };
 
 // The default colour of a player the roster does not know: pure red.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <strings.h>
 
+#include "engine/datafile.h"
 #include "engine/draw16.h"
 #include "engine/messages.h"
 #include "engine/sound_manager.h"
@@ -186,15 +187,21 @@ bool DeleteDesign(DesignKind kind, const std::string& text)
     return true;
 }
 
-std::vector<std::string> ListedDesigns(DesignKind kind)
+std::vector<std::string> ListedDesigns(DesignKind kind, std::vector<std::string>* damaged)
 {
     std::vector<std::string> listed;
     const int tribe = LocalTribe();
     const int saved = g_skipModuleArt;
     g_skipModuleArt = 1;
+    // A damaged file is the caller's to tell about, once, not the archive's
+    // at every refill.
+    DatafileErrorScope quiet;
     for (const std::string& name : DesignFileNames(kind)) {
         std::unique_ptr<CUnit> unit = LoadDesign(kind, name);
-        if (!unit) continue;
+        if (!unit) {
+            if (damaged) damaged->push_back(name);
+            continue;
+        }
         unit->SetPlayer(g_localPlayer);
         if (unit->IsBuildable() && (unit->clan_id == 0 || unit->clan_id == tribe) && unit->GetCost() > 0)
             listed.push_back(name);
@@ -273,8 +280,7 @@ ui::DialogTemplate DesignTemplate(DesignKind kind)
     ui::DialogTemplate t;
     t.id = vehicle ? kVehicleDesignTemplate : kWarriorDesignTemplate;
     t.caption = vehicle ? "Vehicle design" : "Warrior design";
-    // The panels first: they lie under the controls.  The combo boxes come
-    // last, so that their open lists are drawn over everything else.
+    // The panels first: they lie under the controls.
     t.controls = {
         {kDsPanelLeftTop, "Static", "", 4, 4, 154, 108, 0},
         {kDsPanelRightTop, "Static", "", 162, 4, 154, 108, 0},
@@ -435,6 +441,8 @@ bool CDesignDialog::OnInitDialog()
     m_shownModule = 0;
     m_firstTimer = 0;
     m_changed = 0;
+    m_damaged.clear();
+    m_damagedUntold.clear();
     CSkinDialog::OnInitDialog();
     for (int id : {kDsAvailable, kDsUnitModules})
         if (ui::ListBoxControl* list = List(id)) list->SetItemHeight(kListItemHeight);
@@ -471,6 +479,7 @@ void CDesignDialog::OnTimer(int id)
         SelectAvailable();
         UpdateSaveButton();
     }
+    TellDamaged();
     if (!m_movie.IsOpen() && m_shownModule) PlayModuleMovie(m_shownModule);
     m_preview.Draw(m_unit.get());
 }
@@ -509,11 +518,17 @@ void CDesignDialog::OnSkinCommand(int id, int code)
             LoadChosen();
         else if (code == ui::kCbnEditChange)
             UpdateSaveButton();
+        else if (code == ui::kCbnDropDown)
+            EmptyStatistics();   // the open list lies over the panel
+        else if (code == ui::kCbnCloseUp)
+            ShowStatistics();
         break;
     case kDsClassCombo:
         if (code == ui::kCbnSelChange) {
             ui::ComboBoxControl* classes = Combo(kDsClassCombo);
             ChooseClass(classes ? classes->GetCurSel() : 0);
+        } else if ((code == ui::kCbnDropDown || code == ui::kCbnCloseUp) && Item(kDsAvailable)) {
+            Item(kDsAvailable)->Show(code == ui::kCbnCloseUp);
         }
         break;
     case kDsTribeCombo:
@@ -531,8 +546,28 @@ void CDesignDialog::FillDesignCombo()
     if (!combo) return;
     const std::string remembered = combo->Text();
     combo->ResetContent();
-    for (const std::string& name : ListedDesigns(m_kind)) combo->AddString(name);
+    std::vector<std::string> damaged;
+    for (const std::string& name : ListedDesigns(m_kind, &damaged)) combo->AddString(name);
+    // A damaged file is listed too, so that its name can be chosen to
+    // delete it or to save a design over it.
+    for (const std::string& name : damaged) {
+        combo->AddString(name);
+        if (m_damaged.insert(name).second) m_damagedUntold.push_back(name);
+    }
     combo->SetText(remembered);
+}
+
+void CDesignDialog::TellDamaged()
+{
+    if (m_damagedUntold.empty() || !m_skin.m_finished) return;
+    const bool one = m_damagedUntold.size() == 1;
+    std::string text = one ? "This design file is damaged and cannot be loaded:"
+                           : "These design files are damaged and cannot be loaded:";
+    for (const std::string& name : m_damagedUntold)
+        text += "\n" + plat::ResolvePath(UnitDesignFolder() + name + DesignExtension(m_kind));
+    text += one ? "\nA design saved under its name replaces it." : "\nA design saved under one of these names replaces the file.";
+    m_damagedUntold.clear();
+    ui::SkinMessageBox(text);
 }
 
 void CDesignDialog::FillAvailableList()
@@ -827,12 +862,19 @@ void CDesignDialog::LoadChosen()
     m_designSelection = sel;
     const std::string text = sel >= 0 ? combo->GetText(sel) : std::string();
     if (!text.empty()) {
-        if (std::unique_ptr<CUnit> loaded = LoadDesign(m_kind, text)) {
+        std::unique_ptr<CUnit> loaded;
+        {
+            DatafileErrorScope quiet;   // a damaged design was told about once
+            loaded = LoadDesign(m_kind, text);
+        }
+        if (loaded) {
             m_unit = std::move(loaded);
             m_unit->SetPlayer(0);
             FillUnitModules();
             FillAvailableList();
             ShowStatistics();
+        } else {
+            ErrorSound();
         }
     }
     UpdateSaveButton();

@@ -16,6 +16,12 @@
 // design extension, and a name holding a separator, "..", or a character
 // no file name may hold is refused by save and delete alike; an existing
 // design is found whatever the case of the typed name.
+//
+// A design file that does not load is listed all the same (so that its
+// name can be deleted or saved over) and named in one message once the
+// screen has opened, never again while it stays open; a design saved under
+// its name replaces it.  While the class list is open the available modules
+// hide, while the design list is open the statistics empty.
 #pragma once
 
 #include <memory>
@@ -81,8 +87,10 @@ bool DeleteDesign(DesignKind kind, const std::string& text);
 
 // The saved designs the design combo offers: every design file of that
 // kind that loads (art skipped), given to the local player, buildable, of
-// his tribe or none, and costing more than 0.
-std::vector<std::string> ListedDesigns(DesignKind kind);
+// his tribe or none, and costing more than 0.  The names of the files that
+// do not load as a design of that kind go to `damaged` (when given); the
+// archive reports nothing of them itself.
+std::vector<std::string> ListedDesigns(DesignKind kind, std::vector<std::string>* damaged = nullptr);
 
 // The statistics block of a unit: seven label and value rows and the
 // total cost line.
@@ -187,6 +195,9 @@ private:
     void ShowStatistics();
     void EmptyStatistics();
     void UpdateSaveButton();
+    // Names the damaged design files not told about yet, in one message
+    // once the screen has opened.
+    void TellDamaged();
     void SelectClass(int line);
     void ErrorSound();
     bool OfScreenClass() const;
@@ -202,6 +213,8 @@ private:
     int m_moduleClass = 0;
     int m_changed = 0;
     std::set<int> m_failedMovies;   // module movies that would not play
+    std::set<std::string> m_damaged;             // damaged design files listed
+    std::vector<std::string> m_damagedUntold;    // ... not told about yet
 };
 
 class CVehicleDesignDialog : public CDesignDialog {

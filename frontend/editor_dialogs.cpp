@@ -67,6 +67,12 @@ constexpr std::array<uint32_t, 11> kColourList{
     ui::Rgb(0, 0, 255),     ui::Rgb(160, 0, 255), ui::Rgb(255, 0, 160)};
 
 uint16_t ListColourPixel(uint32_t rgb) { return MakePixel16(int(rgb >> 16 & 255), int(rgb >> 8 & 255), int(rgb & 255)); }
+// The colour list's items hold COLORREF values (0x00BBGGRR).
+uint32_t ColourRef(uint32_t rgb) { return (rgb >> 16 & 255) | (rgb & 0xFF00) | (rgb & 255) << 16; }
+uint16_t ColourRefPixel(uint32_t colorRef)
+{
+    return MakePixel16(int(colorRef & 255), int(colorRef >> 8 & 255), int(colorRef >> 16 & 255));
+}
 
 // The base a player without one starts from.
 MapPoint DefaultBase(int p) { return {320 + 192 * (p - 1), 128}; }
@@ -425,7 +431,7 @@ ui::DialogTemplate PlayersTemplate()
         Label("player", 4, 4),
         List(kPlPlayer, 44, 3),
         Label("colour", 94, 4),
-        List(kPlColour, 134, 3, 40),
+        {kPlColour, "ColorComboBox", "", 134, 3, 40, 10, ui::kTabStop},
         Label("type", 4, 17),
         List(kPlType, 44, 16, 60),
         Label("tribe", 4, 30),
@@ -434,8 +440,8 @@ ui::DialogTemplate PlayersTemplate()
         List(kPlRank, 134, 29, 40),
         Label("name", 4, 43),
         {kPlName, "Edit", "", 44, 42, 60, 10, ui::kTabStop},
-        Label("credits", 110, 43, 24),
-        {kPlCredits, "Edit", "", 134, 42, 40, 10, ui::kTabStop},
+        Label("credits", 108, 43, 31),
+        {kPlCredits, "Edit", "", 140, 42, 34, 10, ui::kTabStop},
         Label("AI script", 4, 56),
         {kPlScript, "Edit", "", 44, 55, 130, 10, ui::kTabStop},
         Label("allies", 4, 70),
@@ -464,16 +470,17 @@ int ComboSel(ui::Dialog* d, int id)
 
 }  // namespace
 
-CPlayersDialog::CPlayersDialog() : ui::Dialog(PlayersTemplate()) {}
+CPlayersDialog::CPlayersDialog() : ui::Dialog(PlayersTemplate()) { RegisterColourClasses(); }
 
 bool CPlayersDialog::OnInitDialog()
 {
     Place(this, ScaleChildTo362x254, 141, 80, 362, 254);
     for (int p = 0; p < kPlayerCount; ++p) m_saved[p] = g_playerTable[p];
+    m_stored.clear();
     if (auto* players = Combo(this, kPlPlayer))
         for (int n = 1; n <= g_gameDoc.players; ++n) players->AddString(std::to_string(n));
-    if (auto* colours = Combo(this, kPlColour))
-        for (size_t i = 0; i < kColourList.size(); ++i) colours->AddString(std::to_string(i), kColourList[i]);
+    if (auto* colours = dynamic_cast<CColorComboBox*>(Item(kPlColour)))
+        for (uint32_t rgb : kColourList) colours->AddColour(ColourRef(rgb));
     if (auto* types = Combo(this, kPlType))
         for (int i = 0; i < kControllerTypes; ++i) types->AddString(ResourceString(kStrTypeNone + unsigned(i)));
     if (auto* tribes = Combo(this, kPlTribe))
@@ -492,7 +499,7 @@ void CPlayersDialog::Show()
     if (auto* colours = Combo(this, kPlColour)) {
         colours->SetCurSel(-1);
         for (int i = 0; i < colours->Count(); ++i)
-            if (ListColourPixel(colours->GetItemData(i)) == player.color) colours->SetCurSel(i);
+            if (ColourRefPixel(colours->GetItemData(i)) == player.color) colours->SetCurSel(i);
     }
     if (auto* types = Combo(this, kPlType)) types->SetCurSel(std::clamp(player.controller, 0, kControllerTypes - 1));
     if (auto* tribes = Combo(this, kPlTribe)) tribes->SetCurSel(player.faction);
@@ -521,7 +528,7 @@ void CPlayersDialog::Store()
     CPlayer& player = GetPlayer(p);
     const int colour = ComboSel(this, kPlColour);
     if (colour >= 0) {
-        player.color = ListColourPixel(kColourList[size_t(colour)]);
+        player.color = ColourRefPixel(Combo(this, kPlColour)->GetItemData(colour));
         AssignUniquePlayerColour(p, player);
     }
     const int oldFaction = player.faction;
@@ -555,10 +562,20 @@ void CPlayersDialog::Store()
     player.flags = (player.flags & ~uint32_t(kPlayerGoalUnits | kPlayerGoalBuildings | kPlayerGoalHeroes |
                                              kPlayerFlag10 | kPlayerEconomy)) |
                    goals;
+    m_stored.insert(p);
+}
+
+void CPlayersDialog::ApplyToUnits()
+{
     // The headquarters follows the tribe: the one at the base goes and one of
-    // the player's tribe takes its place.
-    if (KillOwnHeadquartersAtBase(p)) GiveHeadquarters(p);
-    ReclaimLocalUnits(p);
+    // the player's tribe takes its place; the units take the player's colour.
+    // Only a confirmed dialog touches the battlefield, so that an abort
+    // leaves it as it was.
+    for (int p : m_stored) {
+        if (KillOwnHeadquartersAtBase(p)) GiveHeadquarters(p);
+        ReclaimLocalUnits(p);
+    }
+    m_stored.clear();
 }
 
 void CPlayersDialog::OnCommand(int id, int code)
@@ -588,12 +605,14 @@ void CPlayersDialog::OnCommand(int id, int code)
         break;
     case ui::IDOK:
         Store();
+        ApplyToUnits();
         g_map.ReapplyScroll();
         g_editorChanged = 1;
         EndDialog(ui::IDOK);
         break;
     case ui::IDCANCEL:
         for (int p = 0; p < kPlayerCount; ++p) g_playerTable[p] = m_saved[p];
+        m_stored.clear();
         EndDialog(ui::IDCANCEL);
         break;
     default: break;
@@ -712,7 +731,7 @@ void CBattlefieldFileDialog::OnCommand(int id, int code)
 
 void EditorNewCommand()
 {
-    EditorKeepChanges(EditorSaveCommand);
+    if (!EditorKeepChanges(EditorSaveCommand)) return;
     CNewBattlefieldDialog dialog;
     if (RunPaused(dialog) != ui::IDOK) {
         g_appState = kStateLeaveEditor;
@@ -724,10 +743,11 @@ void EditorNewCommand()
 
 void EditorOpenCommand()
 {
-    EditorKeepChanges(EditorSaveCommand);
+    if (!EditorKeepChanges(EditorSaveCommand)) return;
     CBattlefieldFileDialog picker(false, "");
     if (RunPaused(picker) != 1) return;
-    if (EditorOpen(picker.Name()) == EditorFileResult::Locked) {
+    if (const EditorFileResult opened = EditorOpen(picker.Name());
+        opened == EditorFileResult::Locked || opened == EditorFileResult::Damaged) {
         EditorNewCommand();
         g_editorChanged = 0;
     }

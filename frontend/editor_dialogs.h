@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,10 @@ public:
     void PaintBackground(ui::Painter&) override {}
 };
 
+// The players dialog stores a player's record whenever another player,
+// type or tribe is chosen; the battlefield follows on confirm (each stored
+// player's headquarters replaced by one of its tribe, its units recoloured).
+// Abort writes the records back as they were and touches no unit.
 class CPlayersDialog : public ui::Dialog {
 public:
     CPlayersDialog();
@@ -110,9 +115,13 @@ public:
 
 private:
     void Show();
+    // The current player's record from the controls.
     void Store();
+    // The headquarters and unit colours of every stored player (confirm).
+    void ApplyToUnits();
     int m_player = 1;
     CPlayer m_saved[kPlayerCount];
+    std::set<int> m_stored;   // players whose records were stored
 };
 
 // The editor's file picker: the battlefields of "<data>\Maps\" (names

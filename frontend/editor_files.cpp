@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include "battlefield/map.h"
+#include "engine/datafile.h"
 #include "engine/messages.h"
 #include "frontend/battle_setup.h"
 #include "frontend/save_load.h"
@@ -119,15 +120,61 @@ EditorFileResult EditorSaveAs(const std::string& chosen)
 
     const std::string path = EditorMapsFolder() + name.file;
     plat::CreateDirectory(EditorMapsFolder());
-    const int written = g_gameDoc.SaveBattlefield(path, name.title);
+    int written = 0;
+    std::vector<std::string> reported;
+    {
+        // The archive's own reports are folded into the one message below.
+        DatafileErrorScope quiet;
+        written = g_gameDoc.SaveBattlefield(path, name.title);
+        reported = quiet.Errors();
+    }
     g_gameDoc.name = name.title;
-    g_editorChanged = 0;
     if (!written) {
-        ui::SkinMessageBox(ResourceString(kStrInvalidFileName) + "\n" + g_gameDoc.LastError());
+        // The battlefield stays changed: leaving, a new battlefield and
+        // opening another still ask to save it.
+        std::string why = plat::WriteProblem(path);
+        if (why.empty()) why = reported.empty() ? g_gameDoc.LastError() : reported.back();
+        ShowFileError(path, "the battlefield was not saved (" + why + ")");
         return EditorFileResult::Failed;
     }
+    g_editorChanged = 0;
     SetEditorLastFile(path);
     return EditorFileResult::Written;
+}
+
+EditorFileResult EditorLoadBattlefield(const std::string& path, const std::string& title)
+{
+    const std::string keptName = g_gameDoc.name;
+    int loaded = 0;
+    std::vector<std::string> reported;
+    {
+        DatafileErrorScope quiet;
+        loaded = g_gameDoc.LoadBattlefield(path, title);
+        reported = quiet.Errors();
+    }
+    // A file read whole without a grid is no battlefield to edit either.
+    const bool battlefield = g_map.GetWidth() > 0 && g_map.GetHeight() > 0;
+    if (!loaded || !battlefield) {
+        std::string why = g_gameDoc.LastError();
+        if (why.empty()) why = reported.empty() ? plat::ResolvePath(path) + ": it holds no battlefield" : reported.back();
+        ui::SkinMessageBox(ResourceString(kStrCannotLoadBattlefield) + "\n" + why, title);
+        if (battlefield) {
+            // Nothing was read: the battlefield in the editor, its name and
+            // its changes stay.
+            g_gameDoc.name = keptName;
+            return EditorFileResult::Failed;
+        }
+        g_editorChanged = 0;
+        return EditorFileResult::Damaged;
+    }
+    g_editorChanged = 0;
+    // The title as the file is named, not as the archive keeps its entry.
+    g_gameDoc.name = title;
+    if (g_gameDoc.flags & kDocScenarioLocked) {
+        ui::SkinMessageBoxId(kStrScenarioIsLocked);
+        return EditorFileResult::Locked;
+    }
+    return EditorFileResult::Loaded;
 }
 
 EditorFileResult EditorOpen(const std::string& chosen)
@@ -140,26 +187,20 @@ EditorFileResult EditorOpen(const std::string& chosen)
     }
     const std::string path = EditorMapsFolder() + title + ".bfd";
     ResetBattleClock();
-    const int loaded = g_gameDoc.LoadBattlefield(path, title);
-    g_editorChanged = 0;
-    if (g_gameDoc.flags & kDocScenarioLocked) {
-        ui::SkinMessageBoxId(kStrScenarioIsLocked);
-        return EditorFileResult::Locked;
-    }
+    const EditorFileResult result = EditorLoadBattlefield(path, title);
+    if (result != EditorFileResult::Loaded) return result;
     g_unitTable.RevealAllToLocal();
     g_localPlayer = PickOpenSlot();
-    if (!loaded) {
-        ui::SkinMessageBoxId(kStrCannotLoadBattlefield, title);
-        return EditorFileResult::Failed;
-    }
     SetEditorLastFile(path);
     return EditorFileResult::Loaded;
 }
 
-void EditorKeepChanges(const std::function<int()>& save)
+bool EditorKeepChanges(const std::function<int()>& save)
 {
-    if (!g_editorChanged) return;
-    if (plat::MessageBox(ResourceString(kStrSaveCurrentBattlefield), "Grimvast", plat::MB_YESNO) == plat::IDYES &&
-        save)
-        save();
+    if (!g_editorChanged) return true;
+    if (plat::MessageBox(ResourceString(kStrSaveCurrentBattlefield), "Grimvast", plat::MB_YESNO) != plat::IDYES)
+        return true;
+    // A save that did not happen (aborted, refused, failed) keeps the
+    // battlefield: the command does not go on.
+    return save && save() != 0;
 }

@@ -50,22 +50,32 @@ BattlefieldSaveName MakeBattlefieldSaveName(const std::string& chosen, int openS
 // headquarters (if it has one) as its base.
 void RecordHqPositions();
 
-// What a save or an open did.
-enum class EditorFileResult { Written, Loaded, Declined, Refused, Failed, Locked };
+// What a save or an open did.  Damaged: the file opened but held no
+// battlefield that can be edited, and the one in the editor is gone.
+enum class EditorFileResult { Written, Loaded, Declined, Refused, Failed, Locked, Damaged };
 
 // The save command after its file dialog: `chosen` the typed name.  A
 // locked document asks the lock question (Yes, No, Cancel) first; anything
 // but Yes writes nothing.  The battle state a saved battlefield must not
 // carry (revealed units, the selection, times, the settings-stored flag) is
-// cleared before writing.  "LastFile" follows a written file; the changed
-// flag is cleared unless the name was refused or the question declined.
+// cleared before writing.  Only a written file clears the changed flag and
+// becomes "LastFile"; a write that fails says why, naming the file.
 EditorFileResult EditorSaveAs(const std::string& chosen);
 
-// The open command after its file dialog.  A loaded battlefield that is
-// locked shows message 111 and gives Locked (the caller starts a new
-// battlefield); a failed load shows message 61205 with the title.
+// Loads the battlefield file `path` for editing, titled `title` as the file
+// is named.  A file that cannot be read leaves the battlefield in the
+// editor, its title and its changed flag as they were (Failed); one that
+// opens but holds no battlefield with a grid leaves none (Damaged): the
+// caller starts a new battlefield.  Both show message 61205 with the title
+// and the reason.  A locked battlefield shows message 111 (Locked).
+EditorFileResult EditorLoadBattlefield(const std::string& path, const std::string& title);
+
+// The open command after its file dialog: the load above; a loaded
+// battlefield has its units revealed, an open place as the local player,
+// and becomes "LastFile".
 EditorFileResult EditorOpen(const std::string& chosen);
 
 // The new and open commands' question when the battlefield has changed:
-// Yes runs `save` (the save command with its file dialog) first.
-void EditorKeepChanges(const std::function<int()>& save);
+// Yes runs `save` (the save command with its file dialog) first.  False
+// when the command must not go on: Yes was answered and nothing was saved.
+bool EditorKeepChanges(const std::function<int()>& save);

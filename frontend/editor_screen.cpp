@@ -132,10 +132,7 @@ void GiveHeadquartersAtBase(int p)
     if (!hq) return;
     hq->SetPlayer(p);
     CBuilding* placed = hq.release();
-    if (g_unitTable.AddUnit(placed) == 0) {
-        delete placed;
-        return;
-    }
+    if (g_unitTable.AddUnit(placed) == 0) return;   // the table deleted it
     placed->SetPos(GetPlayer(p).base_x, GetPlayer(p).base_y);
     placed->Invalidate();
 }
@@ -192,12 +189,13 @@ void MapEditor::Init()
         if (const size_t dot = title.rfind('.'); dot != std::string::npos) title.erase(dot);
         ResetBattleClock();
         g_randomSeed = 1;
-        const int loaded = g_gameDoc.LoadBattlefield(last, title);
+        usable = EditorLoadBattlefield(last, title) == EditorFileResult::Loaded;
         g_editorChanged = 0;
-        g_unitTable.RevealAllToLocal();
-        if (g_localPlayer == 0) g_localPlayer = PickOpenSlot();
-        usable = loaded && !(g_gameDoc.flags & kDocScenarioLocked);
-        if (usable) SetEditorLastFile(last);
+        if (usable) {
+            g_unitTable.RevealAllToLocal();
+            if (g_localPlayer == 0) g_localPlayer = PickOpenSlot();
+            SetEditorLastFile(last);
+        }
     }
     if (!usable) EditorNewCommand();
     RefreshUnitList();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/avi_clip.h"
 #include "frontend/front_end.h"
 #include "shell/game_app.h"
 
@@ -19,8 +20,9 @@ int main(int argc, char** argv)
         }
     }
 
-    // The screens and button classes of the front end, before start-up
-    // opens the display.
+    // The movie reader, the screens and button classes of the front end,
+    // before start-up opens the display.
+    ui::SetMovieOpener(ui::OpenAviClip);
     RegisterFrontEnd();
     CGameApp app;
     int code = 1;

@@ -1,12 +1,13 @@
-// Opened clips for the movie pane: the pictures (24-bit, decoded when
-// opened) and the sound of one AVI file.
+// Opened clips for the movie pane: the pictures (24-bit) and the sound of
+// one clip file.
 //
-// The real opener reads AVI files through FFmpeg's libraries: the first
-// video stream is decoded frame by frame and converted to 24-bit pixels of
-// its source size, the first audio stream (if any) is resampled to 16-bit
-// stereo at 22050 Hz.  Tests install an opener of fake clips instead,
-// which open, fail or refuse to play by name and whose frames are plain
-// colours, so that a screen runs on virtual time without files.
+// The panes open clips through the opener installed here.  Programs that
+// play movies install the AVI reader (frontend/avi_clip.h, the gv_movie
+// library, the only code that needs FFmpeg's libraries) at start-up; in a
+// program without one every clip fails to open, with a reason that says
+// so.  Tests install an opener of fake clips instead, which open, fail or
+// refuse to play by name and whose frames are plain colours, so that a
+// screen runs on virtual time without files.
 #pragma once
 
 #include <cstdint>
@@ -25,8 +26,9 @@ public:
     virtual int Height() const = 0;
     virtual int FrameMs() const = 0;       // display time of one frame
     // Frame `index` (0 .. Length-1) as width x height x 3 bytes (r, g, b);
-    // null when the index is out of range.
-    virtual const uint8_t* Frame(int index) const = 0;
+    // null when the index is out of range.  The bytes stay valid until the
+    // next call (a clip may decode its pictures as they are asked for).
+    virtual const uint8_t* Frame(int index) = 0;
     // Interleaved 16-bit stereo samples at 22050 Hz (may be empty).
     virtual const std::vector<int16_t>& Sound() const = 0;
     // False when the clip opened but cannot be played.
@@ -36,11 +38,9 @@ public:
 // Opens the clip at a host path; null with a reason in *error.
 using MovieOpener = std::function<std::unique_ptr<MovieClip>(const std::string& hostPath, std::string* error)>;
 
-// The opener the movie panes use (null restores FFmpeg's).
+// The opener the movie panes use (null: none, every clip fails to open).
 void SetMovieOpener(MovieOpener opener);
 std::unique_ptr<MovieClip> OpenMovie(const std::string& hostPath, std::string* error);
-// FFmpeg's opener itself.
-std::unique_ptr<MovieClip> OpenAviClip(const std::string& hostPath, std::string* error);
 
 // A clip of plain-colour frames, for tests: frame i is the colour
 // colours[i % colours.size()] (0xRRGGBB), black when none are given.
@@ -52,7 +52,7 @@ public:
     int Width() const override { return m_width; }
     int Height() const override { return m_height; }
     int FrameMs() const override { return m_frameMs; }
-    const uint8_t* Frame(int index) const override;
+    const uint8_t* Frame(int index) override;
     const std::vector<int16_t>& Sound() const override { return m_sound; }
     bool Playable() const override { return m_playable; }
 

@@ -690,7 +690,12 @@ int CColorListBox::CompareItem(const Item& a, const Item& b) const { return Comp
 void CColorListBox::DrawItem(ui::Painter& painter, const plat::Rect& rect, const Item& item, bool selected,
                              unsigned action)
 {
-    const uint32_t c = item.data;
+    DrawSwatch(painter, rect, item.data, selected, action);
+}
+
+void CColorListBox::DrawSwatch(ui::Painter& painter, const plat::Rect& rect, uint32_t c, bool selected,
+                               unsigned action)
+{
     const uint32_t rgb = ui::Rgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
     if (action & kDrawEntire) painter.Fill(rect, rgb);
     if (selected && (action & (kDrawEntire | kDrawSelect))) {
@@ -699,6 +704,29 @@ void CColorListBox::DrawItem(ui::Painter& painter, const plat::Rect& rect, const
     } else if (!selected && (action & kDrawSelect)) {
         painter.Frame(rect, rgb);
     }
+}
+
+CColorComboBox::CColorComboBox(ui::Dialog* dialog, const ui::ControlTemplate& tpl) : ui::ComboBoxControl(dialog, tpl)
+{
+    m_style |= ui::kOwnerDraw;
+}
+
+void CColorComboBox::DrawItem(ui::Painter& painter, const plat::Rect& rect, const ui::ListBoxControl::Item& item,
+                              bool selected)
+{
+    CColorListBox::DrawSwatch(painter, rect, item.data, selected, CColorListBox::kDrawEntire);
+}
+
+void RegisterColourClasses()
+{
+    if (!ui::IsWindowClassRegistered("ColorListBox"))
+        ui::RegisterWindowClass("ColorListBox", [](ui::Dialog* d, const ui::ControlTemplate& t) -> std::unique_ptr<ui::Window> {
+            return std::make_unique<CColorListBox>(d, t);
+        });
+    if (!ui::IsWindowClassRegistered("ColorComboBox"))
+        ui::RegisterWindowClass("ColorComboBox", [](ui::Dialog* d, const ui::ControlTemplate& t) -> std::unique_ptr<ui::Window> {
+            return std::make_unique<CColorComboBox>(d, t);
+        });
 }
 
 // ---- shared helpers ----------------------------------------------------------------------------

@@ -226,7 +226,22 @@ public:
                   unsigned action) override;
     // The comparison on two colours.
     static int CompareColours(uint32_t first, uint32_t second);
+    // A swatch of the COLORREF filling `rect`, framed when selected.
+    static void DrawSwatch(ui::Painter& painter, const plat::Rect& rect, uint32_t colorRef, bool selected,
+                           unsigned action);
 };
+
+// The same swatches in a drop-down list: the field shows the chosen colour.
+class CColorComboBox : public ui::ComboBoxControl {
+public:
+    CColorComboBox(ui::Dialog* dialog, const ui::ControlTemplate& tpl);
+    int AddColour(uint32_t colorRef) { return AddString({}, colorRef); }
+    void DrawItem(ui::Painter& painter, const plat::Rect& rect, const ui::ListBoxControl::Item& item,
+                  bool selected) override;
+};
+
+// Registers "ColorListBox" and "ColorComboBox" (once).
+void RegisterColourClasses();
 
 // ---- shared helpers -----------------------------------------------------------------
 

@@ -306,13 +306,7 @@ ui::DialogTemplate CallsignTemplate()
     return t;
 }
 
-CCallsignDialog::CCallsignDialog() : CSkinDialog(CallsignTemplate())
-{
-    if (!ui::IsWindowClassRegistered("ColorListBox"))
-        ui::RegisterWindowClass("ColorListBox", [](ui::Dialog* d, const ui::ControlTemplate& tpl) -> std::unique_ptr<ui::Window> {
-            return std::make_unique<CColorListBox>(d, tpl);
-        });
-}
+CCallsignDialog::CCallsignDialog() : CSkinDialog(CallsignTemplate()) { RegisterColourClasses(); }
 
 void CCallsignDialog::DeclareItems()
 {

@@ -95,6 +95,12 @@ plat::Rect Painter::Narrow(const plat::Rect& r)
     return old;
 }
 
+void Painter::SetClip(const plat::Rect& r)
+{
+    const plat::Rect whole{0, 0, m_surface ? m_surface->Width() : 0, m_surface ? m_surface->Height() : 0};
+    m_clip = Intersect(r, whole);
+}
+
 bool Painter::LockSurface()
 {
     if (m_locked) return true;
@@ -501,6 +507,16 @@ void Dialog::Paint(plat::Surface* surface)
         if (w->m_overlay) w->m_overlay->PaintOverlay(painter, r);
         painter.SetClip(old);
     }
+    // Open lists lie over every control, whatever the template's order.
+    for (const auto& w : m_children) {
+        if (!w->IsVisible()) continue;
+        const plat::Rect popup = w->PopupRect();
+        if (popup.Width() <= 0 || popup.Height() <= 0) continue;
+        const plat::Rect old = painter.Clip();
+        painter.SetClip(popup);
+        w->PaintPopup(painter);
+        painter.SetClip(old);
+    }
     m_dirty = false;
 }
 
@@ -558,7 +574,11 @@ void Dialog::HandleEvent(const SDL_Event& e)
     case SDL_KEYDOWN: {
         const int vk = plat::VirtualKeyFromSdl(e.key.keysym.sym);
         const bool shift = (e.key.keysym.mod & KMOD_SHIFT) != 0;
+        // An open list takes the keys first: Enter and Escape close it
+        // and never reach the dialog.
+        if (m_capture && m_capture->PopupRect().Width() > 0 && m_capture->OnKeyDown(vk, shift)) break;
         if (vk == plat::VK_TAB) {
+            ReleaseCapture();
             NextTabStop(shift);
             break;
         }

@@ -71,6 +71,8 @@ enum Notify : int {
     kEnChange = 0x300,
     kCbnSelChange = 1,
     kCbnEditChange = 5,
+    kCbnDropDown = 7,    // the list opens
+    kCbnCloseUp = 8,     // the list closes
     kSliderChanged = 0x7000,
 };
 
@@ -125,7 +127,8 @@ public:
     const plat::Rect& Clip() const { return m_clip; }
     // Narrows the clip to its intersection with r; returns the old clip.
     plat::Rect Narrow(const plat::Rect& r);
-    void SetClip(const plat::Rect& r) { m_clip = r; }
+    // The clip becomes r, kept on the surface.
+    void SetClip(const plat::Rect& r);
 
     uint16_t Pixel(uint32_t rgb) const;
     void Fill(const plat::Rect& r, uint32_t rgb);
@@ -212,6 +215,11 @@ public:
     // Draws the window (visible ones only); the painter's clip is the
     // window rectangle.  After it, an attached clip is drawn.
     virtual void Paint(Painter& painter);
+    // A part of the window that lies over the other controls while it is
+    // open (a drop-down's list), in screen pixels; empty when there is none.
+    // The dialog draws it after all of its controls, clipped to it.
+    virtual plat::Rect PopupRect() const { return {}; }
+    virtual void PaintPopup(Painter& /*painter*/) {}
 
     // A picture drawn behind the window's own painting, top-left at the
     // window's corner (the skin's still pictures).  Null: none.

@@ -363,9 +363,10 @@ void EditControl::Paint(Painter& painter)
     const int room = r.Width() - 6;
     for (size_t i = size_t(m_firstLine); i < lines.size(); ++i) {
         auto [a, b] = lines[i];
-        // A line wider than the field shows the part with the caret: its
-        // start moves right up to the caret, then its end comes in.
-        while (a < b && a < m_caret && painter.TextWidth(std::string_view(m_text).substr(a, b - a)) > room) ++a;
+        // A line wider than the field shows the part with the caret while
+        // it has the focus (its start moves right up to the caret, then its
+        // end comes in), else its beginning.
+        while (focused && a < b && a < m_caret && painter.TextWidth(std::string_view(m_text).substr(a, b - a)) > room) ++a;
         while (a < b && painter.TextWidth(std::string_view(m_text).substr(a, b - a)) > room) --b;
         const std::string_view line = std::string_view(m_text).substr(a, b - a);
         painter.Text(r.left + 3, y, line, colour);
@@ -677,18 +678,28 @@ plat::Rect ComboBoxControl::DropRect() const
     return {r.left, r.bottom, r.right, r.bottom + rows * kRowHeight + 2};
 }
 
+plat::Rect ComboBoxControl::PopupRect() const { return m_dropped ? DropRect() : plat::Rect{}; }
+
 void ComboBoxControl::Close()
 {
     if (!m_dropped) return;
-    m_dropped = false;
-    if (m_dialog->Capture() == this) m_dialog->ReleaseCapture();
-    m_dialog->Invalidate();
+    if (m_dialog->Capture() == this)
+        m_dialog->ReleaseCapture();   // closes the list (OnCaptureLost)
+    else
+        OnCaptureLost();
 }
 
 void ComboBoxControl::OnCaptureLost()
 {
+    if (!m_dropped) return;
     m_dropped = false;
     m_dialog->Invalidate();
+    // A list that hung out of its dialog left its picture on the dialogs
+    // below: they are drawn again.
+    const plat::Rect d = DropRect(), owner = m_dialog->WindowRect();
+    if (d.left < owner.left || d.top < owner.top || d.right > owner.right || d.bottom > owner.bottom)
+        for (Dialog* below : Dialog::Stack()) below->Invalidate();
+    Notify(kCbnCloseUp);
 }
 
 void ComboBoxControl::OnLButtonDown(int x, int y, bool)
@@ -705,6 +716,7 @@ void ComboBoxControl::OnLButtonDown(int x, int y, bool)
         m_top = std::clamp(m_selection - kVisibleItems / 2, 0, std::max(0, Count() - kVisibleItems));
         m_dialog->SetCapture(this);
         m_dialog->Invalidate();
+        Notify(kCbnDropDown);
         return;
     }
     const plat::Rect d = DropRect();
@@ -748,6 +760,10 @@ void ComboBoxControl::OnChar(std::string_view text)
 
 bool ComboBoxControl::OnKeyDown(int vk, bool)
 {
+    if (m_dropped && (vk == plat::VK_RETURN || vk == plat::VK_ESCAPE)) {
+        Close();
+        return true;
+    }
     if (Editable() && vk == plat::VK_BACK) {
         if (!m_text.empty()) {
             m_text.pop_back();
@@ -774,6 +790,13 @@ void ComboBoxControl::Paint(Painter& painter)
     const plat::Rect r = WindowRect();
     painter.Rectangle(r.left, r.top, r.right, r.bottom, m_dialog->Focus() == this ? kGreen : kMidGreen, 0);
     painter.Polygon({r.right - 14, r.top + 6, r.right - 4, r.top + 6, r.right - 9, r.top + 12}, kGreen, kGreen);
+    if ((m_style & kOwnerDraw) && m_selection >= 0) {
+        const plat::Rect field{r.left + 2, r.top + 2, r.right - 17, r.bottom - 2};
+        const plat::Rect whole = painter.Narrow(field);
+        DrawItem(painter, field, m_items[size_t(m_selection)], false);
+        painter.SetClip(whole);
+        return;
+    }
     // The text keeps left of the arrow: a typed text too long for the field
     // shows its end, where the caret is; a chosen item its beginning.
     std::string shown = Editable() ? m_text : GetText(m_selection);
@@ -791,18 +814,25 @@ void ComboBoxControl::Paint(Painter& painter)
         const int caret = r.left + 3 + painter.TextWidth(shown);
         painter.Line(caret, r.top + 3, caret, r.bottom - 4, kGreen);
     }
-    if (!m_dropped) return;
-    // The open list lies outside the control's rectangle.
+}
+
+void ComboBoxControl::PaintPopup(Painter& painter)
+{
+    // The open list lies outside the control's rectangle, over the others.
     const plat::Rect d = DropRect();
-    const plat::Rect old = painter.Clip();
-    painter.SetClip(d);
     painter.Rectangle(d.left, d.top, d.right, d.bottom, kGreen, 0);
     for (int i = m_top; i < Count() && i < m_top + kVisibleItems; ++i) {
         const int y = d.top + 1 + (i - m_top) * kRowHeight;
+        if (m_style & kOwnerDraw) {
+            const plat::Rect row{d.left + 2, y + 1, d.right - 2, y + kRowHeight - 1};
+            const plat::Rect whole = painter.Narrow(row);
+            DrawItem(painter, row, m_items[size_t(i)], i == m_selection);
+            painter.SetClip(whole);
+            continue;
+        }
         if (i == m_selection) painter.Fill({d.left + 1, y, d.right - 1, y + kRowHeight}, kDarkGreen);
         painter.Text(d.left + 3, y, m_items[size_t(i)].text, kGreen);
     }
-    painter.SetClip(old);
 }
 
 // ---- slider ---------------------------------------------------------------------

@@ -178,10 +178,18 @@ public:
     void OnLButtonDown(int x, int y, bool doubleClick) override;
     // The wheel scrolls the open list.
     void OnMouseWheel(int delta) override;
-    bool OnKeyDown(int virtualKey, bool shift) override;
     void OnCaptureLost() override;
     void OnChar(std::string_view text) override;
+    // Enter and Escape close an open list.
+    bool OnKeyDown(int virtualKey, bool shift) override;
     void Paint(Painter& painter) override;
+    // The open list, drawn by the dialog over every other control.
+    plat::Rect PopupRect() const override;
+    void PaintPopup(Painter& painter) override;
+    // With kOwnerDraw the chosen entry in the field and the rows of the
+    // open list are drawn by this instead of as text.
+    virtual void DrawItem(Painter& /*painter*/, const plat::Rect& /*rect*/, const ListBoxControl::Item& /*item*/,
+                          bool /*selected*/) {}
 
 private:
     void Close();

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "frontend/movie_player.h"
+#include "frontend/avi_clip.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -1,15 +1,19 @@
-// Runs a fuzz target over every file of its corpus directory (or over the
-// files named on the command line), so that CTest replays the corpus with
-// whatever compiler and sanitizers the test build uses.
+// Runs the fuzz target named first on the command line over every file of
+// its corpus directory (or over the files named after it), so that CTest
+// replays the corpus with whatever compiler and sanitizers the test build
+// uses.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+#include "fuzz/replay_table.h"
+
+static int (*s_target)(const uint8_t* data, size_t size) = nullptr;
 
 static int RunOne(const std::filesystem::path& path)
 {
@@ -19,15 +23,23 @@ static int RunOne(const std::filesystem::path& path)
         return 1;
     }
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    LLVMFuzzerTestOneInput(bytes.empty() ? nullptr : bytes.data(), bytes.size());
+    s_target(bytes.empty() ? nullptr : bytes.data(), bytes.size());
     return 0;
 }
 
 int main(int argc, char** argv)
 {
+    for (size_t t = 0; argc > 1 && t < kReplayTargetCount; ++t)
+        if (std::strcmp(argv[1], kReplayTargets[t].name) == 0) s_target = kReplayTargets[t].run;
+    if (!s_target) {
+        std::fprintf(stderr, "usage: %s TARGET [CORPUS-DIR | FILE]...\ntargets:", argv[0]);
+        for (size_t t = 0; t < kReplayTargetCount; ++t) std::fprintf(stderr, " %s", kReplayTargets[t].name);
+        std::fprintf(stderr, "\n");
+        return 2;
+    }
     int failures = 0;
     int runs = 0;
-    for (int i = 1; i < argc; ++i) {
+    for (int i = 2; i < argc; ++i) {
         std::filesystem::path p(argv[i]);
         if (std::filesystem::is_directory(p)) {
             std::vector<std::filesystem::path> files;
@@ -45,7 +57,7 @@ int main(int argc, char** argv)
         }
     }
     // The empty input is always part of the corpus.
-    LLVMFuzzerTestOneInput(nullptr, 0);
+    s_target(nullptr, 0);
     std::printf("replayed %d inputs\n", runs + 1);
     return failures ? 1 : 0;
 }

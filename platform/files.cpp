@@ -280,6 +280,20 @@ void RedirectFilesBesideForTests(const char* device)
     g_redirectDevice = device ? device : "";
 }
 
+std::string WriteProblem(std::string_view gamePath)
+{
+    const std::string host = ResolvePath(gamePath);
+    std::string temp;
+    const int fd = MakeFileBeside(host, &temp);
+    if (fd < 0) return std::strerror(errno);
+    int problem = 0;
+    if (::write(fd, "x", 1) != 1 || ::fsync(fd) != 0) problem = errno;
+    ::close(fd);
+    ::unlink(temp.c_str());
+    ForgetDirectoryOf(host);
+    return problem ? std::strerror(problem) : std::string();
+}
+
 FILE* CreateFileBeside(std::string_view gamePath, std::string* hostPath)
 {
     const std::string host = ResolvePath(gamePath);

@@ -39,6 +39,10 @@ FILE* CreateFileBeside(std::string_view gamePath, std::string* hostPath);
 // CreateFileBeside and WriteFileAtomic) keeps its name but writes into this
 // device, such as "/dev/full"; null makes them ordinary files again.
 void RedirectFilesBesideForTests(const char* device);
+// Why no file can be written beside the target, in the system's words
+// ("Permission denied", "No space left on device"): a file is made beside it,
+// a byte written and synced, and the file removed.  "" when that works.
+std::string WriteProblem(std::string_view gamePath);
 bool CopyFile(std::string_view from, std::string_view to, bool failIfExists);
 bool DeleteFile(std::string_view gamePath);
 bool RenameFile(std::string_view from, std::string_view to);   // never over an existing file

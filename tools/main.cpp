@@ -26,6 +26,7 @@
 #include "tools/campaign_media.h"
 #include "tools/campaign_map_art.h"
 #include "tools/stock_battlefields.h"
+#include "tools/stock_campaigns.h"
 #include "tools/stock_designs.h"
 #include "tools/terrain_gen.h"
 #include "tools/ui_art.h"
@@ -115,6 +116,8 @@ int main(int argc, char** argv)
                            [&] { return datagen::WriteBoosterPack(out); }},
                           jobs) &&
          ok;
+    // The stock campaigns are made of the campaign battlefields.
+    ok = datagen::RunJobs({[&] { return datagen::WriteStockCampaigns(out); }}, jobs) && ok;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("gvdatagen: data written to %s in %.1f s\n", out.c_str(), seconds);
     return ok ? 0 : 1;

@@ -146,9 +146,16 @@ int SaveUnitFile(const std::string& file, const std::string& entry, const CUnit&
     const std::string folder = FolderOf(path);
     if (!plat::IsDirectory(folder) && !plat::CreateDirectory(folder)) return 0;
     // Added to the designs already in the file, in a new version beside it
-    // that replaces it only when every write succeeded.
+    // that replaces it only when every write succeeded.  A file whose index
+    // cannot be read holds nothing to keep: it is replaced.
+    bool keep = true;
+    if (plat::FileExists(path)) {
+        DatafileErrorScope quiet;
+        Datafile old;
+        keep = old.Open(path, "rb") >= 0;
+    }
     Datafile df;
-    if (df.OpenReplacement(path, true) < 0) return 0;
+    if (df.OpenReplacement(path, keep) < 0) return 0;
     CMemFile mf;
     mf.Attach(bytes.data(), bytes.size());
     const bool stored = df.AddFromMemFile(entry.c_str(), &mf, 1, 0, 0);

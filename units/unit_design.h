@@ -55,7 +55,8 @@ CUnit* LoadUnitFromFile(const std::string& name);
 // Stores the unit as the packed entry `entry` of "<file><extension>", the
 // extension chosen by the unit's class; the file is created when missing (and
 // its folder with it), an entry of the same name is replaced, and the index
-// is written back sorted.  1 when stored, else 0.
+// is written back sorted.  A file that is no readable archive is replaced
+// whole.  1 when stored, else 0.
 int SaveUnitFile(const std::string& file, const std::string& entry, const CUnit& unit);
 
 // The entry bytes of a design: int32 1 and the unit object.  Sets the

@@ -2,6 +2,7 @@
 // the five-slot save and load pop-ups, on fake clips over a temporary data
 // directory.
 #include <SDL.h>
+#include <strings.h>
 
 #include "campaign/campaign.h"
 #include "campaign/campaign_dialogs.h"
@@ -10,6 +11,8 @@
 #include "frontend/main_menu.h"
 #include "frontend/setup_fixture.h"
 #include "modules/module_catalog.h"
+#include "platform/files.h"
+#include "platform/msgbox.h"
 
 namespace {
 
@@ -231,8 +234,10 @@ TEST_F(CampaignDialogsTest, SavingANewNameOverASlotReplacesItOnlyOnceWritten)
             EXPECT_FALSE(Exists("Maps\\Campaign\\Save\\Fresh.CMP"));
             dir.WriteFile("Maps/Campaign/Save/Camp03.BFD", "zone");
         })
+        .Do([] { plat::PushMessageBoxAnswer(plat::IDYES); })
         .Click(kCampSaveSave);
     EXPECT_EQ(Screens().Run(screen::kSaveCampaignDialog), 1);
+    EXPECT_TRUE(LogHas("Replace the saved campaign \"Run0\"?"));
     EXPECT_TRUE(Exists("Maps\\Campaign\\Save\\Fresh.CMP"));
     EXPECT_FALSE(Exists("Maps\\Campaign\\Save\\Run0.CMP")) << "the slot's old campaign is replaced";
 
@@ -245,6 +250,96 @@ TEST_F(CampaignDialogsTest, SavingANewNameOverASlotReplacesItOnlyOnceWritten)
     EXPECT_EQ(Screens().Run(screen::kSaveCampaignDialog), 1);
     EXPECT_TRUE(Exists("Maps\\Campaign\\Save\\Fresh.CMP"));
     EXPECT_TRUE(Exists("Maps\\Campaign\\Save\\Other.CMP"));
+}
+
+// Saving with a slot's campaign selected: under the slot's own name (as it
+// is written or in other letters) the file is written over and never
+// deleted; under another name the player is asked, and only "Yes" deletes
+// the slot's campaign.  On a full disk nothing is written and nothing
+// deleted.
+TEST_F(CampaignDialogsTest, SavingOverASlotAsksBeforeDeletingAnotherCampaign)
+{
+    struct Case {
+        const char* name;
+        int answer;          // 0: no question expected
+        bool fullDisk;
+        bool closes, written, slotKept;
+    };
+    const Case cases[] = {
+        {"Run0", 0, false, true, true, true},
+        {"RUN0", 0, false, true, true, true},
+        {"Fresh", plat::IDYES, false, true, true, false},
+        {"Fresh", plat::IDNO, false, true, true, true},
+        {"Fresh", plat::IDCANCEL, false, false, false, true},
+        {"Fresh", plat::IDYES, true, false, false, true},
+        {"Run0", 0, true, false, false, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.name) + " " + std::to_string(k.answer) + (k.fullDisk ? " full disk" : ""));
+        SmallCampaign(3);
+        plat::DeleteFile(dir.path() + "\\Maps\\Campaign\\Save\\Fresh.CMP");
+        ASSERT_EQ(g_campaign.Save(dir.path() + "\\Maps\\Campaign\\Save\\Run0", "Camp"), 1);
+        const std::string old = dir.ReadFile("Maps/Campaign/Save/Run0.CMP");
+        g_campaign.difficulty = 6;   // what the new save holds
+        plat::ClearMessageBoxLog();
+        plat::ClearMessageBoxAnswers();
+        if (k.answer) plat::PushMessageBoxAnswer(k.answer);
+        UiDriver d;
+        d.Wait(20)
+            .Do([&] {
+                ASSERT_EQ(List(kCampSaveList)->GetText(0), "Run0");
+                ui::Dialog::Active()->Item(kCampSaveName)->SetText(k.name);
+                if (k.fullDisk) plat::RedirectFilesBesideForTests("/dev/full");
+            })
+            .Click(kCampSaveSave);
+        if (!k.closes) {
+            d.Wait(20).Do([] { EXPECT_TRUE(Active<CSaveCampaignDialog>()) << "still open"; }).Click(kCampSaveAbort);
+        }
+        EXPECT_EQ(Screens().Run(screen::kSaveCampaignDialog), k.closes ? 1 : 0);
+        plat::RedirectFilesBesideForTests(nullptr);
+        EXPECT_EQ(LogHas("Replace the saved campaign"), k.answer != 0);
+        EXPECT_EQ(Exists("Maps\\Campaign\\Save\\Run0.CMP"), k.slotKept);
+        const bool sameName = strcasecmp(k.name, "Run0") == 0;
+        if (k.written) {
+            CCampaign loaded;
+            ASSERT_EQ(loaded.Load(dir.path() + "\\Maps\\Campaign\\Save\\" + k.name + ".CMP", "Camp"), 1);
+            EXPECT_EQ(loaded.difficulty, 6);
+        } else if (sameName) {
+            EXPECT_EQ(dir.ReadFile("Maps/Campaign/Save/Run0.CMP"), old) << "left whole";
+        } else {
+            EXPECT_FALSE(Exists("Maps\\Campaign\\Save\\Fresh.CMP"));
+        }
+        plat::DeleteFile(dir.path() + "\\Maps\\Campaign\\Save\\Run0.CMP");
+    }
+}
+
+// A stock campaign from the set-up's list: the local side it stores is the
+// player's seat and takes the callsign, its tribe stays the file's.
+TEST_F(CampaignDialogsTest, AStockCampaignSeatsThePlayer)
+{
+    SmallCampaign(2);
+    g_campaign.sides[1].Init();
+    g_campaign.sides[1].faction = 5;
+    g_campaign.sides[1].SetName("");
+    ASSERT_EQ(g_campaign.Save(dir.path() + "\\Maps\\Campaign\\Small", "Camp"), 1);
+    g_campaign.sides[1].SetName("Someone");
+    g_callsign = "Marauder";
+    UiDriver d;
+    d.Until([] { return Active<CCampaignDialog>() && SkinOpen(); }, 3000, "set-up")
+        .Do([] {
+            EXPECT_EQ(Rows(kSetupCampaignList), std::vector<std::string>{"Small"});
+            EXPECT_EQ(List(kSetupCampaignList)->GetItemData(0), 0u) << "stock";
+        })
+        .ClickRow(kSetupCampaignList, 0)
+        .Until([] { return ui::Dialog::Active()->Item(kSetupConfirm)->IsVisible(); }, 3000, "confirm")
+        .Do([] { EXPECT_FALSE(ui::Dialog::Active()->Item(kSetupTribeList)->IsVisible()) << "the file's tribe"; })
+        .Click(kSetupConfirm);
+    EXPECT_EQ(Screens().Run(screen::kCampaignSetupDialog), 1);
+    EXPECT_EQ(g_campaign.sides[1].GetName(), "Marauder");
+    EXPECT_EQ(g_campaign.sides[1].faction, 5);
+    EXPECT_EQ(g_playerTable[1].GetName(), "Marauder");
+    EXPECT_EQ(g_localPlayer, 1);
+    EXPECT_EQ(g_appState, kStateEnterCampaign);
 }
 
 TEST_F(CampaignDialogsTest, AFailedLoadSaysSoAndKeepsTheRunningCampaign)
@@ -328,6 +423,33 @@ TEST_F(CampaignDialogsTest, TheEventDialogTellsTheNewsAndSavesTheZone)
     EXPECT_EQ(Screens().Run(screen::kCampaignEventDialog), 0);
     EXPECT_EQ(g_campaign.pendingEvent, -1);
     EXPECT_NE(dir.ReadFile("Maps/Campaign/Save/Camp05.BFD"), before) << "the crates are in the zone's file";
+}
+
+// News in an own zone under attack: the zone is saved with its news and
+// the attack still waits for its battle; no attacker comes with the news.
+TEST_F(CampaignDialogsTest, AnEventInAZoneUnderAttackBringsNoAttacker)
+{
+    SmallCampaign(4);
+    g_campaign.currentZone = 5;
+    g_campaign.zones[5].owner = g_campaign.localSide;
+    g_campaign.zones[5].attacker = 2;
+    g_campaign.zones[6].owner = 2;
+    g_campaign.zones[6].treasury = 80000;
+    g_campaign.sides[2].Init();
+    g_campaign.sides[2].faction = 4;
+    g_campaign.sides[2].controller = 3;
+    g_campaign.pendingEvent = kEventGold;
+    WriteBattlefield("Maps/Campaign/Save", "Camp05.BFD", 2, [] {});
+    UiDriver d;
+    d.Wait(20).Click(kEvExit);
+    EXPECT_EQ(Screens().Run(screen::kCampaignEventDialog), 0);
+    EXPECT_EQ(g_campaign.zones[5].attacker, 2);
+    EXPECT_EQ(g_campaign.zones[6].treasury, 80000) << "nothing levied";
+    ASSERT_EQ(g_gameDoc.LoadBattlefield(dir.path() + "\\Maps\\Campaign\\Save\\Camp05.BFD", "x"), 1);
+    for (int id = 1; id <= g_unitTable.GetHighestId(); ++id)
+        if (const CUnit* u = g_unitTable.GetSlot(id)) {
+            EXPECT_NE(u->player_id, 1) << "a unit of the attacker's place";
+        }
 }
 
 }  // namespace

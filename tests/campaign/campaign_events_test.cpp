@@ -195,6 +195,26 @@ TEST_F(CampaignEventTest, MercenariesAreOfferedPaidAndSetDown)
         }
 }
 
+// However many the treasury could pay, at most twelve mercenaries are
+// offered.
+TEST_F(CampaignEventTest, MercenariesAreAtMostTwelve)
+{
+    ASSERT_EQ(SaveUnitFile("Rider", "Rider", *Warrior({kBikerShotgun})), 1);
+    std::unique_ptr<CUnit> rider(LoadUnitFromFile("Rider"));
+    ASSERT_TRUE(rider);
+    g_campaign.zones[5].treasury = 100 * std::abs(rider->GetCost());
+    std::set<int> offered;
+    for (uint32_t seed = 1; seed <= 200; ++seed) {
+        g_randomSeed = seed * 5003u;
+        CampaignEvent event;
+        event.Apply(g_campaign, kEventMercenaries);
+        ASSERT_TRUE(event.offered);
+        offered.insert(event.count);
+    }
+    EXPECT_EQ(*offered.begin(), 1);
+    EXPECT_EQ(*offered.rbegin(), 12);
+}
+
 TEST_F(CampaignEventTest, AnOfferTheTreasuryCannotPayBuysNothing)
 {
     ASSERT_EQ(SaveUnitFile("Rider", "Rider", *Warrior({kBikerShotgun})), 1);
@@ -285,6 +305,25 @@ TEST_F(CampaignEventTest, ShopPrices)
     const std::pair<int, int> prices[] = {{999, 14985}, {1000, 5000},     {9999, 49995}, {10000, 30000},
                                           {1, 15},      {-999, 14985},    {-10000, 30000}, {0, 0}};
     for (const auto& [price, shop] : prices) EXPECT_EQ(ShopPrice(price), shop) << price;
+}
+
+// The shop's four categories are bands of module types; the equipment
+// runs from the first vehicle armour (200) to the vehicles' ammunition (215).
+TEST_F(CampaignEventTest, ShopCategoriesAreBandsOfModuleTypes)
+{
+    const TechBand bands[kTechCategories] = {{1, 32}, {100, 149}, {200, 215}, {400, 444}};
+    for (int category = 0; category < kTechCategories; ++category) {
+        EXPECT_EQ(TechnologyBand(category).first, bands[category].first) << category;
+        EXPECT_EQ(TechnologyBand(category).last, bands[category].last) << category;
+        for (int n : OfferedTechnologies(GetPlayer(2), category, kBiker)) {
+            EXPECT_GE(n, bands[category].first);
+            EXPECT_LE(n, bands[category].last);
+        }
+    }
+    const std::vector<int> equipment = OfferedTechnologies(GetPlayer(2), 2, kBiker);
+    ASSERT_FALSE(equipment.empty());
+    EXPECT_EQ(equipment.front(), 200);
+    EXPECT_EQ(equipment.back(), 215);
 }
 
 TEST_F(CampaignEventTest, ShopListsWhatTheTribeMayBuyAndBuyingTakesItOff)

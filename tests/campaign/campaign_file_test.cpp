@@ -1,4 +1,9 @@
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -275,6 +280,138 @@ TEST_F(CampaignFileTest, SavingKeepsOtherEntriesOfTheFile)
     const std::vector<uint8_t> notes = Entry(Game("Shared.CMP"), "Notes");
     EXPECT_EQ(std::string(notes.begin(), notes.end()), "hello");
     EXPECT_EQ(EntryNames(Game("Shared.CMP")).size(), 18u);
+}
+
+// A disk that fills up while the save is written, down to its last bytes
+// and index: the save fails, and the campaign saved before is whole.
+TEST_F(CampaignFileTest, ASaveOnAFullDiskFailsAndKeepsTheOldFile)
+{
+    FillByHand(g_campaign, 16);
+    WriteZoneFiles(g_campaign);
+    ASSERT_EQ(g_campaign.Save(Game("Full"), "Camp"), 1);
+    const std::string before = dir.ReadFile("Full.CMP");
+    const auto files = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> listed = files();
+    g_campaign.zones[0].treasury = 1;
+    plat::ClearMessageBoxLog();
+    plat::RedirectFilesBesideForTests("/dev/full");
+    const int saved = g_campaign.Save(Game("Full"), "Camp");
+    plat::RedirectFilesBesideForTests(nullptr);
+    EXPECT_EQ(saved, 0);
+    EXPECT_FALSE(plat::MessageBoxLog().empty());
+    EXPECT_EQ(dir.ReadFile("Full.CMP"), before);
+    EXPECT_EQ(files(), listed) << "nothing left beside it";
+    auto loaded = std::make_unique<CCampaign>();
+    EXPECT_EQ(loaded->Load(Game("Full.CMP"), "Camp"), 1);
+    EXPECT_EQ(loaded->zones[0].treasury, 7);
+
+    // A limit on the file's size swept over the whole file, in 64-byte
+    // steps up to its index and last bytes: every save either is whole or
+    // fails and leaves the old campaign whole.
+    const int64_t size = static_cast<int64_t>(before.size());
+    struct rlimit kept {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &kept), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    int failures = 0;
+    for (int64_t limit = 64; limit <= size + 128; limit += 64) {
+        SCOPED_TRACE(limit);
+        g_campaign.zones[0].treasury = static_cast<int32_t>(limit);
+        struct rlimit cut = kept;
+        cut.rlim_cur = static_cast<rlim_t>(limit);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &cut), 0);
+        const int result = g_campaign.Save(Game("Full"), "Camp");
+        setrlimit(RLIMIT_FSIZE, &kept);
+        auto reread = std::make_unique<CCampaign>();
+        ASSERT_EQ(reread->Load(Game("Full.CMP"), "Camp"), 1);
+        if (result == 1) {
+            EXPECT_EQ(reread->zones[0].treasury, limit);
+        } else {
+            ++failures;
+            EXPECT_EQ(dir.ReadFile("Full.CMP"), before);
+        }
+        EXPECT_EQ(files(), listed);
+        if (result == 1) break;
+    }
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_GE(failures, static_cast<int>(size / 64) - 1);
+}
+
+// The campaign's copies of a side carry every field but the units a
+// computer player has committed to an attack, which the copy keeps; the
+// pending-attack field (the current unit) goes with the side.
+TEST(CampaignSides, CopiesKeepTheCommittedUnitsAndCarryTheRest)
+{
+    CPlayer from;
+    from.Init();
+    from.score = 11;
+    from.kill_points = 12;
+    from.color = 13;
+    from.alliance_mask = 14;
+    from.base_x = 15;
+    from.base_y = 16;
+    from.biography = "bio";
+    from.faction = 3;
+    from.current_unit = 17;
+    from.flags = 0x1f;
+    from.credits = 19;
+    from.controller = 3;
+    from.script = "A1";
+    from.think_interval = 22;
+    from.last_think = 23;
+    from.committed = 24;
+    from.technology[3] = 0x55;
+    from.stats[5] = 25;
+    from.SetName("From");
+    CPlayer to;
+    to.Init();
+    to.committed = 77;
+    CopyCampaignPlayer(to, from);
+    EXPECT_EQ(to.committed, 77);
+    EXPECT_EQ(to.current_unit, 17);
+    EXPECT_EQ(to.GetName(), "From");
+    EXPECT_EQ(to.score, 11);
+    EXPECT_EQ(to.kill_points, 12);
+    EXPECT_EQ(to.color, 13);
+    EXPECT_EQ(to.alliance_mask, 14u);
+    EXPECT_EQ(to.base_x, 15);
+    EXPECT_EQ(to.base_y, 16);
+    EXPECT_EQ(to.biography, "bio");
+    EXPECT_EQ(to.faction, 3);
+    EXPECT_EQ(to.flags, 0x1fu);
+    EXPECT_EQ(to.credits, 19);
+    EXPECT_EQ(to.controller, 3);
+    EXPECT_EQ(to.script, "A1");
+    EXPECT_EQ(to.think_interval, 22);
+    EXPECT_EQ(to.last_think, 23);
+    EXPECT_EQ(to.technology[3], 0x55);
+    EXPECT_EQ(to.stats[5], 25);
+
+    // Out to the player table and back: each side keeps its own count.
+    CCampaign c;
+    c.tribeCount = 3;
+    c.localSide = 2;
+    for (int s = 0; s <= 3; ++s) {
+        c.sides[s].Init();
+        c.sides[s].committed = 100 + s;
+        c.sides[s].current_unit = s;
+        g_playerTable[s].committed = 200 + s;
+    }
+    c.CopySidesOut();
+    for (int s = 0; s <= 3; ++s) {
+        EXPECT_EQ(g_playerTable[s].committed, 200 + s);
+        EXPECT_EQ(g_playerTable[s].current_unit, s);
+        g_playerTable[s].current_unit = 10 + s;
+    }
+    c.CopySidesBack();
+    for (int s = 0; s <= 3; ++s) {
+        EXPECT_EQ(c.sides[s].committed, 100 + s);
+        EXPECT_EQ(c.sides[s].current_unit, 10 + s);
+    }
 }
 
 TEST(CampaignPrefix, OnlyNamesThatStayInTheFolder)

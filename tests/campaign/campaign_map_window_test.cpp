@@ -22,6 +22,7 @@
 #include "campaign/campaign_events.h"
 #include "campaign/campaign_screen.h"
 #include "engine/gamemath.h"
+#include "frontend/avi_clip.h"
 #include "frontend/front_end.h"
 #include "frontend/main_menu.h"
 #include "platform/app.h"
@@ -81,6 +82,8 @@ TEST(CampaignMapWindow, SmallCampaignFromTheMenuThroughTwoBattlesAndOut)
     const std::string data = GRIMVAST_DATA_DIR;
     if (!fs::exists(data + "/Maps/Campaign/General01.BFD")) GTEST_SKIP() << "the data set has no campaign battlefields";
     GameWindowScope scope(data);
+    // The clips play as in the game, which installs its movie reader.
+    ui::SetMovieOpener(ui::OpenAviClip);
     RegisterCampaignMapScreen();
     RegisterCampaignScreens();
     // The set-up dialog stands in here: a small campaign as its confirm
@@ -124,12 +127,16 @@ TEST(CampaignMapWindow, SmallCampaignFromTheMenuThroughTwoBattlesAndOut)
             // The point the arrow is drawn at lies inside its box.
             PushClick(x, y);
         };
+        // The campaign's step comes only when the test lets it: how fast the
+        // machine runs the test decides no attack or news.
+        CampaignStepGate campaignSteps;
         std::function<void()> step = [&] {
+            campaignSteps.Pass();
             ui::Dialog* top = ui::Dialog::Active();
             auto* skin = dynamic_cast<CSkinDialog*>(top);
             const bool opened = skin && skin->Skin().m_finished;
             if (stage != 71 && SkipMovie(top, &skippedDevice, nullptr)) return;
-            // The campaign's news comes when the dice say so: read and closed.
+            // The campaign's news, should a step bring any: read and closed.
             if (auto* event = dynamic_cast<CCampaignEventDialog*>(top)) {
                 if (event != answeredEvent) ClickControl(top, kEvExit);
                 answeredEvent = event;
@@ -227,6 +234,7 @@ TEST(CampaignMapWindow, SmallCampaignFromTheMenuThroughTwoBattlesAndOut)
                     keep("quit-called-off");
                     // Every zone taken: the next step ends the campaign won.
                     for (int z = 0; z < g_campaign.zoneCount; ++z) g_campaign.zones[z].owner = g_campaign.localSide;
+                    campaignSteps.LetOneStep();
                     stage = 71;
                 }
                 break;

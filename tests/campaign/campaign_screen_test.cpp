@@ -8,6 +8,7 @@
 
 #include "battlefield/map.h"
 #include "campaign/campaign_screen.h"
+#include "campaign_draws.h"
 #include "campaign_fixture.h"
 #include "engine/draw16.h"
 #include "platform/msgbox.h"
@@ -20,41 +21,6 @@ namespace {
 using namespace campmap;
 
 constexpr int kLocal = 2, kCyborgs = 3, kAmazons = 4;
-
-// The shared generator as the game defines it: x -> (x * 3877 + 29573) &
-// 0xFFFFF, a value in [0, n) being (x * n) >> 20.
-struct Draws {
-    uint32_t x;
-    int Next(int n)
-    {
-        x = (x * 3877u + 29573u) & 0xFFFFFu;
-        return static_cast<int>((static_cast<uint64_t>(x) * static_cast<uint32_t>(n)) >> 20);
-    }
-};
-
-uint32_t SeedWhere(const std::function<bool(Draws&)>& fits)
-{
-    for (uint32_t seed = 0; seed < 0x100000u; ++seed) {
-        Draws d{seed};
-        if (fits(d)) return seed;
-    }
-    ADD_FAILURE() << "no seed gives these draws";
-    return 0;
-}
-
-// One draw of rand(12) per zone (difficulty 4: g = 14 - 2), none of them 0
-// except at `zero`, which is followed by the listed draws.
-bool ZoneDraws(Draws& d, int zones, int zero, const std::vector<std::pair<int, int>>& after)
-{
-    for (int z = 0; z < zones; ++z) {
-        const int v = d.Next(12);
-        if ((v == 0) != (z == zero)) return false;
-        if (z == zero)
-            for (const auto& [n, want] : after)
-                if (d.Next(n) != want) return false;
-    }
-    return true;
-}
 
 class CampaignScreenTest : public CampaignFixture {
 protected:
@@ -370,17 +336,139 @@ TEST_F(CampaignScreenTest, AnEventIsDrawnOncePerVisitAndShownInAnOwnZone)
     g_randomSeed = SeedWhere([](Draws& d) { return ZoneDraws(d, 16, -1, {}) && d.Next(14) == 0 && d.Next(12) == 7; });
     now += 5001;
     const int32_t stepAt = now;
-    now += 40;   // the dialog took a while
+    now += 40;   // the dialog took a while: the next step counts from its close
     screen.Step(stepAt);
     EXPECT_EQ(opened, std::vector<std::string>{"event 7"});
     EXPECT_NE(c.zones[5].flags & kZoneEventDrawn, 0);
-    EXPECT_EQ(c.lastTick, stepAt);
+    EXPECT_EQ(c.lastTick, stepAt + 40);
     // Drawn already on this visit: the next step draws none.
     opened.clear();
     g_randomSeed = SeedWhere([](Draws& d) { return ZoneDraws(d, 16, -1, {}) && d.Next(14) == 0 && d.Next(12) == 2; });
     screen.Step(now + 5001);
     EXPECT_TRUE(opened.empty());
     EXPECT_EQ(c.pendingEvent, -1);
+}
+
+// An event dialog left open for 20 seconds: the 5 seconds to the next step
+// count from its close, so nothing else happens while the player reads.
+TEST_F(CampaignScreenTest, TheTimeAnEventDialogIsOpenDoesNotCount)
+{
+    CCampaign& c = g_campaign;
+    c.zones[5].owner = kLocal;
+    c.zones[5].income = 100;
+    c.zones[10].owner = kCyborgs;
+    c.currentZone = 5;
+    Screens().Register(screen::kCampaignEventDialog, [this](const ScreenCall&) {
+        opened.push_back("event");
+        g_campaign.pendingEvent = -1;
+        now += 20000;
+        return 1;
+    });
+    Enter();
+    g_randomSeed = SeedWhere([](Draws& d) { return ZoneDraws(d, 16, -1, {}) && d.Next(14) == 0; });
+    StepAfter(5001);
+    ASSERT_EQ(opened, std::vector<std::string>{"event"});
+    const int32_t closed = now;
+    EXPECT_EQ(c.lastTick, closed);
+    EXPECT_EQ(c.zones[5].treasury, 100);
+    // 5,000 ms after the close: no step yet; one more and it comes.
+    now = closed;
+    StepAfter(5000);
+    EXPECT_EQ(c.zones[5].treasury, 100);
+    StepAfter(1);
+    EXPECT_EQ(c.zones[5].treasury, 200);
+}
+
+// g = 14 - difficulty / 2 decides when an attack starts: a draw that is 0
+// for rand(g) but not for rand(g + 1) starts one in zone 5, and one that is
+// 0 for rand(g - 1) but not for rand(g) starts none in zone 6.
+TEST_F(CampaignScreenTest, AttackChanceFollowsTheDifficulty)
+{
+    struct Case {
+        int difficulty, g;
+    };
+    const Case cases[] = {{0, 14}, {1, 14}, {4, 12}, {9, 10}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.difficulty);
+        CCampaign& c = g_campaign;
+        for (CampaignZone& z : c.zones) z.owner = z.attacker = z.flags = 0;
+        c.difficulty = k.difficulty;
+        c.zones[5].owner = kLocal;
+        c.zones[6].owner = kLocal;
+        c.zones[9].owner = kCyborgs;    // below zone 5
+        c.zones[10].owner = kAmazons;   // below zone 6
+        c.sides[kCyborgs].current_unit = c.sides[kAmazons].current_unit = 0;
+        c.currentZone = 5;
+        Enter();
+        c.zones[5].flags |= kZoneEventDrawn;
+        const int g = k.g;
+        g_randomSeed = SeedWhere([g](Draws& d) {
+            for (int z = 0; z < 16; ++z) {
+                const uint32_t x = d.Step();
+                const bool ok = z == 5   ? Draws::Of(x, g) == 0 && Draws::Of(x, g + 1) != 0
+                                : z == 6 ? Draws::Of(x, g) != 0 && Draws::Of(x, g - 1) == 0
+                                         : Draws::Of(x, g - 1) != 0;
+                if (!ok) return false;
+            }
+            return true;
+        });
+        StepAfter(5001);
+        EXPECT_EQ(c.zones[5].attacker, kCyborgs);
+        EXPECT_EQ(c.zones[6].attacker, 0);
+        EXPECT_EQ(c.sides[kCyborgs].current_unit, 6);
+        EXPECT_EQ(c.sides[kAmazons].current_unit, 0);
+    }
+}
+
+// h = difficulty / 2 - own zones / 4 + 12 decides when an event is drawn.
+TEST_F(CampaignScreenTest, EventChanceFollowsTheDifficultyAndTheOwnZones)
+{
+    struct Case {
+        int difficulty, own, h;
+    };
+    const Case cases[] = {{9, 1, 16}, {0, 1, 12}, {0, 8, 10}, {3, 5, 12}, {0, 15, 9}};
+    for (const Case& k : cases) {
+        for (const bool drawn : {true, false}) {
+            SCOPED_TRACE(std::to_string(k.difficulty) + " with " + std::to_string(k.own) + (drawn ? " drawn" : " not"));
+            CCampaign& c = g_campaign;
+            for (CampaignZone& z : c.zones) z.owner = z.attacker = z.flags = 0;
+            c.difficulty = k.difficulty;
+            for (int z = 0; z < k.own; ++z) c.zones[z].owner = kLocal;
+            c.zones[15].owner = kCyborgs;
+            c.currentZone = 0;
+            c.pendingEvent = -1;
+            opened.clear();
+            Enter();
+            const int g = 14 - k.difficulty / 2, h = k.h;
+            g_randomSeed = SeedWhere([&](Draws& d) {
+                if (!ZoneDraws(d, 16, -1, {}, g)) return false;
+                const uint32_t x = d.Step();
+                return drawn ? Draws::Of(x, h) == 0 && Draws::Of(x, h + 1) != 0
+                             : Draws::Of(x, h) != 0 && Draws::Of(x, h - 1) == 0;
+            });
+            StepAfter(5001);
+            EXPECT_EQ(opened.size(), drawn ? 1u : 0u);
+            EXPECT_EQ((c.zones[0].flags & kZoneEventDrawn) != 0, drawn);
+        }
+    }
+}
+
+// The local side is run by the player: however a neighbour is held, it
+// never becomes a zone's attacker.
+TEST_F(CampaignScreenTest, TheHumanSideNeverBecomesAnAttacker)
+{
+    CCampaign& c = g_campaign;
+    c.zones[5].owner = kCyborgs;
+    c.zones[1].owner = kLocal;     // up: tried first
+    c.zones[9].owner = kAmazons;   // down
+    c.currentZone = 1;
+    Enter();
+    c.zones[1].flags |= kZoneEventDrawn;
+    g_randomSeed = SeedWhere([](Draws& d) { return ZoneDraws(d, 16, 5, {}); });
+    StepAfter(5001);
+    EXPECT_EQ(c.zones[5].attacker, kAmazons);
+    EXPECT_EQ(c.sides[kLocal].current_unit, 0);
+    EXPECT_EQ(c.sides[kAmazons].current_unit, 6);
 }
 
 // ---------------------------------------------------------------- mouse

@@ -1,15 +1,25 @@
 // The zone battles' set-ups on small fixture battlefields, lifting units
 // out of a zone and back, the attack strength and the settling of a battle.
+#include <cstring>
 #include <memory>
+#include <set>
 
+#include "campaign/campaign_screen.h"
+#include "campaign_draws.h"
 #include "campaign_fixture.h"
+#include "modules/module_catalog.h"
 #include "support/ascii_map.h"
 #include "units/headquarters.h"
+#include "units/unit_catalog.h"
+#include "units/unit_design.h"
+#include "units/vehicle.h"
 #include "units/warrior.h"
 
 namespace {
 
 constexpr int kEnforcer = 1, kDeathCult = 3, kCyborg = 4;
+// Module types: a warrior kind, a car with three seats and the two trucks.
+constexpr int kWarriorKind = 311, kSedan = 1, kBuildingTruck = 33, kDeliveryTruck = 34;
 
 class ZoneBattleTest : public CampaignFixture {
 protected:
@@ -43,30 +53,15 @@ protected:
         for (int z = 0; z < 16; ++z) WriteZoneBattlefield(z);
     }
 
-    // A 24 x 16 open battlefield: player 1 an open place, player 2 a
-    // computer player of the Enforcer tribe with its headquarters at cell
+    // A 24 x 16 (or `rows`) open battlefield: player 1 an open place, player
+    // 2 a computer player of the Enforcer tribe with its headquarters at cell
     // (16, 8) and three warriors, the first two selected.
-    void WriteZoneBattlefield(int zone)
+    void WriteZoneBattlefield(int zone, int rows = 16)
     {
         g_gameDoc.ResetForNewGame();
-        LoadAsciiMap(R"(
-            ........................
-            ........................
-            ........................
-            ........................
-            ........................
-            ........................
-            ........................
-            ........................
-            ........................
-            ........................
-            ........................
-            ........................
-            ........................
-            ........................
-            ........................
-            ........................
-        )");
+        std::string picture;
+        for (int y = 0; y < rows; ++y) picture += std::string(24, '.') + "\n";
+        LoadAsciiMap(picture);
         g_gameDoc.players = 2;
         SetBattlePlayerCount(2);
         for (int p = 1; p <= 2; ++p) ResetPlayer(p);
@@ -114,6 +109,51 @@ protected:
     {
         ASSERT_EQ(g_gameDoc.LoadBattlefield(g_campaign.ZoneFilePath(zone), "Nothing"), 1);
     }
+    // Zone 5 under the attack of side 3 (the Cyborgs, from zone 6) at
+    // difficulty 5, with their attack designs at hand.
+    void CyborgsAttackZoneFive()
+    {
+        designs = std::make_unique<DesignFolderScope>(dir.path());
+        WriteAttackDesigns();
+        g_campaign.difficulty = 5;
+        g_campaign.zones[5].attacker = 3;
+        g_campaign.sides[3].current_unit = 6;
+    }
+    // The Cyborgs' attack designs "Attack00".."Attack14" and "Scout00"..
+    // "Scout14", a warrior each, so that a defence set-up buys a force.
+    void WriteAttackDesigns()
+    {
+        g_moduleCatalog.Fill();
+        for (const char* kind : {"Attack", "Scout"})
+            for (int n = 0; n <= 14; ++n) {
+                CWarrior w;
+                ASSERT_NE(w.AddModule(kWarriorKind), 0);
+                w.Recalculate();
+                char entry[32];
+                std::snprintf(entry, sizeof entry, "%s%02d", kind, n);
+                ASSERT_EQ(SaveUnitFile(g_factionNames[kCyborg] + "\\" + entry, entry, w), 1);
+            }
+        g_unitCatalog.Clear();
+    }
+    // Every unit of the local side on the loaded battlefield that stands on
+    // it (not aboard), by kind.
+    static int Standing(int player, UnitKind kind)
+    {
+        int n = 0;
+        for (int id = 1; id <= g_unitTable.GetHighestId(); ++id)
+            if (const CUnit* u = g_unitTable.GetSlot(id);
+                u && u->player_id == player && IsUnitOfKind(u, kind) && !u->IsAboard() && u->pos.x >= 0)
+                ++n;
+        return n;
+    }
+    int Lifted() const
+    {
+        int n = 0;
+        for (CUnit* u : g_campaign.lifted) n += u != nullptr;
+        return n;
+    }
+
+    std::unique_ptr<DesignFolderScope> designs;   // the designs of the test's folder, while set
 };
 
 TEST_F(ZoneBattleTest, OwnZoneIsPlayedAsPlayerTwo)
@@ -342,6 +382,253 @@ TEST_F(ZoneBattleTest, MissingZoneFileIsReportedAndTheSetUpGoesOn)
     ASSERT_FALSE(plat::MessageBoxLog().empty());
     EXPECT_NE(plat::MessageBoxLog()[0].find("Camp09.BFD"), std::string::npos);
     EXPECT_EQ(g_localPlayer, 2);
+}
+
+// A campaign saved and loaded again with a foreign zone, an own zone under
+// attack or a quiet own zone selected: every zone record and every side is
+// as it was (nothing levied, no zone marked, no attack met), and the
+// selected zone's battlefield is in the battle document.
+TEST_F(ZoneBattleTest, LoadingKeepsEveryZoneWhicheverZoneIsSelected)
+{
+    CyborgsAttackZoneFive();
+    CCampaign& c = g_campaign;
+    struct Case {
+        int zone;
+        int hqTribe;   // of player 2's headquarters: the holder's, or the local tribe's in an own zone
+    };
+    const Case cases[] = {{6, kEnforcer}, {5, kDeathCult}, {9, kDeathCult}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.zone);
+        c.currentZone = k.zone;
+        ASSERT_EQ(c.Save(Game("Maps\\Campaign\\Save\\Kept"), "Camp"), 1);
+        CampaignZone before[kCampaignZones];
+        std::memcpy(before, c.zones, sizeof before);
+        std::vector<std::pair<int32_t, int32_t>> sides;
+        for (const CPlayer& side : c.sides) sides.emplace_back(side.credits, side.current_unit);
+        g_unitTable.ClearAll();
+
+        ASSERT_EQ(c.Load(Game("Maps\\Campaign\\Save\\Kept.CMP"), "Camp"), 1);
+        for (int z = 0; z < kCampaignZones; ++z) EXPECT_EQ(std::memcmp(&before[z], &c.zones[z], sizeof before[z]), 0) << "zone " << z;
+        for (int s = 0; s < kCampaignSides; ++s) {
+            EXPECT_EQ(c.sides[s].credits, sides[s].first) << "side " << s;
+            EXPECT_EQ(c.sides[s].current_unit, sides[s].second) << "side " << s;
+        }
+        EXPECT_EQ(CountUnits(2, false), 3);
+        ASSERT_NE(HQOf(2), nullptr);
+        EXPECT_EQ(HQOf(2)->Traits().tribe, k.hqTribe);
+        EXPECT_EQ(CountUnits(1, false) + CountUnits(1, true), 0) << "no force of the attacker";
+        EXPECT_EQ(g_localPlayer, 2);
+    }
+}
+
+// Units lifted three times out of an own zone under attack (the first time
+// through the map screen, moving two warriors into the own zone below,
+// which is under attack too): no attacker's force is bought into either
+// zone, nothing is levied, and the local side's units are as many as
+// before.
+TEST_F(ZoneBattleTest, LiftingFromAnAttackedZoneBuysAndHandsOverNothing)
+{
+    CyborgsAttackZoneFive();
+    CCampaign& c = g_campaign;
+    c.zones[9].attacker = 3;
+    c.currentZone = 5;
+    c.zones[5].warriors = 3;          // as counted when the zone was last saved
+    c.zones[5].selectedWarriors = 2;
+    CampaignMapScreen screen{c};
+    screen.EnterScreen();
+    screen.OnLButtonDown(240, 240);   // zone 5's arrow down, into own zone 9
+    screen.OnLButtonUp(240, 240);
+    ASSERT_EQ(c.currentZone, 9);
+    EXPECT_EQ(c.zones[9].warriors, 5);
+    c.LiftSelectedUnits(5);
+    c.LiftSelectedUnits(5);
+    EXPECT_EQ(Lifted(), 0);
+
+    LoadZoneFile(5);
+    EXPECT_EQ(CountUnits(2, false), 1);
+    EXPECT_EQ(CountUnits(1, false) + CountUnits(1, true), 0);
+    LoadZoneFile(9);
+    EXPECT_EQ(CountUnits(2, false), 5);
+    EXPECT_EQ(CountUnits(1, false) + CountUnits(1, true), 0);
+    EXPECT_EQ(c.zones[5].warriors, 1);
+    EXPECT_EQ(c.zones[5].attacker, 3) << "the attack waits for its battle";
+    EXPECT_EQ(c.zones[9].attacker, 3);
+    EXPECT_EQ(c.sides[3].current_unit, 6);
+    EXPECT_EQ(c.zones[6].treasury, 70000);
+    EXPECT_EQ(c.zones[10].treasury, 50000);
+    screen.ReleaseObjects();
+}
+
+// The attack on an own zone is met when the zone's battle is entered: the
+// defence buys the attacker's force, from difficulty to difficulty + 2
+// units (one more while difficulty + rand(3) is above the count).
+TEST_F(ZoneBattleTest, DefenceBuysDifficultyToDifficultyPlusTwoUnits)
+{
+    CyborgsAttackZoneFive();
+    for (const int difficulty : {0, 3, 7}) {
+        std::set<int> counts;
+        for (int run = 0; run < 40; ++run) {
+            now = 7000 + 1237 * run;
+            g_campaign.difficulty = difficulty;
+            g_campaign.zones[5].attacker = 3;
+            g_campaign.StartZoneBattle(5, 0, 0);
+            counts.insert(CountUnits(1, false));
+        }
+        EXPECT_EQ(*counts.begin(), difficulty) << difficulty;
+        EXPECT_EQ(*counts.rbegin(), difficulty + 2) << difficulty;
+    }
+}
+
+// The local side's defence is lost when the battle's winner is another
+// player and the local player carries any of the outcome flags 0x13e; the
+// attack is over either way, and its side may attack again.
+TEST_F(ZoneBattleTest, ADefenceIsLostWithTheOutcomeFlags)
+{
+    struct Case {
+        int winner;
+        uint32_t flags;
+        bool lost;
+    };
+    const Case cases[] = {
+        {1, 0x002, true},  {1, 0x004, true},  {1, 0x008, true},  {1, 0x010, true}, {1, 0x020, true},
+        {1, 0x100, true},  {1, 0x001, false}, {1, 0x0c0, false}, {2, 0x13e, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::to_string(k.winner) + " " + std::to_string(k.flags));
+        CCampaign& c = g_campaign;
+        c.zones[5].owner = 2;
+        c.zones[5].attacker = 3;
+        c.sides[3].current_unit = 6;
+        c.StartZoneBattle(5, 0, 0);
+        g_gameDoc.winner = k.winner;
+        GetPlayer(2).flags = (GetPlayer(2).flags & ~0x1ffu) | k.flags;
+        c.SettleBattle();
+        EXPECT_EQ(c.zones[5].owner, k.lost ? 3 : 2);
+        EXPECT_EQ(c.zones[5].attacker, 0);
+        EXPECT_EQ(c.sides[3].current_unit, 0);
+        WriteZoneBattlefield(5);
+    }
+}
+
+// A defence won through the map screen (enter zone, the battle, back to
+// the map): the attacking side's pending attack is over, and the next step
+// whose draw for zone 5 is 0 has the same side attack it again.
+TEST_F(ZoneBattleTest, AfterAWonDefenceTheAttackerAttacksAgain)
+{
+    CCampaign& c = g_campaign;
+    c.zones[5].attacker = 3;
+    c.sides[3].current_unit = 6;
+    c.currentZone = 5;
+    CampaignMapScreen screen{c};
+    screen.EnterScreen();
+    screen.RunButton(campmap::kBtnEnterZone);
+    ASSERT_TRUE(screen.BattlePending());
+    EXPECT_EQ(GetPlayer(1).GetName(), "Side 3");
+    g_gameDoc.winner = 2;
+    screen.EnterScreen();
+    EXPECT_EQ(c.zones[5].owner, 2);
+    EXPECT_EQ(c.zones[5].attacker, 0);
+    EXPECT_EQ(c.sides[3].current_unit, 0);
+
+    c.zones[5].flags |= kZoneEventDrawn;
+    const int g = 14 - c.difficulty / 2;
+    g_randomSeed = SeedWhere([g](Draws& d) { return ZoneDraws(d, 16, 5, {}, g); });
+    now += 5001;
+    screen.Tick(now);
+    EXPECT_EQ(c.zones[5].attacker, 3);
+    EXPECT_EQ(c.sides[3].current_unit, 6);
+    screen.ReleaseObjects();
+}
+
+// Lifting takes the selected warriors and vehicles; the building and the
+// delivery truck stay, and a vehicle's passengers are put out into the zone.
+TEST_F(ZoneBattleTest, LiftingLeavesTheTrucksAndPutsPassengersOut)
+{
+    g_moduleCatalog.Fill();
+    CCampaign& c = g_campaign;
+    c.StartZoneBattle(5, 0, 0);
+    auto addVehicle = [](int chassis, int cellX) {
+        auto* v = new CVehicle;
+        EXPECT_NE(v->AddModule(chassis), 0);
+        v->Recalculate();
+        v->player_id = 2;
+        const int id = g_unitTable.AddUnit(v);
+        v->SetPos(cellX * kCellPixels + 16, 2 * kCellPixels + 16);
+        v->SetSelected(true);
+        return id;
+    };
+    addVehicle(kBuildingTruck, 2);
+    addVehicle(kDeliveryTruck, 6);
+    const int car = addVehicle(kSedan, 10);
+    for (int i = 0; i < 2; ++i) {
+        auto* w = new CWarrior;
+        w->player_id = 2;
+        w->move_mode = MOVE_FOOT;
+        w->health_curr = 30;
+        const int id = g_unitTable.AddUnit(w);
+        w->SetPos((14 + i) * kCellPixels + 16, 2 * kCellPixels + 16);
+        ASSERT_EQ(static_cast<CVehicle*>(g_unitTable.GetSlot(car))->LoadPassenger(id), 1);
+    }
+    ASSERT_EQ(c.SaveZoneBattle(5), 1);
+
+    c.LiftSelectedUnits(5);
+    int warriors = 0, vehicles = 0;
+    for (CUnit* u : c.lifted) {
+        if (!u) continue;
+        if (IsUnitOfKind(u, UnitKind::Vehicle)) {
+            ++vehicles;
+            EXPECT_EQ(static_cast<CVehicle*>(u)->modules[0].id, kSedan);
+            EXPECT_EQ(u->GetCarryCount(), 0);
+        } else {
+            ++warriors;
+        }
+    }
+    EXPECT_EQ(warriors, 2);   // the two selected of the battlefield
+    EXPECT_EQ(vehicles, 1);
+    LoadZoneFile(5);
+    EXPECT_EQ(Standing(2, UnitKind::Vehicle), 2) << "both trucks";
+    EXPECT_EQ(Standing(2, UnitKind::Warrior), 3) << "the unselected one and the two passengers";
+}
+
+// A click on each arrow of zone 5 attacks its neighbour, and the local
+// side's units arrive 256 pixels from the edge they come in by: from below
+// when moving up, from above moving down, from the left moving right...
+TEST_F(ZoneBattleTest, EachArrowEntersItsNeighbourFromTheSideItLeads)
+{
+    struct Case {
+        int x, y;     // the arrow of zone 5 (160..319 x 120..239 on the screen)
+        int zone;
+        int baseX, baseY;   // on the 24 x 24 battlefield (768 pixels square)
+    };
+    const Case cases[] = {
+        {240, 120, 1, 384, 512},   // up: in from the bottom edge
+        {240, 240, 9, 384, 256},   // down: from the top
+        {160, 180, 4, 512, 384},   // left: from the right
+        {320, 180, 6, 256, 384},   // right: from the left
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.zone);
+        CCampaign& c = g_campaign;
+        for (const int z : {1, 4, 6, 9}) {
+            c.zones[z].owner = 3;
+            c.zones[z].attacker = 0;
+            WriteZoneBattlefield(z, 24);
+        }
+        c.currentZone = 5;
+        g_appState = kStateCampaign;
+        CampaignMapScreen screen{c};
+        screen.EnterScreen();
+        screen.OnLButtonDown(k.x, k.y);
+        EXPECT_EQ(g_appState, kStateLeaveCampaign);
+        EXPECT_EQ(c.currentZone, k.zone);
+        EXPECT_EQ(g_localPlayer, 1);
+        const CPlayer& local = GetPlayer(1);
+        EXPECT_LE(std::abs(local.base_x - k.baseX), 2 * kCellPixels) << local.base_x;
+        EXPECT_LE(std::abs(local.base_y - k.baseY), 2 * kCellPixels) << local.base_y;
+        screen.ReleaseObjects();
+        WriteZoneBattlefield(5);
+    }
+    g_appState = kStateIdle;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "frontend/design_screens.h"
+#include "frontend/settings_screens.h"
 #include "modules/module_catalog.h"
 #include "modules/module_services.h"
 #include "units/unit_catalog.h"
@@ -415,6 +416,199 @@ TEST_F(DesignScreenTest, ThePreviewRedrawsOnlyItsOwnControl)
     EXPECT_EQ(dialog.RunModal(), 1);
     EXPECT_GT(changedInside, 0);
     EXPECT_EQ(changedOutside, 0);
+}
+
+// ---- the screens' own handling ---------------------------------------------------------
+
+// The tribe list: with the local player's place 0 (the screens' own), the
+// seven tribes with his selected; with a place of a battle, his tribe only.
+// Only place 0 may change the tribe.
+TEST_F(DesignScreenTest, TheTribeListOffersSevenTribesOnlyOutsideABattlePlace)
+{
+    const std::vector<std::string> seven{"General", "Enforcer", "Biker", "Death Cult",
+                                         "Cyborg",  "Amazon",   "Trailer Trash"};
+    struct Case {
+        int local, tribe;
+        std::vector<std::string> lines;
+        int selected;
+        int tribeAfterChoosingLine1;
+    } cases[] = {
+        {0, 3, seven, 3, 1},
+        {2, 4, {"Cyborg"}, 0, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.local);
+        g_localPlayer = c.local;
+        GetPlayer(c.local).SetFaction(c.tribe);
+        std::vector<std::string> lines;
+        int selected = -1, data = -1;
+        UiDriver d;
+        d.Until([&] { return Active() && Active()->Skin().m_finished == 1; }, 5000, "the vehicle screen")
+            .Do([&] {
+                auto* tribes = dynamic_cast<ui::ComboBoxControl*>(Active()->Item(kDsTribeCombo));
+                for (int i = 0; i < tribes->Count(); ++i) lines.push_back(tribes->GetText(i));
+                selected = tribes->GetCurSel();
+                data = int(tribes->GetItemData(selected));
+                if (tribes->Count() > 1) tribes->SetCurSel(1);
+                Active()->OnCommand(kDsTribeCombo, ui::kCbnSelChange);
+            })
+            .Click(kDsAbort);
+        CVehicleDesignDialog dialog;
+        EXPECT_EQ(dialog.RunModal(), 1);
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_EQ(selected, c.selected);
+        EXPECT_EQ(data, c.tribe);
+        EXPECT_EQ(GetPlayer(c.local).faction, c.tribeAfterChoosingLine1);
+    }
+    g_localPlayer = 0;
+}
+
+// Without a callsign the callsign screen comes first, before the design
+// screen has begun; with one it does not come at all.
+TEST_F(DesignScreenTest, TheCallsignScreenComesFirstWhenThereIsNoCallsign)
+{
+    for (const char* callsign : {"", "Tester"}) {
+        SCOPED_TRACE(callsign);
+        g_callsign = callsign;
+        bool askedFirst = false, asked = false;
+        UiDriver d;
+        d.Until([] { return ui::Dialog::Active() != nullptr; }, 5000, "a screen").Do([&] {
+            asked = dynamic_cast<CCallsignDialog*>(ui::Dialog::Active()) != nullptr;
+            auto* design = dynamic_cast<CDesignDialog*>(ui::Dialog::Stack().front());
+            askedFirst = asked && design && design->Skin().m_finished == 0 &&
+                         dynamic_cast<ui::ComboBoxControl*>(design->Item(kDsClassCombo))->Count() == 0;
+        });
+        if (*callsign == 0)
+            d.Until(
+                 [] {
+                     auto* screen = dynamic_cast<CCallsignDialog*>(ui::Dialog::Active());
+                     return screen && screen->Skin().m_finished == 1;
+                 },
+                 5000, "the callsign screen")
+                .Type("Newcomer")
+                .Until(
+                    [] {
+                        ui::Window* confirm = ui::Dialog::Active() ? ui::Dialog::Active()->Item(kCsConfirm) : nullptr;
+                        return confirm && confirm->IsVisible();
+                    },
+                    2000, "its confirm")
+                .Click(kCsConfirm);
+        d.Until([&] { return Opened(); }, 5000, "the vehicle screen").Click(kDsAbort);
+        CVehicleDesignDialog dialog;
+        EXPECT_EQ(dialog.RunModal(), 1);
+        EXPECT_EQ(asked, *callsign == 0);
+        EXPECT_EQ(askedFirst, *callsign == 0);
+        EXPECT_EQ(g_callsign, *callsign ? callsign : "Newcomer");
+    }
+}
+
+// The changed flag: set by adding, cleared by loading a design and by
+// saving one.
+TEST_F(DesignScreenTest, LoadingAndSavingClearTheChangedFlag)
+{
+    ASSERT_EQ(SaveUnitFile("Patrol", "Patrol", *Vehicle({kSedan, kHvyMGTurret})), 1);
+    std::vector<int> changed;
+    UiDriver d;
+    d.Until([&] { return Opened(); }, 5000, "the vehicle screen")
+        .Do([&] {
+            changed.push_back(Active()->Changed());
+            AddModule(kSedan);
+            changed.push_back(Active()->Changed());
+            auto* combo = dynamic_cast<ui::ComboBoxControl*>(Active()->Item(kDsDesignCombo));
+            combo->SetCurSel(combo->Count() - 1);
+            Active()->OnCommand(kDsDesignCombo, ui::kCbnSelChange);
+            changed.push_back(Active()->Changed());
+            EXPECT_EQ(Text(kDsFirstModule), "Sedan");
+            Active()->Add();
+            changed.push_back(Active()->Changed());
+            Active()->Save();
+            changed.push_back(Active()->Changed());
+        })
+        .Click(kDsAbort);
+    CVehicleDesignDialog dialog;
+    EXPECT_EQ(dialog.RunModal(), 1);
+    EXPECT_EQ(changed, (std::vector<int>{0, 1, 0, 1, 0}));
+}
+
+// A damaged design file is told about once, whatever refills the list,
+// is listed, and a design saved under its name replaces it.
+TEST_F(DesignScreenTest, ADamagedDesignFileIsToldOnceListedAndReplacedByASave)
+{
+    ASSERT_EQ(SaveUnitFile("Patrol", "Patrol", *Vehicle({kSedan, kHvyMGTurret})), 1);
+    ASSERT_TRUE(plat::WriteFileAtomic(UnitDesignFolder() + "Wreck.UNV", "not a design", 12));
+    std::vector<std::string> listed;
+    size_t toldAtOpening = 0;
+    UiDriver d;
+    d.Until([&] { return Opened(); }, 5000, "the vehicle screen")
+        .Wait(200)
+        .Do([&] {
+            toldAtOpening = plat::MessageBoxLog().size();
+            auto* combo = dynamic_cast<ui::ComboBoxControl*>(Active()->Item(kDsDesignCombo));
+            for (int i = 0; i < combo->Count(); ++i) listed.push_back(combo->GetText(i));
+            // Refills: a load of the damaged one, a tribe choice, a save over it.
+            combo->SetCurSel(int(std::find(listed.begin(), listed.end(), "Wreck") - listed.begin()));
+            Active()->OnCommand(kDsDesignCombo, ui::kCbnSelChange);
+            Active()->OnCommand(kDsTribeCombo, ui::kCbnSelChange);
+            AddModule(kSedan);
+            Active()->Item(kDsDesignCombo)->SetText("wreck");
+            Active()->Save();
+        })
+        .Wait(200)
+        .Click(kDsAbort);
+    CVehicleDesignDialog dialog;
+    EXPECT_EQ(dialog.RunModal(), 1);
+    EXPECT_EQ(toldAtOpening, 1u);
+    EXPECT_TRUE(LogHas("Wreck.UNV"));
+    EXPECT_FALSE(LogHas("Datafile")) << "not the archive's own boxes";
+    EXPECT_EQ(plat::MessageBoxLog().size(), 1u) << "told once";
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<std::string>{"Patrol", "Wreck"}));
+    const std::unique_ptr<CUnit> replaced(LoadUnitFromFile("Wreck"));
+    ASSERT_NE(replaced, nullptr) << "the save replaced the damaged file";
+    EXPECT_TRUE(IsUnitOfKind(replaced.get(), UnitKind::Vehicle));
+}
+
+// While a list is open over its neighbours, the screen makes room: the
+// class list hides the available modules, the design list empties the
+// statistics; both come back when the list closes.
+TEST_F(DesignScreenTest, OpenListsHideWhatTheyLieOver)
+{
+    ASSERT_EQ(SaveUnitFile("Patrol", "Patrol", *Vehicle({kSedan, kHvyMGTurret})), 1);
+    const auto send = [](ui::Dialog* dialog, uint32_t type, int x, int y, SDL_Keycode key = 0) {
+        SDL_Event e{};
+        e.type = type;
+        if (type == SDL_KEYDOWN) {
+            e.key.keysym.sym = key;
+        } else {
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.x = x;
+            e.button.y = y;
+        }
+        dialog->HandleEvent(e);
+    };
+    const auto open = [&](int id) {
+        const plat::Rect r = Active()->Item(id)->WindowRect();
+        send(Active(), SDL_MOUSEBUTTONDOWN, r.right - 5, (r.top + r.bottom) / 2);
+        send(Active(), SDL_MOUSEBUTTONUP, r.right - 5, (r.top + r.bottom) / 2);
+        return dynamic_cast<ui::ComboBoxControl*>(Active()->Item(id))->Dropped();
+    };
+    UiDriver d;
+    d.Until([&] { return Opened(); }, 5000, "the vehicle screen")
+        .Do([&] {
+            AddModule(kSedan);
+            ASSERT_NE(Text(kDsStatValue0), "");
+            ASSERT_TRUE(open(kDsClassCombo));
+            EXPECT_FALSE(Active()->Item(kDsAvailable)->IsVisible());
+            send(Active(), SDL_KEYDOWN, 0, 0, SDLK_ESCAPE);
+            EXPECT_TRUE(Active()->Item(kDsAvailable)->IsVisible());
+            ASSERT_TRUE(open(kDsDesignCombo));
+            EXPECT_EQ(Text(kDsStatValue0), "");
+            send(Active(), SDL_KEYDOWN, 0, 0, SDLK_RETURN);
+            EXPECT_NE(Text(kDsStatValue0), "");
+        })
+        .Click(kDsAbort);
+    CVehicleDesignDialog dialog;
+    EXPECT_EQ(dialog.RunModal(), 1);
 }
 
 }  // namespace

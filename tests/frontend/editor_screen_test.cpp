@@ -25,6 +25,8 @@
 #include "units/unit_catalog.h"
 #include "units/unit_design.h"
 #include "units/unit_table.h"
+#include "units/building.h"
+#include "units/headquarters.h"
 #include "units/vehicle.h"
 
 namespace {
@@ -369,6 +371,286 @@ TEST_F(EditorScreenTest, TheApplicationRunsTheEditorThroughItsStates)
     app.OnIdle(0);
     EXPECT_EQ(g_appState, kStateMainMenu);
     EXPECT_EQ(g_options.m_voices, 1);
+}
+
+// ---- the screen's own mouse handling ----------------------------------------------------
+
+// The shared generator's next state and a draw of rand(n) from it.
+uint32_t NextState(uint32_t x) { return (x * 3877u + 29573u) & 0xFFFFFu; }
+int Scaled(uint32_t x, int n) { return int((uint64_t(x) * uint64_t(n)) >> 20); }
+
+MapPoint CellCentre(int cx, int cy) { return {cx * 32 + 16, cy * 32 + 16}; }
+
+class EditorMouseTest : public EditorScreenTest {
+protected:
+    // A palette entry chosen with a click, its two rows scrolled into view.
+    void ChooseEntry(int row, int column)
+    {
+        editor.ShowTerrainPanel();
+        editor.SetPaletteTop(row & ~1);
+        Click(7 + 33 * column + 5, kViewPanelTop + 17 + 33 * (row & 1) + 5);
+    }
+    void ClearItems() { std::fill(g_map.m_items, g_map.m_items + kMapPlaneSize, uint8_t(0)); }
+    static const CUnit* HqOf(int p)
+    {
+        for (int id = 1; id <= g_unitTable.GetHighestId(); ++id)
+            if (const CUnit* u = g_unitTable.GetSlot(id); u && u->player_id == p && u->IsHQ()) return u;
+        return nullptr;
+    }
+    std::set<std::pair<int, int>> CellsWithItem(int item) const
+    {
+        std::set<std::pair<int, int>> cells;
+        for (int y = 0; y < g_map.GetHeight(); ++y)
+            for (int x = 0; x < g_map.GetWidth(); ++x)
+                if (g_map.GetItem(x, y) == item) cells.insert({x, y});
+        return cells;
+    }
+};
+
+// A left drag paints every new cell once, a rock in a random variant of its
+// group; the release paints the chosen rock itself; a drag that starts in
+// the cell where the last one ended paints it again.
+TEST_F(EditorMouseTest, DraggingPaintsEachNewCellOnceAndTheReleaseTheChosenItem)
+{
+    ChooseEntry(11, 0);
+    ASSERT_EQ(editor.SelectedBrush(), 61) << "row 11, column 0: item 0 + 12 x 11 - 71";
+    g_randomSeed = 77;
+    uint32_t x = 77;
+    const auto variant = [&x] {
+        x = NextState(x);
+        return 61 + std::max(0, Scaled(x, 10) - 4);
+    };
+    const MapPoint a = CellCentre(2, 2), b = CellCentre(3, 2), c = CellCentre(4, 2), d = CellCentre(5, 2);
+    editor.OnLButtonDown(0, a.x, a.y);
+    EXPECT_EQ(g_map.GetItem(2, 2), 0) << "a press paints nothing";
+    editor.OnMouseMove(0, b.x, b.y);
+    editor.OnMouseMove(0, b.x + 9, b.y + 5);   // the same cell: not again
+    editor.OnMouseMove(0, c.x, c.y);
+    const int first = variant(), second = variant();
+    EXPECT_EQ(g_map.GetItem(3, 2), first);
+    EXPECT_EQ(g_map.GetItem(4, 2), second);
+    EXPECT_EQ(g_randomSeed, x) << "one draw a painted cell";
+    editor.OnLButtonUp(0, d.x, d.y);
+    EXPECT_EQ(g_map.GetItem(5, 2), 61);
+    EXPECT_EQ(g_randomSeed, x) << "the release draws nothing";
+    EXPECT_EQ(g_editorChanged, 1);
+
+    // A new drag begins afresh: the cell the last drag painted last is
+    // painted again.
+    g_map.m_items[MapIndex(4, 2)] = 0;
+    editor.OnLButtonDown(0, c.x, c.y);
+    editor.OnMouseMove(0, c.x + 3, c.y);
+    EXPECT_EQ(g_map.GetItem(4, 2), variant());
+    editor.OnLButtonUp(0, c.x + 3, c.y);
+
+    // A release without a press is no click.
+    g_map.m_items[MapIndex(6, 6)] = 0;
+    const MapPoint e = CellCentre(6, 6);
+    editor.OnLButtonUp(0, e.x, e.y);
+    EXPECT_EQ(g_map.GetItem(6, 6), 0);
+}
+
+TEST_F(EditorMouseTest, ARightDragClearsTheItemsOfTheCellsItEnters)
+{
+    ChooseEntry(9, 0);
+    ASSERT_EQ(editor.SelectedBrush(), 37);
+    for (int cx : {7, 8, 9}) g_map.m_items[MapIndex(cx, 5)] = 37;
+    const MapPoint a = CellCentre(7, 5), b = CellCentre(8, 5), c = CellCentre(9, 5);
+    editor.OnRButtonDown(0, a.x, a.y);
+    editor.OnMouseMove(0, b.x, b.y);
+    editor.OnRButtonUp(0, c.x, c.y);
+    EXPECT_EQ(g_map.GetItem(7, 5), 37) << "the press clears nothing";
+    EXPECT_EQ(g_map.GetItem(8, 5), 0);
+    EXPECT_EQ(g_map.GetItem(9, 5), 0);
+    EXPECT_EQ(g_editorChanged, 1);
+
+    // Outside the terrain panel the right button clears nothing.
+    editor.ResetButtons();
+    editor.OnRButtonDown(0, a.x, a.y);
+    editor.OnRButtonUp(0, a.x, a.y);
+    EXPECT_EQ(g_map.GetItem(7, 5), 37);
+}
+
+// A Shift drag paints nothing until it has gone more than 10 pixels; then
+// every point is held to the line fixed, and the release paints nothing.
+TEST_F(EditorMouseTest, AShiftDragPaintsAlongItsLine)
+{
+    ChooseEntry(9, 0);
+    ASSERT_EQ(editor.SelectedBrush(), 37);
+    const MapPoint start{3 * 32 + 16, 5 * 32 + 16};
+    struct Case {
+        const char* what;
+        std::vector<MapPoint> moves;   // from the start
+        std::set<std::pair<int, int>> painted;
+    } cases[] = {
+        {"short", {{4, 3}}, {}},
+        {"horizontal", {{40, 5}, {72, 30}}, {{4, 5}, {5, 5}}},
+        {"right and down", {{30, 10}, {64, 34}}, {{4, 5}, {5, 6}}},
+        {"up", {{3, -20}, {-4, -50}}, {{3, 4}, {3, 3}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearItems();
+        // The line starts where the first move finds the pointer: by the press.
+        editor.OnLButtonDown(kMouseShift, start.x, start.y);
+        editor.OnMouseMove(kMouseShift, start.x, start.y);
+        for (const MapPoint& m : c.moves) editor.OnMouseMove(kMouseShift, start.x + m.x, start.y + m.y);
+        editor.OnLButtonUp(kMouseShift, start.x + c.moves.back().x, start.y + c.moves.back().y);
+        EXPECT_EQ(CellsWithItem(37), c.painted);
+    }
+    // Without Shift the same short drag paints where it goes and where it ends.
+    ClearItems();
+    editor.OnLButtonDown(0, start.x, start.y);
+    editor.OnMouseMove(0, start.x + 40, start.y + 5);
+    editor.OnLButtonUp(0, start.x + 40, start.y + 40);
+    EXPECT_EQ(CellsWithItem(37), (std::set<std::pair<int, int>>{{4, 5}, {4, 6}}));
+}
+
+// The palette's entries by click, its buttons two rows a press, and the
+// unit list four lines a press within its designs.
+TEST_F(EditorMouseTest, ThePaletteAndTheUnitListScrollWithinTheirBounds)
+{
+    struct Pick {
+        int top, x, y;   // panel pixels
+        int brush;       // -1: the choice stays
+    } picks[] = {
+        {0, 7, 17, 270},                       // row 0, column 0
+        {0, 7 + 33 * 4, 17 + 33, 271},          // row 1, column 4
+        {4, 7 + 33 * 8 + 32, 17 + 33 + 32, 1002},
+        {6, 7 + 33 * 9, 17 + 33, 1007},
+        {8, 7 + 33 * 11, 17, 36},
+        {26, 7 + 33 * 2, 17 + 33, 255},         // row 27: item codes stop at 255
+        {26, 7 + 33 * 12 + 2, 17, -1},          // beside the twelfth column
+        {26, 7, 17 + 66 + 1, -1},               // below the second row
+    };
+    editor.ShowTerrainPanel();
+    int chosen = editor.SelectedBrush();
+    for (const Pick& p : picks) {
+        editor.SetPaletteTop(p.top);
+        Click(p.x, kViewPanelTop + p.y);
+        if (p.brush >= 0) chosen = p.brush;
+        EXPECT_EQ(editor.SelectedBrush(), chosen) << p.top << " " << p.x << "," << p.y;
+    }
+    editor.SetPaletteTop(2);
+    Press(kEdPaletteUp);
+    EXPECT_EQ(editor.PaletteTop(), 0);
+    Press(kEdPaletteUp);
+    EXPECT_EQ(editor.PaletteTop(), 0);
+    Press(kEdPaletteDown);
+    EXPECT_EQ(editor.PaletteTop(), 2);
+
+    // Fourteen designs: the list moves four lines a press while the next
+    // four still show something, and back to the first line.
+    CVehicle jeep;
+    jeep.AddModule(1);
+    jeep.AddModule(100);
+    for (int i = 0; i < 14; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "Jeep%02d", i);
+        ASSERT_EQ(SaveUnitFile(name, name, jeep), 1);
+    }
+    plat::ClearPathCache();
+    g_unitCatalog.Build();
+    editor.ShowUnitPanel();
+    std::vector<int> firstLines;
+    for (int press : {kEdListDown, kEdListDown, kEdListDown, kEdListDown, kEdListUp, kEdListUp, kEdListUp, kEdListUp}) {
+        Press(press);
+        firstLines.push_back(editor.ListFirst());
+    }
+    EXPECT_EQ(firstLines, (std::vector<int>{4, 8, 12, 12, 8, 4, 0, 0}));
+    EXPECT_EQ(frame.Panel().Button(kEdListFirst).caption.rfind("Jeep00\t", 0), 0u);
+}
+
+// Clearing the units asks first; then every unit goes, and each player of
+// the battlefield gets the starting credits (at most 999999) and a
+// headquarters of its tribe at its base.
+TEST_F(EditorMouseTest, ClearingTheUnitsLeavesEachPlayerItsHeadquartersAndTheStartingCredits)
+{
+    SaveJeep();
+    GetPlayer(1).base_x = CellCentre(3, 3).x;
+    GetPlayer(1).base_y = CellCentre(3, 3).y;
+    GetPlayer(2).base_x = CellCentre(15, 3).x;
+    GetPlayer(2).base_y = CellCentre(15, 3).y;
+    GetPlayer(2).SetFaction(2);
+    editor.ShowUnitPanel();
+    const CTextButton& line = frame.Panel().Button(kEdListFirst);
+    Click(line.left + 5, kViewPanelTop + line.top + 3);
+    ASSERT_EQ(g_unitTable.CountLiveUnits(1), 1);
+    g_editorChanged = 0;
+
+    plat::PushMessageBoxAnswer(plat::IDCANCEL);
+    Press(kEdClearUnits);
+    EXPECT_TRUE(LogHas("Clear all units?"));
+    EXPECT_EQ(g_unitTable.CountLiveUnits(1), 1);
+    EXPECT_EQ(g_editorChanged, 0);
+
+    struct Case {
+        int starting, credits;
+    } cases[] = {{3000, 3000}, {2000000, 999999}, {-50, 0}};
+    GetPlayer(3).credits = 777;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.starting);
+        g_gameDoc.startingCredits = c.starting;
+        plat::PushMessageBoxAnswer(plat::IDOK);
+        Press(kEdClearUnits);
+        EXPECT_EQ(g_editorChanged, 1);
+        for (int p : {1, 2}) {
+            EXPECT_EQ(GetPlayer(p).credits, c.credits) << p;
+            EXPECT_EQ(g_unitTable.CountLiveUnits(p), 1) << p << ": only its headquarters";
+            const CUnit* hq = HqOf(p);
+            ASSERT_NE(hq, nullptr) << p;
+            EXPECT_EQ(g_unitTable.GetSlot(UnitAtPixel(GetPlayer(p).base_x, GetPlayer(p).base_y)), hq)
+                << p << ": it stands on the base";
+            const std::unique_ptr<CBuilding> tribeHq = CreateHQForTribe(GetPlayer(p).faction);
+            EXPECT_STREQ(hq->GetRuntimeClass()->m_lpszClassName, tribeHq->GetRuntimeClass()->m_lpszClassName) << p;
+        }
+        EXPECT_EQ(g_unitTable.CountLiveUnits(3), 0) << "beyond the battlefield's players";
+        EXPECT_EQ(GetPlayer(3).credits, 777) << "beyond the battlefield's players";
+    }
+}
+
+// A double click on a unit makes its owner the current player; on a
+// headquarters it opens the players dialog for that player too.
+TEST_F(EditorMouseTest, ADoubleClickTakesTheOwnerAndOnAHeadquartersOpensThePlayers)
+{
+    SaveJeep();
+    GetPlayer(2).base_x = CellCentre(15, 3).x;
+    GetPlayer(2).base_y = CellCentre(15, 3).y;
+    ASSERT_EQ(PlacePlayerHQ(2, 0), 1);
+    const CUnit* hq = HqOf(2);
+    ASSERT_NE(hq, nullptr);
+    const MapPoint hqAt = hq->pos;
+    editor.ShowUnitPanel();
+    const CTextButton& line = frame.Panel().Button(kEdListFirst);
+    Click(line.left + 5, kViewPanelTop + line.top + 3);
+    const CUnit* jeep = g_unitTable.GetSlot(GetPlayer(1).current_unit);
+    ASSERT_NE(jeep, nullptr);
+    const MapPoint jeepAt = jeep->pos;
+    editor.ResetButtons();
+
+    struct Case {
+        const char* what;
+        MapPoint at;
+        int localBefore, localAfter;
+        int dialogPlayer;   // 0: no dialog
+    } cases[] = {
+        {"headquarters", hqAt, 1, 2, 2},
+        {"vehicle", jeepAt, 2, 1, 0},
+        {"open ground", CellCentre(5, 10), 2, 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(UnitAtScreen(CellCentre(5, 10).x, CellCentre(5, 10).y), 0);
+        g_localPlayer = c.localBefore;
+        int dialogPlayer = 0;
+        UiDriver d;
+        d.Until([] { return dynamic_cast<CPlayersDialog*>(ui::Dialog::Active()) != nullptr; }, 1000, "the players")
+            .Do([&] { dialogPlayer = dynamic_cast<CPlayersDialog*>(ui::Dialog::Active())->CurrentPlayer(); })
+            .Click(ui::IDCANCEL);
+        editor.OnLButtonDblClk(0, c.at.x, c.at.y);
+        EXPECT_EQ(g_localPlayer, c.localAfter);
+        EXPECT_EQ(dialogPlayer, c.dialogPlayer);
+    }
 }
 
 }  // namespace

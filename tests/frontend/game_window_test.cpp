@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/avi_clip.h"
 #include "frontend/front_end.h"
 #include "frontend/main_menu.h"
 #include "platform/app.h"
@@ -35,6 +36,8 @@ TEST(GameWindow, StartUpPlaysTheLogosAndOpensTheMainMenu)
     if (const std::string why = PrepareGameWindowTest(xserver); !why.empty())
         GTEST_SKIP() << why;
     GameWindowScope scope(GRIMVAST_DATA_DIR);
+    // The clips play as in the game, which installs its movie reader.
+    ui::SetMovieOpener(ui::OpenAviClip);
 
     ScreenShots shots(fs::path(GRIMVAST_BINARY_DIR) / "artefacts" / "game_window");
     int greenPixels = 0, pixelCount = 0;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "battlefield/terrain_set.h"
+#include "frontend/avi_clip.h"
 #include "frontend/front_end.h"
 #include "frontend/main_menu.h"
 #include "frontend/settings_screens.h"
@@ -46,6 +47,8 @@ TEST(MainRoad, NewPlayerPlaysABattleAndLeaves)
     if (const std::string why = PrepareGameWindowTest(xserver); !why.empty())
         GTEST_SKIP() << why;
     GameWindowScope scope(GRIMVAST_DATA_DIR);
+    // The clips play as in the game, which installs its movie reader.
+    ui::SetMovieOpener(ui::OpenAviClip);
     ScreenShots shots(fs::path(GRIMVAST_BINARY_DIR) / "artefacts" / "main_road");
     const std::vector<std::string>& seen = shots.Seen();   // the road as it went
     {

@@ -88,6 +88,21 @@ protected:
         g_gameDoc.ResetForNewGame();
     }
 
+    // A small battlefield for the editor's dialogs: player 1 a human place,
+    // players 2..players computer players, player 1 local.
+    static void EditorBattlefield(int players)
+    {
+        LoadAsciiMap(R"(
+            ........
+            ........
+        )");
+        g_gameDoc.players = players;
+        SetBattlePlayerCount(players);
+        GetPlayer(1).controller = kControllerHuman;
+        for (int p = 2; p <= players; ++p) GetPlayer(p).SetAIType(kControllerAiFirst);
+        g_localPlayer = 1;
+    }
+
     TestBattleClock clock;   // battlefields and designs are read with no main frame
     TempDir dir;
     CGameApp app;

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "campaign/campaign_dialogs.h"
+#include "frontend/editor_dialogs.h"
 #include "platform/text.h"
 #include "shell/control_panel.h"
 #include "shell/game_view.h"
@@ -73,6 +74,41 @@ TEST_F(TextFitTest, EveryScreenKeepsItsTextInsideItsControls)
         opened += shown;
     }
     EXPECT_GE(opened, 8);
+    for (const std::string& o : overflows) ADD_FAILURE() << o;
+}
+
+// The editor's dialogs, which no screen of the registry opens, with the
+// longest names the computer players are given.
+TEST_F(TextFitTest, TheEditorsDialogsKeepTheirTextInsideTheirControls)
+{
+    // Measured in the game's own font.
+    const std::string fontFile = std::string(GRIMVAST_DATA_DIR) + "/UI/Gamefont.ttf";
+    if (plat::AddFontResource(fontFile) <= 0) GTEST_SKIP() << "no generated data";
+    app.m_gameFont = plat::CreateFont(-14, 0, plat::FW_NORMAL, false, false, false, "Gamefont");
+    EditorBattlefield(3);
+    GetPlayer(2).SetName("Gaia's Children");
+    GetPlayer(3).SetName("Sisters of Life");
+    g_gameDoc.startingCredits = 250000;
+    for (int p = 1; p <= 3; ++p) GetPlayer(p).credits = 250000;
+    g_localPlayer = 2;
+    CNewBattlefieldDialog fresh;
+    CScenarioDialog scenario;
+    CPlayersDialog players;
+    CBattlefieldFileDialog picker(true, "Wilhelmina Quartermaine's Last Stand");
+    for (ui::Dialog* dialog : std::initializer_list<ui::Dialog*>{&fresh, &scenario, &players, &picker}) {
+        where = "template " + std::to_string(dialog->Template().id);
+        UiDriver d;
+        d.Until([] { return ui::Dialog::Active() != nullptr; }, 2000, where)
+            .Do([&] {
+                // The field with the focus shows the part with its caret.
+                dialog->SetFocus(nullptr);
+                ui::RepaintStack(true);
+            })
+            .Do([&] { dialog->EndDialog(ui::IDCANCEL); });
+        dialog->RunModal();
+    }
+    plat::DeleteFont(app.m_gameFont);
+    app.m_gameFont = nullptr;
     for (const std::string& o : overflows) ADD_FAILURE() << o;
 }
 

@@ -442,4 +442,38 @@ TEST_F(ToolkitTest, MessageBoxesShowInTheWindowWithTheirButtons)
     plat::SetMessageBoxPresenter(nullptr);
 }
 
+// A one-line edit too narrow for its text shows the text's beginning while
+// another control has the focus, and the part with the caret (its end)
+// while it has the focus.
+TEST_F(ToolkitTest, ANarrowEditShowsItsBeginningUnlessFocused)
+{
+    RecordingDialog dialog({{10, "Edit", "", 10, 10, 40, 12, ui::kTabStop},
+                            {11, "Edit", "", 10, 40, 40, 12, ui::kTabStop},
+                            {12, "Button", "other", 100, 100, 40, 12, ui::kTabStop}});
+    // The first ten pixel columns of an edit's text, every row inside its frame.
+    const auto start = [&](int id) {
+        const plat::Rect r = dialog.Item(id)->WindowRect();
+        std::vector<uint32_t> pixels;
+        for (int y = r.top + 1; y < r.bottom - 1; ++y)
+            for (int x = r.left + 3; x < r.left + 13; ++x) pixels.push_back(screen.Pixel(x, y));
+        return pixels;
+    };
+    bool sameUnfocused = false, sameFocused = true;
+    UiDriver d;
+    d.Do([&] {
+         dialog.Item(10)->SetText("The Pale Abbot of the Northern Wastes");
+         dialog.Item(11)->SetText("The");
+         dialog.SetFocus(dialog.Item(12));
+         ui::RepaintStack(true);
+         sameUnfocused = start(10) == start(11);
+         dialog.SetFocus(dialog.Item(10));
+         ui::RepaintStack(true);
+         sameFocused = start(10) == start(11);
+         dialog.EndDialog(0);
+     });
+    dialog.RunModal();
+    EXPECT_TRUE(sameUnfocused) << "the first letters show";
+    EXPECT_FALSE(sameFocused) << "with the focus the end, where the caret is, shows";
+}
+
 }  // namespace

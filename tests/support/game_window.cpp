@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "battlefield/terrain_set.h"
+#include "campaign/campaign.h"
+#include "campaign/campaign_screen.h"
 #include "frontend/front_end.h"
 #include "platform/app.h"
+#include "platform/clock.h"
 #include "frontend/ui.h"
 #include "shell/game_app.h"
 #include "shell/screens.h"
@@ -47,4 +50,20 @@ void PumpGameWindow(CGameApp& app, const std::function<void()>& pass)
     while (app.PumpOnce()) pass();
     ui::SetIdleHook(nullptr);
     app.ExitWork();
+}
+
+void CampaignStepGate::Pass()
+{
+    // A step, or anything else that starts the campaign's interval again,
+    // moves the time of the last step on.
+    if (m_letting && g_campaign.lastTick == m_letFrom) return;
+    m_letting = false;
+    g_campaign.lastTick = static_cast<int32_t>(plat::GetTickCount());
+}
+
+void CampaignStepGate::LetOneStep()
+{
+    m_letFrom = static_cast<int32_t>(plat::GetTickCount()) - campmap::kStepInterval - 1;
+    g_campaign.lastTick = m_letFrom;
+    m_letting = true;
 }

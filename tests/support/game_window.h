@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -41,3 +42,17 @@ void PumpGameWindow(CGameApp& app, const std::function<void()>& pass);
 // the test fails with what `where` says of the moment.
 void RunGameWindow(CGameApp& app, std::chrono::seconds limit, const std::function<void()>& step,
                    const std::function<std::string()>& where);
+
+// The campaign's step comes every few seconds of real time, and what its
+// dice bring then (attacks, conquests, news) would depend on how fast the
+// machine runs the test.  A test that calls Pass() on every pass of the
+// game holds the step back; LetOneStep() lets the next one come, once.
+class CampaignStepGate {
+public:
+    void Pass();
+    void LetOneStep();
+
+private:
+    bool m_letting = false;
+    int32_t m_letFrom = 0;   // the last step's time the gate set
+};

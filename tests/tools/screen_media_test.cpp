@@ -1,13 +1,15 @@
 // The screens' clips as the generator writes them and the movie pane reads
 // them back through FFmpeg: frame count, size, pictures and sound survive,
 // the same frames give the same bytes, and the menu's panels end on their
-// still pictures.
+// still pictures.  A clip plays whatever its length, holding little.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "engine/pix.h"
-#include "frontend/movie_player.h"
+#include "frontend/avi_clip.h"
 #include "frontend/screen_skin.h"
 #include "support/headless.h"
 #include "support/temp_dir.h"
@@ -65,6 +67,101 @@ TEST(ScreenMedia, AviClipKeepsFramesSizeAndSound)
     EXPECT_FALSE(ui::OpenAviClip(dir.Join("junk.avi"), &error));
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer's own count (its header does not come with every
+// compiler).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+// The bytes the process holds allocated now (the address sanitizer's count
+// in the test build, the C library's elsewhere).
+size_t HeldBytes()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+#endif
+}
+
+// A frame that shows its number as a row of blocks on blue: block b is
+// white when bit b of the number is set, black when not.
+constexpr int kNumberBits = 9, kBlock = 16;
+
+Canvas NumberedFrame(int width, int height, int number)
+{
+    Canvas canvas(width, height, datagen::pal::kBlue + 8);
+    for (int b = 0; b < kNumberBits; ++b)
+        canvas.Rect(b * kBlock, 0, b * kBlock + kBlock - 1, kBlock - 1,
+                    (number >> b) & 1 ? datagen::pal::kWhite : uint8_t(0));
+    return canvas;
+}
+
+int FrameNumber(const uint8_t* rgb, int width)
+{
+    int number = 0;
+    for (int b = 0; b < kNumberBits; ++b) {
+        const uint8_t* p = rgb + (size_t(kBlock / 2) * width + b * kBlock + kBlock / 2) * 3;
+        if (p[0] > 128 && p[1] > 128 && p[2] > 128) number |= 1 << b;
+    }
+    return number;
+}
+
+// Clips are decoded as they play: a clip longer than its pictures could
+// be held whole plays, each frame shows what was written for it however
+// the frames are asked for (in order, again from the start, jumps ahead
+// and back), and the bytes held while it plays stay under 20 MB at the
+// largest picture a clip may have.  A larger picture is refused.
+TEST(ScreenMedia, ClipsDecodeAsTheyPlayHoldingUnderTwentyMegabytes)
+{
+    const datagen::Palette& palette = datagen::GamePalette();
+    const struct {
+        int width, height, frames;
+    } cases[] = {
+        {640, 480, 300},   // 276 MB of pictures: about 20 s at 15 frames a second
+        {1024, 768, 40},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        TempDir dir;
+        const std::string path = dir.Join("long.avi");
+        {
+            std::vector<Canvas> frames;
+            for (int i = 0; i < c.frames; ++i) frames.push_back(NumberedFrame(c.width, c.height, i));
+            ASSERT_TRUE(datagen::WriteAviClip(path, frames, palette, 15));
+        }
+        const size_t before = HeldBytes();
+        size_t most = 0;
+        const auto look = [&] { most = std::max(most, std::max(HeldBytes(), before) - before); };
+        std::string error;
+        auto clip = ui::OpenAviClip(path, &error);
+        ASSERT_TRUE(clip) << error;
+        look();
+        ASSERT_EQ(clip->Length(), c.frames);
+        EXPECT_EQ(clip->Width(), c.width);
+        EXPECT_EQ(clip->Height(), c.height);
+        std::vector<int> order;
+        for (int i = 0; i < c.frames; ++i) order.push_back(i);
+        for (int i : {0, 1, c.frames - 1, c.frames / 2, 2, c.frames - 2}) order.push_back(i);
+        for (int i : order) {
+            const uint8_t* frame = clip->Frame(i);
+            ASSERT_TRUE(frame) << i;
+            ASSERT_EQ(FrameNumber(frame, c.width), i);
+            look();
+        }
+        EXPECT_FALSE(clip->Frame(c.frames));
+        EXPECT_FALSE(clip->Frame(-1));
+        EXPECT_LT(most, size_t(20) << 20) << "bytes held while the clip played";
+    }
+
+    TempDir dir;
+    ASSERT_TRUE(datagen::WriteAviClip(dir.Join("wide.avi"), {NumberedFrame(1040, 768, 1)}, palette, 15));
+    std::string error;
+    EXPECT_FALSE(ui::OpenAviClip(dir.Join("wide.avi"), &error));
+    EXPECT_EQ(error, "picture size out of range");
+}
+
 struct ProbeDialog : ui::Dialog {
     ProbeDialog() : ui::Dialog(ui::DialogTemplate{}) {}
 };
@@ -72,6 +169,7 @@ struct ProbeDialog : ui::Dialog {
 TEST(ScreenMedia, MenuPanelsEndOnTheirStillsThroughTheMoviePane)
 {
     HeadlessPlatform platform;
+    ui::SetMovieOpener(ui::OpenAviClip);
     TempDir dir;
     ASSERT_TRUE(datagen::WriteScreenMedia(dir.path(), "", datagen::CatalogueMovies()));
     UiScreen screen;
@@ -136,9 +234,10 @@ TEST(ScreenMedia, MenuPanelsEndOnTheirStillsThroughTheMoviePane)
         };
         EXPECT_EQ(coloured(0) > 20, c.picture);
         const size_t bytes = size_t(clip->Width()) * 84 * 3;
-        EXPECT_NE(std::vector<uint8_t>(clip->Frame(0), clip->Frame(0) + bytes),
-                  std::vector<uint8_t>(clip->Frame(6), clip->Frame(6) + bytes))
-            << "it turns";
+        // A clip's bytes last until it is asked for another frame.
+        const std::vector<uint8_t> first(clip->Frame(0), clip->Frame(0) + bytes);
+        const std::vector<uint8_t> later(clip->Frame(6), clip->Frame(6) + bytes);
+        EXPECT_NE(first, later) << "it turns";
     }
 }
 

@@ -1,7 +1,10 @@
 // Every stock battlefield of the data set played by computer players on
 // every side, with no window: the battle comes to a result within its time
 // limit, or runs to the limit without error.  One test per battlefield, so
-// that they run side by side.
+// that they run side by side.  The test's copy of a battlefield has a time
+// limit of five minutes at most (the stock limits run to an hour and a
+// half): the same evaluation decides, in a bounded number of steps.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <set>
@@ -21,6 +24,10 @@ namespace fs = std::filesystem;
 const std::string kData = GRIMVAST_DATA_DIR;
 constexpr int kStepMs = 20;
 constexpr int kChunk = 1500;   // thirty seconds of game time
+constexpr int kTestTimeLimitMs = 5 * 60000;
+// The limit, then the minute past it in which the evaluation decides, and a
+// chunk for the passes in between.
+constexpr int kMostSteps = (kTestTimeLimitMs + 60000) / kStepMs + kChunk;
 
 const char* const kStockBattlefields[] = {
     "Canyon Run",      "Concrete Jungle",  "Dust Bowl",     "Fallout Flats",  "Ghost Town",
@@ -41,6 +48,7 @@ TEST_P(StockBattle, ComputerPlayersFightToAResultOrTheTimeLimit)
     const int sides = static_cast<int>(battle.Sides().size());
     ASSERT_GE(sides, 2);
     ASSERT_GT(g_gameDoc.timeLimit, 0);
+    g_gameDoc.timeLimit = std::min(g_gameDoc.timeLimit, kTestTimeLimitMs);
     // As in a battle on screen: the clock's evaluation decides only there.
     g_appState = kStateBattle;
     const int start = battle.GameClock();
@@ -50,7 +58,11 @@ TEST_P(StockBattle, ComputerPlayersFightToAResultOrTheTimeLimit)
         const int from = g_gameDoc.startTime > 0 ? g_gameDoc.startTime : start;
         return battle.GameClock() - from > g_gameDoc.timeLimit + 60000;
     };
-    while (g_gameDoc.winner == 0 && !over()) battle.Run(kChunk);
+    int steps = 0;
+    while (g_gameDoc.winner == 0 && !over() && steps < kMostSteps) {
+        battle.Run(kChunk);
+        steps += kChunk;
+    }
     std::printf("%s: %s after %d s of game time\n", GetParam(),
                 g_gameDoc.winner ? ("player " + std::to_string(g_gameDoc.winner) + " won").c_str() : "time up",
                 (battle.GameClock() - g_gameDoc.startTime) / 1000);

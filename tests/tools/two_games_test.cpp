@@ -28,6 +28,7 @@
 
 #include "battlefield/map.h"
 #include "battlefield/terrain_set.h"
+#include "frontend/avi_clip.h"
 #include "frontend/front_end.h"
 #include "frontend/main_menu.h"
 #include "frontend/net_screens.h"
@@ -124,6 +125,8 @@ int PlayRole(const std::string& role)
     }
     SetTerrainDataDirectory(GRIMVAST_DATA_DIR);
     Screens().Clear();
+    // The clips play as in the game, which installs its movie reader.
+    ui::SetMovieOpener(ui::OpenAviClip);
     RegisterFrontEnd();
     CGameApp app;
     app.SetProgramDir(GRIMVAST_BINARY_DIR);

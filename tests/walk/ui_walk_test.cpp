@@ -41,6 +41,7 @@
 #include "campaign/campaign_events.h"
 #include "campaign/campaign_screen.h"
 #include "campaign/tech_shop.h"
+#include "frontend/avi_clip.h"
 #include "frontend/booster.h"
 #include "frontend/design_screens.h"
 #include "frontend/editor_dialogs.h"
@@ -369,6 +370,8 @@ TEST(Walk, EveryScreenAsAPlayerWalksIt) {
     const fs::path data = fs::path(install.path()) / "data";
     fs::copy(GRIMVAST_DATA_DIR, data, fs::copy_options::recursive);
     GameWindowScope scope(data.string());
+    // The clips play as in the game, which installs its movie reader.
+    ui::SetMovieOpener(ui::OpenAviClip);
     RegisterCampaignMapScreen();
     RegisterCampaignScreens();
     const fs::path shots = fs::path(GRIMVAST_BINARY_DIR) / "artefacts" / "walk";
@@ -808,6 +811,9 @@ TEST(Walk, EveryScreenAsAPlayerWalksIt) {
             return OnCampaignMap() && CampaignButton(index, &x, &y);
         };
     };
+    // The campaign's step comes only when the walk lets it (see
+    // CampaignStepGate): how long the walk takes decides nothing.
+    CampaignStepGate campaignSteps;
     walk.Add({"menu-campaign", [] { return Opened<CMainMenuDialog>() != nullptr; }, menu(kMenuCampaign), 600});
     walk.Add({"campaign-setup", [] { return Opened<CCampaignDialog>() != nullptr; },
               [&] { in.ClickControl(ui::Dialog::Active(), kSetupNewCampaign); }, 600});
@@ -856,6 +862,9 @@ TEST(Walk, EveryScreenAsAPlayerWalksIt) {
                   in.KeyUp("Control_L");
               },
               800});
+    // The news called up, the campaign's step is let come.
+    walk.Add({"campaign-news-called", [] { return g_campaign.pendingEvent >= 0; }, [&] { campaignSteps.LetOneStep(); },
+              0, false});
     walk.Add({"campaign-news",
               [&walk, campButton] { return walk.EventsAnswered() > 0 && campButton(campmap::kBtnOptions)(); },
               campPress(campmap::kBtnOptions), 800, false});
@@ -903,7 +912,10 @@ TEST(Walk, EveryScreenAsAPlayerWalksIt) {
         CGameApp app;
         app.SetProgramDir(install.path());
         ASSERT_TRUE(app.InitInstance({"--booster=" + (data / "Booster").string()}));
-        RunGameWindow(app, std::chrono::seconds(600), [&] { walk.Pump(in); }, [&] {
+        RunGameWindow(app, std::chrono::seconds(600), [&] {
+            campaignSteps.Pass();
+            walk.Pump(in);
+        }, [&] {
             ui::Dialog* d = ui::Dialog::Active();
             return "the walk stopped before " + walk.Current() + " in state " + std::to_string(g_appState) + " under " +
                    (d ? d->Template().caption : std::string("no dialog"));
