@@ -1,9 +1,11 @@
 // A player who takes a place on a single-player stock battlefield and gives
 // no orders is attacked within the first five minutes of game time: a unit
-// of a computer player hits one of the player's units or buildings.  One
-// place and tribe per battlefield (the places attacked last in the full
-// table of scripts/first_fights.sh, the tribes in turn); the battle stops at
-// the first hit.
+// of a computer player hits one of the player's units or buildings.  Two
+// rows per battlefield: the place the single-battle set-up picks when the
+// battlefield is chosen, with the tribe at the top of its list; and the
+// place attacked last in the full table of scripts/first_fights.sh, the
+// tribes in turn.  The battle stops at the first hit.
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -26,10 +28,15 @@ constexpr int kChunk = 50;   // steps of 20 ms between two looks
 
 struct Row {
     const char* battlefield;
-    int place;
+    int place;   // 0: the place the set-up picks
     int tribe;
 };
+constexpr int kSetUpsPlace = 0;
+constexpr int kFirstTribe = 1;
 const Row kRows[] = {
+    {"Canyon Run", kSetUpsPlace, kFirstTribe},    {"Concrete Jungle", kSetUpsPlace, kFirstTribe},
+    {"Dust Bowl", kSetUpsPlace, kFirstTribe},     {"Fallout Flats", kSetUpsPlace, kFirstTribe},
+    {"Ghost Town", kSetUpsPlace, kFirstTribe},    {"Green Valley", kSetUpsPlace, kFirstTribe},
     {"Canyon Run", 3, 1},    {"Concrete Jungle", 3, 2}, {"Dust Bowl", 2, 3},
     {"Fallout Flats", 4, 4}, {"Ghost Town", 6, 5},      {"Green Valley", 1, 6},
 };
@@ -48,12 +55,17 @@ TEST_P(FirstFight, AComputerPlayerHitsTheIdlePlayerWithinFiveMinutes)
     HeadlessBattle battle(kData);
     std::string error;
     ASSERT_TRUE(battle.Load(kData + "/Maps/" + row.battlefield + ".BFD", &error)) << error;
-    ASSERT_TRUE(battle.SetUpWithIdleSide(row.place, row.tribe, kControllerAiFirst));
-    const auto player = [&] { return battle.Sides()[row.place - 1]; };
+    // As the set-up does when the battlefield is chosen, on the runner's clock.
+    const int place = row.place == kSetUpsPlace ? PickOpenSlot() : row.place;
+    ASSERT_GE(place, 1);
+    ASSERT_TRUE(battle.SetUpWithIdleSide(place, row.tribe, kControllerAiFirst));
+    const auto player = [&] { return battle.Sides()[place - 1]; };
     while (player().firstHitTaken < 0 && battle.Elapsed() < kFiveMinutesMs && battle.Winner() == 0) battle.Run(kChunk);
 
     const std::vector<HeadlessBattle::Side> sides = battle.Sides();
-    const HeadlessBattle::Side& idle = sides[row.place - 1];
+    const HeadlessBattle::Side& idle = sides[place - 1];
+    std::printf("%s place %d tribe %d: first hit taken at %d s\n", row.battlefield, place, row.tribe,
+                idle.firstHitTaken / 1000);
     ASSERT_GE(idle.firstHitTaken, 0) << "not attacked in " << battle.Elapsed() / 1000 << " s";
     EXPECT_LE(idle.firstHitTaken, kFiveMinutesMs);
     EXPECT_EQ(idle.controller, kControllerHuman);
@@ -61,7 +73,7 @@ TEST_P(FirstFight, AComputerPlayerHitsTheIdlePlayerWithinFiveMinutes)
     // The hit came from a computer player's unit, within the last look.
     int firstComputerHit = -1;
     for (const HeadlessBattle::Side& s : sides) {
-        if (s.player == row.place) continue;
+        if (s.player == place) continue;
         EXPECT_EQ(s.controller, kControllerAiFirst) << s.player;
         if (s.firstHit >= 0 && (firstComputerHit < 0 || s.firstHit < firstComputerHit)) firstComputerHit = s.firstHit;
     }
@@ -72,14 +84,15 @@ TEST_P(FirstFight, AComputerPlayerHitsTheIdlePlayerWithinFiveMinutes)
     // With two sides every hit is between the two: what one dealt first the
     // other took first.
     if (sides.size() == 2) {
-        const HeadlessBattle::Side& computer = sides[2 - row.place];
+        const HeadlessBattle::Side& computer = sides[2 - place];
         EXPECT_EQ(computer.firstHit, idle.firstHitTaken);
         EXPECT_EQ(computer.firstHitTaken, idle.firstHit);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Maps, FirstFight, ::testing::ValuesIn(kRows), [](const ::testing::TestParamInfo<Row>& info) {
-    return TestNameOf(info.param.battlefield) + "Place" + std::to_string(info.param.place);
+    const int place = info.param.place;
+    return TestNameOf(info.param.battlefield) + (place == kSetUpsPlace ? "SetUpsPlace" : "Place" + std::to_string(place));
 });
 
 // What the runner reports of a hit: the attacker's side hit first, the
@@ -119,13 +132,16 @@ TEST(FirstFightReport, NamesTheSideThatHitAndTheSideThatWasHit)
     EXPECT_EQ(report(1).firstHitTaken, at + 100);
 }
 
-// Every single-player stock battlefield has its row above.
+// Every single-player stock battlefield has its rows above: the set-up's
+// place and one other.
 TEST(FirstFightTable, CoversEverySinglePlayerBattlefield)
 {
     for (const std::string& name : StockBattlefieldNames(true)) {
-        bool found = false;
-        for (const Row& r : kRows) found = found || r.battlefield == name;
-        EXPECT_TRUE(found) << name;
+        int setUps = 0, others = 0;
+        for (const Row& r : kRows)
+            if (r.battlefield == name) ++(r.place == kSetUpsPlace ? setUps : others);
+        EXPECT_EQ(setUps, 1) << name;
+        EXPECT_EQ(others, 1) << name;
     }
 }
 
