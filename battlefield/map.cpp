@@ -361,9 +361,9 @@ void CMap::LoadSection(CArchive& ar)
 
 void CMap::AfterLoad(const std::string& previousSetName)
 {
-    if (m_setName != previousSetName) LoadTerrainSet(m_setName);
-
     const MapLoadContext ctx = CurrentLoadContext();
+    if (m_setName != previousSetName && !ctx.keepTerrainSet) LoadTerrainSet(m_setName);
+
     if (!(ctx.settingsStored && !ctx.joiningClient)) {
         const uint8_t base = static_cast<uint8_t>((ctx.shroudOn ? CELL_SHROUD : 0) | (ctx.fogOn ? CELL_FOG : 0));
         for (int i = 0; i < kMapPlaneSize; ++i) {

@@ -78,6 +78,9 @@ struct MapLoadContext {
     bool joiningClient = false;   // game mode 1
     bool shroudOn = false;        // battle settings flag 0x10
     bool fogOn = false;           // battle settings flag 0x20
+    // Only looked at (a file checked before it is installed): the terrain
+    // set stays as it is whatever set the grid names.
+    bool keepTerrainSet = false;
 };
 using MapLoadContextFn = MapLoadContext (*)();
 // Returns the provider it replaces, so that a test can put it back.

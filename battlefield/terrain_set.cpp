@@ -719,24 +719,31 @@ int TerrainSet::Save(const std::string& fileName, const std::string& setName, bo
 
 namespace {
 
+// Reads a set's entry of an open archive into `into`; false when it is
+// malformed (`into` may then be partly overwritten).
+bool ReadSetEntry(Datafile& df, DatafileEntry* entry, TerrainSet& into)
+{
+    CMemFile mf(1024);
+    if (!df.ReadToMemFile(entry, &mf)) return false;
+    uint8_t* buffer = mf.GetBuffer();
+    bool ok;
+    {
+        CArchive ar(&mf, CArchive::load);
+        ok = into.LoadEntry(ar);
+    }
+    mf.Detach();
+    delete[] buffer;
+    return ok;
+}
+
 // Reads the set's entry from an open archive into g_terrainSet; false when
 // the entry is missing or malformed (g_terrainSet unchanged then).
 bool LoadFromDatafile(Datafile& df, const std::string& key)
 {
     DatafileEntry* entry = df.Find(key.c_str());
     if (!entry) return false;
-    CMemFile mf(1024);
-    if (!df.ReadToMemFile(entry, &mf)) return false;
-    uint8_t* buffer = mf.GetBuffer();
     auto scratch = std::make_unique<TerrainSet>();
-    bool ok;
-    {
-        CArchive ar(&mf, CArchive::load);
-        ok = scratch->LoadEntry(ar);
-    }
-    mf.Detach();
-    delete[] buffer;
-    if (!ok) return false;
+    if (!ReadSetEntry(df, entry, *scratch)) return false;
     scratch->MakeShades();
     g_terrainSet.TakeFrom(*scratch);
     return true;
@@ -795,4 +802,20 @@ int LoadTerrainSet(const std::string& fileName, const std::string& setName)
 int LoadTerrainSet(const std::string& setName)
 {
     return LoadTerrainSet(setName, setName);
+}
+
+bool IsTerrainFile(const std::string& path)
+{
+    Datafile df;
+    if (df.Open(path, "rb") < 1) return false;
+    const int version = g_archiveVersion;
+    auto scratch = std::make_unique<TerrainSet>();
+    bool ok = true;
+    for (int i = 0; i < df.GetCount() && ok; ++i) {
+        scratch->Reset();
+        ok = ReadSetEntry(df, df.GetEntry(i), *scratch);
+    }
+    df.CloseNoSort();
+    g_archiveVersion = version;
+    return ok;
 }

@@ -180,6 +180,10 @@ std::string TerrainFilePath(const std::string& fileName);
 int LoadTerrainSet(const std::string& fileName, const std::string& setName);
 // The same with the file named after the set.
 int LoadTerrainSet(const std::string& setName);
+// Whether the file at the game path `path` is a terrain file whose every
+// entry loads as a set (at least one), read as LoadTerrainSet reads a set;
+// nothing current changes.
+bool IsTerrainFile(const std::string& path);
 
 // What setting off an item does (CTerrainItemTile::Trigger), installed when a
 // program starts.

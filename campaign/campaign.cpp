@@ -349,7 +349,7 @@ int CCampaign::Save(const std::string& path, const std::string& entry)
     // fills up there fails the save like one that fills up earlier.
     ok = ok ? out.Commit(1) : (out.CloseNoSort(), false);
     if (!ok) {
-        ShowFileError(file, problem.empty() ? "it cannot be written" : problem);
+        ShowFileWriteError(file, problem.empty() ? "it cannot be written" : problem);
         return 0;
     }
     return 1;

@@ -229,8 +229,9 @@ int Datafile::Open(const std::string& path, const char* mode)
         m_stream = plat::OpenFile(m_path, m.c_str());
     }
     if (!m_stream) {
-        ShowFormattedError("Datafile Open: unable to open file %s in mode %s\n", plat::ResolvePath(m_path).c_str(),
-                           m.c_str());
+        const bool writing = m.find_first_of("wa+") != std::string::npos;
+        ShowFormattedError("Datafile Open: unable to open file %s in mode %s\n",
+                           (writing ? plat::WritePath(m_path) : plat::ResolvePath(m_path)).c_str(), m.c_str());
         return -1;
     }
     return StartStream(std::tolower((unsigned char)m[0]) == 'w');
@@ -247,7 +248,7 @@ int Datafile::StartStream(bool fresh)
         const bool written = std::fwrite(kMagic, 1, 4, m_stream) == 4 && WriteU32(m_stream, kHeaderSize) &&
                              std::fflush(m_stream) == 0;
         if (!written) {
-            ShowFormattedError("Datafile Open: unable to write file %s\n", plat::ResolvePath(m_path).c_str());
+            ShowFormattedError("Datafile Open: unable to write file %s\n", plat::WritePath(m_path).c_str());
             ReleaseStream();
             return -1;
         }
@@ -281,7 +282,7 @@ int Datafile::OpenReplacement(const std::string& path, bool keep)
     std::string temp;
     m_stream = plat::CreateFileBeside(target, &temp);
     if (!m_stream) {
-        ShowFormattedError("Datafile Open: unable to create a file beside %s\n", plat::ResolvePath(target).c_str());
+        ShowFormattedError("Datafile Open: unable to create a file beside %s\n", plat::WritePath(target).c_str());
         return -1;
     }
     m_path = temp;
@@ -311,7 +312,7 @@ bool Datafile::Commit(int sort)
     if (ok && !plat::ReplaceFile(temp, target)) {
         ok = false;
         ShowFormattedError("Datafile Close: couldn't rename %s over %s\n", temp.c_str(),
-                           plat::ResolvePath(target).c_str());
+                           plat::WritePath(target).c_str());
     }
     if (!ok)
         plat::DeleteFile(temp);
@@ -394,7 +395,7 @@ bool Datafile::Close(int sort)
     }
     const bool ok = FinishStream(sort, false);
     if (!ok)
-        ShowFormattedError("Datafile Close: couldn't write file %s\n", plat::ResolvePath(m_path).c_str());
+        ShowFormattedError("Datafile Close: couldn't write file %s\n", plat::WritePath(m_path).c_str());
     return ok;
 }
 
@@ -652,7 +653,7 @@ int Datafile::RemoveData(const DatafileEntry* entry)
         return ShowFormattedError("Datafile RemoveData: couldn't write temp file. %s\n", tempPath.c_str());
     }
 
-    const std::string hostArchive = plat::ResolvePath(m_path);
+    const std::string hostArchive = plat::WritePath(m_path);
     if (std::rename(tempPath.c_str(), hostArchive.c_str()) != 0) {
         plat::DeleteFile(tempPath);
         return ShowFormattedError("Datafile RemoveData: couldn't rename tempfile. %s\n", tempPath.c_str());

@@ -122,6 +122,11 @@ void ShowFileError(const std::string& gamePath, const std::string& reason)
     ShowExclamation(plat::ResolvePath(gamePath) + ": " + reason + ".");
 }
 
+void ShowFileWriteError(const std::string& gamePath, const std::string& reason)
+{
+    ShowExclamation(plat::WritePath(gamePath) + ": " + reason + ".");
+}
+
 bool FatalMessageShown() { return g_fatalShown; }
 
 int AskFormat1(unsigned id, const char* arg, unsigned type)

@@ -40,6 +40,9 @@ bool FatalMessageShown();
 // "<file>: <reason>." in an exclamation box, for a file the game cannot
 // use; the file is named by its path as the system writes it.
 void ShowFileError(const std::string& gamePath, const std::string& reason);
+// The same for a file the game could not write, named where the write went
+// (the player's folder for a file of the data directory).
+void ShowFileWriteError(const std::string& gamePath, const std::string& reason);
 // The "%1" form with the caller's box type; returns the button pressed.
 int AskFormat1(unsigned id, const char* arg, unsigned type);
 

@@ -7,17 +7,22 @@
 #include <new>
 #include <strings.h>
 
+#include "battlefield/terrain_set.h"
 #include "engine/datafile.h"
 #include "engine/messages.h"
 #include "frontend/battle_setup.h"
 #include "frontend/save_load.h"
+#include "modules/module.h"
 #include "modules/module_catalog.h"
 #include "platform/files.h"
 #include "platform/ini.h"
 #include "platform/msgbox.h"
 #include "platform/removable_media.h"
 #include "shell/game_app.h"
+#include "shell/game_doc.h"
+#include "units/unit.h"
 #include "units/unit_catalog.h"
+#include "units/unit_design.h"
 
 namespace {
 
@@ -26,6 +31,7 @@ const StringTableEntries kStrings{
     {kStrBooster, "Booster"},
     {kStrBoosterLoading, "loading"},
     {kStrBoosterComplete, "Complete"},
+    {kStrBoosterNothing, "Nothing installed"},
 };
 
 // Larger entries are refused rather than held in memory whole.
@@ -50,37 +56,78 @@ bool OneOf(const std::string& ext, std::initializer_list<const char*> list)
     return false;
 }
 
-// Writes a clip beside its place and renames it over an older one, which
-// the last installation left read-only; the new one is read-only too.
-bool WriteClip(const std::string& path, const void* data, size_t size)
+std::string Stem(const std::string& name)
 {
-    const std::string beside = path + ".new";
-    if (!plat::WriteFileAtomic(beside, data, size)) return false;
-    if (!plat::ReplaceFile(beside, path)) {
-        const int error = errno;
-        plat::DeleteFile(beside);
-        errno = error;
-        return false;
-    }
-    plat::SetReadOnly(path, true);
-    return true;
+    const size_t dot = name.rfind('.');
+    return dot == std::string::npos ? name : name.substr(0, dot);
 }
 
-// Copies one entry; "" when it was installed, else why not.
-std::string CopyEntry(Datafile& pack, const DatafileEntry& entry, const std::string& path, bool clip)
+// Why an entry written beside its place at `temp` may not go there, by the
+// reader of its kind; "" when it reads.  Maps and clips are taken as they
+// come.
+std::string Refusal(const std::string& temp, const std::string& name)
+{
+    const std::string ext = Extension(name);
+    if (OneOf(ext, {"BFD"})) {
+        if (g_gameDoc.CheckBattlefield(temp, Stem(name))) return {};
+        const std::string why = g_gameDoc.LastError();
+        const size_t colon = why.rfind(": ");
+        return "not a battlefield the game can read: " + (colon == std::string::npos ? why : why.substr(colon + 2));
+    }
+    if (OneOf(ext, {"TER"})) return IsTerrainFile(temp) ? std::string() : "not a terrain set the game can read";
+    if (!OneOf(ext, {"UNV", "UNW", "UNB"})) return {};
+    const int skipArt = g_skipModuleArt;
+    g_skipModuleArt = 1;
+    std::vector<uint8_t> bytes;
+    std::unique_ptr<CUnit> unit;
+    if (ReadUnitDesignEntry(temp, Stem(name), bytes)) unit.reset(ReadUnitDesign(bytes.data(), bytes.size()));
+    g_skipModuleArt = skipArt;
+    if (!unit) return "not a design the game can read";
+    // The game names a design's file by the kind of unit it holds.
+    if (strcasecmp(UnitDesignExtension(*unit) + 1, ext.c_str()) != 0)
+        return OneOf(ext, {"UNV"}) ? "not a vehicle design" : OneOf(ext, {"UNB"}) ? "not a building design"
+                                                                                   : "not a warrior design";
+    return {};
+}
+
+std::string CannotWrite(const std::string& path, int error)
+{
+    return "cannot be written to " + plat::WritePath(path) +
+           (error ? std::string(": ") + std::strerror(error) : std::string(": the file is read-only"));
+}
+
+// Copies one entry: written beside its place, read back by the reader of
+// its kind and only then renamed over an older file; "" when it was
+// installed, else why not.  A clip replaces an older one, which the last
+// installation left read-only, and is read-only too.
+std::string CopyEntry(Datafile& pack, const DatafileEntry& entry, const std::string& path, const std::string& name,
+                      bool clip)
 {
     if (entry.unpackedSize > kMaxEntryBytes) return "too large";
     std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[size_t(entry.unpackedSize) + 256]);
     if (!data) return "out of memory";
     const int size = entry.unpackedSize ? pack.GetData(&entry, data.get()) : 0;
     if (entry.unpackedSize && size <= 0) return "cannot be read from the pack";
+    if (!clip && plat::IsReadOnly(plat::WritePath(path))) return CannotWrite(path, 0);
+    const std::string beside = path + ".new";
     errno = 0;
-    const bool written = clip ? WriteClip(path, data.get(), size_t(size)) : plat::WriteFileAtomic(path, data.get(), size_t(size));
-    if (!written) {
+    if (!plat::WriteFileAtomic(beside, data.get(), size_t(size))) {
         const int error = errno;
-        return "cannot be written to " + plat::ResolvePath(path) +
-               (error ? std::string(": ") + std::strerror(error) : std::string(": the file is read-only"));
+        plat::DeleteFile(beside);
+        return CannotWrite(path, error ? error : EIO);
     }
+    const std::string refused = Refusal(beside, name);
+    if (!refused.empty()) {
+        plat::DeleteFile(beside);
+        return refused;
+    }
+    errno = 0;
+    if (!plat::ReplaceFile(beside, path)) {
+        const int error = errno;
+        plat::DeleteFile(beside);
+        return CannotWrite(path, error ? error : EIO);
+    }
+    if (clip) plat::SetReadOnly(path, true);
     return {};
 }
 
@@ -161,6 +208,9 @@ bool InstallBoosterPack(const BoosterPack& pack, const std::string& dataDir,
     addLine(ResourceString(kStrBoosterLoading) + "...");
     const std::string maps = dataDir + "\\Maps\\";
     const std::string units = dataDir + "\\Units\\";
+    // Where the module catalogue looks for movies.
+    const std::string art = dataDir + "\\Units\\Art\\";
+    int installed = 0;
     for (int i = 0; i < archive.GetCount(); ++i) {
         const DatafileEntry* entry = archive.GetEntry(i);
         if (!entry) continue;
@@ -172,13 +222,15 @@ bool InstallBoosterPack(const BoosterPack& pack, const std::string& dataDir,
             addLine(name + ": not installed (not a plain file name)");
             continue;
         }
-        const std::string& folder = kind == BoosterEntryKind::Battlefield ? maps : units;
+        const bool clip = kind == BoosterEntryKind::Clip;
+        const std::string& folder = kind == BoosterEntryKind::Battlefield ? maps : clip ? art : units;
         plat::CreateDirectory(folder);
-        const std::string why = CopyEntry(archive, *entry, folder + name, kind == BoosterEntryKind::Clip);
+        const std::string why = CopyEntry(archive, *entry, folder + name, name, clip);
         if (!why.empty()) {
             addLine(name + ": not installed (" + why + ")");
             continue;
         }
+        ++installed;
         // Purchases read the catalogue's copy of a design.
         if (kind == BoosterEntryKind::Design) g_unitCatalog.RefreshDesign(name.substr(0, name.rfind('.')));
         if (kind != BoosterEntryKind::Clip) {
@@ -188,10 +240,11 @@ bool InstallBoosterPack(const BoosterPack& pack, const std::string& dataDir,
         for (const std::string& module : CatalogueNamesOfClip(name)) addLine(module);
         clips.push_back(folder + name);
     }
-    addLine(ResourceString(kStrBoosterComplete));
+    // An installation that installed nothing is no success.
+    addLine(ResourceString(installed > 0 ? kStrBoosterComplete : kStrBoosterNothing));
     g_moduleCatalog.LocateAllArt();
     archive.CloseNoSort();
-    return true;
+    return installed > 0;
 }
 
 // ---- the screen ------------------------------------------------------------------------

@@ -6,8 +6,11 @@
 // then the mount points of the user's removable media; the first folder
 // holding a pack wins.  Each entry is copied by its extension: battlefields,
 // terrain sets and maps (.BFD, .TER, .MAP) into "\Maps\", unit designs
-// (.UNV, .UNW, .UNB) and unit clips (.avi) into "\Units\"; anything else is
-// left in the pack.  The screen lists every copied name (a clip by the
+// (.UNV, .UNW, .UNB) into "\Units\" and unit clips (.avi) into
+// "\Units\Art\", where the module catalogue finds them; anything else is
+// left in the pack.  A battlefield, terrain set or design is written beside
+// its place and read back by the game's reader of its kind before it
+// replaces anything: one that does not read is refused.  The screen lists every copied name (a clip by the
 // catalogue names of the modules that show it), then the catalogue looks
 // for its movies again and the new clips play one after another in a loop
 // while the screen is open.
@@ -16,7 +19,8 @@
 // a plain file name (a separator, "..", characters no file name may hold)
 // is refused.  Clips are made read-only; installing the pack again replaces
 // them by writing beside them and renaming.  Every entry that cannot be
-// installed gets a line of its own saying why.
+// installed gets a line of its own saying why, and the last line says
+// "Complete" only when something was installed.
 #pragma once
 
 #include <functional>
@@ -36,7 +40,7 @@ enum : int {
 
 // String-table ids.
 enum : unsigned { kStrBoosterNotFound = 62004, kStrBooster = 62069, kStrBoosterLoading = 62070,
-                  kStrBoosterComplete = 62071 };
+                  kStrBoosterComplete = 62071, kStrBoosterNothing = 63103 };
 
 ui::DialogTemplate BoosterTemplate();
 
@@ -67,10 +71,10 @@ std::vector<std::string> CatalogueNamesOfClip(const std::string& clipName);
 
 // Steps 3 to 7 of an installation into `dataDir`: the volume line, the
 // pack opened (a pack that does not open is said and nothing is copied),
-// "loading...", every entry in pack order, "Complete", and the catalogue's
-// movies located again.  Each line goes to `addLine` as it is made; the
-// paths of the installed clips are appended to `clips`.  False when the
-// pack did not open.
+// "loading...", every entry in pack order, "Complete" (or "Nothing
+// installed"), and the catalogue's movies located again.  Each line goes to
+// `addLine` as it is made; the paths of the installed clips are appended to
+// `clips`.  False when the pack did not open or nothing was installed.
 bool InstallBoosterPack(const BoosterPack& pack, const std::string& dataDir,
                         const std::function<void(const std::string&)>& addLine, std::vector<std::string>& clips);
 

@@ -832,7 +832,7 @@ void CDesignDialog::Save()
         if (!existing.empty()) name = existing;
         if (!SaveUnitFile(name, name, *m_unit)) {
             // The design stays on the screen: nothing is lost.
-            ShowFileError(UnitDesignFolder() + name + DesignExtension(m_kind), "the design could not be written");
+            ShowFileWriteError(UnitDesignFolder() + name + DesignExtension(m_kind), "the design could not be written");
             return;
         }
     }

@@ -15,7 +15,7 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         args.emplace_back(argv[i]);
         if (args.back() == "--help" || args.back() == "-h") {
-            std::fputs(kCommandLineHelp, stdout);
+            std::fputs(CommandLineHelp().c_str(), stdout);
             return 0;
         }
     }

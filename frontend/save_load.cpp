@@ -179,20 +179,12 @@ void CLoadGameDialog::Load()
     if (sel < 0) return;
     const std::string name = list->GetText(sel);
     if (name.empty()) return;
-    // The battle being played, kept until the new one is in.
-    const std::vector<uint8_t> current = g_gameDoc.StoreImage();
-    const std::string currentName = g_gameDoc.name;
-    int loaded;
-    {
-        if (CGameApp* app = GameApp()) app->DoWaitCursor(1);
-        loaded = g_gameDoc.LoadBattlefield(SaveFolder() + name + ".BFD", name);
-        if (CGameApp* app = GameApp()) app->DoWaitCursor(-1);
-    }
+    // The battle being played stays when the other does not load.
+    if (CGameApp* app = GameApp()) app->DoWaitCursor(1);
+    const int loaded = g_gameDoc.LoadBattlefieldKeeping(SaveFolder() + name + ".BFD", name);
+    if (CGameApp* app = GameApp()) app->DoWaitCursor(-1);
     if (!loaded) {
-        const std::string why = g_gameDoc.LastError();
-        g_gameDoc.LoadImage(current.data(), current.size());
-        g_gameDoc.name = currentName;
-        ui::SkinMessageBox(ResourceString(kStrGameNotFound) + "\n" + why);
+        ui::SkinMessageBox(ResourceString(kStrGameNotFound) + "\n" + g_gameDoc.LastError());
         return;
     }
     if (!g_gameDoc.SaveRestartSnapshot())

@@ -23,6 +23,9 @@ std::mutex g_cacheMutex;
 // Directory (host path) -> its entries.
 std::unordered_map<std::string, std::vector<std::string>> g_dirCache;
 
+bool ReadWholeHost(const std::string& host, std::vector<uint8_t>& out);
+bool WriteAtomicHost(const std::string& host, const void* data, size_t size);
+
 char LowerAscii(char c)
 {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
@@ -129,9 +132,8 @@ bool MakeDirectories(const std::string& hostPath)
     return ::stat(hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-}  // namespace
-
-std::string ResolvePath(std::string_view gamePath)
+// Case-insensitive resolution of a game path, whatever the layers.
+std::string ResolveHost(std::string_view gamePath)
 {
     // Texts from the game are Windows-1252; host paths (already UTF-8) pass as they are.
     std::string path = IsValidUtf8(gamePath) ? std::string(gamePath) : Cp1252ToUtf8(gamePath);
@@ -173,6 +175,138 @@ std::string ResolvePath(std::string_view gamePath)
     return out;
 }
 
+
+// ---- the two layers of the data directory -------------------------------------------------
+
+std::mutex g_layerMutex;
+struct Layers {
+    std::string dataSet;       // as game paths name it: '/' separators, no trailing one
+    std::string dataSetHost;   // the same resolved on the host
+    std::string player;        // the player's folder, same form
+};
+Layers g_layers;
+
+// '\' made '/', runs of separators made one, Windows-1252 made UTF-8.
+std::string Normalise(std::string_view gamePath)
+{
+    std::string path = IsValidUtf8(gamePath) ? std::string(gamePath) : Cp1252ToUtf8(gamePath);
+    std::replace(path.begin(), path.end(), '\\', '/');
+    std::string out;
+    out.reserve(path.size());
+    for (char c : path)
+        if (c != '/' || out.empty() || out.back() != '/')
+            out.push_back(c);
+    return out;
+}
+
+std::string WithoutTrailingSlash(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+bool Inside(const std::string& path, const std::string& root)
+{
+    return !root.empty() && path.size() >= root.size() && path.compare(0, root.size(), root) == 0 &&
+           (path.size() == root.size() || path[root.size()] == '/');
+}
+
+// Where a game path lies in each layer; `layered` false for a path outside
+// the layered data directory (or no layering at all).
+struct Place {
+    bool layered = false;
+    std::string inPlayer;    // the path in the player's folder, as the game spells it
+    std::string inDataSet;   // the path in the data set
+};
+
+Place PlaceOf(std::string_view gamePath)
+{
+    Place place;
+    const std::string path = Normalise(gamePath);
+    std::lock_guard<std::mutex> lock(g_layerMutex);
+    if (g_layers.dataSet.empty() || Inside(path, g_layers.player) || !Inside(path, g_layers.dataSet))
+        return place;
+    place.layered = true;
+    place.inDataSet = path;
+    place.inPlayer = g_layers.player + path.substr(g_layers.dataSet.size());
+    return place;
+}
+
+bool IsDirectoryHost(const std::string& host)
+{
+    struct stat st;
+    return ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool PlayerFolderExists()
+{
+    std::string player;
+    {
+        std::lock_guard<std::mutex> lock(g_layerMutex);
+        player = g_layers.player;
+    }
+    return IsDirectoryHost(player);
+}
+
+// The player's copy of a layered path on the host, spelled as the data set
+// spells the folders and files both hold (new ones as the game names them).
+std::string PlayerHost(const Place& place)
+{
+    const std::string stock = ResolveHost(place.inDataSet);
+    std::string mine = place.inPlayer;
+    {
+        std::lock_guard<std::mutex> lock(g_layerMutex);
+        if (Inside(stock, g_layers.dataSetHost))
+            mine = g_layers.player + stock.substr(g_layers.dataSetHost.size());
+    }
+    return ResolveHost(mine);
+}
+
+// The player's copy of a layered path when it exists, else "".
+std::string PlayerCopy(const Place& place)
+{
+    if (!PlayerFolderExists())
+        return {};
+    const std::string mine = ResolveHost(place.inPlayer);
+    return PathExists(mine) ? mine : std::string();
+}
+
+std::string ReadHost(std::string_view gamePath)
+{
+    const Place place = PlaceOf(gamePath);
+    if (!place.layered)
+        return ResolveHost(gamePath);
+    std::string mine = PlayerCopy(place);
+    if (!mine.empty())
+        return mine;
+    const std::string stock = ResolveHost(place.inDataSet);
+    if (PathExists(stock))
+        return stock;
+    return PlayerHost(place);
+}
+
+// Where a change to the path is made; with `makeFolder` the player's folder
+// gets the file's folder when the data set has it.
+std::string WriteHost(const Place& place, std::string_view gamePath, bool makeFolder)
+{
+    if (!place.layered)
+        return ResolveHost(gamePath);
+    const std::string mine = PlayerHost(place);
+    if (makeFolder) {
+        const std::string folder = HostDirOf(mine);
+        if (!IsDirectoryHost(folder) && IsDirectoryHost(HostDirOf(ResolveHost(place.inDataSet))))
+            MakeDirectories(folder);
+    }
+    return mine;
+}
+
+}  // namespace
+
+std::string ResolvePath(std::string_view gamePath) { return ReadHost(gamePath); }
+
+std::string WritePath(std::string_view gamePath) { return WriteHost(PlaceOf(gamePath), gamePath, false); }
+
 void ClearPathCache()
 {
     std::lock_guard<std::mutex> lock(g_cacheMutex);
@@ -181,7 +315,18 @@ void ClearPathCache()
 
 FILE* OpenFile(std::string_view gamePath, const char* mode)
 {
-    const std::string host = ResolvePath(gamePath);
+    if (!IsWriteMode(mode))
+        return std::fopen(ReadHost(gamePath).c_str(), mode);
+    const Place place = PlaceOf(gamePath);
+    const std::string host = WriteHost(place, gamePath, true);
+    // Updating or adding to the data set's file changes the player's copy
+    // of it, made first.
+    if (place.layered && mode[0] != 'w' && !PathExists(host)) {
+        std::vector<uint8_t> bytes;
+        const std::string stock = ResolveHost(place.inDataSet);
+        if (PathExists(stock) && (!ReadWholeHost(stock, bytes) || !WriteAtomicHost(host, bytes.data(), bytes.size())))
+            return nullptr;
+    }
     FILE* f = std::fopen(host.c_str(), mode);
     if (f && IsWriteMode(mode))
         ForgetDirectoryOf(host);
@@ -210,8 +355,14 @@ int64_t FileSize(std::string_view gamePath)
 
 bool ReadWholeFile(std::string_view gamePath, std::vector<uint8_t>& out)
 {
+    return ReadWholeHost(ReadHost(gamePath), out);
+}
+
+namespace {
+
+bool ReadWholeHost(const std::string& host, std::vector<uint8_t>& out)
+{
     out.clear();
-    const std::string host = ResolvePath(gamePath);
     const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
@@ -238,6 +389,8 @@ bool ReadWholeFile(std::string_view gamePath, std::vector<uint8_t>& out)
     ::close(fd);
     return true;
 }
+
+}  // namespace
 
 namespace {
 
@@ -296,7 +449,7 @@ std::string WriteProblem(std::string_view gamePath)
 
 FILE* CreateFileBeside(std::string_view gamePath, std::string* hostPath)
 {
-    const std::string host = ResolvePath(gamePath);
+    const std::string host = WriteHost(PlaceOf(gamePath), gamePath, true);
     struct stat st;
     mode_t mode = 0644;
     if (::stat(host.c_str(), &st) == 0)
@@ -321,7 +474,13 @@ FILE* CreateFileBeside(std::string_view gamePath, std::string* hostPath)
 
 bool WriteFileAtomic(std::string_view gamePath, const void* data, size_t size)
 {
-    const std::string host = ResolvePath(gamePath);
+    return WriteAtomicHost(WriteHost(PlaceOf(gamePath), gamePath, true), data, size);
+}
+
+namespace {
+
+bool WriteAtomicHost(const std::string& host, const void* data, size_t size)
+{
     struct stat st;
     mode_t mode = 0644;
     if (::stat(host.c_str(), &st) == 0) {
@@ -357,6 +516,8 @@ bool WriteFileAtomic(std::string_view gamePath, const void* data, size_t size)
     return ok;
 }
 
+}  // namespace
+
 bool CopyFile(std::string_view from, std::string_view to, bool failIfExists)
 {
     if (failIfExists && FileExists(to))
@@ -367,9 +528,21 @@ bool CopyFile(std::string_view from, std::string_view to, bool failIfExists)
     return WriteFileAtomic(to, bytes.data(), bytes.size());
 }
 
+namespace {
+
+// The host file a rename, delete or attribute change acts on: inside a
+// layered data directory only the player's copy ("" when there is none).
+std::string ChangedHost(std::string_view gamePath)
+{
+    const Place place = PlaceOf(gamePath);
+    return place.layered ? PlayerCopy(place) : ResolveHost(gamePath);
+}
+
+}  // namespace
+
 bool DeleteFile(std::string_view gamePath)
 {
-    const std::string host = ResolvePath(gamePath);
+    const std::string host = ChangedHost(gamePath);
     struct stat st;
     if (::lstat(host.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
         return false;
@@ -382,9 +555,9 @@ bool DeleteFile(std::string_view gamePath)
 
 bool RenameFile(std::string_view from, std::string_view to)
 {
-    const std::string src = ResolvePath(from);
-    const std::string dst = ResolvePath(to);
-    if (!PathExists(src) || (PathExists(dst) && src != dst))
+    const std::string src = ChangedHost(from);
+    const std::string dst = WriteHost(PlaceOf(to), to, true);
+    if (src.empty() || !PathExists(src) || (PathExists(ReadHost(to)) && src != dst))
         return false;   // never replaces an existing file
     const bool ok = ::rename(src.c_str(), dst.c_str()) == 0;
     ForgetDirectoryOf(src);
@@ -394,9 +567,9 @@ bool RenameFile(std::string_view from, std::string_view to)
 
 bool ReplaceFile(std::string_view from, std::string_view to)
 {
-    const std::string src = ResolvePath(from);
-    const std::string dst = ResolvePath(to);
-    const bool ok = PathExists(src) && ::rename(src.c_str(), dst.c_str()) == 0;
+    const std::string src = ChangedHost(from);
+    const std::string dst = WriteHost(PlaceOf(to), to, true);
+    const bool ok = !src.empty() && PathExists(src) && ::rename(src.c_str(), dst.c_str()) == 0;
     ForgetDirectoryOf(src);
     ForgetDirectoryOf(dst);
     return ok;
@@ -404,7 +577,7 @@ bool ReplaceFile(std::string_view from, std::string_view to)
 
 bool CreateDirectory(std::string_view gamePath)
 {
-    std::string host = ResolvePath(gamePath);
+    std::string host = WriteHost(PlaceOf(gamePath), gamePath, false);
     while (host.size() > 1 && host.back() == '/')
         host.pop_back();
     return MakeDirectories(host);
@@ -412,7 +585,7 @@ bool CreateDirectory(std::string_view gamePath)
 
 bool SetReadOnly(std::string_view gamePath, bool readOnly)
 {
-    const std::string host = ResolvePath(gamePath);
+    const std::string host = ChangedHost(gamePath);
     struct stat st;
     if (::stat(host.c_str(), &st) != 0)
         return false;
@@ -460,26 +633,45 @@ bool FindFile::FindFirst(std::string_view pattern, FindData& data)
     std::string namePattern = slash == std::string::npos ? pat : pat.substr(slash + 1);
     if (namePattern == "*.*")
         namePattern = "*";   // matches names without an extension too
-    std::string hostDir;
-    if (slash == std::string::npos)
-        hostDir = ".";
-    else if (dirPart.empty())
-        hostDir = "/";
-    else
-        hostDir = ResolvePath(dirPart);
-
-    for (const std::string& entry : ListDirectory(hostDir)) {
-        if (!WildcardMatch(namePattern, entry))
-            continue;
-        struct stat st;
-        if (::stat((hostDir + "/" + entry).c_str(), &st) != 0)
-            continue;
-        FindData fd;
-        fd.name = entry;
-        fd.isDirectory = S_ISDIR(st.st_mode);
-        fd.size = fd.isDirectory ? 0 : static_cast<int64_t>(st.st_size);
-        m_matches.push_back(std::move(fd));
+    // The folders listed: in a layered data directory the player's first,
+    // whose names hide the same names of the data set.
+    std::vector<std::string> hostDirs;
+    if (slash == std::string::npos) {
+        hostDirs.push_back(".");
+    } else if (dirPart.empty()) {
+        hostDirs.push_back("/");
+    } else {
+        const Place place = PlaceOf(dirPart);
+        if (place.layered) {
+            if (const std::string mine = PlayerCopy(place); !mine.empty())
+                hostDirs.push_back(mine);
+            hostDirs.push_back(ResolveHost(place.inDataSet));
+        } else {
+            hostDirs.push_back(ResolveHost(dirPart));
+        }
     }
+
+    for (const std::string& hostDir : hostDirs) {
+        const size_t before = m_matches.size();
+        for (const std::string& entry : ListDirectory(hostDir)) {
+            if (!WildcardMatch(namePattern, entry))
+                continue;
+            bool hidden = false;
+            for (size_t i = 0; i < before && !hidden; ++i)
+                hidden = EqualNoCase(m_matches[i].name, entry);
+            struct stat st;
+            if (hidden || ::stat((hostDir + "/" + entry).c_str(), &st) != 0)
+                continue;
+            FindData fd;
+            fd.name = entry;
+            fd.isDirectory = S_ISDIR(st.st_mode);
+            fd.size = fd.isDirectory ? 0 : static_cast<int64_t>(st.st_size);
+            m_matches.push_back(std::move(fd));
+        }
+    }
+    if (hostDirs.size() > 1)
+        std::stable_sort(m_matches.begin(), m_matches.end(),
+                         [](const FindData& a, const FindData& b) { return LessNoCase(a.name, b.name); });
     return FindNext(data);
 }
 
@@ -507,25 +699,62 @@ std::string ProgramDirectory()
     return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
-std::string ConfigDirectory()
+namespace {
+
+// `override` when set, else $<xdgVariable>/grimvast, else ~/<homeTail>/grimvast.
+std::string UserFolder(const char* override, const char* xdgVariable, const char* homeTail)
 {
     std::string dir;
-    if (const char* over = std::getenv("GRIMVAST_CONFIG_DIR"); over && *over) {
+    if (const char* over = std::getenv(override); over && *over) {
         dir = over;
-    } else if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) {
-        dir = std::string(xdg) + "/grimvast";
+    } else if (const char* xdg = std::getenv(xdgVariable); xdg && *xdg) {
+        dir = WithoutTrailingSlash(xdg) + "/grimvast";
     } else {
         const char* home = std::getenv("HOME");
         if (!home || !*home) {
             const passwd* pw = ::getpwuid(::getuid());
             home = pw ? pw->pw_dir : "/tmp";
         }
-        dir = std::string(home) + "/.config/grimvast";
+        dir = std::string(home) + "/" + homeTail + "/grimvast";
     }
-    while (dir.size() > 1 && dir.back() == '/')
-        dir.pop_back();
+    return WithoutTrailingSlash(dir);
+}
+
+}  // namespace
+
+std::string ConfigDirectoryPath() { return UserFolder("GRIMVAST_CONFIG_DIR", "XDG_CONFIG_HOME", ".config"); }
+
+std::string ConfigDirectory()
+{
+    std::string dir = ConfigDirectoryPath();
     MakeDirectories(dir);
     return dir;
+}
+
+std::string PlayerDirectory() { return UserFolder("GRIMVAST_PLAYER_DIR", "XDG_DATA_HOME", ".local/share"); }
+
+void SetPlayerLayer(const std::string& dataSet, const std::string& player)
+{
+    const std::string lower = dataSet.empty() ? std::string() : WithoutTrailingSlash(Normalise(dataSet));
+    const std::string upper = WithoutTrailingSlash(Normalise(player));
+    const bool none = lower.empty() || upper.empty() || lower == upper;
+    const std::string lowerHost = none ? std::string() : WithoutTrailingSlash(ResolveHost(lower));
+    std::lock_guard<std::mutex> lock(g_layerMutex);
+    g_layers.dataSet = none ? std::string() : lower;
+    g_layers.dataSetHost = lowerHost;
+    g_layers.player = none ? std::string() : upper;
+}
+
+std::string LayerDataSet()
+{
+    std::lock_guard<std::mutex> lock(g_layerMutex);
+    return g_layers.dataSet;
+}
+
+std::string LayerPlayerFolder()
+{
+    std::lock_guard<std::mutex> lock(g_layerMutex);
+    return g_layers.player;
 }
 
 std::string TempDirectory()

@@ -6,6 +6,11 @@
 // case-insensitively against the directory's entries (cached).  A component
 // that matches nothing keeps its own spelling, so new files are created as
 // the game names them, in directories whose existing case is re-used.
+//
+// The data directory may be two layers (SetPlayerLayer): the shipped data
+// set, which is only read, and the player's own folder, which holds every
+// file the game writes there.  Game paths keep naming the data directory;
+// these functions decide which layer a path goes to.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +21,14 @@
 
 namespace plat {
 
+// The host path a game path reads from: inside a layered data directory
+// the player's copy when there is one, else the data set's, and for a file
+// in neither the place it would be written to.
 std::string ResolvePath(std::string_view gamePath);
+// The host path a write to the game path goes to: the player's folder for
+// a path inside a layered data directory (with the data set's spelling of
+// the folders both hold), else as ResolvePath.  Creates nothing.
+std::string WritePath(std::string_view gamePath);
 // Forgets cached directory listings (after files were created outside).
 void ClearPathCache();
 
@@ -71,11 +83,32 @@ private:
 // '*' and '?' wildcard match, case-insensitive (ASCII).
 bool WildcardMatch(std::string_view pattern, std::string_view name);
 
+// Two layers under one data directory.  From now on a game path inside
+// `dataSet` is looked up in `player` first (at the same place inside it),
+// then in `dataSet`.  Whatever changes a file or folder there (writing,
+// creating, renaming, deleting, making read-only, opening for update, which
+// first copies the data set's file) acts on the player's copy, whose
+// folders are made as needed: the data set is never changed.  Listings
+// (FindFile) show the files of both, a name the player's folder holds
+// once, as the player's.  Deleting removes only the player's copy, so that
+// the data set's file of that name is seen again.  An empty `dataSet`, or a
+// `player` folder that is the data set itself, ends the layering.
+void SetPlayerLayer(const std::string& dataSet, const std::string& player);
+// The two folders of the layering ("" when there is none).
+std::string LayerDataSet();
+std::string LayerPlayerFolder();
+
 // The directory of the running executable (no trailing separator).
 std::string ProgramDirectory();
 // $GRIMVAST_CONFIG_DIR, else $XDG_CONFIG_HOME/grimvast, else ~/.config/grimvast;
 // created when missing.  Stands in for "the Windows directory".
 std::string ConfigDirectory();
+// The same folder without creating it.
+std::string ConfigDirectoryPath();
+// The player's own files: $GRIMVAST_PLAYER_DIR, else
+// $XDG_DATA_HOME/grimvast, else ~/.local/share/grimvast (no trailing
+// separator).  Not created here: the first file written into it makes it.
+std::string PlayerDirectory();
 // A per-user temporary directory with a trailing '/', created when missing.
 std::string TempDirectory();
 

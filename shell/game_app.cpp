@@ -26,6 +26,7 @@
 #include "shell/game_doc.h"
 #include "shell/game_view.h"
 #include "shell/main_frame.h"
+#include "shell/player_files.h"
 #include "shell/screens.h"
 #include "units/player.h"
 #include "units/roster.h"
@@ -80,16 +81,23 @@ int TurnIntervalForKind(int kind)
     return kind == 0 ? 200 : kind == 1 ? 120 : 100;
 }
 
-const char* const kCommandLineHelp =
-    "usage: grimvast [-T] [--booster[=DIR]] [--lobby-host | --lobby-join=ADDRESS] [BATTLE.BFD]\n"
-    "  -T                 test mode: a menu bar instead of the start-up movies and menus\n"
-    "  --booster[=DIR]    open the booster installation before the main menu; it looks for\n"
-    "                     boost*.dta in DIR (else the settings' [Paths] Booster folder),\n"
-    "                     then on the removable media mounted for this user\n"
-    "  --lobby-host       host a network battle as a lobby launch\n"
-    "  --lobby-join=ADDR  join the network battle at ADDR as a lobby launch\n"
-    "  BATTLE.BFD         a battle file opened at start-up\n"
-    "  --help, -h         this text\n";
+std::string CommandLineHelp()
+{
+    return "usage: grimvast [-T] [--booster[=DIR]] [--lobby-host | --lobby-join=ADDRESS] [BATTLE.BFD]\n"
+           "  -T                 test mode: a menu bar instead of the start-up movies and menus\n"
+           "  --booster[=DIR]    open the booster installation before the main menu; it looks for\n"
+           "                     boost*.dta in DIR (else the settings' [Paths] Booster folder),\n"
+           "                     then on the removable media mounted for this user; the sample\n"
+           "                     pack is in " + plat::ProgramDirectory() + "/data/Booster\n"
+           "  --lobby-host       host a network battle as a lobby launch\n"
+           "  --lobby-join=ADDR  join the network battle at ADDR as a lobby launch\n"
+           "  BATTLE.BFD         a battle file opened at start-up\n"
+           "  --help, -h         this text\n"
+           "Settings: " + plat::ConfigDirectoryPath() +
+           "/Grimvast.ini ($GRIMVAST_CONFIG_DIR, else $XDG_CONFIG_HOME/grimvast, else ~/.config/grimvast)\n"
+           "Saved battles, designs, battlefields, campaigns, the roster and boosters: " + plat::PlayerDirectory() +
+           " ($GRIMVAST_PLAYER_DIR, else $XDG_DATA_HOME/grimvast, else ~/.local/share/grimvast)\n";
+}
 
 CommandLineInfo ParseCommandLine(const std::vector<std::string>& args)
 {
@@ -279,6 +287,7 @@ CGameApp::~CGameApp()
     g_arrowCursor.Clear();
     g_waitCursor.Clear();
     ReleaseFrame();
+    if (m_layered) plat::SetPlayerLayer("", "");
     if (s_app == this) {
         s_app = nullptr;
         SetCloseMainWindowHandler(nullptr);
@@ -363,6 +372,9 @@ bool CGameApp::InitInstance(const std::vector<std::string>& args)
     ReadSettings();
     g_options.Load();
     m_settingsRead = true;
+    // The data set is only read; what the game writes goes to the player's folder.
+    InstallPlayerFolder(m_dataDir, plat::PlayerDirectory());
+    m_layered = true;
 
     // The game font, then the four fonts.
     m_fontFile = m_dataDir + "\\UI\\" + "Gamefont.ttf";
@@ -636,6 +648,10 @@ void CGameApp::StepIntro()
     AppServices& s = *m_services;
     if (g_testMode) {
         g_appState = kStateIdle;
+    } else if (m_commandLine.booster && !m_boosterShown) {
+        // The booster installation asked for on the command line opens at
+        // once, not after the start-up movies have played for their length.
+        g_appState = kStateMainMenu;
     } else {
         s.ShowMouseCursor(false);
         Screens().RunMovie("Logo1.avi");

@@ -75,12 +75,14 @@ struct CommandLineInfo {
     LobbyRequest lobby;
     std::string fileName;            // a document named on the command line
     // "--booster" or "--booster=DIR": the booster screen opens before the
-    // main menu, looking for a pack in DIR first.
+    // main menu, in place of the start-up movies, looking for a pack in DIR
+    // first.
     bool booster = false;
     std::string boosterFolder;
 };
-// What --help prints.
-extern const char* const kCommandLineHelp;
+// What --help prints, with the folders of the settings, the player's files
+// and the sample booster pack.
+std::string CommandLineHelp();
 CommandLineInfo ParseCommandLine(const std::vector<std::string>& args);
 
 // Everything the application object calls outside the shell's own files:
@@ -262,6 +264,7 @@ private:
     bool m_closing = false;
     bool m_exitDone = false;
     bool m_settingsRead = false;   // start-up read the callsign and the options
+    bool m_layered = false;        // start-up layered the data directory over the player's folder
     uint32_t m_retryAt = 0;   // tick count before which a failed screen is not retried
     bool m_retryPending = false;
     bool m_menuFailed = false;   // the main menu did not open on the last pass

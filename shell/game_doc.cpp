@@ -11,6 +11,7 @@
 #include "engine/game_message.h"
 #include "engine/lz.h"
 #include "engine/messages.h"
+#include "modules/module.h"
 #include "modules/module_catalog.h"
 #include "platform/files.h"
 #include "shell/game_app.h"
@@ -93,9 +94,12 @@ int DocumentGameClock() { return g_mainFrame ? g_mainFrame->m_gameClock : 0; }
 // holds them while its load runs, and whether this machine joins a network
 // battle (a joiner rebuilds the visibility of what it receives).
 namespace {
+bool g_checkingFile = false;   // CheckBattlefield is reading a file
+
 MapLoadContext DocumentLoadContext()
 {
     MapLoadContext ctx;
+    ctx.keepTerrainSet = g_checkingFile;
     ctx.settingsStored = (g_gameDoc.flags & kDocSettingsStored) != 0;
     ctx.joiningClient = g_gameMode == kModeJoin;
     ctx.shroudOn = (g_gameDoc.flags & kDocShroud) != 0;
@@ -350,6 +354,35 @@ int CGameDoc::LoadBattlefield(const std::string& path, const std::string& entry)
     return result;
 }
 
+int CGameDoc::LoadBattlefieldKeeping(const std::string& path, const std::string& entry)
+{
+    const std::vector<uint8_t> current = StoreImage();
+    const std::string currentName = name;
+    if (LoadBattlefield(path, entry)) return 1;
+    const std::string why = m_lastError;
+    LoadImage(current.data(), current.size());
+    name = currentName;
+    m_lastError = why;
+    return 0;
+}
+
+int CGameDoc::CheckBattlefield(const std::string& path, const std::string& entry)
+{
+    const std::vector<uint8_t> current = StoreImage();
+    const std::string currentName = name;
+    const int skipArt = g_skipModuleArt;
+    g_skipModuleArt = 1;
+    g_checkingFile = true;
+    const int loaded = LoadBattlefield(path, entry);
+    g_checkingFile = false;
+    g_skipModuleArt = skipArt;
+    const std::string why = m_lastError;
+    LoadImage(current.data(), current.size());
+    name = currentName;
+    m_lastError = why;
+    return loaded;
+}
+
 int CGameDoc::SaveBattlefield(const std::string& path, const std::string& entry)
 {
     m_lastError.clear();
@@ -364,7 +397,7 @@ int CGameDoc::SaveBattlefield(const std::string& path, const std::string& entry)
     if (slash != std::string::npos) plat::CreateDirectory(file.substr(0, slash));
     Datafile out;
     if (out.OpenReplacement(file, false) < 0) {
-        m_lastError = plat::ResolvePath(file) + ": cannot be written";
+        m_lastError = plat::WritePath(file) + ": cannot be written";
         return 0;
     }
     bool ok = true;
@@ -384,7 +417,7 @@ int CGameDoc::SaveBattlefield(const std::string& path, const std::string& entry)
     if (ok) ok = out.AddData(entryName.c_str(), 1, static_cast<int>(image.size()), image.data(), 0, 0) > 0;
     if (!ok || !out.Commit(1)) {
         out.CloseNoSort();
-        m_lastError = plat::ResolvePath(file) + ": cannot be written";
+        m_lastError = plat::WritePath(file) + ": cannot be written";
         return 0;
     }
     return 1;
@@ -435,7 +468,7 @@ int CGameDoc::QuickSave()
     return SaveBattlefield(DataPath("\\Maps\\QUICKSAVE"), "DEFAULT");
 }
 
-int CGameDoc::QuickLoad() { return LoadBattlefield(DataPath("\\Maps\\QUICKSAVE"), "DEFAULT"); }
+int CGameDoc::QuickLoad() { return LoadBattlefieldKeeping(DataPath("\\Maps\\QUICKSAVE"), "DEFAULT"); }
 
 std::string CGameDoc::RestartSnapshotPath() { return plat::TempDirectory() + "restart"; }
 

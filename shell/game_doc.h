@@ -90,6 +90,14 @@ public:
     // the name becomes the entry name either way.  A save is written beside
     // the file and renamed over it.
     int LoadBattlefield(const std::string& path, const std::string& entry);
+    // LoadBattlefield over the battle being played: a load that fails puts
+    // that battle back as it was, with its name (LastError says why).
+    int LoadBattlefieldKeeping(const std::string& path, const std::string& entry);
+    // Whether the battle file loads (LastError says why not), read without
+    // the art of its modules or its terrain set; the battle being played
+    // stays as it was.  For files that come from elsewhere before they are
+    // put in place.
+    int CheckBattlefield(const std::string& path, const std::string& entry);
     int SaveBattlefield(const std::string& path, const std::string& entry);
     // Opens a battle file named on the command line: the entry is its file
     // name without directory and extension.
@@ -104,7 +112,7 @@ public:
     void ResetBattleTimes();
 
     // The quick save ("\Maps\QUICKSAVE.BFD", entry "DEFAULT"; settings
-    // stored) and its load.
+    // stored) and its load, which keeps the battle when it fails.
     int QuickSave();
     int QuickLoad();
     // The restart snapshot in the user's temporary directory.

@@ -142,9 +142,11 @@ public:
     virtual void PauseClock(bool on);
     // The corner minimap while the panel is hidden, on or off.
     virtual void SetCornerMinimap(bool on);
-    // The quick save and its load ("\Maps\QUICKSAVE.BFD", entry "DEFAULT").
-    virtual bool QuickSave();
-    virtual bool QuickLoad();
+    // The quick save and its load ("\Maps\QUICKSAVE.BFD", entry "DEFAULT");
+    // false with what went wrong in *why.  A load that fails leaves the
+    // battle being played as it was.
+    virtual bool QuickSave(std::string* why);
+    virtual bool QuickLoad(std::string* why);
     // The editor's buttons and unit list anew; the editor's exit; the
     // battlefield changed in the editor (the installed editor screen,
     // shell/editor_screen.h); the campaign's quit and its pending random

@@ -41,11 +41,15 @@ constexpr unsigned kStrEnemyNow = 62075;
 constexpr unsigned kStrAllyNow = 62076;
 constexpr unsigned kStrQuickSave = 62083;
 constexpr unsigned kStrQuickLoad = 62084;
+constexpr unsigned kStrQuickSaveFailed = 63101;
+constexpr unsigned kStrQuickLoadFailed = 63102;
 const StringTableEntries kKeyboardStrings{
     {kStrEnemyNow, "is now an enemy."},
     {kStrAllyNow, "is now an ally."},
     {kStrQuickSave, "Quick Save Game?"},
     {kStrQuickLoad, "Load Game?"},
+    {kStrQuickSaveFailed, "Quick save failed"},
+    {kStrQuickLoadFailed, "Quick load failed"},
 };
 
 constexpr int kBtnBuild = 1;
@@ -141,8 +145,19 @@ void GameViewServices::SetCornerMinimap(bool on)
     g_map.ReapplyScroll();
 }
 
-bool GameViewServices::QuickSave() { return g_gameDoc.QuickSave() != 0; }
-bool GameViewServices::QuickLoad() { return g_gameDoc.QuickLoad() != 0; }
+bool GameViewServices::QuickSave(std::string* why)
+{
+    const bool ok = g_gameDoc.QuickSave() != 0;
+    if (!ok && why) *why = g_gameDoc.LastError();
+    return ok;
+}
+
+bool GameViewServices::QuickLoad(std::string* why)
+{
+    const bool ok = g_gameDoc.QuickLoad() != 0;
+    if (!ok && why) *why = g_gameDoc.LastError();
+    return ok;
+}
 
 std::vector<uint8_t> MakeChatMessage(const std::string& text)
 {
@@ -429,13 +444,17 @@ bool CGameView::FunctionKey(int key, bool shift)
     case plat::VK_F3:
         if (singleBattle)
             withClockStopped([this] {
-                if (m_services->AskYesNo(ResourceString(kStrQuickSave))) m_services->QuickSave();
+                std::string why;
+                if (m_services->AskYesNo(ResourceString(kStrQuickSave)) && !m_services->QuickSave(&why))
+                    m_services->AddMessageLine("[" + ResourceString(kStrQuickSaveFailed) + ": " + why + "]");
             });
         return true;
     case plat::VK_F4:
         if (singleBattle) {
             withClockStopped([this] {
-                if (m_services->AskYesNo(ResourceString(kStrQuickLoad))) m_services->QuickLoad();
+                std::string why;
+                if (m_services->AskYesNo(ResourceString(kStrQuickLoad)) && !m_services->QuickLoad(&why))
+                    m_services->AddMessageLine("[" + ResourceString(kStrQuickLoadFailed) + ": " + why + "]");
             });
             g_map.SetCellFlags(CELL_REDRAW_BOTH);
             ResetPanel();

@@ -301,7 +301,9 @@ constexpr const char* kRunnerUsage =
     "  --steps N          20 ms steps to run (default 30000: ten minutes)\n"
     "  --personality T    computer personality 2..6 for the sides (default 2)\n"
     "  --save-at N        after N steps, save the battle and load it again\n"
-    "  --save-to FILE     the file that save goes to (default: BATTLE with .midway.bfd)\n"
+    "  --save-to FILE     the file that save goes to (default: BATTLE's file name with\n"
+    "                     .midway.bfd in the game's temporary folder, never beside BATTLE,\n"
+    "                     which may lie in the data set)\n"
     "  --idle P           set up as a single battle with place P left to a player who gives no\n"
     "                     orders and the other places to computer players; report the winner\n"
     "  --tribe T          the idle player's tribe 1..6 (default 1)\n";
@@ -325,6 +327,16 @@ std::string ProgramDataDir(const char* argv0)
     if (!plat::FileExists(dir + "/data") && plat::FileExists(dir + "/../data")) return dir + "/../data";
     return dir + "/data";
 }
+
+}  // namespace
+
+std::string MidwaySavePath(const std::string& battle)
+{
+    const size_t slash = battle.find_last_of("/\\");
+    return plat::TempDirectory() + (slash == std::string::npos ? battle : battle.substr(slash + 1)) + ".midway.bfd";
+}
+
+namespace {
 
 // Game time as minutes and seconds.
 std::string MinutesSeconds(int ms)
@@ -368,7 +380,7 @@ int BattleRunnerMain(int argc, char** argv)
         std::fprintf(stderr, "gvbattle: no battle file given\n%s", kRunnerUsage);
         return 1;
     }
-    if (saveTo.empty()) saveTo = battle + ".midway.bfd";
+    if (saveTo.empty()) saveTo = MidwaySavePath(battle);
 
     HeadlessBattle run(data);
     std::string error;

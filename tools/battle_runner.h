@@ -141,3 +141,7 @@ bool WriteSkirmishBattle(const SkirmishSetup& setup, const std::string& path, st
 // or "result undecided after ..."), returns 0; 1 with a message on standard
 // error for a bad command line or a battle that does not load.
 int BattleRunnerMain(int argc, char** argv);
+// Where gvbattle saves midway when no file is given: the battle's file name
+// with ".midway.bfd" in the game's temporary folder, so that a stock battle
+// of the read-only data set is never written beside.
+std::string MidwaySavePath(const std::string& battle);

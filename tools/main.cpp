@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "battlefield/battle_clock.h"
+#include "platform/files.h"
+#include "shell/player_files.h"
 #include "tools/booster_pack.h"
 #include "tools/building_art.h"
 #include "tools/chassis_art.h"
@@ -50,6 +52,21 @@ constexpr int kArtParts = 3;
 // The data is made outside any battle: its units and battles are made and
 // stored on the battle clock at game time 0 and the default speed.
 EffectClock GeneratorClock() { return EffectClock{}; }
+
+// The list of the files of this run in the folders where the game also
+// keeps a player's files (shell/player_files.h): whatever else lies there
+// an earlier version of the game wrote for the player.
+bool WriteStockList(const std::string& out, std::filesystem::file_time_type since)
+{
+    const std::string list = MakeStockList(out, [&](const std::string& relative) {
+        std::error_code ec;
+        const auto time = std::filesystem::last_write_time(std::filesystem::path(out) / relative, ec);
+        return !ec && time >= since;
+    });
+    if (plat::WriteFileAtomic(out + "/" + kStockListName, list.data(), list.size())) return true;
+    std::fprintf(stderr, "gvdatagen: cannot write %s/%s\n", out.c_str(), kStockListName);
+    return false;
+}
 
 }  // namespace
 
@@ -88,6 +105,9 @@ int main(int argc, char** argv)
         return 1;
     }
     const auto start = std::chrono::steady_clock::now();
+    // Files older than this run (less a margin for the file system's coarse
+    // clock) were not written by it.
+    const auto written = std::filesystem::file_time_type::clock::now() - std::chrono::seconds(2);
     SetEffectClockProvider(&GeneratorClock);
     // Every part but the battlefields stands alone; the longest go first,
     // so that the short ones fill the gaps at the end.
@@ -118,6 +138,7 @@ int main(int argc, char** argv)
          ok;
     // The stock campaigns are made of the campaign battlefields.
     ok = datagen::RunJobs({[&] { return datagen::WriteStockCampaigns(out); }}, jobs) && ok;
+    ok = WriteStockList(out, written) && ok;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("gvdatagen: data written to %s in %.1f s\n", out.c_str(), seconds);
     return ok ? 0 : 1;

@@ -17,6 +17,7 @@
 #include "engine/palette.h"
 #include "modules/module.h"
 #include "modules/module_catalog.h"
+#include "platform/files.h"
 #include "shell/game_doc.h"
 #include "tools/canvas.h"
 #include "units/building.h"
@@ -549,6 +550,16 @@ BattlefieldWriting::~BattlefieldWriting()
     g_skipModuleArt = m_skipArt;
     SetTerrainDataDirectory(m_terrainDir);
 }
+
+// The data set is what is being written: no player's folder takes its files
+// instead, nor stands in for the terrain sets and designs it is made of.
+BattlefieldWriting::WithoutPlayerLayer::WithoutPlayerLayer()
+    : m_dataSet(plat::LayerDataSet()), m_player(plat::LayerPlayerFolder())
+{
+    plat::SetPlayerLayer("", "");
+}
+
+BattlefieldWriting::WithoutPlayerLayer::~WithoutPlayerLayer() { plat::SetPlayerLayer(m_dataSet, m_player); }
 
 bool WriteMinimapSheet(const std::string& path, const std::vector<Canvas>& minimaps, int columns)
 {

@@ -57,8 +57,9 @@ bool WriteStockBattlefields(const std::string& dataDir, const std::string& sheet
 // What the campaign's battlefields share with these.
 // While it lives, battlefields are made from the data directory's terrain
 // sets and designs, with the faction names and the module catalogue, no
-// module art and the 5-6-5 screen format; the battle document is emptied at
-// the end.
+// module art and the 5-6-5 screen format, and files are read and written
+// in that directory itself, with no player's folder layered over it; the
+// battle document is emptied and the layering put back at the end.
 class BattlefieldWriting {
 public:
     explicit BattlefieldWriting(const std::string& dataDir);
@@ -67,6 +68,18 @@ public:
     BattlefieldWriting& operator=(const BattlefieldWriting&) = delete;
 
 private:
+    // The player's folder off from the start to the very end.
+    class WithoutPlayerLayer {
+    public:
+        WithoutPlayerLayer();
+        ~WithoutPlayerLayer();
+        WithoutPlayerLayer(const WithoutPlayerLayer&) = delete;
+        WithoutPlayerLayer& operator=(const WithoutPlayerLayer&) = delete;
+
+    private:
+        std::string m_dataSet, m_player;
+    };
+    WithoutPlayerLayer m_layerOff;
     std::string m_terrainDir;
     int m_skipArt;
     DesignFolderScope m_designs;

@@ -1,14 +1,16 @@
 // The booster screen driven through its buttons: the sample pack into a
 // temporary data folder (destinations, clips listed by their modules, the
 // line order, the same tree after a second installation), the order of the
-// source folders, the retry question, hostile and unwritable entries, a
-// pack with more clips than the play list holds and the clips' loop.
+// source folders, the retry question, hostile, unreadable and unwritable
+// entries, a pack with more clips than the play list holds and the clips'
+// loop.
 #include "setup_fixture.h"
 
 #include <filesystem>
 #include <fstream>
 #include <map>
 
+#include "battlefield/map.h"
 #include "engine/datafile.h"
 #include "frontend/booster.h"
 #include "modules/module_catalog.h"
@@ -89,6 +91,31 @@ protected:
         return lines;
     }
     std::string Data(const std::string& relative) const { return dir.Join(relative); }
+    // The bytes of a battlefield the battle document wrote, on the named
+    // terrain set (none of which this data folder holds).
+    std::string Battlefield(const std::string& name, const std::string& terrainSet = "")
+    {
+        WriteBattlefield("made", name, 2, [&] {
+            GetPlayer(1).controller = kControllerHuman;
+            GetPlayer(2).controller = kControllerAiFirst;
+            g_map.m_setName = terrainSet;
+        });
+        std::string bytes = dir.ReadFile("made/" + name + ".BFD");
+        fs::remove(dir.Join("made/" + name + ".BFD"));
+        // As at the main menu: no battlefield, no terrain set.
+        g_map.m_setName.clear();
+        return bytes;
+    }
+    // The bytes of a design file of the unit.
+    static std::string Design(const CUnit& unit)
+    {
+        TempDir other;
+        DesignFolderScope made(other.path());
+        if (!SaveUnitFile("D", "D", unit)) return {};
+        std::vector<uint8_t> bytes;
+        plat::ReadWholeFile(other.Join(std::string("Units/D") + UnitDesignExtension(unit)), bytes);
+        return std::string(bytes.begin(), bytes.end());
+    }
 };
 
 TEST(BoosterEntries, TheExtensionDecidesTheFolderWhateverItsCase)
@@ -115,7 +142,7 @@ TEST(BoosterEntries, CommandLineSwitchNamesTheFolderAndIsNoTestSwitch)
     EXPECT_FALSE(info.testMode);
     EXPECT_TRUE(ParseCommandLine({"--booster=/x", "-t"}).testMode);
     EXPECT_FALSE(ParseCommandLine({"Battle.bfd"}).booster);
-    EXPECT_NE(std::string(kCommandLineHelp).find("--booster"), std::string::npos);
+    EXPECT_NE(CommandLineHelp().find("--booster"), std::string::npos);
 }
 
 // The pack the data generator writes, installed twice into an empty data
@@ -145,12 +172,14 @@ TEST_F(BoosterTest, SamplePackInstallsWhereItBelongs)
     EXPECT_EQ(std::vector<std::string>(lines[0].begin() + 1, lines[0].end()), after);
 
     const auto tree = Tree(dir.path());
+    // Clips where the module catalogue looks for movies.
     for (const char* file : {"Maps/Scrap Yard.BFD", "Maps/Red Mesa.BFD", "Units/Road Warden.UNV", "Units/Scrap Hauler.UNV",
-                             "Units/Street Sweeper.UNV", "Units/GCVANT.AVI", "Units/GCPICKUP.AVI"})
+                             "Units/Street Sweeper.UNV", "Units/Art/GCVANT.AVI", "Units/Art/GCPICKUP.AVI"})
         EXPECT_TRUE(tree.count(file)) << file;
-    EXPECT_TRUE(plat::IsReadOnly(Data("Units/GCVANT.AVI")));
-    EXPECT_TRUE(plat::IsReadOnly(Data("Units/GCPICKUP.AVI")));
-    EXPECT_EQ(playList, (std::vector<std::string>{dir.path() + "\\Units\\GCVANT.AVI", dir.path() + "\\Units\\GCPICKUP.AVI"}));
+    EXPECT_TRUE(plat::IsReadOnly(Data("Units/Art/GCVANT.AVI")));
+    EXPECT_TRUE(plat::IsReadOnly(Data("Units/Art/GCPICKUP.AVI")));
+    EXPECT_EQ(playList, (std::vector<std::string>{dir.path() + "\\Units\\Art\\GCVANT.AVI",
+                                                  dir.path() + "\\Units\\Art\\GCPICKUP.AVI"}));
     // The clips took turns in the movie window.
     std::vector<std::string> played;
     for (const std::string& name : opened)
@@ -201,16 +230,16 @@ TEST_F(BoosterTest, OtherEntriesStayInThePackAndUnsafeNamesAreRefused)
 
 TEST_F(BoosterTest, TheFirstFolderHoldingAPackWins)
 {
-    WritePack(dir.Join("first"), {{"First.BFD", "1"}});
-    WritePack(dir.Join("second"), {{"Second.BFD", "2"}});
+    WritePack(dir.Join("first"), {{"First.MAP", "1"}});
+    WritePack(dir.Join("second"), {{"Second.MAP", "2"}});
     fs::create_directories(dir.Join("empty"));
     struct Case {
         std::vector<std::string> folders;
         const char* installed;
     } cases[] = {
-        {{"first", "second"}, "First.BFD"},
-        {{"second", "first"}, "Second.BFD"},
-        {{"empty", "missing", "second", "first"}, "Second.BFD"},
+        {{"first", "second"}, "First.MAP"},
+        {{"second", "first"}, "Second.MAP"},
+        {{"empty", "missing", "second", "first"}, "Second.MAP"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> folders;
@@ -273,11 +302,11 @@ TEST_F(BoosterTest, MoreClipsThanThePlayListHoldsAreInstalledAndElevenPlayInALoo
     });
     for (int i = 0; i < 12; ++i) {
         char name[32];
-        std::snprintf(name, sizeof name, "Units/C%02d.avi", i);
+        std::snprintf(name, sizeof name, "Units/Art/C%02d.avi", i);
         EXPECT_TRUE(fs::exists(Data(name))) << name;
     }
     ASSERT_EQ(playList.size(), size_t(kBoosterPlayListSize));
-    EXPECT_EQ(playList.back(), dir.path() + "\\Units\\C10.avi");
+    EXPECT_EQ(playList.back(), dir.path() + "\\Units\\Art\\C10.avi");
     std::vector<std::string> played;
     for (const std::string& name : opened)
         if (name[0] == 'c' && name.size() == 7) played.push_back(name);
@@ -298,8 +327,8 @@ TEST_F(BoosterTest, ReadOnlyClipsAreReplacedAndBrokenClipsSkipped)
     clips["gcvant.avi"] = {2, 40, 30, 20};
     SetBoosterSourceFolders({dir.Join("one")});
     Install(1, [](UiDriver& d) { d.Wait(2000); });
-    EXPECT_EQ(dir.ReadFile("Units/GCVANT.AVI"), "first");
-    EXPECT_TRUE(plat::IsReadOnly(Data("Units/GCVANT.AVI")));
+    EXPECT_EQ(dir.ReadFile("Units/Art/GCVANT.AVI"), "first");
+    EXPECT_TRUE(plat::IsReadOnly(Data("Units/Art/GCVANT.AVI")));
     int brokenOpens = 0;
     for (const std::string& name : opened) brokenOpens += name == "broken.avi";
     EXPECT_EQ(brokenOpens, 1);
@@ -308,15 +337,19 @@ TEST_F(BoosterTest, ReadOnlyClipsAreReplacedAndBrokenClipsSkipped)
     const auto lines = Install();
     EXPECT_EQ(std::vector<std::string>(lines[0].begin() + 1, lines[0].end()),
               (std::vector<std::string>{"loading...", "Van", "Complete"}));
-    EXPECT_EQ(dir.ReadFile("Units/GCVANT.AVI"), "second");
-    EXPECT_TRUE(plat::IsReadOnly(Data("Units/GCVANT.AVI")));
-    EXPECT_FALSE(fs::exists(Data("Units/GCVANT.AVI.new")));
+    EXPECT_EQ(dir.ReadFile("Units/Art/GCVANT.AVI"), "second");
+    EXPECT_TRUE(plat::IsReadOnly(Data("Units/Art/GCVANT.AVI")));
+    EXPECT_FALSE(fs::exists(Data("Units/Art/GCVANT.AVI.new")));
 }
 
 // Entries that cannot be written each get their line; the others install.
+// The battlefield is read before it is installed, and the battle document
+// is left as it was, its terrain set not looked for.
 TEST_F(BoosterTest, EveryFailedEntryIsListed)
 {
-    WritePack(dir.Join("stick"), {{"Hill.BFD", "hill"}, {"Jeep.UNV", "jeep"}, {"GCVANT.AVI", "clip"}});
+    const std::string hill = Battlefield("Hill", "HILL");
+    plat::ClearMessageBoxLog();
+    WritePack(dir.Join("stick"), {{"Hill.BFD", hill}, {"Jeep.UNV", "jeep"}, {"GCVANT.AVI", "clip"}});
     dir.WriteFile("Units", "a file where the folder belongs");
     SetBoosterSourceFolders({dir.Join("stick")});
     const auto lines = Install();
@@ -325,7 +358,79 @@ TEST_F(BoosterTest, EveryFailedEntryIsListed)
     EXPECT_EQ(lines[0][3].rfind("Jeep.UNV: not installed (cannot be written to ", 0), 0u) << lines[0][3];
     EXPECT_EQ(lines[0][4].rfind("GCVANT.AVI: not installed (cannot be written to ", 0), 0u) << lines[0][4];
     EXPECT_EQ(lines[0][5], "Complete");
-    EXPECT_EQ(dir.ReadFile("Maps/Hill.BFD"), "hill");
+    EXPECT_EQ(dir.ReadFile("Maps/Hill.BFD"), hill);
+    EXPECT_EQ(g_map.GetWidth(), 0);
+    EXPECT_TRUE(plat::MessageBoxLog().empty()) << plat::MessageBoxLog().front();
+}
+
+// A battlefield, terrain set or design that its own reader cannot read
+// never replaces what is there: each is refused with its reason, the good
+// files stay byte for byte, nothing is left beside them, and an
+// installation that installed nothing does not say "Complete".
+TEST_F(BoosterTest, UnreadableEntriesReplaceNothing)
+{
+    CWarrior warrior;
+    warrior.AddModule(311);
+    CVehicle vehicle;
+    vehicle.AddModule(1);
+    const std::string goodWarrior = Design(warrior), goodVehicle = Design(vehicle), hill = Battlefield("Hill");
+    ASSERT_FALSE(goodWarrior.empty());
+    ASSERT_FALSE(goodVehicle.empty());
+    dir.WriteFile("Units/Jeep.UNW", goodWarrior);
+    dir.WriteFile("Units/Car.UNV", goodVehicle);
+    dir.WriteFile("Maps/Hill.BFD", hill);
+    dir.WriteFile("Maps/SAND.TER", "the terrain set that was there");
+    // A design file whose entry is no unit: a warrior's file cut short.
+    const std::string cut = goodWarrior.substr(0, goodWarrior.size() / 2);
+    WritePack(dir.Join("stick"), {{"Jeep.UNW", "garbage"},
+                                  {"Car.UNV", goodWarrior},
+                                  {"Hill.BFD", "not a battle"},
+                                  {"Ridge.BFD", hill.substr(0, hill.size() - 40)},
+                                  {"SAND.TER", "not a terrain set"},
+                                  {"Tank.UNV", cut}});
+    SetBoosterSourceFolders({dir.Join("stick")});
+    const auto before = Tree(dir.path());
+    const auto lines = Install();
+    ASSERT_EQ(lines[0].size(), 9u);
+    const std::vector<std::pair<std::string, std::string>> refused = {
+        {"Jeep.UNW", "not a design the game can read"},
+        {"Car.UNV", "not a vehicle design"},
+        {"Hill.BFD", "not a battlefield the game can read"},
+        {"Ridge.BFD", "not a battlefield the game can read"},
+        {"SAND.TER", "not a terrain set the game can read"},
+        {"Tank.UNV", "not a design the game can read"},
+    };
+    for (size_t i = 0; i < refused.size(); ++i)
+        EXPECT_EQ(lines[0][2 + i].rfind(refused[i].first + ": not installed (" + refused[i].second, 0), 0u)
+            << lines[0][2 + i];
+    EXPECT_EQ(lines[0][8], "Nothing installed");
+    auto after = Tree(dir.path());
+    for (auto it = after.begin(); it != after.end();)
+        it = it->first.rfind("stick/", 0) == 0 || it->first.rfind("config/", 0) == 0 ? after.erase(it) : std::next(it);
+    auto expected = before;
+    for (auto it = expected.begin(); it != expected.end();)
+        it = it->first.rfind("stick/", 0) == 0 || it->first.rfind("config/", 0) == 0 ? expected.erase(it) : std::next(it);
+    EXPECT_EQ(after, expected);
+    // The battle document was only read from.
+    EXPECT_EQ(g_map.GetWidth(), 0);
+}
+
+// Into a folder that takes nothing (a full disk), every entry is refused
+// with the reason and the installation says so instead of "Complete".
+TEST_F(BoosterTest, AFullFolderInstallsNothingAndSaysSo)
+{
+    WritePack(dir.Join("stick"), {{"Ridge.MAP", "ridge"}, {"GCVANT.AVI", "clip"}});
+    SetBoosterSourceFolders({dir.Join("stick")});
+    plat::RedirectFilesBesideForTests("/dev/full");
+    const auto lines = Install();
+    plat::RedirectFilesBesideForTests(nullptr);
+    ASSERT_EQ(lines[0].size(), 5u);
+    EXPECT_EQ(lines[0][2].rfind("Ridge.MAP: not installed (cannot be written to ", 0), 0u) << lines[0][2];
+    EXPECT_NE(lines[0][2].find("No space left on device"), std::string::npos) << lines[0][2];
+    EXPECT_EQ(lines[0][3].rfind("GCVANT.AVI: not installed (cannot be written to ", 0), 0u) << lines[0][3];
+    EXPECT_EQ(lines[0][4], "Nothing installed");
+    EXPECT_FALSE(fs::exists(Data("Maps/Ridge.MAP")));
+    EXPECT_FALSE(fs::exists(Data("Units/Art/GCVANT.AVI")));
 }
 
 // A pack that does not open says so with its path, copies nothing and
@@ -341,17 +446,20 @@ TEST_F(BoosterTest, APackThatDoesNotOpenCopiesNothing)
     EXPECT_FALSE(fs::exists(Data("Units")));
 }
 
-// After copying, the catalogue looks for its movies again.
-TEST_F(BoosterTest, TheCatalogueFindsArtThatArrived)
+// A clip the pack brings is found by the module catalogue at once: the
+// module's movie is the installed clip.
+TEST_F(BoosterTest, TheCatalogueFindsTheClipsItBrings)
 {
     DesignFolderScope services(dir.path());
     g_moduleCatalog.LocateAllArt();
     ASSERT_EQ(g_moduleCatalog.Entry(2).artFound, 0);
-    dir.WriteFile("Units/Art/GCVANT.AVI", "clip");
-    WritePack(dir.Join("stick"), {{"Hill.BFD", "hill"}});
+    WritePack(dir.Join("stick"), {{"GCVANT.AVI", "clip"}});
     SetBoosterSourceFolders({dir.Join("stick")});
-    Install();
+    const auto lines = Install();
+    EXPECT_EQ(std::vector<std::string>(lines[0].begin() + 1, lines[0].end()),
+              (std::vector<std::string>{"loading...", "Van", "Complete"}));
     EXPECT_EQ(g_moduleCatalog.Entry(2).artFound, 1);
+    EXPECT_EQ(plat::ResolvePath(g_moduleCatalog.Entry(2).GetArtPath()), dir.Join("Units/Art/GCVANT.AVI"));
 }
 
 // A design that arrives is kept for purchases at once, and one installed

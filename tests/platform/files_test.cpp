@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -172,6 +173,181 @@ TEST(Files, Directories)
     EXPECT_TRUE(std::filesystem::is_directory(dir.Join("xdg/grimvast")));
     ::unsetenv("XDG_CONFIG_HOME");
     ::setenv("GRIMVAST_CONFIG_DIR", keep.c_str(), 1);
+}
+
+// ---- the player's folder over the data set -----------------------------------------------
+
+// The data set and the player's folder of one temporary directory, layered
+// while it lives; the data set is made read-only, so that any write that
+// went to it would fail.
+class PlayerLayer : public ::testing::Test {
+protected:
+    PlayerLayer()
+    {
+        dir.WriteFile("data/Maps/Dust Bowl.BFD", "stock dust");
+        dir.WriteFile("data/Maps/Red Mesa.BFD", "stock mesa");
+        dir.WriteFile("data/Units/Art/TANK.FLC", "tank");
+        for (const char* folder : {"data/Units/Art", "data/Units", "data/Maps", "data"})
+            std::filesystem::permissions(dir.Join(folder), std::filesystem::perms::owner_write,
+                                         std::filesystem::perm_options::remove);
+        plat::SetPlayerLayer(Data(""), dir.Join("player"));
+    }
+    ~PlayerLayer() override { plat::SetPlayerLayer("", ""); }
+
+    // A game path inside the data set ("" is the data set itself).
+    std::string Data(const std::string& rest) const { return dir.path() + "\\data" + rest; }
+    std::string Read(const std::string& gamePath) const
+    {
+        std::vector<uint8_t> bytes;
+        return plat::ReadWholeFile(gamePath, bytes) ? std::string(bytes.begin(), bytes.end()) : "<none>";
+    }
+    std::vector<std::string> List(const std::string& pattern) const
+    {
+        std::vector<std::string> out;
+        plat::FindFile finder;
+        plat::FindData d;
+        for (bool ok = finder.FindFirst(pattern, d); ok; ok = finder.FindNext(d))
+            out.push_back(d.name + (d.isDirectory ? "/" : ""));
+        return out;
+    }
+    // Every file of the data set with its bytes.
+    std::map<std::string, std::string> DataSet() const
+    {
+        std::map<std::string, std::string> files;
+        for (const auto& f : std::filesystem::recursive_directory_iterator(dir.Join("data")))
+            if (f.is_regular_file()) files[f.path().string()] = dir.ReadFile(f.path().string().substr(dir.path().size() + 1));
+        return files;
+    }
+
+    TempDir dir;
+};
+
+TEST_F(PlayerLayer, WritesGoToThePlayersFolderAndReadsFindThemFirst)
+{
+    const auto before = DataSet();
+    EXPECT_EQ(Read(Data("\\MAPS\\dust bowl.bfd")), "stock dust");
+    EXPECT_EQ(plat::ResolvePath(Data("\\maps\\DUST BOWL.BFD")), dir.Join("data/Maps/Dust Bowl.BFD"));
+    // A new file, a file of a stock name and a new folder: all in the
+    // player's folder, spelled as the data set spells what both hold.
+    EXPECT_EQ(plat::WritePath(Data("\\MAPS\\dust bowl.bfd")), dir.Join("player/Maps/Dust Bowl.BFD"));
+    ASSERT_TRUE(plat::WriteFileAtomic(Data("\\MAPS\\dust bowl.bfd"), "my dust", 7));
+    ASSERT_TRUE(plat::WriteFileAtomic(Data("\\Maps\\Canyon.BFD"), "my canyon", 9));
+    ASSERT_TRUE(plat::CreateDirectory(Data("\\Maps\\Save\\")));
+    FILE* f = plat::OpenFile(Data("\\Maps\\Save\\one.BFD"), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("saved", f);
+    std::fclose(f);
+    EXPECT_EQ(dir.ReadFile("player/Maps/Dust Bowl.BFD"), "my dust");
+    EXPECT_EQ(dir.ReadFile("player/Maps/Canyon.BFD"), "my canyon");
+    EXPECT_EQ(dir.ReadFile("player/Maps/Save/one.BFD"), "saved");
+    EXPECT_EQ(Read(Data("\\Maps\\Dust Bowl.BFD")), "my dust");
+    EXPECT_EQ(plat::ResolvePath(Data("\\Maps\\Dust Bowl.BFD")), dir.Join("player/Maps/Dust Bowl.BFD"));
+    EXPECT_EQ(Read(Data("\\Maps\\Red Mesa.BFD")), "stock mesa");
+    EXPECT_TRUE(plat::IsDirectory(Data("\\Maps\\Save")));
+    EXPECT_EQ(plat::FileSize(Data("\\Maps\\canyon.bfd")), 9);
+    // Listings: both layers, a name of the player's once.
+    EXPECT_EQ(List(Data("\\Maps\\*.BFD")), (std::vector<std::string>{"Canyon.BFD", "Dust Bowl.BFD", "Red Mesa.BFD"}));
+    EXPECT_EQ(List(Data("\\Maps\\*")), (std::vector<std::string>{"Canyon.BFD", "Dust Bowl.BFD", "Red Mesa.BFD", "Save/"}));
+    EXPECT_EQ(List(Data("\\Units\\Art\\*")), (std::vector<std::string>{"TANK.FLC"}));
+    EXPECT_EQ(DataSet(), before);
+}
+
+TEST_F(PlayerLayer, ChangesActOnThePlayersCopyOnly)
+{
+    // A data set the game could change (as in a build folder): only the
+    // layering keeps it as it is.
+    for (const char* folder : {"data/Units/Art", "data/Units", "data/Maps", "data"})
+        std::filesystem::permissions(dir.Join(folder), std::filesystem::perms::owner_write,
+                                     std::filesystem::perm_options::add);
+    const auto before = DataSet();
+    const std::string dust = Data("\\Maps\\Dust Bowl.BFD");
+    // The data set's file is neither deleted, renamed nor made writable.
+    EXPECT_FALSE(plat::DeleteFile(dust));
+    EXPECT_FALSE(plat::RenameFile(dust, Data("\\Maps\\Elsewhere.BFD")));
+    EXPECT_FALSE(plat::SetReadOnly(dust, false));
+    // Opened for update: the player's copy, made from the data set's first.
+    FILE* f = plat::OpenFile(dust, "r+b");
+    ASSERT_NE(f, nullptr);
+    std::fputs("MY", f);
+    std::fclose(f);
+    EXPECT_EQ(dir.ReadFile("player/Maps/Dust Bowl.BFD"), "MYock dust");
+    // Written beside and renamed over: the player's copy.
+    std::string beside;
+    f = plat::CreateFileBeside(Data("\\Maps\\Red Mesa.BFD"), &beside);
+    ASSERT_NE(f, nullptr);
+    std::fputs("my mesa", f);
+    std::fclose(f);
+    EXPECT_EQ(beside.rfind(dir.Join("player/Maps/Red Mesa.BFD.tmp"), 0), 0u) << beside;
+    ASSERT_TRUE(plat::ReplaceFile(beside, Data("\\Maps\\Red Mesa.BFD")));
+    EXPECT_EQ(Read(Data("\\Maps\\Red Mesa.BFD")), "my mesa");
+    ASSERT_TRUE(plat::CopyFile(dust, Data("\\Maps\\Copy.BFD"), true));
+    EXPECT_FALSE(plat::CopyFile(dust, Data("\\Maps\\Red Mesa.BFD"), true));
+    EXPECT_FALSE(plat::RenameFile(Data("\\Maps\\Copy.BFD"), Data("\\Maps\\Red Mesa.BFD")));
+    ASSERT_TRUE(plat::RenameFile(Data("\\Maps\\Copy.BFD"), Data("\\Maps\\Moved.BFD")));
+    EXPECT_EQ(dir.ReadFile("player/Maps/Moved.BFD"), "MYock dust");
+    ASSERT_TRUE(plat::SetReadOnly(Data("\\Maps\\Moved.BFD"), true));
+    EXPECT_TRUE(plat::IsReadOnly(Data("\\Maps\\Moved.BFD")));
+    ASSERT_TRUE(plat::SetReadOnly(Data("\\Maps\\Moved.BFD"), false));
+    // Deleting the player's copy brings the data set's back.
+    ASSERT_TRUE(plat::DeleteFile(dust));
+    EXPECT_EQ(Read(dust), "stock dust");
+    EXPECT_FALSE(plat::DeleteFile(dust));
+    EXPECT_EQ(Read(dust), "stock dust");
+    EXPECT_EQ(DataSet(), before);
+}
+
+TEST_F(PlayerLayer, PathsOutsideTheDataSetAndNoLayeringAreAsBefore)
+{
+    dir.WriteFile("elsewhere/a.txt", "a");
+    ASSERT_TRUE(plat::WriteFileAtomic(dir.Join("elsewhere/b.txt"), "b", 1));
+    EXPECT_EQ(dir.ReadFile("elsewhere/b.txt"), "b");
+    EXPECT_FALSE(std::filesystem::exists(dir.Join("player/elsewhere")));
+    // A folder whose name only begins like the data set's is not inside it.
+    dir.WriteFile("database/x.txt", "x");
+    EXPECT_EQ(plat::WritePath(dir.path() + "\\database\\x.txt"), dir.Join("database/x.txt"));
+    // The player's folder itself is not layered again.
+    EXPECT_EQ(plat::WritePath(dir.Join("player/Maps/a.BFD")), dir.Join("player/Maps/a.BFD"));
+    // No layering: the data directory is written as it is.
+    plat::SetPlayerLayer("", "");
+    EXPECT_EQ(plat::LayerDataSet(), "");
+    EXPECT_EQ(plat::WritePath(Data("\\Maps\\Dust Bowl.BFD")), dir.Join("data/Maps/Dust Bowl.BFD"));
+    // Nor when the player's folder is the data set.
+    plat::SetPlayerLayer(Data(""), dir.Join("data"));
+    EXPECT_EQ(plat::WritePath(Data("\\Maps\\Dust Bowl.BFD")), dir.Join("data/Maps/Dust Bowl.BFD"));
+}
+
+TEST(PlayerFolder, FollowsTheEnvironmentAndIsNotMadeByAsking)
+{
+    TempDir dir;
+    const std::string home = dir.Join("home");
+    struct Case {
+        const char* player;   // GRIMVAST_PLAYER_DIR, null: unset
+        const char* xdg;      // XDG_DATA_HOME, null: unset
+        std::string expected;
+    } cases[] = {
+        {"/somewhere/mine/", "/xdg", "/somewhere/mine"},
+        {nullptr, "/xdg/", "/xdg/grimvast"},
+        {"", "/xdg", "/xdg/grimvast"},
+        {nullptr, nullptr, home + "/.local/share/grimvast"},
+        {nullptr, "", home + "/.local/share/grimvast"},
+    };
+    const std::string savedPlayer = std::getenv("GRIMVAST_PLAYER_DIR") ? std::getenv("GRIMVAST_PLAYER_DIR") : "";
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    const std::string savedXdg = xdg ? xdg : "";
+    const std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+    ::setenv("HOME", home.c_str(), 1);
+    for (const Case& c : cases) {
+        if (c.player) ::setenv("GRIMVAST_PLAYER_DIR", c.player, 1);
+        else ::unsetenv("GRIMVAST_PLAYER_DIR");
+        if (c.xdg) ::setenv("XDG_DATA_HOME", c.xdg, 1);
+        else ::unsetenv("XDG_DATA_HOME");
+        EXPECT_EQ(plat::PlayerDirectory(), c.expected) << (c.player ? c.player : "-") << " " << (c.xdg ? c.xdg : "-");
+    }
+    EXPECT_FALSE(std::filesystem::exists(home));
+    ::setenv("HOME", savedHome.c_str(), 1);
+    ::setenv("GRIMVAST_PLAYER_DIR", savedPlayer.c_str(), 1);
+    if (xdg) ::setenv("XDG_DATA_HOME", savedXdg.c_str(), 1);
+    else ::unsetenv("XDG_DATA_HOME");
 }
 
 }  // namespace

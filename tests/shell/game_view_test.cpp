@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/datafile.h"
 #include "engine/game_message.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/keys.h"
 #include "shell/game_app.h"
 #include "shell/game_doc.h"
@@ -832,6 +834,50 @@ TEST_F(ViewTest, QuickSaveThenQuickLoadRestoresTheBattle)
     services.asked.clear();
     view.OnKeyUp(plat::VK_F3);
     EXPECT_TRUE(services.asked.empty());
+}
+
+// A quick load of a damaged quick save or of one of another version, and a
+// quick save that fails when the disk fills late in the write, each say so
+// on the message line; the failed load leaves the battle being played as
+// it was, and the failed save the old quick save.
+TEST_F(ViewTest, FailedQuickSavesAndLoadsSaySoAndKeepTheBattle)
+{
+    TempDir dir;
+    const std::filesystem::path cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    // A quick save of another version: the document's image with version 2.
+    std::string otherVersion;
+    {
+        Datafile df;
+        ASSERT_GE(df.Open(dir.Join("other.BFD"), "w+b"), 0);
+        const uint8_t image[] = {2, 0, 0, 0, 0, 0, 0, 0};
+        ASSERT_GT(df.AddData("DEFAULT", 0, int(sizeof image), image, 0, 0), 0);
+        df.Close(0);
+        otherVersion = dir.ReadFile("other.BFD");
+    }
+    services.answer = true;
+    for (const std::string& bytes : {std::string("not a battle"), otherVersion}) {
+        dir.WriteFile("Maps/QUICKSAVE.BFD", bytes);
+        g_gameDoc.name = "FIELD";
+        GetPlayer(1).credits = 4200;
+        services.lines.clear();
+        view.OnKeyUp(plat::VK_F4);
+        EXPECT_EQ(GetPlayer(1).credits, 4200);
+        EXPECT_EQ(g_gameDoc.name, "FIELD");
+        ASSERT_EQ(services.lines.size(), 1u);
+        EXPECT_EQ(services.lines[0].rfind("[Quick load failed: ", 0), 0u) << services.lines[0];
+        EXPECT_NE(services.lines[0].find("QUICKSAVE.BFD: "), std::string::npos) << services.lines[0];
+        EXPECT_TRUE(services.clockRunning);
+    }
+    services.lines.clear();
+    plat::RedirectFilesBesideForTests("/dev/full");
+    view.OnKeyUp(plat::VK_F3);
+    plat::RedirectFilesBesideForTests(nullptr);
+    std::filesystem::current_path(cwd);
+    ASSERT_EQ(services.lines.size(), 1u);
+    EXPECT_EQ(services.lines[0].rfind("[Quick save failed: ", 0), 0u) << services.lines[0];
+    EXPECT_NE(services.lines[0].find("QUICKSAVE.BFD: cannot be written"), std::string::npos) << services.lines[0];
+    EXPECT_EQ(dir.ReadFile("Maps/QUICKSAVE.BFD"), otherVersion);
 }
 
 TEST_F(ViewTest, EditorCharactersPromoteAndTurnTheCurrentUnit)

@@ -9,9 +9,11 @@
 
 #include "fake_services.h"
 #include "engine/music.h"
+#include "platform/files.h"
 #include "platform/msgbox.h"
 #include "shell/game_app.h"
 #include "shell/main_frame.h"
+#include "shell/screens.h"
 #include "support/headless.h"
 #include "support/temp_dir.h"
 
@@ -282,6 +284,81 @@ TEST_F(StartUpTest, ABattleFileOnTheCommandLineIsOpened)
     ASSERT_FALSE(plat::MessageBoxLog().empty());
     EXPECT_NE(plat::MessageBoxLog().back().find("Nowhere.bfd"), std::string::npos) << plat::MessageBoxLog().back();
     app->ExitWork();
+}
+
+// Start-up layers the data set over the player's folder: files of the data
+// directory are written into the player's folder, what an earlier version
+// saved into the data set is copied there first, and the layering ends
+// with the application.
+TEST_F(StartUpTest, StartUpLayersTheDataSetOverThePlayersFolder)
+{
+    dir.WriteFile("prog/data/stock-files.txt", "grimvast stock files 1\n");
+    dir.WriteFile("prog/data/Maps/Save/Older.BFD", "an older save");
+    {
+        auto app = Start();
+        EXPECT_EQ(plat::LayerDataSet(), dir.Join("prog/data"));
+        EXPECT_EQ(plat::LayerPlayerFolder(), dir.PlayerDir());
+        EXPECT_EQ(dir.ReadFile("player/Maps/Save/Older.BFD"), "an older save");
+        const std::string save = app->GetBaseDir() + "\\Maps\\Save\\New.BFD";
+        ASSERT_TRUE(plat::WriteFileAtomic(save, "new", 3));
+        EXPECT_EQ(dir.ReadFile("player/Maps/Save/New.BFD"), "new");
+        EXPECT_FALSE(std::filesystem::exists(dir.Join("prog/data/Maps/Save/New.BFD")));
+        app->ExitWork();
+    }
+    EXPECT_EQ(plat::LayerDataSet(), "");
+}
+
+// --help names the settings file and the player's folder in a line each,
+// as this start-up would take them, and the sample booster pack.
+TEST(CommandLineTest, HelpSaysWhereTheSettingsAndThePlayersFilesAreKept)
+{
+    TempDir dir;
+    const std::string help = CommandLineHelp();
+    std::vector<std::string> lines;
+    for (size_t start = 0, end; start < help.size(); start = end + 1) {
+        end = help.find('\n', start);
+        if (end == std::string::npos) end = help.size();
+        lines.push_back(help.substr(start, end - start));
+    }
+    auto lineWith = [&](const std::string& text) {
+        return std::count_if(lines.begin(), lines.end(),
+                             [&](const std::string& l) { return l.find(text) != std::string::npos; });
+    };
+    EXPECT_EQ(lineWith("Settings: " + dir.ConfigDir() + "/Grimvast.ini"), 1) << help;
+    EXPECT_EQ(lineWith(dir.PlayerDir() + " ($GRIMVAST_PLAYER_DIR"), 1) << help;
+    EXPECT_EQ(lineWith(plat::ProgramDirectory() + "/data/Booster"), 1) << help;
+    // Asking creates neither folder.
+    EXPECT_FALSE(std::filesystem::exists(dir.PlayerDir()));
+}
+
+// The booster installation asked for on the command line opens at once,
+// without the start-up movies before it, then the main menu; without the
+// switch the movies play first.
+TEST_F(StartUpTest, TheBoosterAskedForOpensWithoutTheStartUpMovies)
+{
+    const struct {
+        std::vector<std::string> args;
+        std::vector<std::string> shown;
+    } cases[] = {
+        {{"--booster=/media/stick"}, {"CBoosterDialog", "CMainMenuDialog"}},
+        {{}, {"CMovieDialog Logo1.avi", "CMovieDialog Logo2.avi", "CMovieDialog Title.avi", "CMainMenuDialog",
+              "CMainMenuDialog"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> shown;
+        Screens().Clear();
+        for (std::string_view name : {screen::kMovieDialog, screen::kBoosterDialog, screen::kMainMenuDialog})
+            Screens().Register(name, [&shown, name](const ScreenCall& call) {
+                shown.push_back(std::string(name) + (call.movieName.empty() ? "" : " " + call.movieName));
+                return 1;
+            });
+        auto app = Start(c.args);
+        g_appState = kStateIntro;
+        for (int pass = 0; pass < 3; ++pass) app->OnIdle(pass);
+        EXPECT_EQ(shown, c.shown);
+        app->ExitWork();
+    }
+    Screens().Clear();
 }
 
 }  // namespace

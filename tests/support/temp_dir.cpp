@@ -20,6 +20,11 @@ TempDir::TempDir()
         m_savedConfig = old;
     }
     ::setenv("GRIMVAST_CONFIG_DIR", ConfigDir().c_str(), 1);
+    if (const char* old = std::getenv("GRIMVAST_PLAYER_DIR")) {
+        m_hadPlayer = true;
+        m_savedPlayer = old;
+    }
+    ::setenv("GRIMVAST_PLAYER_DIR", PlayerDir().c_str(), 1);
     plat::ClearPathCache();
 }
 
@@ -29,6 +34,10 @@ TempDir::~TempDir()
         ::setenv("GRIMVAST_CONFIG_DIR", m_savedConfig.c_str(), 1);
     else
         ::unsetenv("GRIMVAST_CONFIG_DIR");
+    if (m_hadPlayer)
+        ::setenv("GRIMVAST_PLAYER_DIR", m_savedPlayer.c_str(), 1);
+    else
+        ::unsetenv("GRIMVAST_PLAYER_DIR");
     std::error_code ec;
     // Read-only files inside must not stop the clean-up.
     for (auto it = std::filesystem::recursive_directory_iterator(m_path, ec);

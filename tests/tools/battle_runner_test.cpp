@@ -2,11 +2,15 @@
 // a generated battlefield for ten minutes of game time, and the battle ends
 // with the same checksum however often it is run, and when it is saved and
 // loaded on the way.  The gvbattle program says the same.
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -130,6 +134,21 @@ TEST_F(BattleRunnerTest, ProgramPrintsTheChecksumAndEverySide)
     const std::string midway = output(program + " --data " + kData + " --steps 1000 --save-at 400 --save-to " +
                                       dir.path() + "/m.bfd " + battle);
     EXPECT_EQ(midway.rfind(line, 0), 0u) << midway;
+    // With no file named, the midway save goes to the temporary folder and
+    // never beside the battle, which may be a stock one of the data set.
+    TempDir temp;
+    const auto listing = [&] {
+        std::vector<std::string> names;
+        for (const auto& f : fs::directory_iterator(dir.path())) names.push_back(f.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> before = listing();
+    const std::string unnamed =
+        output("TMPDIR=" + temp.path() + " " + program + " --data " + kData + " --steps 1000 --save-at 400 " + battle);
+    EXPECT_EQ(unnamed.rfind(line, 0), 0u) << unnamed;
+    EXPECT_TRUE(fs::exists(temp.path() + "/grimvast-" + std::to_string(::getuid()) + "/skirmish.bfd.midway.bfd"));
+    EXPECT_EQ(listing(), before);
     // A battle that is not there, and a bad option.
     EXPECT_NE(output(program + " " + dir.path() + "/missing.bfd 2>&1").find("exit 1\n"), std::string::npos);
     EXPECT_NE(output(program + " --steps many " + battle + " 2>&1").find("exit 1\n"), std::string::npos);

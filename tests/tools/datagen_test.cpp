@@ -2,9 +2,11 @@
 // reads back through the game's own readers, and generation is repeatable.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 #include <unistd.h>
@@ -15,6 +17,7 @@
 #include "engine/wave.h"
 #include "platform/text.h"
 #include "shell/cursor_file.h"
+#include "shell/player_files.h"
 #include "tools/music_gen.h"
 #include "tools/sound_bank.h"
 #include "tools/ui_art.h"
@@ -107,6 +110,37 @@ TEST_F(GeneratedData, MusicTracksAreLoopsOfThirtyToSixtySeconds)
         EXPECT_GE(info.DurationMs(), 30000u) << name;
         EXPECT_LE(info.DurationMs(), 60000u) << name;
     }
+}
+
+// The stock list names the generator's own files of the folders where the
+// game also keeps a player's files, each with the hash of its bytes: the
+// battlefields, the campaign's battlefields, the terrain sets and the
+// designs, never the art.
+TEST_F(GeneratedData, StockListNamesTheGeneratedFilesWithTheirBytes)
+{
+    const std::vector<uint8_t> text = ReadAll(kData + "/" + kStockListName);
+    std::map<std::string, uint64_t> list;
+    ASSERT_TRUE(ParseStockList(std::string(text.begin(), text.end()), list));
+    int battlefields = 0, campaign = 0, terrain = 0, designs = 0;
+    for (const auto& [path, hash] : list) {
+        EXPECT_NE(path.rfind("Units/Art/", 0), 0u) << path;
+        const std::vector<uint8_t> bytes = ReadAll(kData + "/" + path);
+        EXPECT_EQ(StockFileHash(bytes.data(), bytes.size()), hash) << path;
+        const std::string ext = path.substr(path.rfind('.') + 1);
+        if (path.rfind("Maps/Campaign/", 0) == 0 && ext == "BFD") ++campaign;
+        else if (path.rfind("Maps/", 0) == 0 && ext == "BFD") ++battlefields;
+        if (ext == "TER") ++terrain;
+        if (path.rfind("Units/", 0) == 0) ++designs;
+    }
+    EXPECT_GT(battlefields, 5);
+    EXPECT_EQ(campaign, 25 * 7);
+    EXPECT_GE(terrain, 4);
+    EXPECT_GT(designs, 7 * 28);
+    for (const char* stock : {"Units/Biker/Attack00.UNW", "Units/Mine.UNB"}) EXPECT_EQ(list.count(stock), 1u) << stock;
+    // The stock campaigns, written after the battlefields they are made of.
+    EXPECT_EQ(std::count_if(list.begin(), list.end(),
+                            [](const auto& f) { return f.first.size() > 4 && f.first.substr(f.first.size() - 4) == ".CMP"; }),
+              3);
 }
 
 TEST(DataGenerator, SameInputSameBytes)

@@ -19,6 +19,7 @@
 #include "shell/game_app.h"
 #include "shell/game_doc.h"
 #include "shell/main_frame.h"
+#include "support/editor_battlefield.h"
 #include "support/temp_dir.h"
 #include "tools/battle_runner.h"
 #include "units/player.h"
@@ -50,14 +51,7 @@ TEST(EditorBattle, ABattlefieldMadeInTheEditorPlaysToADecision)
     SetSkinSoundPlayer([](int, int, int, int, int) { return 0; });
 
     // The editor's new battlefield and scenario: two sides, five minutes.
-    g_appState = kStateEditor;
-    StartNewBattlefield(0, 64, 64, GeneratorSettings{1, 4, 1, 5, 5, 2, 2, 0, 0});
-    ScenarioInput scenario;
-    scenario.briefing = "Made in the editor.";
-    scenario.minutes = 5;
-    scenario.credits = 5000;
-    scenario.players = 2;
-    ApplyScenario(scenario);
+    MakeEditorBattlefield("Made in the editor.");
     ASSERT_EQ(GetPlayer(1).controller, kControllerHuman);
     ASSERT_GE(GetPlayer(2).controller, kControllerAiFirst);
 

@@ -162,14 +162,26 @@ TEST_F(StockCampaigns, WritingIsRepeatable)
         if (f.path().extension() == ".BFD")
             fs::copy_file(f.path(), dir.path() + "/Maps/Campaign/" + f.path().filename().string());
     fs::copy(kData + "/Units", dir.path() + "/Units", fs::copy_options::recursive);
-    ASSERT_TRUE(datagen::WriteStockCampaigns(dir.path()));
+    // Written in a program whose player's folder lies over that data set,
+    // as the game's own layers it: the data set gets the campaigns all the
+    // same, and the layering stays.
+    TempDir elsewhere;
+    const std::string player = elsewhere.PlayerDir();
+    plat::SetPlayerLayer(dir.path(), player);
+    const bool written = datagen::WriteStockCampaigns(dir.path());
+    EXPECT_EQ(plat::LayerDataSet(), dir.path());
+    EXPECT_EQ(plat::LayerPlayerFolder(), player);
+    plat::SetPlayerLayer("", "");
+    ASSERT_TRUE(written);
     for (int i = 0; i < datagen::kStockCampaigns; ++i) {
         const std::string file = std::string("/Maps/Campaign/") + datagen::StockCampaignPlanOf(i).name + ".CMP";
         ASSERT_FALSE(Bytes(kData + file).empty()) << file;
         EXPECT_TRUE(Bytes(dir.path() + file) == Bytes(kData + file)) << file;
     }
-    // Nothing of the campaign's working copies is left in the data set.
+    // Nothing of the campaign's working copies is left in the data set,
+    // and nothing at all in the player's folder.
     EXPECT_FALSE(fs::exists(dir.path() + "/Maps/Campaign/Save"));
+    EXPECT_FALSE(fs::exists(player));
 }
 
 }  // namespace

@@ -210,4 +210,24 @@ TEST_F(StockDesigns, WritingIsRepeatable)
     EXPECT_TRUE(first == second);
 }
 
+// Over a data set an earlier version of the game saved a player's designs
+// into: a design of another name at the top stays for the game to copy, one
+// the earlier run's stock list names goes, and so does one of a name this
+// run writes.
+TEST_F(StockDesigns, APlayersDesignsFromAnEarlierVersionStay)
+{
+    TempDir again;
+    fs::create_directories(again.path() + "/Units");
+    std::ofstream(again.path() + "/Units/My Own.UNV") << "the player's";
+    std::ofstream(again.path() + "/Units/Retired.UNV") << "stock of an earlier run";
+    std::ofstream(again.path() + "/Units/Mine.UNB") << "an earlier run's mine";
+    std::ofstream(again.path() + "/stock-files.txt") << "grimvast stock files 1\n0123456789abcdef Units/Retired.UNV\n";
+    ASSERT_TRUE(datagen::WriteStockDesigns(again.path()));
+    EXPECT_TRUE(fs::exists(again.path() + "/Units/My Own.UNV"));
+    EXPECT_FALSE(fs::exists(again.path() + "/Units/Retired.UNV"));
+    std::ifstream mine(again.path() + "/Units/Mine.UNB", std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(mine), {}};
+    EXPECT_NE(bytes, "an earlier run's mine");
+}
+
 }  // namespace

@@ -345,6 +345,8 @@ Child Launch(const std::string& role, const std::string& configDir, const std::s
     if (c.pid == 0) {
         setenv(kRoleVariable, role.c_str(), 1);
         setenv("GRIMVAST_CONFIG_DIR", configDir.c_str(), 1);
+        // Each game its own player's folder too.
+        setenv("GRIMVAST_PLAYER_DIR", (configDir + "/player").c_str(), 1);
         const std::string filter = "--gtest_filter=" + std::string("TwoGames.*");
         if (!freopen(outFile.c_str(), "w", stdout)) _exit(2);
         execl("/proc/self/exe", "two_games", filter.c_str(), static_cast<char*>(nullptr));

@@ -2,8 +2,9 @@
 // fresh settings folder, on an X server of the test's own: every step is a
 // real pointer move, click or key stroke sent through the X server (see
 // support/x_input.h), and the walk reads the game's state only to know when
-// the next screen is there.  The road: the logos and the title skipped by a
-// click, the booster pack of the data set installed, the main menu, a long
+// the next screen is there.  The road: the booster pack of the data set
+// installed (asked for on the command line, it opens before the logos and
+// the title, which it leaves out), the main menu, a long
 // callsign, the rankings, the options with fast screens on and then off
 // again, a vehicle and a warrior designed and saved, a battle hosted and
 // given up in its waiting room, the join screen, the battlefield editor (a
