@@ -14,38 +14,24 @@
 #include <string>
 #include <vector>
 
+#include "bench_peer.h"
 #include "platform/clock.h"
 #include "platform/net_loopback.h"
-#include "shell/net_session.h"
 
 namespace {
 
 constexpr int kPeers = 8;
 
-struct Peer : QuietNetSessionClient {
-    explicit Peer(int player) : QuietNetSessionClient(player == 1 ? 2 : 1), local(player) {}
-    NetSession session;
-    int turn = 0;
-    int local = 0;
-    std::array<uint32_t, 9> ids{};
+struct Peer : bench::PeerBase {
+    explicit Peer(int player) : PeerBase(player) {}
     uint64_t executed = 0;
 
-    int DocumentTurn() const override { return turn; }
-    void SetDocumentTurn(int t) override { turn = t; }
-    bool DocumentHasName() const override { return true; }
-    int LocalPlayer() const override { return local; }
-    void SendGameState(uint32_t) override {}
-    void ReceiveGameState(const uint8_t*, size_t) override {}
     void Execute(const uint8_t*, size_t) override { ++executed; }
-    void PointerMapPosition(int* x, int* y) const override { *x = *y = 16; }
+    uint32_t StateChecksum() override { return static_cast<uint32_t>(executed); }
     std::string PlayerName(int p) const override { return p >= 1 && p <= kPeers ? "P" : ""; }
     int PlayerController(int p) const override { return p >= 1 && p <= kPeers ? 1 : 0; }
-    uint32_t PlayerNetworkId(int p) const override { return p >= 1 && p <= 8 ? ids[static_cast<size_t>(p)] : 0; }
     int PickOpenSlot() override { return 0; }
     void AdmitPlayer(int, const std::string&, uint32_t) override {}
-    void SetPlayerController(int, int) override {}
-    void MakeComputerPlayer(int) override {}
-    void SendPlayerRecordAs(int, int) override {}
 };
 
 void Turns(benchmark::State& state, int lossPercent)

@@ -24,6 +24,9 @@ size_t GameMessageLength(int type)
     case kGmUnload:
     case kGmReject:
     case kGmChat:
+    case kGmChecksum:
+    case kGmPlayerLeaves:
+    case kGmOutOfStep:
         return 10;
     case kGmNothing:
         return 4;
@@ -35,7 +38,7 @@ size_t GameMessageLength(int type)
 bool IsUnnumberedType(int type)
 {
     return type == kGmGameState || type == kGmStateRequest || type == kGmResendRequest ||
-           type == kGmReject;
+           type == kGmReject || type == kGmPlayerLeaves || type == kGmOutOfStep;
 }
 
 int GameMessageView::Arg1() const

@@ -1,11 +1,11 @@
 // Game messages: what peers of a network battle send each other.
 //
 // Every message starts with a header of up to 14 bytes (little-endian):
-//   0  u8   type 1..21
+//   0  u8   type 1..24
 //   1  u8   turn stamp: the sender's document turn + 1, mod 256
 //   2  u8   sender: player number 1..8 (0 for a machine without a player yet)
 //   3  u8   sequence within the sender's turn, 1..63; 0 for the unnumbered
-//           types 1, 2, 11 and 20
+//           types 1, 2, 11, 20, 23 and 24
 //   4  u16  first argument (unit id, player number, slot, sequence asked for)
 //   6  i32  second argument (x, flag, value, packed length; a chat's text)
 //   10 i32  third argument (y, raw length)
@@ -39,16 +39,26 @@ enum GameMessageType : uint8_t {
     kGmUnload = 19,
     kGmReject = 20,
     kGmChat = 21,
+    // The checksum of the whole battle at the start of a turn (numbered):
+    // first argument the turn, second the checksum.  Every peer compares
+    // each one with its own when the turn it travels in executes.
+    kGmChecksum = 22,
+    // The host's decision that a player has left (unnumbered): first
+    // argument the player, second the first turn without it.
+    kGmPlayerLeaves = 23,
+    // The battle went out of step (unnumbered): second argument the turn.
+    // Whoever finds the peers disagreeing tells everybody; all end it.
+    kGmOutOfStep = 24,
 };
 
 constexpr size_t kGameMessageHeader = 14;
-constexpr int kGameMessageTypes = 21;
+constexpr int kGameMessageTypes = 24;
 constexpr int kMaxSequence = 63;
 
 // The length of a message of this type without a body (10 or 14; 4 for the
 // type that carries nothing); 0 for a type that does not exist.
 size_t GameMessageLength(int type);
-// Unnumbered types are never stored in the slot table: 1, 2, 11, 20.
+// Unnumbered types are never stored in the slot table: 1, 2, 11, 20, 23, 24.
 bool IsUnnumberedType(int type);
 
 // Read access to a message's header.  Fields past the end read as 0.

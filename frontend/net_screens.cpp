@@ -93,7 +93,8 @@ void RestoreOwnCallsign()
 std::string JoinAddress()
 {
     CGameApp* app = GameApp();
-    return app ? app->CommandLine().lobby.address : std::string();
+    if (!app) return std::string();
+    return app->CommandLine().lobby.address.empty() ? app->ReadJoinAddress() : app->CommandLine().lobby.address;
 }
 
 bool EnsureNetTransport(bool offerOptions, bool say)
@@ -128,7 +129,9 @@ ui::DialogTemplate JoinTemplate()
         {kJnAbortPanel, "Static", "", 234, 200, 52, 26, 0},
         {kJnStaticFrame, "Static", "", 160, 96, 120, 40, ui::kFrame},
         {0, "Static", "multiplayer games", 16, 19, 100, 9, 0},
-        {kJnSessionList, "ListBox", "", 16, 30, 120, 78, ui::kTabStop},
+        {kJnSessionList, "ListBox", "", 16, 30, 120, 52, ui::kTabStop},
+        {kJnAddressLabel, "Static", "host address", 16, 85, 120, 9, 0},
+        {kJnAddress, "Edit", "", 16, 95, 120, 12, ui::kTabStop},
         {kJnSessionName, "Static", "", 16, 127, 120, 9, 0},
         {kJnVersion, "Static", "", 16, 137, 120, 9, 0},
         {kJnPlayers, "Static", "", 16, 147, 120, 9, 0},
@@ -169,6 +172,8 @@ bool CJoinBattleDialog::OnInitDialog()
     m_infoOpened = false;
     m_selected = 0;
     m_sessions.clear();
+    m_address = JoinAddress();
+    m_unresolved.clear();
     if (g_callsign.empty()) {
         Screens().Run(screen::kCallsignDialog);
         Screens().Run(screen::kOptionsDialog);
@@ -179,6 +184,7 @@ bool CJoinBattleDialog::OnInitDialog()
     CSkinDialog::OnInitDialog();
     FillFactionList(dynamic_cast<ui::ListBoxControl*>(Item(kJnTribeList)));
     if (ui::Window* c = Item(kJnCallsign)) c->SetText(g_callsign);
+    if (ui::Window* a = Item(kJnAddress)) a->SetText(m_address);
     if (!transport) {
         NetworkFailed("Create 1");
         EndDialog(0);
@@ -204,8 +210,14 @@ const plat::NetSessionDesc* CJoinBattleDialog::Selected() const
 bool CJoinBattleDialog::RefreshSessions()
 {
     std::vector<plat::NetSessionDesc> found;
-    const std::string address = JoinAddress();
-    const uint32_t r = g_netSession.EnumSessions(address, kEnumWaitMs, &found);
+    const std::string& address = m_address;
+    uint32_t r = plat::kNetOk;
+    if (address.empty() || address != m_unresolved) r = g_netSession.EnumSessions(address, kEnumWaitMs, &found);
+    if (r == plat::kNetInvalidParams && !address.empty()) {
+        // Typed, not (yet) the name of a machine: no sessions there.
+        m_unresolved = address;
+        r = plat::kNetOk;
+    }
     const std::string comm = GameApp() ? GameApp()->ReadCommGuid() : std::string();
     if (r == plat::kNetOk && found.empty() && address.empty() &&
         NetProviderForCommGuid(comm) == plat::NetProvider::Internet)
@@ -312,6 +324,8 @@ void CJoinBattleDialog::Confirm()
             EndDialog(0);
             return;
         }
+        // The address that found it, for next time.
+        if (GameApp() && !m_address.empty()) GameApp()->WriteJoinAddress(m_address);
     }
     // A callsign the session already has gets its suffix, once.
     std::vector<plat::NetPlayer> players;
@@ -342,6 +356,14 @@ void CJoinBattleDialog::OnSkinCommand(int id, int code)
         break;
     case kJnTribeList:
         if (code == ui::kLbnSelChange) ChooseTribe();
+        break;
+    case kJnAddress:
+        if (code == ui::kEnChange) {
+            const std::string text = Item(kJnAddress)->Text();
+            const size_t first = text.find_first_not_of(" \t");
+            m_address = first == std::string::npos ? std::string()
+                                                   : text.substr(first, text.find_last_not_of(" \t") - first + 1);
+        }
         break;
     case kJnConfirm: Confirm(); break;
     case kJnAbort: Abort(); break;

@@ -4,8 +4,9 @@
 // "\Maps\" whose name begins with '['), the number of humans and whether
 // computer players fill the empty places, sets up the sides and opens the
 // session (game mode 2).  The join screen lists the sessions found every
-// two seconds (at the address the command line named, else on the local
-// network and this machine), shows the chosen one's version and players,
+// two seconds (at the address typed on it, "host" or "host:port", which
+// the settings remember once a session there is joined; empty, on the
+// local network and this machine), shows the chosen one's version and players,
 // and joins it (game mode 1); sessions are told apart by their instance,
 // and a full session, one closed to newcomers or one of another version is
 // not offered for joining.  A callsign already taken in the session plays
@@ -28,6 +29,9 @@ enum : int {
     kJnCallsignButton = 1002, kJnRankingsButton = 1004,
     kJnListPanel = 1199, kJnInfoPanel = 1200, kJnTribePanel = 1331, kJnConfirmPanel = 1201, kJnAbortPanel = 1202,
     kJnStaticFrame = 1198,
+    // Where to look for sessions: a host name or address, with ":port" when
+    // not the default one.
+    kJnAddressLabel = 1157, kJnAddress = 1158,
     kJoinTimer = 105,
 
     kHostTemplate = 147,
@@ -70,8 +74,8 @@ std::string SessionCallsign(const std::string& own, const std::vector<std::strin
 // The player's own callsign once a session ended (the one kept in the
 // settings), undoing a session's suffix.
 void RestoreOwnCallsign();
-// The address the join screen asks for sessions: the command line's, else
-// "" (the local network).
+// The address the join screen opens with: the command line's, else the
+// one the settings remember, else "" (the local network).
 std::string JoinAddress();
 // Creates the session's transport for the connection of the settings
 // file; the options screen is offered once when that fails.  False when
@@ -102,6 +106,8 @@ private:
 
     bool m_inSession = false;
     bool m_joinable = false;
+    std::string m_address;       // as typed, spaces trimmed
+    std::string m_unresolved;    // an address that names no machine: not looked up again
     bool m_infoOpened = false;
     int m_listItem = -1, m_infoItem = -1, m_tribeItem = -1, m_confirmItem = -1;
     std::vector<plat::NetSessionDesc> m_sessions;

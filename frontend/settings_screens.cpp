@@ -30,13 +30,19 @@ const std::vector<NetConnection>& NetConnections()
 {
     static const std::vector<NetConnection> list = {
         {"Internet protocol (UDP)", "{36E95EE0-8577-11CF-960C-0080C7534E82}", plat::NetProvider::Internet},
-        {"Local loopback (one machine)", "{5B7C1E92-4A0D-4F6B-9C38-2E71D0A4B6F5}", plat::NetProvider::Loopback},
     };
     return list;
 }
 
+namespace {
+bool s_inProcess = false;
+}
+
+void UseInProcessNetwork(bool on) { s_inProcess = on; }
+
 plat::NetProvider NetProviderForCommGuid(const std::string& text)
 {
+    if (s_inProcess) return plat::NetProvider::Loopback;
     for (const NetConnection& c : NetConnections())
         if (strcasecmp(c.guidText, text.c_str()) == 0) return c.provider;
     return plat::NetProvider::Internet;

@@ -1,9 +1,10 @@
 // The player's settings screens: options, callsign and rankings.
 //
 // Options edits the ten option values and the network connection.  The
-// connections are those this system has (the Internet protocol over UDP
-// and the in-process loopback), each named in the settings file by a GUID
-// text; the chosen one sets the network session's turn interval.  Slider
+// connections are those that join two machines (the Internet protocol over
+// UDP), each named in the settings file by a GUID text; the chosen one sets
+// the network session's turn interval.  The in-process loopback is for
+// tests only (UseInProcessNetwork), never offered.  Slider
 // moves apply the sound volume at once; everything else is taken on
 // confirm and left alone on abort.
 //
@@ -45,11 +46,15 @@ struct NetConnection {
     const char* guidText;   // the settings file's CommGUID
     plat::NetProvider provider;
 };
-// In list order: the Internet protocol, the local loopback.
+// In list order: the Internet protocol.
 const std::vector<NetConnection>& NetConnections();
 // The connection a CommGUID text names (compared ignoring case); the
-// Internet protocol for anything else.
+// Internet protocol for anything else.  Every one is the in-process
+// loopback while UseInProcessNetwork is on.
 plat::NetProvider NetProviderForCommGuid(const std::string& text);
+// Tests that play both sides in one process run the screens' sessions over
+// the in-process loopback.
+void UseInProcessNetwork(bool on);
 // The turn interval a connection's GUID text chooses (200 ms for the
 // Internet protocol, 100 otherwise).
 int TurnIntervalForCommGuid(const std::string& text);

@@ -30,6 +30,7 @@ struct Client : QuietNetSessionClient {
         if (!v.IsWellFormed() || v.Sender() < 1 || v.Sender() > 8) __builtin_trap();
     }
     void PointerMapPosition(int* x, int* y) const override { *x = *y = 0; }
+    uint32_t StateChecksum() override { return 0; }
     std::string PlayerName(int p) const override { return p <= 2 ? "P" + std::to_string(p) : ""; }
     int PlayerController(int p) const override { return p <= 2 ? 1 : 0; }
     uint32_t PlayerNetworkId(int p) const override { return p >= 1 && p <= 8 ? ids[p] : 0; }

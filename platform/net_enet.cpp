@@ -5,6 +5,12 @@
 // 1 guaranteed game messages (reliable, ordered) and channel 2 the others
 // (unreliable, unsequenced).  A game message on the wire is the addressee's
 // id (u32) followed by the game's bytes; the sender is the peer it came from.
+// The player announcements (5 and 6 below) travel on channel 1 behind
+// addressee 0, so that they keep their order with the game messages: a
+// player's goodbye comes after everything it sent.  What arrives on channel
+// 1 over a connection not yet bound to an id waits (kMaxEarlyPerPeer) and is
+// taken when it is bound, and a node announces its player to every
+// connection bound after it made it, so every node learns of every player.
 //
 // Control messages, first byte the kind, little-endian:
 //   1 hello       joiner -> host   u32 magic, u64 instance, u16 listen port
@@ -21,6 +27,10 @@
 // A name is u8 length + bytes; a session is u64 instance, u32 flags, max,
 // current, user1, user2, next id, name.
 //
+// A node that leaves disconnects with kGoodbye once its last messages are
+// acknowledged (within kCloseWaitMs); a connection that ends otherwise is
+// reported as lost.
+//
 // Ids are bound to connections.  The host's connection is the one a joiner
 // opened and was welcomed over; everybody else's id is taken from a mesh
 // hello only when it carries the secret the host handed that joiner with its
@@ -34,8 +44,10 @@
 // socket; ENet's intercept hook hands such datagrams to us.  Each address is
 // answered at most kQueryAnswersPerSecond times a second.
 #include <enet/enet.h>
+#include <enet/time.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -57,9 +69,18 @@ constexpr int kJoinTimeoutMs = 5000;
 // on the way) is tried this often before it fails.
 constexpr int kJoinAttempts = 3;
 constexpr uint32_t kPeerTimeoutMs = 8000;  // a silent peer is gone after this
+// A reliable message not yet acknowledged goes again at least this often:
+// ENet's doubling wait would otherwise grow to seconds on a link that loses
+// a third of its datagrams.  ENet's own give-up is pushed far out; a peer is
+// declared gone by kPeerTimeoutMs of silence instead.
+constexpr uint32_t kMaxResendWaitMs = 150;
+constexpr uint32_t kEnetGiveUpMs = 60000;
 constexpr size_t kMaxInboxPerPeer = 4096;  // game messages waiting from one peer
 constexpr int kQueryAnswersPerSecond = 4;  // session query answers per address
 constexpr size_t kMaxExpected = 64;        // announced joiners not yet met
+constexpr size_t kMaxEarlyPerPeer = 256;   // channel 1 messages before binding
+constexpr uint32_t kGoodbye = 1;           // disconnect data of a node that leaves
+constexpr int kCloseWaitMs = 2000;         // for the last messages when leaving
 
 enum : uint8_t {
     kHello = 1,
@@ -245,18 +266,65 @@ struct PeerInfo {
     // A mesh hello that came before the host announced its sender.
     uint32_t claimedId = 0;
     uint64_t claimedSecret = 0;
+    // Channel 1 messages that came before the connection was bound.
+    std::vector<std::vector<uint8_t>> early;
 };
 
+// The bad link of NetLinkFaults, on the receiving side: datagrams held back
+// are handed to ENet later in place of a wake-up datagram the node sends to
+// itself (a tag and a secret token), with their own sender's address.
+struct LinkFaults {
+    struct Held {
+        uint32_t due = 0;
+        uint64_t order = 0;
+        ENetAddress from{};
+        std::vector<uint8_t> data;
+    };
+    explicit LinkFaults(const NetLinkFaults& f) : faults(f), rng(f.seed) {}
+    NetLinkFaults faults;
+    std::mt19937 rng;
+    std::vector<Held> held;
+    uint64_t order = 0;
+    uint64_t token = 0;
+    ENetSocket wake = ENET_SOCKET_NULL;
+    std::vector<uint8_t> release;   // the datagram ENet is reading now
+    int Draw(int n) { return n <= 0 ? 0 : static_cast<int>(rng() % static_cast<uint32_t>(n)); }
+};
+
+uint32_t RealMs()
+{
+    using namespace std::chrono;
+    return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
 class EnetTransport;
-std::mutex g_registryMutex;
-std::map<ENetHost*, EnetTransport*> g_registry;
+// The transport behind each ENet host, for the intercept hook.  Never
+// destroyed: a transport still open when the program ends (the game's
+// session, a static object itself) leaves it at exit, whatever the order in
+// which static objects go.
+struct Registry {
+    std::mutex mutex;
+    std::map<ENetHost*, EnetTransport*> hosts;
+};
+Registry& TheRegistry()
+{
+    static Registry* registry = new Registry;
+    return *registry;
+}
 
 int InterceptThunk(ENetHost* host, ENetEvent* event);
 
 class EnetTransport final : public NetTransport {
 public:
     explicit EnetTransport(uint16_t port) : m_port(port) {}
-    ~EnetTransport() override { Close(); }
+    EnetTransport(uint16_t port, const NetLinkFaults& faults)
+        : m_port(port), m_faults(std::make_unique<LinkFaults>(faults)) {
+        m_faults->token = NewSecret();
+    }
+    ~EnetTransport() override {
+        Close();
+        if (m_faults && m_faults->wake != ENET_SOCKET_NULL) enet_socket_destroy(m_faults->wake);
+    }
 
     // ---- set-up ----
 
@@ -299,7 +367,8 @@ public:
         q.U32(kMagic);
         ENetBuffer buf{q.b.data(), q.b.size()};
         enet_socket_send(s, &to, &buf, 1);
-        const uint32_t start = GetTickCount();
+        // Answers take real time, whatever clock the game runs on.
+        const uint32_t start = RealMs();
         do {
             uint8_t data[1024];
             ENetAddress from{};
@@ -319,7 +388,7 @@ public:
             if (n < 0) break;
             enet_uint32 wait = ENET_SOCKET_WAIT_RECEIVE;
             enet_socket_wait(s, &wait, 10);
-        } while (static_cast<int>(GetTickCount() - start) < timeoutMs && !IsManualClock());
+        } while (static_cast<int>(RealMs() - start) < timeoutMs);
         enet_socket_destroy(s);
         return kNetOk;
     }
@@ -332,13 +401,14 @@ public:
             if (!OpenHost(m_port)) return kNetNoConnection;
             ENetPeer* host = enet_host_connect(m_host, &to, kChannels, 0);
             if (!host) return kNetNoConnection;
+            enet_peer_timeout(host, 1u << 20, kEnetGiveUpMs, kEnetGiveUpMs);
             m_joinResult = kNetNoConnection;
             m_joining = true;
             m_joinAnswered = false;
             m_wantInstance = session.instance;
             m_joinHost = host;
-            const uint32_t start = GetTickCount();
-            while (m_joining && static_cast<int>(GetTickCount() - start) < kJoinTimeoutMs) Pump(10);
+            const uint32_t start = RealMs();
+            while (m_joining && static_cast<int>(RealMs() - start) < kJoinTimeoutMs) Pump(10);
             m_joining = false;
             if (m_joinResult == kNetOk) break;
             DropHost();
@@ -346,8 +416,8 @@ public:
             if (m_joinAnswered || attempt >= kJoinAttempts) return m_joinResult;
         }
         // Mesh: connect to everybody else the host named, and wait for them.
-        const uint32_t meshStart = GetTickCount();
-        while (!MeshComplete() && static_cast<int>(GetTickCount() - meshStart) < kJoinTimeoutMs)
+        const uint32_t meshStart = RealMs();
+        while (!MeshComplete() && static_cast<int>(RealMs() - meshStart) < kJoinTimeoutMs)
             Pump(10);
         m_inSession = true;
         return kNetOk;
@@ -359,11 +429,9 @@ public:
         if (m_hasPlayer) return kNetAlreadyInitialised;
         m_hasPlayer = true;
         m_name = name.substr(0, kNetMaxNameLength);
-        Writer w;
-        w.U8(kPlayer);
-        w.U32(m_localId);
-        w.Name(m_name);
-        BroadcastControl(w);
+        for (auto& [peer, info] : m_peers)
+            if (info.id != 0) Announce(peer);
+        enet_host_flush(m_host);
         if (id) *id = m_localId;
         return kNetOk;
     }
@@ -376,7 +444,9 @@ public:
         Writer w;
         w.U8(kPlayerGone);
         w.U32(id);
-        BroadcastControl(w);
+        for (auto& [peer, info] : m_peers)
+            if (info.id != 0) SendOrdered(peer, w);
+        enet_host_flush(m_host);
         return kNetOk;
     }
 
@@ -464,10 +534,17 @@ public:
 
     void Close() override {
         if (m_host) {
-            for (auto& [peer, info] : m_peers) enet_peer_disconnect(peer, 0);
+            // The goodbye goes once everything sent before it has been
+            // acknowledged, so that the others have it all.
+            for (size_t i = 0; i < m_host->peerCount; ++i)
+                if (m_host->peers[i].state == ENET_PEER_STATE_CONNECTED)
+                    enet_peer_disconnect_later(&m_host->peers[i], kGoodbye);
+                else if (m_host->peers[i].state != ENET_PEER_STATE_DISCONNECTED)
+                    enet_peer_disconnect(&m_host->peers[i], kGoodbye);
             enet_host_flush(m_host);
-            // Give the goodbyes a moment to be acknowledged.
-            for (int i = 0; i < 20 && AnyPeerConnected(); ++i) {
+            const uint32_t start = RealMs();
+            while (AnyPeerConnected() && static_cast<int>(RealMs() - start) < kCloseWaitMs) {
+                SendWakes();
                 ENetEvent e;
                 if (enet_host_service(m_host, &e, 5) > 0 && e.type == ENET_EVENT_TYPE_RECEIVE)
                     enet_packet_destroy(e.packet);
@@ -486,8 +563,8 @@ public:
     // Raw datagrams: session queries, answered by the host.
     int Intercept(ENetHost* host, ENetEvent*) {
         Reader r{host->receivedData, host->receivedDataLength};
-        if (r.n < 8) return 0;
-        if (!(r.U8() == 'G' && r.U8() == 'V' && r.U8() == 'N' && r.U8() == 'Q')) return 0;
+        if (r.n < 8) return Faulty(host);
+        if (!(r.U8() == 'G' && r.U8() == 'V' && r.U8() == 'N' && r.U8() == 'Q')) return Faulty(host);
         if (r.U32() != kMagic) return 1;
         if (IsHost() && MayAnswer(host->receivedAddress.host)) {
             Writer w;
@@ -564,6 +641,73 @@ public:
     }
 
 private:
+    // A datagram from a peer over the bad link: 0 to let ENet read it now
+    // (host->received* may then name one held back earlier), 1 to drop it.
+    int Faulty(ENetHost* host) {
+        if (!m_faults) return 0;
+        LinkFaults& f = *m_faults;
+        const uint8_t* d = host->receivedData;
+        const size_t n = host->receivedDataLength;
+        if (n == 12 && d[0] == 'G' && d[1] == 'V' && d[2] == 'N' && d[3] == 'W') {
+            Reader r{d + 4, 8};
+            if (r.U64() != f.token) return 1;
+            // Wake-up: the earliest datagram due takes its place.
+            const uint32_t now = RealMs();
+            auto best = f.held.end();
+            for (auto it = f.held.begin(); it != f.held.end(); ++it)
+                if (static_cast<int32_t>(it->due - now) <= 0 &&
+                    (best == f.held.end() || static_cast<int32_t>(it->due - best->due) < 0 ||
+                     (it->due == best->due && it->order < best->order)))
+                    best = it;
+            if (best == f.held.end()) return 1;
+            f.release = std::move(best->data);
+            host->receivedAddress = best->from;
+            f.held.erase(best);
+            host->receivedData = f.release.data();
+            host->receivedDataLength = f.release.size();
+            return 0;
+        }
+        const NetLinkFaults& c = f.faults;
+        if (f.Draw(100) < c.lossPercent) return 1;
+        const int copies = f.Draw(100) < c.duplicatePercent ? 2 : 1;
+        const int lo = std::max(0, c.minDelayMs), hi = std::max(lo, c.maxDelayMs);
+        bool passNow = false;
+        for (int k = 0; k < copies; ++k) {
+            int delay = lo + f.Draw(hi - lo + 1);
+            if (f.Draw(100) < c.reorderPercent) delay += hi + 20;
+            if (delay == 0 && !passNow) {
+                passNow = true;
+                continue;
+            }
+            f.held.push_back(LinkFaults::Held{RealMs() + static_cast<uint32_t>(delay), f.order++,
+                                              host->receivedAddress, std::vector<uint8_t>(d, d + n)});
+        }
+        return passNow ? 0 : 1;
+    }
+
+    // One wake-up datagram to this node for every held datagram now due.
+    void SendWakes() {
+        if (!m_faults || !m_host) return;
+        LinkFaults& f = *m_faults;
+        const uint32_t now = RealMs();
+        int due = 0;
+        for (const auto& h : f.held)
+            if (static_cast<int32_t>(h.due - now) <= 0) ++due;
+        if (due == 0) return;
+        if (f.wake == ENET_SOCKET_NULL) f.wake = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
+        if (f.wake == ENET_SOCKET_NULL) return;
+        Writer w;
+        w.U8('G'); w.U8('V'); w.U8('N'); w.U8('W');
+        w.U64(f.token);
+        ENetAddress self{};
+        self.host = ENET_HOST_TO_NET_32(0x7F000001u);
+        self.port = ListenPort();
+        for (int i = 0; i < due; ++i) {
+            ENetBuffer buf{w.b.data(), w.b.size()};
+            enet_socket_send(f.wake, &self, &buf, 1);
+        }
+    }
+
     // The answer budget of a querying address: kQueryAnswersPerSecond in
     // every second.  The table is emptied when it grows beyond reason.
     bool MayAnswer(uint32_t address) {
@@ -588,16 +732,16 @@ private:
         m_host->maximumPacketSize = kNetMaxMessageSize + 64;
         ENetAddress bound{};
         if (enet_socket_get_address(m_host->socket, &bound) == 0) m_host->address.port = bound.port;
-        std::lock_guard<std::mutex> lock(g_registryMutex);
-        g_registry[m_host] = this;
+        std::lock_guard<std::mutex> lock(TheRegistry().mutex);
+        TheRegistry().hosts[m_host] = this;
         return true;
     }
 
     void DropHost() {
         if (!m_host) return;
         {
-            std::lock_guard<std::mutex> lock(g_registryMutex);
-            g_registry.erase(m_host);
+            std::lock_guard<std::mutex> lock(TheRegistry().mutex);
+            TheRegistry().hosts.erase(m_host);
         }
         enet_host_destroy(m_host);
         m_host = nullptr;
@@ -607,16 +751,34 @@ private:
 
     uint16_t ListenPort() const { return m_host ? m_host->address.port : 0; }
 
-    void System(uint32_t type, uint32_t id = 0, const std::string& name = {}) {
+    void System(uint32_t type, uint32_t id = 0, const std::string& name = {}, uint32_t how = kNetLeftOrderly) {
         NetMessage m;
         m.to = m_localId;
-        m.data = MakeNetSystemMessage(type, id, name);
+        m.data = MakeNetSystemMessage(type, id, name, how);
         m_inbox.push_back(std::move(m));
     }
 
     void SendControl(ENetPeer* peer, const Writer& w) {
         ENetPacket* p = enet_packet_create(w.b.data(), w.b.size(), ENET_PACKET_FLAG_RELIABLE);
         if (p && enet_peer_send(peer, 0, p) != 0) enet_packet_destroy(p);
+    }
+
+    // A control message in order with the game messages (channel 1).
+    void SendOrdered(ENetPeer* peer, const Writer& w) {
+        std::vector<uint8_t> wire(4, 0);
+        wire.insert(wire.end(), w.b.begin(), w.b.end());
+        ENetPacket* p = enet_packet_create(wire.data(), wire.size(), ENET_PACKET_FLAG_RELIABLE);
+        if (p && enet_peer_send(peer, 1, p) != 0) enet_packet_destroy(p);
+    }
+
+    // Tells a connection just bound about this node's player.
+    void Announce(ENetPeer* peer) {
+        if (!m_hasPlayer) return;
+        Writer w;
+        w.U8(kPlayer);
+        w.U32(m_localId);
+        w.Name(m_name);
+        SendOrdered(peer, w);
     }
 
     void BroadcastControl(const Writer& w) {
@@ -649,6 +811,7 @@ private:
 
     void Pump(uint32_t waitMs) {
         if (!m_host) return;
+        SendWakes();
         ENetEvent e;
         int r = enet_host_service(m_host, &e, waitMs);
         while (r > 0) {
@@ -661,13 +824,40 @@ private:
             System(kNetSysSessionLost);
             DropHost();
             m_inSession = false;
+            return;
+        }
+        KeepLinks();
+    }
+
+    // Peers silent for kPeerTimeoutMs are gone; no reliable message waits
+    // longer than kMaxResendWaitMs to go again.
+    void KeepLinks() {
+        if (!m_host) return;
+        const enet_uint32 now = enet_time_get();
+        for (size_t i = 0; i < m_host->peerCount; ++i) {
+            ENetPeer* peer = &m_host->peers[i];
+            if (peer->state == ENET_PEER_STATE_DISCONNECTED) continue;
+            // (ENet notes the time of the last acknowledgement it got.)
+            if (peer->state == ENET_PEER_STATE_CONNECTED && peer->lastReceiveTime == 0) peer->lastReceiveTime = now;
+            if (peer->state == ENET_PEER_STATE_CONNECTED && ENET_TIME_DIFFERENCE(now, peer->lastReceiveTime) > kPeerTimeoutMs) {
+                enet_peer_reset(peer);
+                HandleGone(peer, kNetLeftLost);
+                if (!m_host) return;
+                continue;
+            }
+            for (ENetListIterator it = enet_list_begin(&peer->sentReliableCommands);
+                 it != enet_list_end(&peer->sentReliableCommands); it = enet_list_next(it)) {
+                auto* command = reinterpret_cast<ENetOutgoingCommand*>(it);
+                if (command->roundTripTimeout > kMaxResendWaitMs) command->roundTripTimeout = kMaxResendWaitMs;
+            }
         }
     }
 
     void Handle(ENetEvent& e) {
         switch (e.type) {
         case ENET_EVENT_TYPE_CONNECT:
-            enet_peer_timeout(e.peer, 0, kPeerTimeoutMs / 2, kPeerTimeoutMs);
+            enet_peer_timeout(e.peer, 1u << 20, kEnetGiveUpMs, kEnetGiveUpMs);
+            e.peer->lastReceiveTime = enet_time_get();
             m_peers[e.peer];   // not identified yet
             if (e.peer == m_joinHost) {
                 Writer w;
@@ -687,6 +877,7 @@ private:
                 SendControl(e.peer, w);
                 m_peers[e.peer] = m_pendingMesh[e.peer];
                 m_pendingMesh.erase(e.peer);
+                Announce(e.peer);
             }
             break;
         case ENET_EVENT_TYPE_RECEIVE:
@@ -697,7 +888,7 @@ private:
             enet_packet_destroy(e.packet);
             break;
         case ENET_EVENT_TYPE_DISCONNECT:
-            HandleGone(e.peer);
+            HandleGone(e.peer, e.data == kGoodbye ? kNetLeftOrderly : kNetLeftLost);
             break;
         default:
             break;
@@ -706,10 +897,20 @@ private:
 
     void HandleGame(ENetPeer* peer, const uint8_t* data, size_t n) {
         auto it = m_peers.find(peer);
-        if (it == m_peers.end() || it->second.id == 0 || !m_hasPlayer || n < 4) return;
+        if (it == m_peers.end() || n < 4) return;
+        if (it->second.id == 0) {
+            // Not bound yet (its announcement by the host is on the way).
+            if (it->second.early.size() < kMaxEarlyPerPeer) it->second.early.emplace_back(data, data + n);
+            return;
+        }
         Reader r{data, n};
         const uint32_t to = r.U32();
-        if (to != m_localId) return;
+        if (to == 0) {
+            const uint8_t kind = n > 4 ? data[4] : 0;
+            if (kind == kPlayer || kind == kPlayerGone) HandleControl(peer, data + 4, n - 4);
+            return;
+        }
+        if (to != m_localId || !m_hasPlayer) return;
         size_t& waiting = m_inboxCount[it->second.id];
         if (waiting >= kMaxInboxPerPeer) return;
         ++waiting;
@@ -799,6 +1000,7 @@ private:
                 a.port = o.port;
                 ENetPeer* p = m_checkOnly ? nullptr : enet_host_connect(m_host, &a, kChannels, 0);
                 if (!p) continue;
+                enet_peer_timeout(p, 1u << 20, kEnetGiveUpMs, kEnetGiveUpMs);
                 PeerInfo pi;
                 pi.id = o.id;
                 pi.hasPlayer = o.hasPlayer;
@@ -898,9 +1100,17 @@ private:
         m_expected.erase(id);
         info.id = id;
         m_nextId = std::max(m_nextId, id + 1);
+        Announce(peer);
+        // What it sent before it was known, in its order.
+        std::vector<std::vector<uint8_t>> early;
+        early.swap(info.early);
+        for (const auto& m : early) {
+            HandleGame(peer, m.data(), m.size());
+            if (!m_host || !m_peers.count(peer)) return;
+        }
     }
 
-    void HandleGone(ENetPeer* peer) {
+    void HandleGone(ENetPeer* peer, uint32_t how) {
         if (peer == m_joinHost && m_joining) {
             m_joining = false;
             m_joinResult = kNetNoConnection;
@@ -911,7 +1121,7 @@ private:
         const PeerInfo info = it->second;
         m_peers.erase(it);
         if (!m_inSession || info.id == 0) return;
-        if (info.hasPlayer) System(kNetSysDestroyPlayer, info.id);
+        if (info.hasPlayer) System(kNetSysDestroyPlayer, info.id, {}, how);
         if (info.id == m_hostId) {
             uint32_t lowest = m_localId;
             for (auto& [p, i] : m_peers)
@@ -927,6 +1137,7 @@ private:
     }
 
     uint16_t m_port;
+    std::unique_ptr<LinkFaults> m_faults;
     ENetHost* m_host = nullptr;
     std::map<ENetPeer*, PeerInfo> m_peers;
     std::map<ENetPeer*, PeerInfo> m_pendingMesh;
@@ -955,9 +1166,9 @@ int InterceptThunk(ENetHost* host, ENetEvent* event)
 {
     EnetTransport* t = nullptr;
     {
-        std::lock_guard<std::mutex> lock(g_registryMutex);
-        auto it = g_registry.find(host);
-        if (it != g_registry.end()) t = it->second;
+        std::lock_guard<std::mutex> lock(TheRegistry().mutex);
+        auto it = TheRegistry().hosts.find(host);
+        if (it != TheRegistry().hosts.end()) t = it->second;
     }
     return t ? t->Intercept(host, event) : 0;
 }
@@ -999,6 +1210,11 @@ void FeedNetControlForCheck(const uint8_t* data, size_t size)
 std::unique_ptr<NetTransport> CreateEnetTransport(uint16_t port)
 {
     return std::make_unique<EnetTransport>(port);
+}
+
+std::unique_ptr<NetTransport> CreateFaultyNetTransport(uint16_t port, const NetLinkFaults& faults)
+{
+    return std::make_unique<EnetTransport>(port, faults);
 }
 
 }  // namespace plat

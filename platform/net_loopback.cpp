@@ -62,29 +62,38 @@ struct LoopbackState {
     void Deliver(int node, uint32_t due, NetMessage msg) {
         nodes[node].inbox.push_back(Pending{due, order++, std::move(msg)});
     }
-    void System(int node, uint32_t type, uint32_t id = 0, const std::string& name = {}) {
+    void System(int node, uint32_t type, uint32_t id = 0, const std::string& name = {},
+                uint32_t how = kNetLeftOrderly, uint32_t due = GetTickCount()) {
         NetMessage m;
         m.from = 0;
         m.to = nodes[node].id;
-        m.data = MakeNetSystemMessage(type, id, name);
-        Deliver(node, GetTickCount(), std::move(m));
+        m.data = MakeNetSystemMessage(type, id, name, how);
+        Deliver(node, due, std::move(m));
+    }
+    // When `node` learns that `from` has left: after everything `from` sent
+    // it guaranteed, as a connection delivers what it carried before it ends.
+    uint32_t LeaveDue(int node, uint32_t from) {
+        uint32_t due = GetTickCount();
+        const auto& last = nodes[node].lastGuaranteedDue;
+        if (auto it = last.find(from); it != last.end() && static_cast<int32_t>(it->second - due) > 0) due = it->second;
+        return due;
     }
     // Takes node out of its session: the others see its player leave, and a
     // new host is chosen when it hosted.
-    void Leave(int node) {
+    void Leave(int node, uint32_t how = kNetLeftOrderly) {
         Session* s = SessionOf(node);
         Node& n = nodes[node];
         if (s) {
             s->members.erase(std::remove(s->members.begin(), s->members.end(), node),
                              s->members.end());
             for (int other : s->members)
-                if (n.hasPlayer) System(other, kNetSysDestroyPlayer, n.id);
+                if (n.hasPlayer) System(other, kNetSysDestroyPlayer, n.id, {}, how, LeaveDue(other, n.id));
             if (s->hostId == n.id && !s->members.empty()) {
                 int lowest = s->members.front();
                 for (int other : s->members)
                     if (nodes[other].id < nodes[lowest].id) lowest = other;
                 s->hostId = nodes[lowest].id;
-                System(lowest, kNetSysHost);
+                System(lowest, kNetSysHost, 0, {}, kNetLeftOrderly, LeaveDue(lowest, n.id));
             }
             s->desc.currentPlayers = static_cast<uint32_t>(s->members.size());
             if (s->members.empty()) sessions.erase(n.session);
@@ -163,7 +172,8 @@ public:
         if (!Me().hasPlayer || id != Me().id) return kNetInvalidPlayer;
         Me().hasPlayer = false;
         for (int other : s->members)
-            if (other != m_node) m_state->System(other, kNetSysDestroyPlayer, id);
+            if (other != m_node)
+                m_state->System(other, kNetSysDestroyPlayer, id, {}, kNetLeftOrderly, m_state->LeaveDue(other, id));
         return kNetOk;
     }
 
@@ -315,7 +325,7 @@ void LoopbackNetwork::Crash(NetTransport* node)
     if (!t) return;
     const int i = t->NodeIndex();
     if (i < 0 || i >= static_cast<int>(m_state->nodes.size()) || m_state->nodes[i].crashed) return;
-    m_state->Leave(i);
+    m_state->Leave(i, kNetLeftLost);
     m_state->nodes[i].crashed = true;
     m_state->nodes[i].inbox.clear();
 }
@@ -328,7 +338,7 @@ void LoopbackNetwork::LoseSession(NetTransport* node)
     if (i < 0 || i >= static_cast<int>(m_state->nodes.size()) || m_state->nodes[i].crashed) return;
     if (m_state->nodes[i].session == 0) return;
     const uint32_t id = m_state->nodes[i].id;
-    m_state->Leave(i);
+    m_state->Leave(i, kNetLeftLost);
     m_state->nodes[i].inbox.clear();
     NetMessage m;
     m.to = id;

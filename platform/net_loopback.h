@@ -40,7 +40,8 @@ public:
     std::unique_ptr<NetTransport> CreateTransport();
 
     // Faults for tests.  Crash: the node vanishes without closing (the others
-    // see its player leave and, when it hosted, a new host appears); it
+    // see its player leave, lost, once what it had sent them has arrived,
+    // and, when it hosted, a new host appears); it
     // answers kNetFail from then on.  LoseSession: the node gets the
     // session-lost system message and is cut off from the others.
     void Crash(NetTransport* node);

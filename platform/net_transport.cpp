@@ -20,7 +20,7 @@ std::unique_ptr<NetTransport> CreateNetTransport(NetProvider provider, uint16_t 
     return CreateEnetTransport(port);
 }
 
-std::vector<uint8_t> MakeNetSystemMessage(uint32_t type, uint32_t id, const std::string& name)
+std::vector<uint8_t> MakeNetSystemMessage(uint32_t type, uint32_t id, const std::string& name, uint32_t how)
 {
     std::vector<uint8_t> out;
     auto u32 = [&](uint32_t v) {
@@ -28,6 +28,7 @@ std::vector<uint8_t> MakeNetSystemMessage(uint32_t type, uint32_t id, const std:
     };
     u32(type);
     if (type == kNetSysCreatePlayer || type == kNetSysDestroyPlayer) u32(id);
+    if (type == kNetSysDestroyPlayer) u32(how);
     if (type == kNetSysCreatePlayer) {
         out.insert(out.end(), name.begin(), name.begin() + static_cast<long>(std::min(name.size(), kNetMaxNameLength)));
         out.push_back(0);

@@ -9,7 +9,7 @@
 // system messages, which arrive with sender 0:
 //
 //   type 3     a player was created:   u32 type, u32 id, name, NUL
-//   type 5     a player left:          u32 type, u32 id
+//   type 5     a player left:          u32 type, u32 id, u32 how (kNetLeft...)
 //   type 0x31  the session was lost:   u32 type
 //   type 0x101 this machine became the host: u32 type
 //
@@ -54,6 +54,12 @@ enum : uint32_t {
     kNetSysDestroyPlayer = 0x5,
     kNetSysSessionLost = 0x31,
     kNetSysHost = 0x101,
+};
+
+// How a player left (the third field of a type 5 system message).
+enum : uint32_t {
+    kNetLeftOrderly = 0,   // it said goodbye: everything it sent has arrived
+    kNetLeftLost = 1,      // its connection broke off (a crash, a cut link)
 };
 
 // Session flags kept in NetSessionDesc::flags.
@@ -144,9 +150,25 @@ enum class NetProvider { Internet, Loopback };
 constexpr uint16_t kNetDefaultPort = 28800;
 std::unique_ptr<NetTransport> CreateNetTransport(NetProvider provider, uint16_t port = 0);
 
+// A bad link, for testing the real backend: every UDP datagram this node
+// receives from its peers is lost, doubled, delayed or held back behind later
+// ones by the given shares, from a generator seeded with `seed`.  Under the
+// connection layer, so what the layer sends again or in order stays so.
+struct NetLinkFaults {
+    int lossPercent = 0;
+    int duplicatePercent = 0;
+    int minDelayMs = 0;          // every datagram waits at least this long
+    int maxDelayMs = 0;          // ... and at most this long
+    int reorderPercent = 0;      // held back a further maxDelayMs + 20 ms
+    uint32_t seed = 1;
+};
+// An ENet transport (as for NetProvider::Internet) over such a link.
+std::unique_ptr<NetTransport> CreateFaultyNetTransport(uint16_t port, const NetLinkFaults& faults);
+
 // Builds a system message of the layout above.
 std::vector<uint8_t> MakeNetSystemMessage(uint32_t type, uint32_t id = 0,
-                                          const std::string& name = std::string());
+                                          const std::string& name = std::string(),
+                                          uint32_t how = kNetLeftOrderly);
 
 // Runs the ENet backend's decoders of its control messages over raw bytes
 // (for the fuzz target): the number of names or nodes read, -1 when the

@@ -192,6 +192,21 @@ void BattleNetClient::PointerMapPosition(int* x, int* y) const
     *y = g_mainFrame->m_cursorY + g_map.m_scrollYPx - g_map.m_viewTop;
 }
 
+uint32_t BattleNetClient::StateChecksum() { return BattleStateChecksum(); }
+
+uint32_t BattleStateChecksum()
+{
+    // FNV-1a over the battle as a battle file keeps it, then the shared
+    // generator.
+    uint32_t h = 2166136261u;
+    const auto feed = [&h](uint8_t b) { h = (h ^ b) * 16777619u; };
+    for (const uint8_t b : g_gameDoc.StoreComparisonImage()) feed(b);
+    for (int i = 0; i < 4; ++i) feed(static_cast<uint8_t>(g_randomSeed >> (8 * i)));
+    return h;
+}
+
+bool BattleNetClient::BattleRunning() const { return g_appState == kStateBattle; }
+
 std::string BattleNetClient::PlayerName(int p) const
 {
     const CPlayer* r = Record(p);

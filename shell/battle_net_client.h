@@ -19,6 +19,8 @@ public:
     void ReceiveGameState(const uint8_t* msg, size_t size) override;
     void Execute(const uint8_t* msg, size_t size) override;
     void PointerMapPosition(int* x, int* y) const override;
+    uint32_t StateChecksum() override;
+    bool BattleRunning() const override;
 
     std::string PlayerName(int player) const override;
     int PlayerController(int player) const override;
@@ -48,3 +50,7 @@ public:
 };
 
 extern BattleNetClient g_battleNetClient;
+
+// The checksum peers compare: the battle as a battle file keeps it (without
+// what only this machine sees) and the shared generator.
+uint32_t BattleStateChecksum();

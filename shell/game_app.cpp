@@ -326,6 +326,16 @@ void CGameApp::WriteCommGuid(const GUID& guid)
     IniWrite(GetIniPath(), "Multiplayer", "CommGUID", GuidToString(guid));
 }
 
+std::string CGameApp::ReadJoinAddress() const
+{
+    return IniString(GetIniPath(), "Multiplayer", "JoinAddress", "");
+}
+
+void CGameApp::WriteJoinAddress(const std::string& address)
+{
+    IniWrite(GetIniPath(), "Multiplayer", "JoinAddress", address);
+}
+
 bool CGameApp::SaveCallsign()
 {
     return IniWrite(GetIniPath(), "Player", "Callsign", g_callsign);
@@ -436,6 +446,9 @@ void CGameApp::ExitWork()
     if (m_exitDone)
         return;
     m_exitDone = true;
+    // A network battle left by closing the window: the others hear the
+    // goodbye now, while everything it needs still exists.
+    g_netSession.Close();
     // Only settings that were read are written back: an exit before start-up
     // read the file must not replace the player's values with defaults.
     if (m_settingsRead) {

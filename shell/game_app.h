@@ -182,6 +182,9 @@ public:
     std::string GetIniPath() const;
     std::string ReadCommGuid() const;
     void WriteCommGuid(const GUID& guid);
+    // The address the join screen last found a session at ("" none).
+    std::string ReadJoinAddress() const;
+    void WriteJoinAddress(const std::string& address);
     // False when the settings file could not be written.
     bool SaveCallsign();
     // Asks the main window to close; from then on the state machine stops.

@@ -21,8 +21,11 @@ const StringTableEntries kClockStrings{
     {kStrWealth, "%s has acquired enough wealth to win."},
     {kStrSurvived, "%s has survived."},
     {kStrHighestScore, "%s has survived with the highest score."},
+    {kStrLastSide, "%s is the last side left in the battle."},
+    {kStrLeftBattle, "%s has left the battle."},
     {kStrTwoMinutesLeft, "Two minutes left!"},
     {kStrOneMinuteLeft, "One minute left!"},
+    {kStrHasLeftGame, "has left game"},
 };
 
 constexpr int kWarningSound = 16;
@@ -88,6 +91,10 @@ int EvaluateGameClock(CGameDoc& doc, int now, GameClockServices& services)
     int winner = 0;      // a decision: stops the search
     int candidate = 0;   // the best score so far at the time limit
     int best = -1;
+    if (services.GameMode() == 1 || services.GameMode() == 2) {
+        winner = LastSideInBattle();
+        if (winner) textId = kStrLastSide;
+    }
     for (int i = 1; i <= 8 && winner == 0; ++i) {
         CPlayer& p = GetPlayer(i);
         if (p.GetName().empty()) continue;
@@ -139,6 +146,10 @@ int EvaluateGameClock(CGameDoc& doc, int now, GameClockServices& services)
     }
 
     const bool allyWon = (doc.flags & kDocAlliedVictory) && won.IsAlliedWith(local) && me.score > 0;
+    // A player who quit a battle of his own (his score is -1 from then on)
+    // was not beaten: the winner only found his units gone.
+    if ((mode == kModeSingle || mode == kModeCampaign) && winner != local && me.score < 0 && !me.GetName().empty())
+        doc.endText = me.GetName() + " " + ResourceString(kStrHasLeftGame) + ".";
     if (winner != local && !allyWon) {
         services.ShowBattleResult(0);
         won.flags &= ~kPlayerProtected;
@@ -151,4 +162,43 @@ int EvaluateGameClock(CGameDoc& doc, int now, GameClockServices& services)
         services.AddToRoster(me);
     }
     return 1;
+}
+
+int LastSideInBattle()
+{
+    const auto inBattle = [](int p) {
+        const CPlayer& r = GetPlayer(p);
+        return !r.GetName().empty() && r.controller != kControllerNone;
+    };
+    int side = 0;
+    for (int p = 1; p <= 8 && side == 0; ++p)
+        if (inBattle(p) && GetPlayer(p).controller == kControllerHuman) side = p;
+    if (side == 0) return 0;
+    for (int p = 1; p <= 8; ++p)
+        if (p != side && inBattle(p) && !GetPlayer(side).IsAlliedWith(p)) return 0;
+    return side;
+}
+
+void LeaveNetworkBattle(CGameDoc& doc, GameClockServices& services)
+{
+    if (services.AppState() != kStateBattle) return;
+    // Closed first: nothing changed below reaches the others.
+    services.CloseSession();
+    const int local = services.LocalPlayer();
+    CPlayer& me = GetPlayer(local);
+    me.controller = kControllerNone;
+    me.score = -1;
+    const int winner = LastSideInBattle();
+    doc.winner = winner;
+    doc.endText = winner ? FormatName(ResourceString(kStrLastSide), GetPlayer(winner).GetName())
+                         : FormatName(ResourceString(kStrLeftBattle), me.GetName());
+    services.LoadPanel(0);
+    me.flags |= kPlayerProtected;
+    services.AddToRoster(me);
+    services.ShowBattleResult(0);
+    if (winner) {
+        CPlayer& won = GetPlayer(winner);
+        won.flags &= ~kPlayerProtected;
+        services.AddToRoster(won);
+    }
 }

@@ -48,8 +48,22 @@ public:
 };
 
 // Evaluates the clock at game time `now`: 1 when the battle was decided in
-// this pass (the document's winner and end text set), else 0.
+// this pass (the document's winner and end text set), else 0.  In a network
+// battle the last side left decides it before any condition is tested.
 int EvaluateGameClock(CGameDoc& doc, int now, GameClockServices& services);
+
+// The last side left in a network battle: the first human player still in
+// it (named, with a controller) when every other player still in it is its
+// ally; 0 while any enemy remains.  Players who left have no controller, on
+// every machine from the same turn, so every machine finds the same side.
+int LastSideInBattle();
+
+// The local player quits a network battle: the session is closed (what this
+// machine sent goes out first, then its goodbye; the others drop its player
+// at a turn the host names), its player leaves the battle here as it does
+// everywhere else, and the battle ends here in defeat.  The end text names
+// the last side left when the others are down to one, else the leaver.
+void LeaveNetworkBattle(CGameDoc& doc, GameClockServices& services);
 
 // Text ids of the end texts and warnings.
 enum : unsigned {
@@ -59,6 +73,9 @@ enum : unsigned {
     kStrWealth = 508,
     kStrSurvived = 509,
     kStrHighestScore = 510,
+    kStrLastSide = 511,
+    kStrLeftBattle = 512,
     kStrTwoMinutesLeft = 62668,
     kStrOneMinuteLeft = 62669,
+    kStrHasLeftGame = 62032,   // also the network's line for a peer gone
 };

@@ -14,6 +14,7 @@
 #include "shell/control_panel.h"
 #include "shell/editor_screen.h"
 #include "shell/game_app.h"
+#include "shell/game_clock.h"
 #include "shell/game_doc.h"
 #include "shell/main_frame.h"
 #include "shell/net_session.h"
@@ -49,7 +50,6 @@ constexpr int kSoundNewHq = 135;
 constexpr int kNewHqVolume = -1000;
 constexpr int kSelectVolume = -1000;
 constexpr int kResultLeaveDelay = 500;
-constexpr int kQuitLimitNetwork = 1000;
 constexpr int kQuitLimitSingle = 1500;
 constexpr uint32_t kQuitGoalFlags = 0x13e;
 constexpr int kVolumeMax = 10;
@@ -735,13 +735,15 @@ void CGameView::QuitBattle()
         g_appState = kStateLeaveBattle;
         return;
     }
-    const int now = m_services->GameClock();
     if (IsNetworkMode()) {
-        player.score = -1;
-        g_gameDoc.startTime = g_gameDoc.lastEvaluation = now;
-        g_gameDoc.timeLimit = kQuitLimitNetwork;
+        // The battle is shared: this machine leaves it and the others drop
+        // its player at one turn, rather than its score and clock changing
+        // here alone.
+        GameClockServices services;
+        LeaveNetworkBattle(g_gameDoc, services);
         return;
     }
+    const int now = m_services->GameClock();
     const bool running = m_services->StopClock();
     if (m_services->AskYesNo(ResourceString(kStrQuitGame))) {
         g_unitTable.KillAllOfPlayer(local);

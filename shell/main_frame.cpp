@@ -522,9 +522,7 @@ void CMainFrame::TickBattle()
         if (s.GetMessageCount() > 0)
             s.ReceiveAll();
         while (m_stepsLeft > 0 && Elapsed(now, m_lastStep) > m_stepInterval) {
-            m_gameClock += 20;
-            Step(true);
-            --m_stepsLeft;
+            StepNetworkTurn();
             // Behind on rendering: the next step may follow at once.
             if (Elapsed(now, m_lastRender) > m_renderInterval)
                 m_lastStep += 20;
@@ -533,13 +531,8 @@ void CMainFrame::TickBattle()
         }
         if (m_stepsLeft <= 0) {
             m_stepsLeft = 0;
-            if (s.ExecuteTurn(s.TurnCounter())) {
-                m_stepsLeft = std::max(1, m_stepsPerTurn);
-                const int turn = s.TurnCounter();
-                g_randomSeed = static_cast<uint32_t>(turn + 1);
-                if ((turn & 0xFF) % std::max(1, m_turnsPerPeriodic) == 0)
-                    PeriodicPass(true, turn);
-            }
+            if (s.ExecuteTurn(s.TurnCounter()))
+                BeginNetworkTurn(s.TurnCounter());
         }
     } else if (Elapsed(now, m_lastStep) > m_stepInterval) {
         m_gameClock = GameTimeAt(now, m_pausedTotal);
@@ -548,6 +541,21 @@ void CMainFrame::TickBattle()
     }
     if (m_running)
         RunCadences(now, false);
+}
+
+void CMainFrame::BeginNetworkTurn(int turn)
+{
+    m_stepsLeft = std::max(1, m_stepsPerTurn);
+    g_randomSeed = static_cast<uint32_t>(turn + 1);
+    if ((turn & 0xFF) % std::max(1, m_turnsPerPeriodic) == 0)
+        PeriodicPass(true, turn);
+}
+
+void CMainFrame::StepNetworkTurn()
+{
+    m_gameClock += 20;
+    Step(true);
+    --m_stepsLeft;
 }
 
 void CMainFrame::StepWithPeriodicPass()

@@ -128,6 +128,12 @@ public:
     // its interval has passed; no clock is read and nothing is drawn.  What
     // a battle without a window runs, step by step.
     void StepHeadless();
+    // A network turn has been executed as turn `turn`: the shared generator
+    // starts again from the turn, the periodic pass runs on every (turns per
+    // periodic pass)-th turn, and the turn's steps are due.  Then
+    // StepNetworkTurn runs each of them: 20 ms of game time, no clock read.
+    void BeginNetworkTurn(int turn);
+    void StepNetworkTurn();
 
     // Starts (1) or stops (0) the game clock and the frame loop.
     void SetGameRunning(int on);

@@ -61,6 +61,18 @@ constexpr size_t kPlayerNameLength = 16;
 
 bool Passed(uint32_t now, uint32_t deadline) { return static_cast<int32_t>(now - deadline) > 0; }
 
+// Turn `turn` is `at` or later, within the half of the counter's circle
+// ahead of `at`.
+bool FromTurnOn(int turn, int at) { return ((turn - at) & 0xFF) < 128; }
+
+std::string OutOfStepText(int turn)
+{
+    return "Network: the machines no longer agree about the battle (turn " + std::to_string(turn) +
+           "). The battle ends.";
+}
+
+const char* const kConnectionLostText = "Network: connection lost. The battle ends.";
+
 // A numbered message that no peer may act on (a player record for a player
 // outside 1..8).  It still counts in its sender's turn, on every peer
 // alike: dropping it where it arrives would leave that turn incomplete for
@@ -108,6 +120,7 @@ uint32_t NetSession::HostSession(const std::string& name, int maxPlayers)
     const uint32_t r = m_transport->Host(d);
     if (r == plat::kNetOk) {
         m_host = true;
+        m_hostId = m_transport->HostPlayerId();
         GetSessionDesc();
     }
     return r;
@@ -138,6 +151,7 @@ uint32_t NetSession::JoinSession(const plat::NetSessionDesc& session)
     const uint32_t r = m_transport->Join(session);
     if (r == plat::kNetOk) {
         m_host = false;
+        m_hostId = m_transport->HostPlayerId();
         // Every peer steps by the host's turn length, whatever connection
         // this one was set up for.
         if (session.user2 >= kMinInterval && session.user2 <= kMaxInterval)
@@ -235,6 +249,7 @@ uint32_t NetSession::ReceiveAll()
 
 void NetSession::HandleSystemMessage(const std::vector<uint8_t>& msg)
 {
+    if (m_stopped) return;
     NetSessionClient& c = *m_client;
     const uint32_t type = Le32(msg, 0);
     const uint32_t now = Now();
@@ -245,6 +260,16 @@ void NetSession::HandleSystemMessage(const std::vector<uint8_t>& msg)
         std::string name;
         for (size_t i = 8; i < msg.size() && msg[i] != 0; ++i) name.push_back(static_cast<char>(msg[i]));
         name = name.substr(0, kPlayerNameLength);
+        // A player already seated (its announcement overtaken by the player
+        // list) is no newcomer.
+        if (PlayerOfNetworkId(id) != 0) return;
+        // A battle under way takes nobody new: its state would have to go to
+        // everybody in the middle of the turns.  The newcomer alone is told.
+        if (c.BattleRunning() || (m_sessionDesc.flags & plat::kNetSessionJoinDisabled)) {
+            c.Log("network: " + name + " came after the battle started and is refused");
+            SendGameMessage(MakeGameMessage(kGmReject), id);
+            return;
+        }
         const int slot = c.PickOpenSlot();
         bool taken = false;
         for (int p = 1; p <= 8; ++p)
@@ -259,23 +284,9 @@ void NetSession::HandleSystemMessage(const std::vector<uint8_t>& msg)
         }
         break;
     }
-    case plat::kNetSysDestroyPlayer: {
-        const uint32_t id = Le32(msg, 4);
-        for (int p = 1; p <= 8; ++p) {
-            if (c.PlayerNetworkId(p) != id || id == 0) continue;
-            std::string line = "[";
-            line.append(c.PlayerName(p)).append(" ").append(ResourceString(kStrHasLeft)).append(".]");
-            c.AddMessageLine(line);
-            c.SetPlayerController(p, 0);
-            m_highest[p] = 0;
-            m_retries[p] = 0;
-            m_deadline[p] = 0;
-            c.PlaySound(kSoundPlayerLeft);
-            m_waiting = false;
-            FreeRow(p);
-        }
+    case plat::kNetSysDestroyPlayer:
+        PlayerGone(Le32(msg, 4), Le32(msg, 8));
         break;
-    }
     case plat::kNetSysSessionLost: {
         c.AddMessageLine(ResourceString(kStrSessionLost));
         c.PlaySound(kSoundSessionLost);
@@ -289,28 +300,161 @@ void NetSession::HandleSystemMessage(const std::vector<uint8_t>& msg)
     case plat::kNetSysHost: {
         c.AddMessageLine(ResourceString(kStrHostMigrated));
         m_host = true;
+        m_hostId = m_localId;
         c.SetGameMode(2);
         c.PlaySound(kSoundHostMigrated);
         m_waiting = false;
-        const int local = c.LocalPlayer();
+        // Every row stays: the survivors hold the same messages of the turns
+        // in play, and the departed host's are executed up to the turn this
+        // machine now names for it.
         for (int p = 0; p < kRows; ++p) {
-            m_highest[p] = 0;
             m_retries[p] = 0;
             m_deadline[p] = 0;
-            if (p != local) FreeRow(p);
         }
-        // The new host's own messages stay where every other peer has them:
-        // with its row kept but its highest slot cleared it would pass over
-        // what it sent for the current turn while the others execute it.
-        if (local >= 0 && local < kRows) {
-            m_highest[local] = kSlots - 1;
-            LowerHighest(local);
-        }
+        DecideLeaves();
         break;
     }
     default:
         break;
     }
+}
+
+int NetSession::PlayerOfNetworkId(uint32_t id) const
+{
+    if (id == 0) return 0;
+    for (int p = 1; p <= 8; ++p)
+        if (m_client->PlayerNetworkId(p) == id) return p;
+    return 0;
+}
+
+void NetSession::PlayerGone(uint32_t id, uint32_t how)
+{
+    NetSessionClient& c = *m_client;
+    if (id == m_hostId && m_transport) m_hostId = m_transport->HostPlayerId();
+    const int p = PlayerOfNetworkId(id);
+    if (p == 0) return;
+    if (!c.BattleRunning()) {
+        Depart(p);
+        return;
+    }
+    if (m_gone[p] || m_leaveAt[p] >= 0) {
+        m_gone[p] = true;
+        return;
+    }
+    m_gone[p] = true;
+    m_lost[p] = how == plat::kNetLeftLost;
+    m_goneSince[p] = Now();
+    c.Log("network: the machine of player " + std::to_string(p) + (m_lost[p] ? " is lost" : " has left"));
+    if (m_lost[p] && !KeepsMajority()) {
+        Stop(kConnectionLostText, -1);
+        return;
+    }
+    if (m_host) DecideLeaves();
+}
+
+bool NetSession::KeepsMajority() const
+{
+    // Players who left in good order are no longer counted; the lost ones
+    // are, as absent.
+    const int local = m_client->LocalPlayer();
+    int players = 1, with = 1;
+    for (int p = 1; p <= 8; ++p) {
+        if (p == local || m_client->PlayerName(p).empty() || m_client->PlayerController(p) != 1) continue;
+        if ((m_gone[p] || m_leaveAt[p] >= 0) && !m_lost[p]) continue;
+        ++players;
+        if (!m_lost[p]) ++with;
+    }
+    // The host's side goes on with half; any other needs more than half, so
+    // that two parts of a broken session never both go on.
+    return m_host ? 2 * with >= players : 2 * with > players;
+}
+
+void NetSession::DecideLeaves()
+{
+    if (!m_host || m_stopped) return;
+    const int T = m_client->DocumentTurn() & 0xFF;
+    for (int p = 1; p <= 8; ++p) {
+        if (!m_gone[p] || m_leaveAt[p] >= 0) continue;
+        // The first turn whose messages of the player this machine has not
+        // all: everything before it, which every machine can have, runs.
+        int at = (T + 3) & 0xFF;
+        for (int d = 0; d <= 2; ++d)
+            if (!TurnComplete(p, (T + d) & 0xFF)) {
+                at = (T + d) & 0xFF;
+                break;
+            }
+        m_leaveAt[p] = at;
+        m_client->Log("network: player " + std::to_string(p) + " leaves at turn " + std::to_string(at));
+        SendGameMessage(MakeGameMessage(kGmPlayerLeaves, p, at), 0);
+    }
+}
+
+void NetSession::ApplyLeaveDecision(int player, int turn)
+{
+    NetSessionClient& c = *m_client;
+    if (player < 1 || player > 8) return;
+    if (player == c.LocalPlayer()) {
+        // The host goes on without this machine.
+        Stop(kConnectionLostText, -1);
+        return;
+    }
+    if (m_leaveAt[player] >= 0) return;
+    const int T = c.DocumentTurn() & 0xFF;
+    if (FromTurnOn(T, turn) && T != turn) {
+        // This machine has already executed that turn with the player in it.
+        Stop(OutOfStepText(turn), turn);
+        return;
+    }
+    m_leaveAt[player] = turn;
+}
+
+void NetSession::Depart(int p)
+{
+    NetSessionClient& c = *m_client;
+    std::string line = "[";
+    line.append(c.PlayerName(p)).append(" ").append(ResourceString(kStrHasLeft)).append(".]");
+    c.AddMessageLine(line);
+    c.SetPlayerController(p, 0);
+    m_highest[p] = 0;
+    m_retries[p] = 0;
+    m_deadline[p] = 0;
+    c.PlaySound(kSoundPlayerLeft);
+    m_waiting = false;
+    FreeRow(p);
+    m_gone[p] = m_lost[p] = false;
+    m_incompleteSince[p] = 0;
+}
+
+void NetSession::Stop(const std::string& reason, int outOfStepTurn)
+{
+    if (m_stopped || !m_client) return;
+    NetSessionClient& c = *m_client;
+    if (outOfStepTurn >= 0 && m_transport) {
+        // Everybody hears of it, also a peer that has not seen the difference.
+        auto m = MakeGameMessage(kGmOutOfStep, 0, outOfStepTurn & 0xFF);
+        m[1] = static_cast<uint8_t>((c.DocumentTurn() + 1) & 0xFF);
+        m[2] = static_cast<uint8_t>(std::clamp(c.LocalPlayer(), 0, 8));
+        Transmit(m, 0, true);
+    }
+    m_stopped = true;
+    m_stopReason = reason;
+    m_waiting = false;
+    m_trouble = false;
+    c.Log("network: " + reason);
+    c.StopGameClock();
+    c.AddMessageLine(reason);
+    c.ShowMessage(reason);
+    c.SetAppState(10);
+}
+
+void NetSession::CompareChecksum(const GameMessageView& v)
+{
+    const int turn = v.Arg1() & 0xFF;
+    if (!m_hasChecksum[turn]) return;
+    if (static_cast<uint32_t>(v.Arg2()) == m_checksums[turn]) return;
+    m_client->Log("network: player " + std::to_string(v.Sender()) + " has another battle at turn " +
+                  std::to_string(turn));
+    Stop(OutOfStepText(turn), turn);
 }
 
 void NetSession::Reset()
@@ -327,7 +471,16 @@ void NetSession::Reset()
     m_waiting = false;
     m_trouble = false;
     m_stateAnswered.clear();
+    m_resendAnswered.clear();
     m_held.clear();
+    m_stopped = false;
+    m_stopReason.clear();
+    std::fill(std::begin(m_hasChecksum), std::end(m_hasChecksum), false);
+    std::fill(std::begin(m_leaveAt), std::end(m_leaveAt), -1);
+    std::fill(std::begin(m_gone), std::end(m_gone), false);
+    std::fill(std::begin(m_lost), std::end(m_lost), false);
+    std::fill(std::begin(m_incompleteSince), std::end(m_incompleteSince), 0u);
+    m_hostId = 0;
 }
 
 void NetSession::Close()
@@ -394,7 +547,7 @@ uint32_t NetSession::Transmit(const std::vector<uint8_t>& msg, uint32_t to, bool
 
 uint32_t NetSession::SendGameMessage(std::vector<uint8_t> msg, uint32_t to)
 {
-    if (!m_transport || !m_client || msg.size() < 4) return 0;
+    if (!m_transport || !m_client || msg.size() < 4 || m_stopped) return 0;
     NetSessionClient& c = *m_client;
     const int mode = c.GameMode();
     if (mode == 0 || mode == 3) return 0;
@@ -410,6 +563,8 @@ uint32_t NetSession::SendGameMessage(std::vector<uint8_t> msg, uint32_t to)
         guaranteed = Guaranteed();
         break;
     case kGmReject:
+    case kGmPlayerLeaves:
+    case kGmOutOfStep:
         guaranteed = Guaranteed();
         break;
     case kGmStateRequest:
@@ -430,6 +585,7 @@ uint32_t NetSession::SendGameMessage(std::vector<uint8_t> msg, uint32_t to)
             c.ShowMessage(ResourceString(kStrTooMany));
         }
         m_sequence = 0;
+        guaranteed = Guaranteed();
         break;
     default: {
         // Keep room for the end of the turn, in the turn's numbering and in
@@ -440,6 +596,9 @@ uint32_t NetSession::SendGameMessage(std::vector<uint8_t> msg, uint32_t to)
             return 0;
         }
         msg[3] = static_cast<uint8_t>(++m_sequence);
+        // Numbered messages go guaranteed: a lost order is sent again by the
+        // transport at once rather than after a turn's wait for a request.
+        guaranteed = Guaranteed();
         break;
     }
     }
@@ -466,14 +625,15 @@ void NetSession::SendEndOfTurn()
 bool NetSession::StampInWindow(int stamp) const
 {
     // Peers are at most a turn apart, and messages for the turn after next
-    // are already being sent: T - 1 .. T + 2 of this peer's turn T.
+    // are already being sent: T .. T + 2 of this peer's turn T.  Nothing of
+    // a turn executed here is wanted any more.
     const int d = (stamp - m_client->DocumentTurn()) & 0xFF;
-    return d <= 2 || d == 0xFF;
+    return d <= 2;
 }
 
 void NetSession::HandleGameMessage(uint32_t from, const uint8_t* data, size_t size)
 {
-    if (!m_client || !data) return;
+    if (!m_client || !data || m_stopped) return;
     NetSessionClient& c = *m_client;
     const GameMessageView v{data, size};
     if (!v.IsWellFormed()) {
@@ -483,14 +643,20 @@ void NetSession::HandleGameMessage(uint32_t from, const uint8_t* data, size_t si
     }
     const int type = v.Type();
     const bool fromHost = m_transport && from == m_transport->HostPlayerId();
-    if ((type == kGmGameState || type == kGmReject) && !fromHost) {
-        c.Log("network: game state or reject from a peer that is not the host dropped");
+    if ((type == kGmGameState || type == kGmReject || type == kGmPlayerLeaves) && !fromHost) {
+        c.Log("network: a message only the host sends (type " + std::to_string(type) +
+              ") from a peer that is not the host dropped");
         return;
     }
     if (!IsUnnumberedType(type)) {
         const int sender = v.Sender();
         if (sender < 1 || sender > 8 || c.PlayerNetworkId(sender) != from) return;
         if (!StampInWindow(v.Turn())) return;
+        if (size > kMaxNumberedSize) {
+            c.Log("network: a message of " + std::to_string(size) + " bytes from player " + std::to_string(sender) +
+                  " dropped");
+            return;
+        }
     }
     m_waiting = false;
     const uint32_t now = Now();
@@ -526,13 +692,21 @@ void NetSession::HandleGameMessage(uint32_t from, const uint8_t* data, size_t si
         const int turn = v.Arg2() & 0xFF;
         const int local = c.LocalPlayer();
         bool found = false;
+        // One requester gets at most so many messages again per turn length:
+        // requests cost little to send and their answers much.
+        if (m_resendAnswered.size() > 64) m_resendAnswered.clear();
+        auto& [since, answered] = m_resendAnswered[from];
+        if (answered == 0 || Passed(now, since + static_cast<uint32_t>(m_interval))) {
+            since = now;
+            answered = 0;
+        }
         if (local >= 1 && local <= 8) {
             for (int s = 0; s <= m_highest[local]; ++s) {
                 const auto& m = m_slots[local][s];
                 if (m.size() < 4 || m[1] != turn) continue;
                 if (want != 0 && m[3] != want) continue;
                 found = true;
-                Transmit(m, from, false);
+                if (answered++ < kResendAnswersPerInterval) Transmit(m, from, true);
             }
         }
         if (!found && want != 0) {
@@ -547,21 +721,63 @@ void NetSession::HandleGameMessage(uint32_t from, const uint8_t* data, size_t si
         c.SetAppState(10);
         c.ShowMessage(ResourceString(kStrRejected));
         break;
-    default: {
-        const int row = v.Sender();
-        for (int s = 0; s <= m_highest[row]; ++s) {
-            const auto& m = m_slots[row][s];
-            if (m.size() >= 4 && m[1] == v.Turn() && m[3] == v.Sequence()) return;   // a duplicate
-        }
-        if (!Store(row, msg)) {
-            char line[256];
-            std::snprintf(line, sizeof line, "%s (%s %d:%d)", ResourceString(kStrReceiveFull).c_str(),
-                          ResourceString(kStrPlayer).c_str(), row, c.LocalPlayer());
-            c.Log(line);
-        }
+    case kGmPlayerLeaves:
+        if (m_host) return;
+        ApplyLeaveDecision(v.Arg1(), v.Arg2() & 0xFF);
+        break;
+    case kGmOutOfStep:
+        if (PlayerOfNetworkId(from) == 0) return;
+        Stop(OutOfStepText(v.Arg2() & 0xFF), -1);
+        break;
+    default:
+        StoreReceived(v, msg);
         break;
     }
+}
+
+void NetSession::StoreReceived(const GameMessageView& v, const std::vector<uint8_t>& msg)
+{
+    NetSessionClient& c = *m_client;
+    const int row = v.Sender();
+    int stored = 0;
+    bool ended = false;
+    for (int s = 0; s <= m_highest[row]; ++s) {
+        const auto& m = m_slots[row][s];
+        if (m.size() < 4 || m[1] != v.Turn()) continue;
+        if (m[3] == v.Sequence()) return;   // a duplicate
+        ++stored;
+        ended = ended || m[0] == kGmEndOfTurn;
     }
+    // A sender's messages of a turn come in order and end with its end of
+    // turn.  Anything else (early, past the end, past the turn's share)
+    // would hold a slot that the sender's real message needs.
+    if (ended || v.Sequence() != stored + 1 || stored >= kMaxPerTurn) {
+        c.Log("network: message " + std::to_string(v.Turn()) + ":" + std::to_string(v.Sequence()) + " of player " +
+              std::to_string(row) + " out of order, dropped");
+        return;
+    }
+    if (!Store(row, msg)) {
+        char line[256];
+        std::snprintf(line, sizeof line, "%s (%s %d:%d)", ResourceString(kStrReceiveFull).c_str(),
+                      ResourceString(kStrPlayer).c_str(), row, c.LocalPlayer());
+        c.Log(line);
+    }
+}
+
+bool NetSession::TurnComplete(int row, int turn) const
+{
+    int end = 0;
+    bool have[kSlots] = {};
+    for (int s = 0; s <= m_highest[row]; ++s) {
+        const auto& m = m_slots[row][s];
+        if (m.size() < 4 || m[1] != turn) continue;
+        have[m[3] & 63] = true;
+        if (m[0] == kGmEndOfTurn) end = m[3];
+    }
+    if (end == 0) return false;
+    for (int k = 1; k <= end; ++k)
+        if (!have[k]) return false;
+    return true;
 }
 
 // ---- Turn execution ----
@@ -576,7 +792,7 @@ void NetSession::RequestAll(int player, int turn)
 
 int NetSession::ExecuteTurn(int turn)
 {
-    if (!m_client || !m_transport) return 0;
+    if (!m_client || !m_transport || m_stopped) return 0;
     const uint32_t now = Now();
     // Waiting ends with the next game message, or when the answers are
     // overdue (the requests themselves may have been lost).
@@ -593,10 +809,11 @@ int NetSession::ExecuteTurn(int turn)
             const auto& m = m_slots[row][s];
             if (m.size() < 4) continue;
             const int stamp = m[1];
+            const int ahead = (stamp - T) & 0xFF;
             if (stamp == T) {
                 m_received[row - 1][m[3] & 63] = true;
                 if (m[0] == kGmEndOfTurn) m_endCount[row - 1] = m[3];
-            } else if (stamp == ((T - 2) & 0xFF) || (stamp == ((T - 1) & 0xFF) && row != local)) {
+            } else if (stamp == ((T - 2) & 0xFF) || (row != local && ahead > 2)) {
                 FreeSlot(row, s);
             }
         }
@@ -610,45 +827,51 @@ int NetSession::ExecuteTurn(int turn)
             m_deadline[j] = 0;
             continue;
         }
+        // From the turn the host named on, a departed player is not waited for.
+        if (m_leaveAt[j] >= 0 && FromTurnOn(T, m_leaveAt[j])) continue;
         const int end = m_endCount[j - 1];
         bool complete = end != 0;
         for (int k = 1; complete && k <= end; ++k) complete = m_received[j - 1][k];
         if (complete) {
             m_retries[j] = 0;
+            m_incompleteSince[j] = 0;
             continue;
         }
         incomplete = true;
-        if (!Passed(now, m_deadline[j])) continue;
-        if (m_retries[j] > 2) m_trouble = true;
-        ++m_retries[j];
-        if (m_retries[j] > (m_host ? 8 : 10)) {
-            m_retries[j] = 0;
-            m_deadline[j] = now + 10000;
-            const bool running = c.StopGameClock();
-            bool answeredNo = true;
-            if (m_host) {
-                char q[256];
-                std::snprintf(q, sizeof q, "%s %d. %s: %d. %s", ResourceString(kStrSyncPlayer).c_str(), j,
-                              ResourceString(kStrTurn).c_str(), T, ResourceString(kStrKick).c_str());
-                if (c.AskYesNo(q)) {
-                    answeredNo = false;
-                    SendGameMessage(MakeGameMessage(kGmReject), c.PlayerNetworkId(j));
-                    c.SendPlayerRecordAs(j, 0);
-                    FreeRow(j);
-                }
-            } else {
-                char q[256];
-                std::snprintf(q, sizeof q, "%s %d. %s", ResourceString(kStrSyncTurn).c_str(), T,
-                              ResourceString(kStrQuit).c_str());
-                if (c.AskYesNo(q)) {
-                    answeredNo = false;
-                    c.SetAppState(10);
-                }
+        if (m_incompleteSince[j] == 0) m_incompleteSince[j] = now | 1;
+        const bool stalled = !m_gone[j] && Passed(now, m_incompleteSince[j] + (m_host ? kStallDrop : kLeaveDecisionWait));
+        if (stalled && m_host) {
+            c.Log("network: player " + std::to_string(j) + " holds up turn " + std::to_string(T) + " and is dropped");
+            SendGameMessage(MakeGameMessage(kGmReject), c.PlayerNetworkId(j));
+            m_gone[j] = m_lost[j] = true;
+            m_goneSince[j] = now;
+            DecideLeaves();
+            if (m_leaveAt[j] >= 0 && FromTurnOn(T, m_leaveAt[j])) continue;
+        } else if (stalled && c.PlayerNetworkId(j) == m_hostId) {
+            Stop(kConnectionLostText, -1);
+            return 0;
+        }
+        if (m_gone[j]) {
+            // Its machine has gone: what it sent has all arrived, and nothing
+            // more will.  Without the host's word this machine waits; with it,
+            // a turn it still lacks can never run as it did elsewhere.
+            if (m_leaveAt[j] >= 0) {
+                c.Log("network: the messages of player " + std::to_string(j) + " for turn " + std::to_string(T) +
+                      " never came");
+                Stop(OutOfStepText(T), T);
+                return 0;
             }
-            if (answeredNo) RequestAll(j, T);
-            c.RestoreGameClock(running);
+            if (Passed(now, m_goneSince[j] + kLeaveDecisionWait)) {
+                Stop(kConnectionLostText, -1);
+                return 0;
+            }
             continue;
         }
+        if (!Passed(now, m_deadline[j])) continue;
+        // A player who stays silent is waited for (the transport drops a
+        // machine that is gone); the waiting pointer tells the player.
+        if (m_retries[j] > 2) m_trouble = true;
+        ++m_retries[j];
         if (end != 0) {
             m_waiting = true;
             m_deadline[j] = now + 4u * static_cast<uint32_t>(m_interval);
@@ -664,11 +887,21 @@ int NetSession::ExecuteTurn(int turn)
     }
     if (incomplete) return 0;
 
+    // Departures take effect at the start of their turn, on every machine.
+    for (int p = 1; p <= 8; ++p)
+        if (m_leaveAt[p] >= 0 && FromTurnOn(T, m_leaveAt[p]) && c.PlayerController(p) == 1) Depart(p);
+    // The battle as it stands before this turn's messages, for comparing.
+    if (T % kChecksumSpacing == 0) {
+        m_checksums[T] = c.StateChecksum();
+        m_hasChecksum[T] = true;
+        SendGameMessage(MakeGameMessage(kGmChecksum, T, static_cast<int32_t>(m_checksums[T])));
+    }
+
     for (auto& row : m_received) std::fill(std::begin(row), std::end(row), false);
-    for (int p = 1; p <= 8; ++p) {
+    for (int p = 1; p <= 8 && !m_stopped; ++p) {
         if (c.PlayerController(p) != 1 || c.PlayerName(p).empty()) continue;
         const int end = m_endCount[p - 1];
-        for (int k = 1; k <= end; ++k) {
+        for (int k = 1; k <= end && !m_stopped; ++k) {
             for (int s = 0; s <= m_highest[p]; ++s) {
                 const auto& m = m_slots[p][s];
                 if (m.size() < 4 || m[1] != T || m[3] != k || m_executed[p][s]) continue;
@@ -676,7 +909,9 @@ int NetSession::ExecuteTurn(int turn)
                 // Execution may send (a player record); work on a copy.
                 const std::vector<uint8_t> copy = m;
                 const GameMessageView v{copy.data(), copy.size()};
-                if (Ignored(v))
+                if (v.Type() == kGmChecksum)
+                    CompareChecksum(v);
+                else if (Ignored(v))
                     c.Log("network: message of player " + std::to_string(p) + " ignored (type " +
                           std::to_string(v.Type()) + ")");
                 else
@@ -684,6 +919,15 @@ int NetSession::ExecuteTurn(int turn)
                 break;
             }
         }
+    }
+    if (m_stopped) return 0;
+    // What others sent for this turn is done with; this machine's own stays
+    // a turn longer for peers that ask for it again.
+    for (int row = 1; row <= 8; ++row) {
+        if (row == local) continue;
+        for (int s = 0; s <= m_highest[row]; ++s)
+            if (m_slots[row][s].size() >= 4 && m_slots[row][s][1] == T) FreeSlot(row, s);
+        LowerHighest(row);
     }
 
     SendEndOfTurn();

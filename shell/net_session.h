@@ -6,11 +6,35 @@
 // 9 x 64 slot table and, when a turn is due, executes the messages of that
 // turn for every human player in player order and sequence order, then
 // announces with an end-of-turn message (type 10) how many messages it sent
-// for the following turn.  Missing messages are asked for again; a peer that
-// stays silent is, after a number of tries, offered to be kicked (host) or
-// the game quit (client).  Because every peer executes the same messages in
-// the same order at the same turn, the order of the steps below is part of
-// the protocol: changing it makes peers disagree.
+// for the following turn.  Numbered messages travel guaranteed (in order per
+// sender); missing ones are still asked for again, and a peer that stays
+// silent is waited for, with the trouble flag set, until the transport
+// drops it.  Because every peer executes the same messages in the same order
+// at the same turn, the order of the steps below is part of the protocol:
+// changing it makes peers disagree.
+//
+// Keeping peers in step:
+//   - Every kChecksumSpacing turns each peer sends the checksum of the whole
+//     battle at the start of that turn (type 22, numbered); every peer
+//     compares them all with its own when the turn they travel in executes,
+//     so all find a difference at the same turn.  A difference ends the
+//     battle on every machine with the turn named (type 24 tells the others
+//     too): two machines never go on as two games.
+//   - A player whose machine leaves is dropped at a turn the host names
+//     (type 23): everything it sent for the turns before is executed, nothing
+//     after, on every machine.  A machine that finds it cannot do that
+//     (it has already executed that turn, or lacks the leaver's messages for
+//     an earlier one) ends the battle as out of step.
+//   - A machine whose links broke off to the host and to so many others that
+//     it would no longer be with more than half of the players (the host's
+//     side: at least half) stops with "connection lost" instead of playing
+//     on as a second game.
+//   - A sender's numbered messages are stored only in order (sequence one
+//     more than what is stored for that turn), at most kMaxPerTurn of them
+//     per turn and for the turns T..T+2 of this peer's turn T, so no
+//     malformed, oversized, early or flooding message takes a turn's slot or
+//     fills a row.
+//   - Once the battle runs, newcomers are refused.
 //
 // The session runs over a plat::NetTransport (ENet or the in-process
 // loopback) and reaches the rest of the game through NetSessionClient.
@@ -48,6 +72,13 @@ public:
     virtual void Execute(const uint8_t* msg, size_t size) = 0;
     // The pointer's position in map pixels, sent with the end of a turn.
     virtual void PointerMapPosition(int* x, int* y) const = 0;
+    // A checksum of the whole simulated battle (what the battle file keeps,
+    // with the shared generator's state): equal on peers in step.
+    virtual uint32_t StateChecksum() = 0;
+    // True once the battle runs (past the waiting room).  Before, players
+    // come and go at once; while it runs, newcomers are refused and a
+    // departure takes effect at the turn the host names.
+    virtual bool BattleRunning() const = 0;
 
     // ---- Players ----
     virtual std::string PlayerName(int player) const = 0;
@@ -87,6 +118,7 @@ public:
 class QuietNetSessionClient : public NetSessionClient {
 public:
     explicit QuietNetSessionClient(int mode = 1) : m_mode(mode) {}
+    bool BattleRunning() const override { return true; }
     int GameMode() const override { return m_mode; }
     void SetGameMode(int mode) override { m_mode = mode; }
     void SetAppState(int) override {}
@@ -113,9 +145,28 @@ public:
     static constexpr uint32_t kMaxInterval = 1000;
     // The host answers one sender's state requests at most this often (ms).
     static constexpr uint32_t kStateAnswerSpacing = 1000;
+    // Numbered messages a sender stores per turn, its end-of-turn message
+    // included.  A row holds three turns of them (T..T+2 of the messages of
+    // others, T-1..T+1 of its own), so no row can fill up.
+    static constexpr int kMaxPerTurn = kSlots / 3;
     // Numbered messages of one turn besides its end-of-turn message; more
     // wait for the next turn.
-    static constexpr int kMaxOrdersPerTurn = kMaxSequence - 1;
+    static constexpr int kMaxOrdersPerTurn = kMaxPerTurn - 1;
+    // The largest numbered message a peer stores (a unit with its modules,
+    // a player record); longer ones are dropped.
+    static constexpr size_t kMaxNumberedSize = 16 * 1024;
+    // Turns between two comparisons of the battle's checksum (a divisor of
+    // 256, so the turn counter's wrap keeps the spacing).
+    static constexpr int kChecksumSpacing = 8;
+    // How long a peer waits for the host to say at which turn a player who
+    // left is dropped before it gives up on the host (ms).
+    static constexpr uint32_t kLeaveDecisionWait = 20000;
+    // The host drops a player whose turn stays incomplete this long while
+    // its machine is still connected (ms): what it sent has all arrived, so
+    // it holds everybody up on purpose or is stuck.
+    static constexpr uint32_t kStallDrop = 15000;
+    // Messages one peer may have re-sent to it per turn length.
+    static constexpr int kResendAnswersPerInterval = 2 * kSlots;
 
     NetSession();
     ~NetSession();
@@ -178,6 +229,12 @@ public:
     void SetInterval(int ms) { m_interval = ms > 0 ? ms : kDefaultInterval; }
     bool IsHost() const { return m_host; }
     bool Trouble() const { return m_trouble; }
+    // The battle was ended for being out of step or for a lost connection:
+    // no more turns run.  StopReason says why, in the player's words.
+    bool Stopped() const { return m_stopped; }
+    const std::string& StopReason() const { return m_stopReason; }
+    // The turn a departing player is (or was) dropped at, -1 when none is set.
+    int LeaveTurn(int player) const { return player >= 1 && player < kRows ? m_leaveAt[player] : -1; }
     bool Waiting() const { return m_waiting; }
     uint32_t LocalId() const { return m_localId; }
     int HighestSlot(int row) const { return row >= 0 && row < kRows ? m_highest[row] : 0; }
@@ -197,6 +254,16 @@ private:
     bool StampInWindow(int stamp) const;
     void RequestAll(int player, int turn);
     bool Guaranteed() const { return true; }
+    void StoreReceived(const GameMessageView& v, const std::vector<uint8_t>& msg);
+    bool TurnComplete(int row, int turn) const;
+    int PlayerOfNetworkId(uint32_t id) const;
+    void PlayerGone(uint32_t id, uint32_t how);
+    void DecideLeaves();
+    void ApplyLeaveDecision(int player, int turn);
+    void Depart(int player);
+    bool KeepsMajority() const;
+    void Stop(const std::string& reason, int outOfStepTurn);
+    void CompareChecksum(const GameMessageView& v);
 
     NetSessionClient* m_client = nullptr;
     std::unique_ptr<plat::NetTransport> m_transport;
@@ -217,6 +284,17 @@ private:
     bool m_trouble = false;
     std::vector<std::pair<std::vector<uint8_t>, uint32_t>> m_held;   // over the turn's cap
     std::map<uint32_t, uint32_t> m_stateAnswered;   // sender: no game state for it before this tick
+    std::map<uint32_t, std::pair<uint32_t, int>> m_resendAnswered;   // requester: window start, messages
+    bool m_stopped = false;
+    std::string m_stopReason;
+    uint32_t m_checksums[256] = {};   // own checksum at the start of each turn
+    bool m_hasChecksum[256] = {};
+    int m_leaveAt[kRows] = {-1, -1, -1, -1, -1, -1, -1, -1, -1};   // first turn without the player
+    bool m_gone[kRows] = {};          // its machine left; no turn decided yet
+    bool m_lost[kRows] = {};          // ... and its link broke off
+    uint32_t m_goneSince[kRows] = {};
+    uint32_t m_incompleteSince[kRows] = {};   // 0: its turn is not awaited
+    uint32_t m_hostId = 0;            // the host's transport id as this peer knows it
 };
 
 extern NetSession g_netSession;

@@ -1,26 +1,50 @@
-// gvnetpeer: one side of a two-machine network battle, without a window or
-// sound, for testing the session and the lockstep turns over the real
-// network backend.
+// gvnetpeer: one machine of a network battle of 2 to 4 players, without a
+// window or sound, for testing the session and the lockstep turns over the
+// real network backend.
 //
-//   gvnetpeer --host [--port P] [--data DIR] [--turns N] [--timeout S]
-//   gvnetpeer --join ADDRESS[:P] [--data DIR] [--turns N] [--quit-at T] [--timeout S]
+//   gvnetpeer --host [--port P] --peers N [options]
+//   gvnetpeer --join ADDRESS:P [--player K] [options]
 //
-// The host opens a session for two; the joiner finds it at the address and
-// joins.  Both then write the same skirmish (two sides of four warriors on a
-// 20 x 20 battlefield, from one seed), play N turns in lockstep, each sending
-// move and attack orders for its own warriors from a generator of its own,
-// run the turn's five 20 ms steps after every executed turn, and print
-// "checksum XXXX" (the battle checksum of tools/battle_runner.h) and the
-// number of orders executed.  A peer that notices the other has left prints
-// "left: <line>" and ends with exit code 3; --quit-at T makes a peer drop out
-// at turn T without a word, as a killed process does.  A peer whose turns
-// stall (or that has not finished) S seconds after it started (default 120)
-// says so on standard error and ends with exit code 4.
+// The host opens a session for N players on port P (0 or none: a free port
+// it picks) and says "listening P" on standard output; each joiner finds it
+// at the address and takes part as player K (2..N, 2 by default).  All write the same
+// skirmish (N sides of four warriors on a 20 x 20 battlefield, from one
+// seed), play in lockstep, each sending move and attack orders for its own
+// warriors from a generator of its own, and after every executed turn run
+// what the game runs: the periodic pass on its turns (the battle's
+// evaluation among it) and the turn's five 20 ms steps.  After each turn a
+// peer prints "turn <n> <checksum>" (the checksum the peers compare); at the
+// end "turns <n>", "orders <n>", "gap <ms>" (the longest wait between two
+// executed turns), "result <how>" and "left: <line>" when another player's
+// leaving was announced; when the game ended the battle with
+// its victory or defeat screen, also "winner <player>" and "end <text>" as
+// the game decided them.
+//
+// Options:
+//   --turns N        turns to play (default 100)
+//   --timeout S      longest wait for a turn, in seconds (default 120)
+//   --pace           a turn at most every turn length, as in the game
+//   --loss P, --dup P, --reorder P   percent of received datagrams lost,
+//                    doubled, held back behind later ones
+//   --delay MIN:MAX  every received datagram waits MIN..MAX ms
+//   --seed S         the bad link's generator (default: the player)
+//   --hostile junk   every turn also sends malformed, oversized, early,
+//                    out-of-turn and flooding messages to everyone
+//   --hostile lie T  at turn T sends one order differently to each peer
+//   --quit-at T      quits the battle at turn T as a player does
+//   --kill-at T      vanishes at turn T without a word, as a killed process
+//
+// Exit codes: 0 all turns played; 3 the game ended the battle ("result
+// victory" or "result defeat"); 4 a turn did not come within the time-out; 5 the
+// peers went out of step (the turn is in the message); 6 the connection was
+// lost; 7 the host dropped this machine; 1 a set-up failure.  A peer that
+// quits ends with 0 after the game's result.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -30,6 +54,10 @@
 #include "engine/gamemath.h"
 #include "platform/clock.h"
 #include "platform/net_transport.h"
+#include "shell/battle_net_client.h"
+#include "shell/game_app.h"
+#include "shell/game_clock.h"
+#include "shell/game_doc.h"
 #include "shell/main_frame.h"
 #include "shell/net_session.h"
 #include "tools/battle_runner.h"
@@ -40,26 +68,38 @@
 
 namespace {
 
-constexpr int kSides = 2;
+constexpr int kMaxSides = 4;
 constexpr int kSize = 20;
-constexpr int kStepsPerTurn = 5;
-constexpr int kSetUpSeconds = 20;
+// How long finding the session and meeting every side may take: a loaded
+// machine starts slowly.
+constexpr int kSetUpSeconds = 90;
 constexpr int kDefaultTimeoutSeconds = 120;
-constexpr int kStalledExit = 4;
+enum Exit { kDone = 0, kFailed = 1, kDecided = 3, kStalled = 4, kOutOfStep = 5, kLost = 6, kDropped = 7 };
 
 std::string SideName(int p) { return "Side " + std::to_string(p); }
+int SideOf(const std::string& name)
+{
+    for (int p = 1; p <= kMaxSides; ++p)
+        if (name == SideName(p)) return p;
+    return 0;
+}
 
+using Clock = std::chrono::steady_clock;
 void SleepRealMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+long RealMs() { return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count(); }
 
-// This machine's side of the session: players 1 (the host) and 2.
+// This machine's view of the players 1..sides: the battle's player records,
+// each named once its machine is known.
 struct PeerClient : QuietNetSessionClient {
-    explicit PeerClient(int mode, int local) : QuietNetSessionClient(mode), local(local) {}
+    PeerClient(int mode, int local, int sides) : QuietNetSessionClient(mode), local(local), sides(sides) {}
     int local;
+    int sides;
     int turn = 0;
-    uint32_t netId[kSides + 1] = {};
-    bool admitted[kSides + 1] = {};
+    bool running = false;
+    uint32_t netId[kMaxSides + 1] = {};
     int ordersRun = 0;
-    std::string left;   // the line that said the other side has gone
+    std::string left;      // the line that said another side has gone
+    std::string stopped;   // the message that ended the battle here
 
     int DocumentTurn() const override { return turn; }
     void SetDocumentTurn(int t) override { turn = t; }
@@ -72,114 +112,213 @@ struct PeerClient : QuietNetSessionClient {
         if (msg[0] >= kGmSelect && msg[0] <= kGmUnload) ordersRun += ExecuteUnitOrderMessage(msg, size);
     }
     void PointerMapPosition(int* x, int* y) const override { *x = *y = 0; }
+    uint32_t StateChecksum() override { return BattleStateChecksum(); }
+    bool BattleRunning() const override { return running; }
+    // A side is named once its player is known.
     std::string PlayerName(int p) const override
     {
-        return p >= 1 && p <= kSides && (p == local || admitted[p] || netId[p]) ? SideName(p) : std::string();
+        return p >= 1 && p <= sides && (p == local || netId[p]) ? SideName(p) : std::string();
     }
-    int PlayerController(int p) const override { return p >= 1 && p <= kSides && netId[p] ? 1 : 0; }
-    uint32_t PlayerNetworkId(int p) const override { return p >= 1 && p <= kSides ? netId[p] : 0; }
+    int PlayerController(int p) const override { return p >= 1 && p <= sides ? GetPlayer(p).controller : 0; }
+    uint32_t PlayerNetworkId(int p) const override { return p >= 1 && p <= sides ? netId[p] : 0; }
     int PickOpenSlot() override
     {
-        for (int p = 1; p <= kSides; ++p)
-            if (p != local && !admitted[p]) return p;
+        for (int p = 1; p <= sides; ++p)
+            if (p != local && !netId[p]) return p;
         return 0;
     }
-    void AdmitPlayer(int p, const std::string&, uint32_t id) override
+    // The host seats a newcomer at the side its name gives.
+    void AdmitPlayer(int, const std::string& name, uint32_t id) override
     {
-        admitted[p] = true;
-        netId[p] = id;
+        if (const int side = SideOf(name); side >= 1 && side <= sides) netId[side] = id;
     }
     void SetPlayerController(int p, int c) override
     {
-        if (p >= 1 && p <= kSides && c == 0 && p != local) netId[p] = 0;
+        if (p >= 1 && p <= sides) GetPlayer(p).controller = c;
     }
     void AddMessageLine(const std::string& text) override
     {
-        if (left.empty()) left = text;
+        if (left.empty() && text.find("has left") != std::string::npos) left = text;
+    }
+    void ShowMessage(const std::string& text) override
+    {
+        if (stopped.empty()) stopped = text;
     }
     void MakeComputerPlayer(int p) override
     {
-        if (left.empty()) left = SideName(p) + " is played by the computer";
+        if (stopped.empty()) stopped = SideName(p) + " is played by the computer: the session was lost";
     }
     void SendPlayerRecordAs(int, int) override {}
     void Log(const std::string& text) override
     {
-        if (std::getenv("GVNETPEER_TRACE")) std::fprintf(stderr, "[%d] %s\n", local, text.c_str());
+        if (const char* t = std::getenv("GVNETPEER_TRACE"); t && *t) std::fprintf(stderr, "[%d] %s\n", local, text.c_str());
     }
 };
+
+// A numbered message stamped as this machine's session would stamp it.
+std::vector<uint8_t> Stamped(std::vector<uint8_t> m, int turn, int sender, int seq)
+{
+    m[1] = static_cast<uint8_t>(turn & 0xFF);
+    m[2] = static_cast<uint8_t>(sender);
+    m[3] = static_cast<uint8_t>(seq);
+    return m;
+}
+
+// What a misbehaving machine sends besides its turns; none of it may take a
+// turn's place on the others.
+void SendJunk(plat::NetTransport& t, uint32_t id, int turn, int local, std::mt19937& rng)
+{
+    auto send = [&](const std::vector<uint8_t>& m, bool guaranteed) { t.Send(id, 0, m.data(), m.size(), guaranteed); };
+    for (size_t n = 1; n < 4; ++n) send(std::vector<uint8_t>(n, static_cast<uint8_t>(rng())), rng() % 2 == 0);
+    send(Stamped(MakeGameMessage(kGmMove, 1, 2, 3), turn + 1, local, 0), true);         // numbered without a number
+    std::vector<uint8_t> unknown(14, 0);
+    unknown[0] = 99;
+    send(unknown, true);
+    auto big = Stamped(MakeGameMessage(kGmMove, 1, 2, 3), turn + 2, local, 1);
+    big.resize(60 * 1024, 0xEE);                                                         // oversized
+    send(big, true);
+    send(Stamped(MakeGameMessage(kGmMove, 1, 2, 3), turn + 2, local, 63), true);        // long before its turn
+    send(Stamped(MakeGameMessage(kGmEndOfTurn, 0, 0, 0), turn + 2, local, 5), true);    // an end before its messages
+    send(Stamped(MakeGameMessage(kGmMove, 1, 2, 3), turn - 1, local, 1), true);         // a turn that has run
+    send(Stamped(MakeGameMessage(kGmMove, 1, 2, 3), turn + 1, (local % 4) + 1, 1), true); // in another's name
+    send(Stamped(MakeGameMessage(kGmGameState), turn + 1, local, 0), true);             // only the host sends it
+    send(Stamped(MakeGameMessage(kGmPlayerLeaves, 1, turn), turn + 1, local, 0), true); // only the host decides
+    // A flood: requests of every kind and orders for turns far away.
+    for (int k = 0; k < 60; ++k) {
+        send(Stamped(MakeGameMessage(kGmResendRequest, 0, turn), turn + 1, local, 0), false);
+        send(Stamped(MakeGameMessage(kGmStateRequest), turn + 1, local, 0), false);
+        send(Stamped(MakeGameMessage(kGmAttack, static_cast<int>(rng() % 64), 5, 5), turn + 5 + static_cast<int>(rng() % 200),
+                     local, 1 + static_cast<int>(rng() % 63)),
+             rng() % 2 == 0);
+    }
+}
 
 int Usage()
 {
     std::fprintf(stderr,
-                 "usage: gvnetpeer --host [--port P] | --join ADDRESS[:P]  [--data DIR] [--turns N] [--quit-at T]"
-                 " [--timeout S]\n");
-    return 1;
+                 "usage: gvnetpeer --host [--port P] --peers N | --join ADDRESS:P --player K\n"
+                 "       [--data DIR] [--turns N] [--timeout S] [--pace] [--loss P] [--dup P] [--reorder P]\n"
+                 "       [--delay MIN:MAX] [--seed S] [--hostile junk|lie T] [--quit-at T] [--kill-at T]\n");
+    return kFailed;
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    bool host = false;
+    bool host = false, pace = false, junk = false;
     std::string address, data;
-    int port = 0, turns = 100, quitAt = -1, timeout = kDefaultTimeoutSeconds;
+    int port = 0, sides = 2, local = 0, turns = 100, quitAt = -1, killAt = -1, lieAt = -1;
+    int timeout = kDefaultTimeoutSeconds;
+    plat::NetLinkFaults faults;
+    bool faulty = false, seeded = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool more = i + 1 < argc;
+        const auto number = [&] { return std::atoi(argv[++i]); };
         if (a == "--host") {
             host = true;
         } else if (a == "--join" && more) {
             address = argv[++i];
         } else if (a == "--port" && more) {
-            port = std::atoi(argv[++i]);
+            port = number();
+        } else if (a == "--peers" && more) {
+            sides = number();
+        } else if (a == "--player" && more) {
+            local = number();
         } else if (a == "--data" && more) {
             data = argv[++i];
         } else if (a == "--turns" && more) {
-            turns = std::atoi(argv[++i]);
-        } else if (a == "--quit-at" && more) {
-            quitAt = std::atoi(argv[++i]);
+            turns = number();
         } else if (a == "--timeout" && more) {
-            timeout = std::atoi(argv[++i]);
+            timeout = number();
+        } else if (a == "--pace") {
+            pace = true;
+        } else if (a == "--loss" && more) {
+            faults.lossPercent = number();
+            faulty = true;
+        } else if (a == "--dup" && more) {
+            faults.duplicatePercent = number();
+            faulty = true;
+        } else if (a == "--reorder" && more) {
+            faults.reorderPercent = number();
+            faulty = true;
+        } else if (a == "--delay" && more) {
+            const std::string d = argv[++i];
+            faults.minDelayMs = std::atoi(d.c_str());
+            faults.maxDelayMs = d.find(':') != std::string::npos ? std::atoi(d.c_str() + d.find(':') + 1) : faults.minDelayMs;
+            faulty = true;
+        } else if (a == "--seed" && more) {
+            faults.seed = static_cast<uint32_t>(number());
+            seeded = true;
+        } else if (a == "--hostile" && more) {
+            const std::string mode = argv[++i];
+            if (mode == "junk") junk = true;
+            else if (mode == "lie" && more) lieAt = number();
+            else return Usage();
+        } else if (a == "--quit-at" && more) {
+            quitAt = number();
+        } else if (a == "--kill-at" && more) {
+            killAt = number();
         } else {
             return Usage();
         }
     }
-    if (host == !address.empty() || port < 0 || port > 65535 || turns < 1 || timeout < 1) return Usage();
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(timeout);
+    if (host) local = 1;
+    if (local == 0) local = 2;
+    if (host == !address.empty() || port < 0 || port > 65535 || turns < 1 || timeout < 1 || local < 1 ||
+        local > kMaxSides || (host && (sides < 2 || sides > kMaxSides)))
+        return Usage();
     setvbuf(stdout, nullptr, _IOLBF, 0);
+    if (!seeded) faults.seed = static_cast<uint32_t>(local);
+    const auto transportFor = [&](uint16_t p) {
+        return faulty ? plat::CreateFaultyNetTransport(p, faults) : plat::CreateNetTransport(plat::NetProvider::Internet, p);
+    };
 
-    const int local = host ? 1 : 2;
-    // The joiner finds and joins the session first, on the real clock the
-    // network's waits count on; the host opens it once its battle is ready.
-    PeerClient client(host ? 2 : 1, local);
-    NetSession session;
-    session.SetClient(&client);
-    if (session.Create(plat::NetProvider::Internet, static_cast<uint16_t>(host ? port : 0)) != plat::kNetOk) {
-        std::fprintf(stderr, "gvnetpeer: the network cannot be used\n");
-        return 1;
-    }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kSetUpSeconds);
-    const auto late = [&] { return std::chrono::steady_clock::now() > deadline; };
+    const auto setUpEnds = Clock::now() + std::chrono::seconds(kSetUpSeconds);
+    const auto late = [&] { return Clock::now() > setUpEnds; };
+
+    std::unique_ptr<PeerClient> client;
+    // The game's own session: the battle's evaluation closes it.
+    NetSession& session = g_netSession;
+    plat::NetTransport* wire = nullptr;
+    std::vector<plat::NetSessionDesc> found;
     if (!host) {
-        std::vector<plat::NetSessionDesc> found;
+        // The session says how many sides the battle has.
+        auto t = transportFor(0);
+        wire = t.get();
+        session.Create(std::move(t));
         while (found.empty() && !late()) {
             session.EnumSessions(address, 500, &found);
             if (found.empty()) SleepRealMs(100);
         }
-        if (found.empty() || session.JoinSession(found.front()) != plat::kNetOk) {
+        if (found.empty()) {
             std::fprintf(stderr, "gvnetpeer: no session to join at %s\n", address.c_str());
-            return 1;
+            return kFailed;
         }
+        sides = static_cast<int>(found.front().maxPlayers);
+        if (local < 2 || local > sides) return Usage();
     }
-    // The same battle on both machines.  It runs on the manual clock, and
-    // so do the session's deadlines from here on: they count in game time,
-    // which moves 5 ms a pass below.
+    // From here everything runs on the manual clock, moved on by the real
+    // time that passes, so the session's deadlines are those of a machine in
+    // play.  The battle is ready before this machine joins: a machine that
+    // stays silent while it loads would be taken for gone.
     HeadlessBattle battle(data);
+    long lastReal = RealMs();
+    const auto moveClock = [&] {
+        const long now = RealMs();
+        if (now > lastReal) plat::AdvanceManualClock(static_cast<uint32_t>(now - lastReal));
+        lastReal = now;
+    };
+    client = std::make_unique<PeerClient>(host ? 2 : 1, local, sides);
+    session.SetClient(client.get());
+
+    // The same battle on every machine.
     const std::string file = (std::filesystem::temp_directory_path() /
                               ("gvnetpeer-" + std::to_string(getpid()) + ".bfd")).string();
     SkirmishSetup setup;
     setup.width = setup.height = kSize;
-    setup.players = kSides;
+    setup.players = sides;
     setup.warriors = 4;
     std::string error;
     const bool ready = WriteSkirmishBattle(setup, file, &error) && battle.Load(file, &error);
@@ -187,80 +326,145 @@ int main(int argc, char** argv)
     std::filesystem::remove(file, ec);
     if (!ready) {
         std::fprintf(stderr, "gvnetpeer: %s\n", error.c_str());
-        return 1;
+        return kFailed;
+    }
+    g_localPlayer = local;
+    g_gameMode = host ? kModeHost : kModeJoin;
+    g_randomSeed = 1;
+    if (!host && session.JoinSession(found.front()) != plat::kNetOk) {
+        std::fprintf(stderr, "gvnetpeer: the session at %s could not be joined\n", address.c_str());
+        return kFailed;
     }
 
-    g_localPlayer = local;
-    g_randomSeed = 1;
-    if (host && session.HostSession("gvnetpeer", kSides) != plat::kNetOk) {
-        std::fprintf(stderr, "gvnetpeer: no session could be opened on port %d\n", port);
-        return 1;
-    }
-    // The joiner knows the host's player before it makes its own: the host
-    // announces its turns as soon as it has admitted the joiner, and a
-    // message from a sender not known yet would be dropped.
-    while (!host && !late() && !client.netId[1]) {
-        session.ReceiveAll();
-        std::vector<plat::NetPlayer> players;
-        session.EnumPlayers(&players);
-        for (const plat::NetPlayer& p : players)
-            if (p.name == SideName(1)) client.netId[1] = p.id;
-        if (!client.netId[1]) {
-            plat::AdvanceManualClock(10);
-            SleepRealMs(10);
+    if (host) {
+        // A port of its own choosing when none is given: tests run side by side.
+        std::mt19937 pick(static_cast<uint32_t>(getpid()));
+        bool open = false;
+        for (int attempt = 0; attempt < 40 && !open; ++attempt) {
+            const uint16_t p = static_cast<uint16_t>(port ? port : 20000 + static_cast<int>(pick() % 40000));
+            auto t = transportFor(p);
+            wire = t.get();
+            session.Create(std::move(t));
+            open = session.HostSession("gvnetpeer", sides) == plat::kNetOk;
+            if (open) port = p;
+            if (port && !open) break;
         }
+        if (!open) {
+            std::fprintf(stderr, "gvnetpeer: no session could be opened\n");
+            return kFailed;
+        }
+        std::printf("listening %d\n", port);
     }
     uint32_t id = 0;
     if (session.CreatePlayer(&id, SideName(local)) != plat::kNetOk) {
         std::fprintf(stderr, "gvnetpeer: cannot take part in the session\n");
-        return 1;
+        return kFailed;
     }
-    client.netId[local] = id;
-    // The host admits the joiner when its player appears.
-    while (!late() && !(client.netId[1] && client.netId[2])) {
+    client->netId[local] = id;
+    // Every side learns every other's player, then the battle starts.  A
+    // side whose machine left meanwhile is not there: the set-up fails.
+    const auto allKnown = [&] {
+        for (int p = 1; p <= sides; ++p)
+            if (!client->netId[p] || GetPlayer(p).controller != 1) return false;
+        return true;
+    };
+    while (!late() && !allKnown()) {
+        moveClock();
         session.ReceiveAll();
-        plat::AdvanceManualClock(10);
+        std::vector<plat::NetPlayer> players;
+        session.EnumPlayers(&players);
+        for (const plat::NetPlayer& p : players)
+            if (const int side = SideOf(p.name); side && side <= sides) client->netId[side] = p.id;
         SleepRealMs(10);
     }
-    if (!client.netId[1] || !client.netId[2]) {
-        std::fprintf(stderr, "gvnetpeer: the other side did not arrive\n");
-        return 1;
+    if (!allKnown()) {
+        std::fprintf(stderr, "gvnetpeer: not every side arrived\n");
+        return kFailed;
     }
-
-    // Announce turn 0, then play.
-    client.turn = 255;
+    if (host) session.UpdateSessionDesc("", sides, true);
+    client->running = true;
+    g_appState = kStateBattle;
+    g_mainFrame->SetTurnInterval(session.Interval());
+    client->turn = 255;
     session.SendEndOfTurn();
-    client.turn = 0;
+    client->turn = 0;
+
     std::mt19937 orders(static_cast<uint32_t>(10 + local));
+    std::mt19937 junkRng(static_cast<uint32_t>(77 + local));
     int played = 0;
+    long lastTurnAt = RealMs(), longestGap = 0;
+    const int interval = session.Interval();
+    const auto finish = [&](const char* result, int code) {
+        std::printf("turns %d\norders %d\ngap %ld\nresult %s\n", played, client->ordersRun, longestGap, result);
+        if (!client->left.empty()) std::printf("left: %s\n", client->left.c_str());
+        session.Close();
+        return code;
+    };
+    // The battle's end as the game decided and showed it.
+    const auto decided = [&](int code) {
+        std::printf("winner %d\nend %s\n", g_gameDoc.winner, g_gameDoc.endText.c_str());
+        return finish(g_mainFrame->BattleResultVictory() ? "victory" : "defeat", code);
+    };
     while (played < turns) {
-        if (played == quitAt) _exit(0);
-        plat::AdvanceManualClock(5);
-        session.ReceiveAll();
-        if (!client.left.empty()) {
-            std::printf("left: %s\n", client.left.c_str());
-            return 3;
+        if (played == killAt) _exit(0);
+        if (played == quitAt) {
+            GameClockServices services;
+            LeaveNetworkBattle(g_gameDoc, services);
+            return decided(kDone);
         }
-        if (session.ExecuteTurn(client.turn) == 0) {
-            if (std::chrono::steady_clock::now() > giveUp) {
-                std::fprintf(stderr, "gvnetpeer: turn %d stalled: %d of %d turns played in %d s\n", client.turn,
-                             played, turns, timeout);
-                return kStalledExit;
+        moveClock();
+        session.ReceiveAll();
+        if (!client->stopped.empty()) {
+            std::printf("stopped: %s\n", client->stopped.c_str());
+            if (client->stopped.find("no longer agree") != std::string::npos) return finish("out-of-step", kOutOfStep);
+            if (client->stopped.find("rejected") != std::string::npos) return finish("dropped", kDropped);
+            return finish("connection-lost", kLost);
+        }
+        const long now = RealMs();
+        if (pace && now - lastTurnAt < interval) {
+            SleepRealMs(1);
+            continue;
+        }
+        if (session.ExecuteTurn(client->turn) == 0) {
+            if (now - lastTurnAt > timeout * 1000L) {
+                std::fprintf(stderr, "gvnetpeer: turn %d stalled: %d of %d turns played\n", client->turn, played, turns);
+                return finish("stalled", kStalled);
             }
             SleepRealMs(1);
             continue;
         }
         ++played;
-        if (std::getenv("GVNETPEER_TRACE")) std::fprintf(stderr, "[%d] turn %d ran (%d)\n", local, client.turn, played);
-        g_randomSeed = static_cast<uint32_t>(client.turn + 1);
-        for (int s = 0; s < kStepsPerTurn; ++s) g_mainFrame->StepHeadless();
-        if (orders() % 2 != 0) continue;
-        // Move or attack with one of this side's warriors; an attack goes
-        // for an enemy where it stands.
+        longestGap = std::max(longestGap, now - lastTurnAt);
+        lastTurnAt = now;
+        g_mainFrame->BeginNetworkTurn(client->turn);
+        if (g_appState == kStateResult) return decided(kDecided);
+        while (g_mainFrame->m_stepsLeft > 0) g_mainFrame->StepNetworkTurn();
+        std::printf("turn %d %08X\n", played, BattleStateChecksum());
+        if (junk) SendJunk(*wire, id, client->turn, local, junkRng);
+        // One of this side's warriors.
         int first = 0;
         for (int u = 1; u <= g_unitTable.GetHighestId() && !first; ++u)
             if (const CUnit* w = g_unitTable.GetSlot(u); w && w->player_id == local && w->GetMoveMode() != MOVE_NONE)
                 first = u;
+        if (played == lieAt) {
+            // One order, told differently to each of the others.
+            auto order = MakeGameMessage(kGmMove, first, 64, 64);
+            bool first = true;
+            for (int p = 1; p <= sides; ++p) {
+                if (p == local || !client->netId[p]) continue;
+                if (first) {
+                    session.SendGameMessage(order, client->netId[p]);
+                    first = false;
+                    continue;
+                }
+                auto other = Stamped(MakeGameMessage(kGmMove, first, 320, 320), client->turn + 1, local, 1);
+                wire->Send(id, client->netId[p], other.data(), other.size(), true);
+            }
+            continue;
+        }
+        if (orders() % 2 != 0) continue;
+        // Move or attack with one of this side's warriors; an attack goes
+        // for an enemy where it stands.
         const int unit = first ? first + static_cast<int>(orders() % 4) : 0;
         int x = static_cast<int>(orders() % (kSize * 32)), y = static_cast<int>(orders() % (kSize * 32));
         const bool attack = orders() % 2 == 0;
@@ -271,13 +475,14 @@ int main(int argc, char** argv)
         }
         session.SendGameMessage(MakeGameMessage(attack ? kGmAttack : kGmMove, unit, x, y));
     }
-    // Stay a moment so that the other side gets this side's last turn.
-    for (int i = 0; i < 500; ++i) {
-        plat::AdvanceManualClock(5);
+    // Stay until the others are done too (they may still need this side's
+    // last turns and answers), 10 s at most.
+    const long until = RealMs() + 10000;
+    for (std::vector<plat::NetPlayer> players{{}, {}}; players.size() > 1 && RealMs() < until; SleepRealMs(2)) {
+        moveClock();
         session.ReceiveAll();
-        SleepRealMs(2);
+        if (!client->stopped.empty()) break;
+        session.EnumPlayers(&players);
     }
-    std::printf("checksum %04X\norders %d\nturns %d\n", BattleChecksum(), client.ordersRun, played);
-    session.Close();
-    return 0;
+    return finish("done", kDone);
 }

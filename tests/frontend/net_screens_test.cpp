@@ -4,6 +4,10 @@
 
 #include <SDL.h>
 
+#include <atomic>
+#include <random>
+#include <thread>
+
 #include "engine/game_message.h"
 #include "frontend/net_screens.h"
 #include "frontend/settings_screens.h"
@@ -23,9 +27,7 @@ class NetScreensTest : public SetupFixture {
 protected:
     NetScreensTest()
     {
-        GUID loopback{};
-        ParseBracedGuid(NetConnections()[1].guidText, loopback);
-        app.WriteCommGuid(loopback);
+        UseInProcessNetwork(true);
         g_netSession.Close();
         far.SetClient(&farClient);
     }
@@ -33,6 +35,7 @@ protected:
     {
         far.Close();
         g_netSession.Close();
+        UseInProcessNetwork(false);
         RestoreOwnCallsign();
     }
     bool Opened()
@@ -209,6 +212,70 @@ TEST_F(NetScreensTest, JoinListsTheSessionJoinsItAndTakesASuffixOnce)
     // Back at the menu the player is "Tester" again, and that is what is kept.
     RestoreOwnCallsign();
     EXPECT_EQ(g_callsign, "Tester");
+}
+
+// Players on different networks meet by address: the join screen finds
+// the session at the typed "host:port" (a port no broadcast asks at), joins
+// it over the real backend and remembers the address for the next time.
+TEST_F(NetScreensTest, JoinsASessionAtATypedAddressAndRemembersIt)
+{
+    UseInProcessNetwork(false);
+    farClient.local = 1;
+    std::mt19937 pick(static_cast<uint32_t>(getpid()));
+    uint16_t port = 0;
+    for (int attempt = 0; attempt < 20 && port == 0; ++attempt) {
+        const auto p = static_cast<uint16_t>(20000 + pick() % 40000);
+        if (p != plat::kNetDefaultPort && far.Create(plat::NetProvider::Internet, p) == plat::kNetOk &&
+            far.HostSession("Far game", 4) == plat::kNetOk)
+            port = p;
+    }
+    ASSERT_NE(port, 0);
+    uint32_t id = 0;
+    ASSERT_EQ(far.CreatePlayer(&id, "Owner"), plat::kNetOk);
+    // The far machine answers on its own, as another machine does.
+    std::atomic<bool> stop{false};
+    std::thread farMachine([&] {
+        while (!stop) {
+            far.ReceiveAll();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    const std::string address = "127.0.0.1:" + std::to_string(port);
+    bool listedBeforeTyping = true;
+    UiDriver d;
+    d.Until([&] { return Opened(); }, 5000, "the join screen")
+        .Wait(2500)
+        .Do([&] { listedBeforeTyping = !dynamic_cast<CJoinBattleDialog*>(ui::Dialog::Active())->Sessions().empty(); })
+        .Click(kJnAddress)
+        .Type(address)
+        .Until([&] {
+            auto* j = dynamic_cast<CJoinBattleDialog*>(ui::Dialog::Active());
+            return j && !j->Sessions().empty();
+        }, 6000, "the session at the address")
+        .ClickRow(kJnSessionList, 0)
+        .Until([&] { return Shown(kJnTribeList); }, 2000, "the tribe panel")
+        .ClickRow(kJnTribeList, 1)
+        .Until([&] { return Shown(kJnConfirm); }, 2000, "the confirm panel")
+        .Click(kJnConfirm);
+    const int ended = Screens().Run(screen::kJoinBattleDialog);
+    stop = true;
+    farMachine.join();
+    ASSERT_EQ(ended, 1);
+    EXPECT_FALSE(listedBeforeTyping);
+    EXPECT_TRUE(g_netSession.HasSession());
+    EXPECT_FALSE(g_netSession.IsHost());
+    EXPECT_EQ(g_netSession.SessionDesc().name, "Far game");
+    EXPECT_EQ(app.ReadJoinAddress(), address);
+    g_netSession.Close();
+
+    // The next time the screen opens with it.
+    std::string shown;
+    UiDriver again;
+    again.Until([&] { return Opened(); }, 5000, "the join screen again")
+        .Do([&] { shown = ui::Dialog::Active()->Item(kJnAddress)->Text(); })
+        .Click(kJnAbort);
+    EXPECT_EQ(Screens().Run(screen::kJoinBattleDialog), 0);
+    EXPECT_EQ(shown, address);
 }
 
 TEST_F(NetScreensTest, FullSessionIsNotOfferedForJoining)

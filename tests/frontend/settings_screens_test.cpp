@@ -53,17 +53,25 @@ protected:
     int m_slideX = 0, m_slideY = 0;
 };
 
+// Only what joins two machines is offered; any other text (an old setting
+// of the in-process network among them) plays over the Internet protocol.
+// The in-process network is the tests' alone.
 TEST(NetConnections, GuidTextsChooseProviderAndTurnInterval)
 {
-    ASSERT_EQ(NetConnections().size(), 2u);
+    const char* kOldLoopback = "{5B7C1E92-4A0D-4F6B-9C38-2E71D0A4B6F5}";
+    ASSERT_EQ(NetConnections().size(), 1u);
     EXPECT_EQ(NetProviderForCommGuid(NetConnections()[0].guidText), plat::NetProvider::Internet);
-    EXPECT_EQ(NetProviderForCommGuid(NetConnections()[1].guidText), plat::NetProvider::Loopback);
+    EXPECT_EQ(NetProviderForCommGuid(kOldLoopback), plat::NetProvider::Internet);
     EXPECT_EQ(NetProviderForCommGuid(""), plat::NetProvider::Internet);
+    UseInProcessNetwork(true);
+    EXPECT_EQ(NetProviderForCommGuid(NetConnections()[0].guidText), plat::NetProvider::Loopback);
+    UseInProcessNetwork(false);
+    EXPECT_EQ(NetProviderForCommGuid(NetConnections()[0].guidText), plat::NetProvider::Internet);
     // The Internet protocol's text is the one the settings file has always
     // used for it; it chooses 200 ms turns, anything else 100.
     EXPECT_STREQ(NetConnections()[0].guidText, "{36E95EE0-8577-11CF-960C-0080C7534E82}");
     EXPECT_EQ(TurnIntervalForCommGuid(NetConnections()[0].guidText), 200);
-    EXPECT_EQ(TurnIntervalForCommGuid(NetConnections()[1].guidText), 100);
+    EXPECT_EQ(TurnIntervalForCommGuid(kOldLoopback), 100);
 }
 
 TEST_F(SettingsTest, OptionsConfirmTakesEveryValueAndTheConnection)
@@ -97,22 +105,20 @@ TEST_F(SettingsTest, OptionsConfirmTakesEveryValueAndTheConnection)
     EXPECT_EQ(g_netSession.Interval(), 200);
     EXPECT_EQ(dialog.ConnectionKind(), 0);
 
-    // The loopback chosen the next time: 100 ms turns, and the list opens on it.
-    int shown = -2;
-    UiDriver again;
-    again.Until([&] { return Opened(); }, 5000, "the options screen again")
-        .ClickRow(kOptProviderList, 1)
-        .Click(kOptConfirm);
-    COptionsDialog second;
-    ASSERT_EQ(second.RunModal(), 1);
-    EXPECT_EQ(g_netSession.Interval(), 100);
+    // The list offers that one connection alone, and opens on it next time.
+    int shown = -2, rows = -1;
     UiDriver third;
     third.Until([&] { return Opened(); }, 5000, "the options screen a third time")
-        .Do([&] { shown = dynamic_cast<ui::ListBoxControl*>(Active()->Item(kOptProviderList))->GetCurSel(); })
+        .Do([&] {
+            auto* list = dynamic_cast<ui::ListBoxControl*>(Active()->Item(kOptProviderList));
+            shown = list->GetCurSel();
+            rows = list->Count();
+        })
         .Click(kOptAbort);
     COptionsDialog third_;
     EXPECT_EQ(third_.RunModal(), 0);
-    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(shown, 0);
+    EXPECT_EQ(rows, 1);
 }
 
 // Without a sound device the game runs silent: the options screen shows
@@ -163,7 +169,7 @@ TEST_F(SettingsTest, OptionsAbortKeepsAllButTheSoundVolumeAlreadyHeard)
     d.Until([&] { return Opened(); }, 5000, "the options screen");
     Slide(d, kOptSoundSlider, 2);
     Slide(d, kOptSpeedSlider, 2);
-    d.Click(kOptShroud).ClickRow(kOptProviderList, 1).Click(kOptAbort);
+    d.Click(kOptShroud).ClickRow(kOptProviderList, 0).Click(kOptAbort);
     COptionsDialog dialog;
     ASSERT_EQ(dialog.RunModal(), 0);
     EXPECT_EQ(g_options.m_soundVolume, 2);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <map>
 #include <string>
@@ -67,7 +68,9 @@ TEST(NetSystemMessage, LayoutsAreLittleEndianWithTheNameNulTerminated)
     EXPECT_EQ(plat::MakeNetSystemMessage(plat::kNetSysCreatePlayer, 7, "ab"),
               (std::vector<uint8_t>{3, 0, 0, 0, 7, 0, 0, 0, 'a', 'b', 0}));
     EXPECT_EQ(plat::MakeNetSystemMessage(plat::kNetSysDestroyPlayer, 0x01020304),
-              (std::vector<uint8_t>{5, 0, 0, 0, 4, 3, 2, 1}));
+              (std::vector<uint8_t>{5, 0, 0, 0, 4, 3, 2, 1, 0, 0, 0, 0}));
+    EXPECT_EQ(plat::MakeNetSystemMessage(plat::kNetSysDestroyPlayer, 9, "", plat::kNetLeftLost),
+              (std::vector<uint8_t>{5, 0, 0, 0, 9, 0, 0, 0, 1, 0, 0, 0}));
     EXPECT_EQ(plat::MakeNetSystemMessage(plat::kNetSysSessionLost),
               (std::vector<uint8_t>{0x31, 0, 0, 0}));
     EXPECT_EQ(plat::MakeNetSystemMessage(plat::kNetSysHost),
@@ -542,6 +545,140 @@ TEST_F(Enet, AStrangerCannotSpeakForAPlayerOrTheHost)
     joiner->EnumPlayers(&players);
     EXPECT_EQ(players.size(), 2u);
     enet_host_destroy(stranger);
+}
+
+// A UDP relay on 127.0.0.1 between one node and the host, through which
+// that node joins: what the host sends the node can be held back, as over
+// a link that has stalled one way, and let through later.
+class Relay {
+public:
+    explicit Relay(uint16_t hostPort)
+    {
+        enet_address_set_host(&m_host, "127.0.0.1");
+        m_host.port = hostPort;
+        m_socket = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
+        ENetAddress any{};
+        enet_address_set_host(&any, "127.0.0.1");
+        enet_socket_bind(m_socket, &any);
+        enet_socket_set_option(m_socket, ENET_SOCKOPT_NONBLOCK, 1);
+        ENetAddress bound{};
+        enet_socket_get_address(m_socket, &bound);
+        m_port = bound.port;
+    }
+    ~Relay() { enet_socket_destroy(m_socket); }
+    uint16_t Port() const { return m_port; }
+    void Hold(bool on)
+    {
+        m_holding = on;
+        if (on) return;
+        for (auto& d : m_held) Send(m_node, d);
+        m_held.clear();
+    }
+    void Pump()
+    {
+        for (;;) {
+            std::vector<uint8_t> d(4096);
+            ENetAddress from{};
+            ENetBuffer b{d.data(), d.size()};
+            const int n = enet_socket_receive(m_socket, &from, &b, 1);
+            if (n <= 0) return;
+            d.resize(static_cast<size_t>(n));
+            if (from.host == m_host.host && from.port == m_host.port) {
+                if (m_holding)
+                    m_held.push_back(d);
+                else
+                    Send(m_node, d);
+            } else {
+                m_node = from;
+                Send(m_host, d);
+            }
+        }
+    }
+
+private:
+    void Send(const ENetAddress& to, std::vector<uint8_t>& d)
+    {
+        ENetBuffer b{d.data(), d.size()};
+        enet_socket_send(m_socket, &to, &b, 1);
+    }
+    ENetSocket m_socket;
+    ENetAddress m_host{}, m_node{};
+    uint16_t m_port = 0;
+    bool m_holding = false;
+    std::vector<std::vector<uint8_t>> m_held;
+};
+
+// Every node learns of every player also when the host's word that a
+// member may take a newcomer comes late (the host's link to it stalled):
+// the newcomer's hello and its player's announcement reach the member
+// first, and the member makes its own player before the newcomer is bound
+// there.  Once the word arrives each tells the other.
+TEST_F(Enet, PlayerListsConvergeWhenTheHostsWordComesLate)
+{
+    const uint16_t port = TestPort() + 20;
+    auto host = plat::CreateNetTransport(plat::NetProvider::Internet, port);
+    ASSERT_EQ(host->Host(Desc("field", 3)), plat::kNetOk);
+    uint32_t id = 0;
+    ASSERT_EQ(host->CreatePlayer("Alpha", &id), plat::kNetOk);
+    Relay relay(port);
+    auto member = plat::CreateNetTransport(plat::NetProvider::Internet, 0);
+    auto newcomer = plat::CreateNetTransport(plat::NetProvider::Internet, 0);
+    const auto players = [](NetTransport& t) {
+        std::vector<NetPlayer> list;
+        t.EnumPlayers(&list);
+        std::vector<std::string> names;
+        for (const NetPlayer& p : list) names.push_back(p.name);
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    // Services the nodes and the relay for `ms` or until `done` holds.
+    const auto serve = [&](std::vector<NetTransport*> nodes, int ms, std::function<bool()> done) {
+        for (int waited = 0; waited < ms && !done(); waited += 2) {
+            int count = 0;
+            for (NetTransport* n : nodes) n->GetMessageCount(0, &count);
+            relay.Pump();
+            plat::SleepMs(2);
+        }
+        return done();
+    };
+    // A blocking call on a thread of its own, the others serviced meanwhile.
+    const auto during = [&](std::vector<NetTransport*> nodes, std::function<void()> call) {
+        std::atomic<bool> finished{false};
+        std::thread t([&] {
+            call();
+            finished = true;
+        });
+        serve(nodes, 30000, [&] { return finished.load(); });
+        t.join();
+    };
+    std::vector<NetSessionDesc> found;
+    const std::string address = "127.0.0.1:" + std::to_string(port);
+    during({host.get()}, [&] { member->EnumSessions(address, 300, &found); });
+    ASSERT_EQ(found.size(), 1u);
+    NetSessionDesc viaRelay = found[0];
+    viaRelay.address = "127.0.0.1:" + std::to_string(relay.Port());
+    uint32_t r = plat::kNetFail;
+    during({host.get()}, [&] { r = member->Join(viaRelay); });
+    ASSERT_EQ(r, plat::kNetOk);
+
+    relay.Hold(true);
+    during({host.get(), member.get()}, [&] { r = newcomer->Join(found[0]); });
+    ASSERT_EQ(r, plat::kNetOk);
+    ASSERT_EQ(newcomer->CreatePlayer("Charlie", &id), plat::kNetOk);
+    std::vector<NetTransport*> all{host.get(), member.get(), newcomer.get()};
+    serve(all, 400, [] { return false; });
+    // The newcomer's announcement has come, but it is not bound there yet.
+    EXPECT_EQ(players(*member), (std::vector<std::string>{"Alpha"}));
+    ASSERT_EQ(member->CreatePlayer("Bravo", &id), plat::kNetOk);
+    serve(all, 300, [] { return false; });
+    EXPECT_EQ(players(*newcomer), (std::vector<std::string>{"Alpha", "Charlie"}));
+
+    relay.Hold(false);
+    const std::vector<std::string> everyone{"Alpha", "Bravo", "Charlie"};
+    EXPECT_TRUE(serve(all, 4000, [&] {
+        return players(*host) == everyone && players(*member) == everyone && players(*newcomer) == everyone;
+    })) << ::testing::PrintToString(players(*host)) << ::testing::PrintToString(players(*member))
+        << ::testing::PrintToString(players(*newcomer));
 }
 
 TEST_F(Enet, NothingAnswersWhereNoSessionIsHosted)

@@ -73,6 +73,7 @@ struct Side {
     int score = 0;
     int credits = 0;
     uint32_t allies = 0;
+    int controller = kControllerHuman;
 };
 
 class GameClockTest : public ::testing::Test {
@@ -100,6 +101,7 @@ protected:
             player.score = s.score;
             player.credits = s.credits;
             player.alliance_mask = s.allies | (1u << p);
+            player.controller = s.controller;
             fake.live[p] = s.live;
             fake.enemies[p] = s.enemies;
             fake.buildings[p] = s.buildings;
@@ -121,6 +123,7 @@ constexpr unsigned kUnits = 0x02, kBuildings = 0x04, kHeroes = 0x08, kSurvive = 
 
 TEST_F(GameClockTest, ConditionsChooseWinnerTextAndOutcome)
 {
+    constexpr int kLeft = kControllerNone, kComputer = kControllerAiFirst;
     struct Case {
         const char* what;
         std::vector<Side> sides;
@@ -179,6 +182,49 @@ TEST_F(GameClockTest, ConditionsChooseWinnerTextAndOutcome)
          "state 10"},
         {"campaign win before the limit is a victory", {{"Ann", kUnits, 3, 0, 2, 1}}, false, 1, 3, false, 1,
          "Ann has eliminated all the enemy units.", "victory"},
+        // Quitting kills the quitter's units and sets his score to -1: the
+        // text tells that he left, not that he was beaten.
+        {"a quit single battle", {{"Ann", kUnits, 0, 4, 2, 1, -1}, {"Bo", kUnits, 3, 0, 0, 0}}, false, 1, 0, false, 2,
+         "Ann has left game.", "defeat"},
+        {"a quit campaign battle", {{"Bo", kUnits, 3, 0, 0, 0}, {"Ann", kUnits | kBuildings, 0, 4, 2, 1, -1}}, false,
+         2, 3, false, 1, "Ann has left game.", "defeat"},
+        {"another player's quit keeps the winner's text",
+         {{"Ann", kUnits, 3, 0, 0, 0}, {"Bo", kUnits, 0, 4, 2, 1, -1}}, false, 1, 0, false, 1,
+         "Ann has eliminated all the enemy units.", "victory"},
+        {"a network quit is settled by the score", {{"Ann", 0, 3, 4, 2, 1, -1}, {"Bo", 0, 3, 4, 2, 1, 0}}, true, 1, 1,
+         false, 2, "Bo has survived with the highest score.", "defeat"},
+        // In a network battle, players who left have no controller.  Once
+        // every player still in the battle is the ally of the first human
+        // among them, that human's side has won, before any condition;
+        // computer players stay in.
+        {"the other left", {{"Ann", kUnits, 3, 4, 2, 1}, {"Bo", kUnits, 3, 4, 2, 1, 0, 0, 0, kLeft}}, false, 1, 2,
+         false, 1, "Ann is the last side left in the battle.", "victory"},
+        {"the joiner sees it too",
+         {{"Ann", kUnits, 3, 4, 2, 1, 0, 0, 0, kLeft}, {"Bo", 0, 3, 4, 2, 1}, {"Cy", 0, 0, 4, 2, 1, 0, 0, 0, kLeft}},
+         false, 2, 1, false, 2, "Bo is the last side left in the battle.", "victory"},
+        {"before any condition of a player before it",
+         {{"Ann", kUnits, 3, 0, 0, 0, 0, 0, 0, kLeft}, {"Bo", 0, 3, 4, 2, 1}}, false, 2, 1, false, 2,
+         "Bo is the last side left in the battle.", "victory"},
+        {"two humans still in", {{"Ann", 0, 3, 4, 2, 1}, {"Bo", 0, 3, 4, 2, 1}}, false, 1, 2, false, 0, "", ""},
+        {"a computer enemy stays in",
+         {{"Ann", 0, 3, 4, 2, 1}, {"Bo", 0, 3, 4, 2, 1, 0, 0, 0, kLeft}, {"Cy", 0, 3, 4, 2, 1, 0, 0, 0, kComputer}},
+         false, 1, 2, false, 0, "", ""},
+        {"a computer ally stays in",
+         {{"Ann", 0, 3, 4, 2, 1, 0, 0, 1u << 3}, {"Bo", 0, 3, 4, 2, 1, 0, 0, 0, kLeft},
+          {"Cy", 0, 3, 4, 2, 1, 0, 0, 0, kComputer}},
+         false, 1, 2, false, 1, "Ann is the last side left in the battle.", "victory"},
+        {"an ally's machine sees the first of the side win",
+         {{"Ann", 0, 3, 4, 2, 1, 5, 0, 1u << 2}, {"Bo", 0, 3, 4, 2, 1, 5, 0, 1u << 1},
+          {"Cy", 0, 3, 4, 2, 1, 0, 0, 0, kLeft}},
+         false, 2, 1, true, 1, "Ann is the last side left in the battle.", "victory"},
+        {"... a defeat without allied victory",
+         {{"Ann", 0, 3, 4, 2, 1, 5, 0, 1u << 2}, {"Bo", 0, 3, 4, 2, 1, 5, 0, 1u << 1},
+          {"Cy", 0, 3, 4, 2, 1, 0, 0, 0, kLeft}},
+         false, 2, 1, false, 1, "Ann is the last side left in the battle.", "defeat"},
+        {"not in a single battle", {{"Ann", 0, 3, 4, 2, 1}, {"Bo", 0, 3, 4, 2, 1, 0, 0, 0, kLeft}}, false, 1, 0, false,
+         0, "", ""},
+        {"not in a campaign battle", {{"Ann", 0, 3, 4, 2, 1}, {"Bo", 0, 3, 4, 2, 1, 0, 0, 0, kLeft}}, false, 1, 3,
+         false, 0, "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -194,6 +240,7 @@ TEST_F(GameClockTest, ConditionsChooseWinnerTextAndOutcome)
         for (const char* o : {"victory", "defeat", "state 10"})
             EXPECT_EQ(fake.Logged(o), std::string(c.outcome) == o) << o;
         EXPECT_EQ(fake.Logged("panel 0"), c.winner != 0);
+        EXPECT_EQ(fake.Logged("close session"), c.winner != 0 && (c.mode == 1 || c.mode == 2));
     }
 }
 
@@ -228,6 +275,52 @@ TEST_F(GameClockTest, NetworkBattleEndsTheSessionAndEntersBothSidesInTheRoster)
     const std::vector<std::string> expected{"panel 0",         "roster Ann flags 1", "close session", "defeat",
                                             "roster Bo flags 0"};
     EXPECT_EQ(fake.log, expected);
+}
+
+// A player who quits a network battle leaves the session first, then loses;
+// the end text names the side left when only one is, else the leaver.
+TEST_F(GameClockTest, QuittingANetworkBattleLeavesTheSessionAndLoses)
+{
+    struct Case {
+        const char* what;
+        std::vector<Side> sides;
+        int local;
+        int winner;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"of two", {{"Ann", kUnits, 3, 4, 2, 1}, {"Bo", kUnits, 3, 4, 2, 1, 7}}, 2, 1,
+         "Ann is the last side left in the battle."},
+        {"of three", {{"Ann", 0, 3, 4, 2, 1}, {"Bo", 0, 3, 4, 2, 1}, {"Cy", 0, 3, 4, 2, 1}}, 1, 0,
+         "Ann has left the battle."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        fake = FakeClockServices{};
+        fake.local = c.local;
+        fake.mode = 1;
+        Place(c.sides);
+        LeaveNetworkBattle(g_gameDoc, fake);
+        EXPECT_EQ(g_gameDoc.winner, c.winner);
+        EXPECT_EQ(g_gameDoc.endText, c.text);
+        EXPECT_EQ(GetPlayer(c.local).controller, kControllerNone);
+        EXPECT_EQ(GetPlayer(c.local).score, -1);
+        // Nothing of the battle's clock changes.
+        EXPECT_EQ(g_gameDoc.timeLimit, 600000);
+        std::vector<std::string> expected{"close session", "panel 0",
+                                          "roster " + GetPlayer(c.local).GetName() + " flags 1", "defeat"};
+        if (c.winner) expected.push_back("roster " + GetPlayer(c.winner).GetName() + " flags 0");
+        EXPECT_EQ(fake.log, expected);
+    }
+    // Outside the battle it does nothing.
+    SetUp();
+    fake = FakeClockServices{};
+    fake.appState = kStateResult;
+    Place({{"Ann", 0, 3, 4, 2, 1}, {"Bo", 0, 3, 4, 2, 1}});
+    LeaveNetworkBattle(g_gameDoc, fake);
+    EXPECT_TRUE(fake.log.empty());
+    EXPECT_EQ(GetPlayer(1).controller, kControllerHuman);
 }
 
 TEST_F(GameClockTest, SinglePlayerVictoryEntersTheLocalPlayerOnly)

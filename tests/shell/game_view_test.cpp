@@ -520,7 +520,8 @@ TEST_F(ViewTest, QuittingTheBattle)
         {"no goals", 0, kModeSingle, false, kStateLeaveBattle, 0, 1800000, false, false},
         {"single, yes", 0x2, kModeSingle, true, kStateBattle, -1, 1500, true, true},
         {"single, no", 0x100, kModeSingle, false, kStateBattle, 0, 1800000, true, false},
-        {"network", 0x4, kModeHost, false, kStateBattle, -1, 1000, false, false},
+        // Leaves the session; the battle's clock stays as it is everywhere.
+        {"network", 0x4, kModeHost, false, kStateBattle, -1, 1800000, false, false},
     };
     for (const Case& c : cases) {
         g_appState = kStateBattle;
@@ -529,6 +530,8 @@ TEST_F(ViewTest, QuittingTheBattle)
         g_gameDoc.startTime = g_gameDoc.lastEvaluation = 0;
         GetPlayer(1).score = 0;
         GetPlayer(1).flags = c.goals;
+        GetPlayer(1).controller = kControllerHuman;
+        g_localPlayer = 1;
         services.answer = c.answer;
         services.asked.clear();
         services.clockRunning = true;
@@ -545,14 +548,19 @@ TEST_F(ViewTest, QuittingTheBattle)
             EXPECT_EQ(services.asked[0], "Quit game?");
         }
         EXPECT_TRUE(services.clockRunning) << c.what;
-        if (c.score == -1) {
+        if (c.score == -1 && c.mode == kModeSingle) {
             EXPECT_EQ(g_gameDoc.startTime, 7000) << c.what;
         }
+        // The player who quits a network battle is out of it.
+        EXPECT_EQ(GetPlayer(1).controller, c.mode == kModeHost ? kControllerNone : kControllerHuman) << c.what;
         EXPECT_EQ(g_unitTable.GetSlot(1) == nullptr || g_unitTable.GetSlot(1)->health_curr == 0, c.killed) << c.what;
         g_unitTable.ClearAll();
     }
     g_gameDoc.timeLimit = 1800000;
     g_gameDoc.startTime = g_gameDoc.lastEvaluation = 0;
+    g_gameDoc.winner = 0;
+    g_gameDoc.endText.clear();
+    g_localPlayer = 0;
 }
 
 // ---------------------------------------------------------------- double click

@@ -1,8 +1,14 @@
 #include "shell/net_session.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
 #include <array>
 #include <functional>
 #include <random>
@@ -36,11 +42,14 @@ struct Peer : NetSessionClient {
     std::vector<std::pair<int, int>> recordsSent;   // (player, controller)
     std::vector<uint32_t> statesSentTo;
     std::vector<int> admitted;
+    std::array<int, 9> leftAt{-1, -1, -1, -1, -1, -1, -1, -1, -1};   // the turn a player left at
     bool answer = false;
     int appState = 8;
     bool clockRunning = true;
     uint32_t checksum = 0;
     uint32_t seed = 0;
+    uint32_t skew = 0;      // added to the checksum this peer reports
+    bool running = true;    // the battle runs (past the waiting room)
 
     int DocumentTurn() const override { return turn; }
     void SetDocumentTurn(int t) override { turn = t; }
@@ -66,6 +75,8 @@ struct Peer : NetSessionClient {
         *x = 32 * local;
         *y = turn;
     }
+    uint32_t StateChecksum() override { return checksum + skew; }
+    bool BattleRunning() const override { return running; }
     std::string PlayerName(int p) const override { return names.at(static_cast<size_t>(p)); }
     int PlayerController(int p) const override { return controller.at(static_cast<size_t>(p)); }
     uint32_t PlayerNetworkId(int p) const override { return netId.at(static_cast<size_t>(p)); }
@@ -82,7 +93,11 @@ struct Peer : NetSessionClient {
         controller[static_cast<size_t>(p)] = 1;
         admitted.push_back(p);
     }
-    void SetPlayerController(int p, int c) override { controller[static_cast<size_t>(p)] = c; }
+    void SetPlayerController(int p, int c) override
+    {
+        if (controller[static_cast<size_t>(p)] == 1 && c == 0) leftAt[static_cast<size_t>(p)] = turn;
+        controller[static_cast<size_t>(p)] = c;
+    }
     void MakeComputerPlayer(int p) override
     {
         controller[static_cast<size_t>(p)] = 2;
@@ -120,6 +135,7 @@ public:
     explicit DroppingTransport(std::unique_ptr<plat::NetTransport> inner) : m_inner(std::move(inner)) {}
     std::function<bool(const uint8_t*, size_t, uint32_t)> drop;   // true: lose it
     std::vector<std::vector<uint8_t>> sent;
+    std::vector<plat::NetMessage> extra;   // received before anything else
 
     uint32_t Host(const plat::NetSessionDesc& d) override { return m_inner->Host(d); }
     uint32_t EnumSessions(const std::string& a, int t, std::vector<plat::NetSessionDesc>* o) override
@@ -133,7 +149,13 @@ public:
     uint32_t GetSessionDesc(plat::NetSessionDesc* o) override { return m_inner->GetSessionDesc(o); }
     uint32_t SetSessionDesc(const plat::NetSessionDesc& d) override { return m_inner->SetSessionDesc(d); }
     uint32_t GetMessageCount(uint32_t p, int* c) override { return m_inner->GetMessageCount(p, c); }
-    uint32_t Receive(plat::NetMessage* o) override { return m_inner->Receive(o); }
+    uint32_t Receive(plat::NetMessage* o) override
+    {
+        if (extra.empty()) return m_inner->Receive(o);
+        *o = extra.front();
+        extra.erase(extra.begin());
+        return plat::kNetOk;
+    }
     uint32_t Send(uint32_t from, uint32_t to, const void* data, size_t size, bool g) override
     {
         const auto* b = static_cast<const uint8_t*>(data);
@@ -244,7 +266,11 @@ TEST(GameMessage, HeaderLayoutAndWellFormedness)
         {{14, 1, 2, 64, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, false},   // sequence past 63
         {{14, 1, 9, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, false},    // sender past 8
         {{11, 1, 2, 0, 3, 0, 5, 0, 0, 0}, true},                 // resend request, unnumbered
-        {{22, 1, 2, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, false},    // no such type
+        {{25, 1, 2, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, false},    // no such type
+        {{22, 1, 2, 1, 8, 0, 4, 3, 2, 1}, true},                 // checksum of turn 8, numbered
+        {{22, 1, 2, 0, 8, 0, 4, 3, 2, 1}, false},
+        {{23, 1, 1, 0, 2, 0, 9, 0, 0, 0}, true},                 // player 2 leaves at turn 9
+        {{24, 1, 1, 0, 0, 0, 9, 0, 0}, false},                   // out of step, one byte short
         {{0, 1, 2, 1}, false},
         {{17, 1, 2, 1}, true},
     };
@@ -260,8 +286,9 @@ TEST_F(Lockstep, AnOrderStampedNowRunsNextTurnOnEveryPeerAndNowhereEarlier)
     while (peers_[0]->turn == 0 || peers_[1]->turn == 0) Tick();
     ASSERT_EQ(peers_[0]->turn, 1);
     peers_[1]->session.SendGameMessage(MakeGameMessage(kGmMove, 5, 100, 200));
-    // Stamped with the turn after the current one, in the sender's own row.
-    EXPECT_EQ(peers_[1]->session.StoredCount(2), 3);
+    // Stamped with the turn after the current one, in the sender's own row
+    // beside turn 0's and 1's announcements and turn 0's checksum.
+    EXPECT_EQ(peers_[1]->session.StoredCount(2), 4);
     while (peers_[0]->turn < 3 || peers_[1]->turn < 3) Tick();
     for (auto& p : peers_) {
         std::vector<std::string> moves;
@@ -344,30 +371,42 @@ TEST_F(Lockstep, ALostEndOfTurnIsRecoveredByOneRequestForAll)
     EXPECT_LE(peers_[0]->session.StoredCount(2), 3);
 }
 
-TEST_F(Lockstep, ASilentPeerIsOfferedForKickingAfterNineDeadlinesOnTheHost)
+// A peer whose turns stop coming while its machine stays connected is
+// asked again and waited for, with no question to the player, until the
+// host drops it: it is told it is rejected, and the others go on without it
+// from the turn the host names.
+TEST_F(Lockstep, ASilentPeerIsWaitedForWithoutAQuestionThenDroppedByTheHost)
 {
-    Start(2, 4);
-    while (peers_[0]->turn < 1 || peers_[1]->turn < 1) Tick();
-    peers_[0]->answer = true;
-    wires_[0]->sent.clear();
-    const std::vector<bool> silent{false, true};
-    for (int i = 0; i < 4000 && peers_[0]->asked.empty(); ++i) Tick(silent);
-    ASSERT_EQ(peers_[0]->asked.size(), 1u);
-    EXPECT_EQ(peers_[0]->asked[0], "Sync problems with player 2. Turn: 2. Kick player?");
-    int requests = 0, rejects = 0;
-    for (auto& m : wires_[0]->sent) {
-        requests += m[0] == kGmResendRequest;
-        rejects += m[0] == kGmReject;
+    Start(3, 4);
+    while (peers_[0]->turn < 1 || peers_[1]->turn < 1 || peers_[2]->turn < 1) Tick();
+    const std::vector<bool> silent{false, false, true};
+    // Just short of the host's patience: nothing but waiting.
+    const int ticks = static_cast<int>(NetSession::kStallDrop / 5) - 20;
+    for (int i = 0; i < ticks; ++i) Tick(silent);
+    EXPECT_TRUE(peers_[0]->session.Trouble());
+    EXPECT_EQ(peers_[0]->session.LeaveTurn(3), -1);
+    const int stuck = peers_[0]->turn;
+    EXPECT_LE(stuck, 3);
+    for (int i = 0; i < 200; ++i) Tick(silent);
+    const int at = peers_[0]->session.LeaveTurn(3);
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(peers_[1]->session.LeaveTurn(3), at);
+    for (int i = 0; i < 400 && (peers_[0]->turn < stuck + 10 || peers_[1]->turn < stuck + 10); ++i) Tick(silent);
+    for (size_t k = 0; k < 2; ++k) {
+        Peer& p = *peers_[k];
+        EXPECT_GE(p.turn, stuck + 10);
+        EXPECT_TRUE(p.asked.empty());
+        EXPECT_EQ(p.controller[3], 0);
+        // At the turn the host named, on both: not when each heard of it.
+        EXPECT_EQ(p.leftAt[3], at) << "peer " << k + 1;
+        EXPECT_NE(std::find(p.lines.begin(), p.lines.end(), "[P3 has left game.]"), p.lines.end());
     }
-    EXPECT_EQ(requests, 8);   // one per passed deadline before the question
-    EXPECT_EQ(rejects, 1);
-    EXPECT_EQ(peers_[0]->recordsSent, (std::vector<std::pair<int, int>>{{2, 0}}));
-    EXPECT_TRUE(peers_[0]->clockRunning);   // stopped for the question, then restored
-    // The kicked peer is told so and leaves the battle.
-    peers_[1]->session.ReceiveAll();
-    EXPECT_EQ(peers_[1]->appState, 10);
-    ASSERT_FALSE(peers_[1]->lines.empty());
-    EXPECT_EQ(peers_[1]->lines.back(), "box: Network: You are rejected from game!");
+    ExpectSameExecution();
+    // The dropped peer hears that it is out.
+    peers_[2]->session.ReceiveAll();
+    EXPECT_EQ(peers_[2]->appState, 10);
+    EXPECT_NE(std::find(peers_[2]->lines.begin(), peers_[2]->lines.end(), "box: Network: You are rejected from game!"),
+              peers_[2]->lines.end());
 }
 
 // A peer whose end of turn never comes is asked for everything again one
@@ -419,6 +458,7 @@ TEST_F(Lockstep, StateRequestsAreSentAtMostOnceInNinetyTurnLengths)
 TEST_F(Lockstep, HostSeatsNewcomersAndRejectsATakenName)
 {
     Start(1, 6);
+    peers_[0]->running = false;   // in the waiting room
     peers_[0]->names = {};
     peers_[0]->controller = {};
     peers_[0]->names[1] = "P1";
@@ -444,29 +484,194 @@ TEST_F(Lockstep, HostSeatsNewcomersAndRejectsATakenName)
     EXPECT_TRUE(rejected);
 }
 
-TEST_F(Lockstep, WhenTheHostLeavesOneNewHostTakesOverAndKeepsItsOwnRow)
+// The host's machine is lost: one survivor becomes the host and names the
+// turn from which the old host is gone; both survivors drop it at that turn
+// and go on alike.
+TEST_F(Lockstep, WhenTheHostLeavesOneNewHostTakesOverAndNamesTheTurnItLeaves)
 {
     Start(3, 8);
     while (peers_[2]->turn < 2) Tick();
-    // The host's machine goes away.
     net_->Crash(wires_[0]->Inner());
     for (int k = 1; k < 3; ++k) peers_[static_cast<size_t>(k)]->session.ReceiveAll();
     EXPECT_TRUE(peers_[1]->session.IsHost());
     EXPECT_EQ(peers_[1]->mode, 2);
     EXPECT_FALSE(peers_[2]->session.IsHost());
     EXPECT_EQ(peers_[2]->mode, 1);
-    EXPECT_EQ(peers_[1]->sounds, (std::vector<int>{129, 130}));
-    EXPECT_EQ(peers_[1]->lines,
-              (std::vector<std::string>{"[P1 has left game.]", "Host has migrated to this machine."}));
-    EXPECT_EQ(peers_[1]->controller[1], 0);
-    EXPECT_EQ(peers_[2]->controller[1], 0);
+    EXPECT_EQ(peers_[1]->sounds, (std::vector<int>{130}));
+    EXPECT_NE(std::find(peers_[1]->lines.begin(), peers_[1]->lines.end(), "Host has migrated to this machine."),
+              peers_[1]->lines.end());
+    const int at = peers_[1]->session.LeaveTurn(1);
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(peers_[2]->session.LeaveTurn(1), at);
     EXPECT_GT(peers_[1]->session.StoredCount(2), 0);   // its own row stays
-    EXPECT_EQ(peers_[1]->session.StoredCount(3), 0);
-    // The two go on alone.
+    // Until that turn runs the old host is still a player on both.
+    EXPECT_EQ(peers_[1]->controller[1], 1);
+    EXPECT_EQ(peers_[2]->controller[1], 1);
     const int from = peers_[1]->turn;
     std::vector<bool> gone{true, false, false};
-    for (int i = 0; i < 2000 && peers_[1]->turn < from + 5; ++i) Tick(gone);
-    EXPECT_GE(peers_[1]->turn, from + 5);
+    for (int i = 0; i < 2000 && (peers_[1]->turn < from + 5 || peers_[2]->turn < from + 5); ++i) Tick(gone);
+    for (size_t k = 1; k < 3; ++k) {
+        EXPECT_GE(peers_[k]->turn, from + 5);
+        EXPECT_EQ(peers_[k]->controller[1], 0);
+        EXPECT_NE(std::find(peers_[k]->lines.begin(), peers_[k]->lines.end(), "[P1 has left game.]"),
+                  peers_[k]->lines.end());
+    }
+    EXPECT_EQ(peers_[1]->executed, peers_[2]->executed);
+    EXPECT_EQ(peers_[1]->checksum, peers_[2]->checksum);
+}
+
+// A player who quits while its orders for the coming turns are already out
+// leaves at the first turn the host lacks of it, named by the host: every
+// machine executes what it sent up to there and drops it at that turn, not
+// when each hears of it.
+TEST_F(Lockstep, APlayerWhoQuitsLeavesEverywhereAtTheTurnTheHostNames)
+{
+    Start(3, 14);
+    for (int i = 0; i < 400 && !(peers_[0]->turn >= 3 && peers_[0]->turn == peers_[1]->turn &&
+                                 peers_[1]->turn == peers_[2]->turn);
+         ++i)
+        Tick();
+    const int T = peers_[0]->turn;
+    ASSERT_GE(T, 3);
+    ASSERT_EQ(peers_[2]->turn, T);
+    // The third runs its turn ahead of the others with an order for the next.
+    Peer& quitter = *peers_[2];
+    quitter.session.SendGameMessage(MakeGameMessage(kGmMove, 555, 1, 2));
+    for (int i = 0; i < 50 && quitter.turn == T; ++i) Tick({true, true, false});
+    ASSERT_EQ(quitter.turn, T + 1);
+    quitter.session.Close();
+    const std::vector<bool> gone{false, false, true};
+    for (int i = 0; i < 2000 && (peers_[0]->turn < T + 6 || peers_[1]->turn < T + 6); ++i) Tick(gone);
+    const int at = peers_[0]->session.LeaveTurn(3);
+    EXPECT_GT(at, T + 1);
+    for (size_t k = 0; k < 2; ++k) {
+        Peer& p = *peers_[k];
+        SCOPED_TRACE("peer " + std::to_string(k + 1));
+        EXPECT_GE(p.turn, T + 6);
+        EXPECT_EQ(p.session.LeaveTurn(3), at);
+        EXPECT_EQ(p.leftAt[3], at);
+        EXPECT_EQ(std::count_if(p.executed.begin(), p.executed.end(),
+                                [](const std::string& e) { return e.find(":14:555:") != std::string::npos; }),
+                  1);
+    }
+    EXPECT_EQ(peers_[0]->executed, peers_[1]->executed);
+    EXPECT_EQ(peers_[0]->checksum, peers_[1]->checksum);
+}
+
+// Of two, the joiner that loses the host is not more than half and stops
+// with "connection lost"; the host that loses the joiner is half, the
+// deciding half, and goes on alone.
+TEST_F(Lockstep, OfTwoTheHostGoesOnAndTheJoinerStopsWhenTheLinkBreaks)
+{
+    for (const bool hostLost : {true, false}) {
+        SCOPED_TRACE(hostLost ? "the host is lost" : "the joiner is lost");
+        peers_.clear();
+        wires_.clear();
+        Start(2, hostLost ? 21 : 22);
+        while (peers_[0]->turn < 3 || peers_[1]->turn < 3) Tick();
+        const size_t lost = hostLost ? 0 : 1, left = 1 - lost;
+        net_->Crash(wires_[lost]->Inner());
+        std::vector<bool> silent{lost == 0, lost == 1};
+        Peer& p = *peers_[left];
+        const int from = p.turn;
+        for (int i = 0; i < 200; ++i) Tick(silent);
+        if (hostLost) {
+            EXPECT_TRUE(p.session.Stopped());
+            EXPECT_EQ(p.appState, 10);
+            EXPECT_EQ(p.lines.back(), "box: Network: connection lost. The battle ends.");
+            EXPECT_FALSE(p.session.IsHost());
+            EXPECT_LE(p.turn, from + 1);
+        } else {
+            EXPECT_FALSE(p.session.Stopped());
+            EXPECT_GE(p.turn, from + 10);
+            EXPECT_EQ(p.controller[2], 0);
+        }
+    }
+}
+
+// Every few turns the peers compare the battle's checksum.  One machine
+// whose battle differs makes all of them end it at the same turn, named in
+// the message; nobody executes another turn.
+TEST_F(Lockstep, ADifferentBattleOnOneMachineEndsItEverywhereAtOneTurn)
+{
+    Start(3, 14);
+    while (peers_[2]->turn < 10) Tick();
+    peers_[2]->skew = 1;
+    for (int i = 0; i < 2000 && !(peers_[0]->session.Stopped() && peers_[1]->session.Stopped() &&
+                                  peers_[2]->session.Stopped()); ++i)
+        Tick();
+    const int at = peers_[0]->turn;
+    // The first turn with a checksum after the change is 16, carried in 17.
+    EXPECT_EQ(at, 17);
+    for (auto& p : peers_) {
+        EXPECT_TRUE(p->session.Stopped());
+        EXPECT_EQ(p->turn, at);
+        EXPECT_EQ(p->appState, 10);
+        EXPECT_EQ(p->lines.back(),
+                  "box: Network: the machines no longer agree about the battle (turn 16). The battle ends.");
+    }
+    const size_t ran = peers_[0]->executed.size();
+    for (int i = 0; i < 200; ++i) Tick();
+    EXPECT_EQ(peers_[0]->executed.size(), ran);
+    EXPECT_EQ(peers_[0]->session.SendGameMessage(MakeGameMessage(kGmMove, 1, 2, 3)), 0u);
+}
+
+// A peer that tells each of the others something else under one number:
+// the two it lied to part ways and the checksum says so to all.
+TEST_F(Lockstep, AnOrderSentDifferentlyToEachPeerIsCaughtByTheChecksum)
+{
+    Start(3, 15);
+    while (peers_[2]->turn < 3) Tick();
+    const uint32_t second = peers_[1]->session.LocalId();
+    wires_[2]->drop = [&](const uint8_t* m, size_t size, uint32_t to) {
+        if (m[0] != kGmMove || to != 0) return false;
+        // Sent to all: the first peer gets it as it is, the second another.
+        std::vector<uint8_t> other(m, m + size);
+        other[4] ^= 0x55;
+        wires_[2]->Inner()->Send(peers_[2]->session.LocalId(), peers_[0]->session.LocalId(), m, size, true);
+        wires_[2]->Inner()->Send(peers_[2]->session.LocalId(), second, other.data(), other.size(), true);
+        return true;
+    };
+    peers_[2]->session.SendGameMessage(MakeGameMessage(kGmMove, 7, 8, 9));
+    for (int i = 0; i < 4000 && !(peers_[0]->session.Stopped() && peers_[1]->session.Stopped()); ++i) Tick();
+    EXPECT_TRUE(peers_[0]->session.Stopped());
+    EXPECT_TRUE(peers_[1]->session.Stopped());
+    EXPECT_EQ(peers_[0]->lines.back(), peers_[1]->lines.back());
+    EXPECT_LE(peers_[0]->turn, 9);
+}
+
+// Once the battle runs, a newcomer is refused: it alone hears so, and no
+// battle goes out to the players in the middle of their turns.
+TEST_F(Lockstep, ANewcomerIsRefusedOnceTheBattleRuns)
+{
+    Start(2, 16);
+    while (peers_[1]->turn < 3) Tick();
+    auto late = net_->CreateTransport();
+    std::vector<plat::NetSessionDesc> found;
+    late->EnumSessions("", 0, &found);
+    ASSERT_EQ(late->Join(found.at(0)), plat::kNetOk);
+    uint32_t id = 0;
+    ASSERT_EQ(late->CreatePlayer("Charlie", &id), plat::kNetOk);
+    for (int i = 0; i < 50; ++i) Tick();
+    EXPECT_TRUE(peers_[0]->admitted.empty());
+    EXPECT_TRUE(peers_[0]->statesSentTo.empty());
+    plat::NetMessage m;
+    bool rejected = false;
+    while (late->Receive(&m) == plat::kNetOk)
+        if (m.from != 0 && !m.data.empty() && m.data[0] == kGmReject) rejected = true;
+    EXPECT_TRUE(rejected);
+    // The announcement of a player already seated, come late, refuses
+    // nobody.
+    for (auto* w : wires_) w->sent.clear();
+    plat::NetMessage again;
+    again.data = plat::MakeNetSystemMessage(plat::kNetSysCreatePlayer, peers_[1]->session.LocalId(), "P2");
+    wires_[0]->extra.push_back(again);
+    Tick();
+    for (const auto& sent : wires_[0]->sent) EXPECT_NE(sent.at(0), kGmReject);
+    const int from = peers_[1]->turn;
+    for (int i = 0; i < 200; ++i) Tick();
+    EXPECT_GE(peers_[1]->turn, from + 10);
+    ExpectSameExecution();
 }
 
 // The host of three leaves while the others have already sent their orders
@@ -560,8 +765,16 @@ TEST_F(Lockstep, OrdersPastTheTurnsCapWaitForTheNextTurn)
     while (peers_[0]->turn < 10 || peers_[1]->turn < 10) Tick();
     EXPECT_EQ(peers_[0]->session.HeldCount(), 0u);
     std::vector<int> selected;
-    for (auto& e : peers_[1]->executed)
-        if (e.find(":12:") != std::string::npos) selected.push_back(std::stoi(e.substr(e.find(":12:") + 4)));
+    for (auto& e : peers_[1]->executed) {
+        // turn:sender:sequence:type:first argument:...
+        std::vector<std::string> f;
+        for (size_t at = 0, next; at <= e.size(); at = next + 1) {
+            next = e.find(':', at);
+            if (next == std::string::npos) next = e.size();
+            f.push_back(e.substr(at, next - at));
+        }
+        if (f.at(3) == "12") selected.push_back(std::stoi(f.at(4)));
+    }
     ASSERT_EQ(selected.size(), 70u);
     for (int i = 0; i < 70; ++i) EXPECT_EQ(selected[static_cast<size_t>(i)], i + 1);
     ExpectSameExecution();
@@ -591,9 +804,20 @@ TEST_F(Lockstep, MessagesThatLieAboutTheirSenderOrTurnAreDropped)
     send(gs);                // a game state from someone who is not the host
     EXPECT_EQ(host.session.StoredCount(1), own);
     EXPECT_EQ(host.session.StoredCount(2), theirs);
-    send(move(1, 2, 5));
-    send(move(1, 2, 5));     // the duplicate is dropped
+    send(move(1, 2, 5));     // before the sender's messages 1 to 4 of that turn
+    EXPECT_EQ(host.session.StoredCount(2), theirs);
+    send(move(1, 2, 1));
+    send(move(1, 2, 1));     // the duplicate is dropped
     EXPECT_EQ(host.session.StoredCount(2), theirs + 1);
+    // Larger than any order, a player record or a unit: dropped.
+    auto big = move(1, 2, 2);
+    big.resize(NetSession::kMaxNumberedSize + 1);
+    send(big);
+    EXPECT_EQ(host.session.StoredCount(2), theirs + 1);
+    // A turn holds kMaxPerTurn messages of a sender, its end of turn among
+    // them; more are dropped.
+    for (int k = 2; k <= 40; ++k) send(move(1, 2, k));
+    EXPECT_EQ(host.session.StoredCount(2), theirs + NetSession::kMaxPerTurn);
 }
 
 // A message too short to be a game message is dropped without holding up
@@ -652,6 +876,110 @@ TEST(LobbyLaunch, HostsOrJoinsAndSaysWhyWhenItCannot)
     EXPECT_EQ(joiner.SessionDesc().name, "Alpha");
     host.Close();
     joiner.Close();
+}
+
+}  // namespace
+
+namespace {
+
+// ---- A game that hosts battle after battle over the real backend ----
+
+// How a joiner's machine goes: its player quits the battle (the session
+// closed), its program exits with the session still open, or it is killed.
+enum class JoinerEnd { Quits, Exits, Killed };
+
+void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// A joiner process: joins the session at `address` through the game's own
+// session, talks a little, then ends as `how` says.
+pid_t StartJoiner(const std::string& address, JoinerEnd how)
+{
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    static Peer peer;
+    peer.local = 2;
+    g_netSession.SetClient(&peer);
+    std::vector<plat::NetSessionDesc> found;
+    if (g_netSession.Create(plat::NetProvider::Internet) != plat::kNetOk) _exit(2);
+    for (int i = 0; i < 50 && found.empty(); ++i) g_netSession.EnumSessions(address, 100, &found);
+    uint32_t id = 0;
+    if (found.empty() || g_netSession.JoinSession(found[0]) != plat::kNetOk ||
+        g_netSession.CreatePlayer(&id, "Bravo") != plat::kNetOk)
+        _exit(2);
+    for (int i = 0; i < 30; ++i) {
+        g_netSession.ReceiveAll();
+        SleepMs(10);
+    }
+    switch (how) {
+    case JoinerEnd::Quits: g_netSession.Close(); _exit(0);
+    case JoinerEnd::Exits: std::exit(0);
+    case JoinerEnd::Killed: raise(SIGKILL);
+    }
+    _exit(3);
+}
+
+// The host's process: three battles, each with a joiner that ends another
+// way; after the third it closes with the session open, as a player closes
+// the game's window.  0 when every joiner came and the first two were seen
+// leaving; 10 + battle when a joiner never came, 20 + battle when it was not
+// seen leaving, 30 + battle for a joiner that did not end as it should.
+int HostThreeBattles()
+{
+    static Peer peer;
+    peer.local = 1;
+    peer.mode = 2;
+    peer.running = false;   // the waiting room: players come and go at once
+    g_netSession.SetClient(&peer);
+    std::mt19937 pick(static_cast<uint32_t>(getpid()));
+    const JoinerEnd ends[] = {JoinerEnd::Quits, JoinerEnd::Exits, JoinerEnd::Killed};
+    for (int battle = 0; battle < 3; ++battle) {
+        peer.names = {};
+        peer.controller = {};
+        peer.netId = {};
+        peer.admitted.clear();
+        uint16_t port = 0;
+        for (int attempt = 0; attempt < 20 && port == 0; ++attempt) {
+            const auto p = static_cast<uint16_t>(20000 + pick() % 40000);
+            if (g_netSession.Create(plat::NetProvider::Internet, p) == plat::kNetOk &&
+                g_netSession.HostSession("field", 2) == plat::kNetOk)
+                port = p;
+        }
+        uint32_t id = 0;
+        if (port == 0 || g_netSession.CreatePlayer(&id, "Alpha") != plat::kNetOk) return 9;
+        peer.names[1] = "Alpha";
+        peer.controller[1] = 1;
+        peer.netId[1] = id;
+        const pid_t joiner = StartJoiner("127.0.0.1:" + std::to_string(port), ends[battle]);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (peer.admitted.empty() && std::chrono::steady_clock::now() < until) {
+            g_netSession.ReceiveAll();
+            SleepMs(5);
+        }
+        if (peer.admitted.empty()) return 10 + battle;
+        int status = 0;
+        waitpid(joiner, &status, 0);
+        const bool ended = ends[battle] == JoinerEnd::Killed ? WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL
+                                                             : WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (!ended) return 30 + battle;
+        if (battle == 2) break;
+        while (peer.controller[2] == 1 && std::chrono::steady_clock::now() < until) {
+            g_netSession.ReceiveAll();
+            SleepMs(5);
+        }
+        if (peer.controller[2] == 1) return 20 + battle;
+        g_netSession.Close();
+    }
+    return 0;
+}
+
+TEST(HostedBattles, ThreeInOneProcessThenTheGameClosesWhileHosting)
+{
+    const pid_t host = fork();
+    if (host == 0) std::exit(HostThreeBattles());
+    int status = 0;
+    ASSERT_EQ(waitpid(host, &status, 0), host);
+    ASSERT_TRUE(WIFEXITED(status)) << "the host's process ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

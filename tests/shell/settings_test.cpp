@@ -13,6 +13,7 @@
 #include "platform/msgbox.h"
 #include "shell/game_app.h"
 #include "shell/main_frame.h"
+#include "shell/net_session.h"
 #include "shell/screens.h"
 #include "support/headless.h"
 #include "support/temp_dir.h"
@@ -164,6 +165,18 @@ TEST_F(StartUpTest, MissingFontIsFatalButStartUpFinishes)
     EXPECT_EQ(app->FontFace(), "Gamefont");
     EXPECT_NE(app->m_gameFont, nullptr);
     app->ExitWork();
+}
+
+// A network session still open when the game closes (the window closed in
+// a network battle) is closed by the exit work: its goodbye goes out while
+// the program still runs.
+TEST_F(StartUpTest, ExitClosesTheNetworkSession)
+{
+    auto app = Start();
+    ASSERT_EQ(g_netSession.Create(plat::NetProvider::Loopback), plat::kNetOk);
+    ASSERT_EQ(g_netSession.HostSession("field", 2), plat::kNetOk);
+    app->ExitWork();
+    EXPECT_FALSE(g_netSession.HasSession());
 }
 
 TEST_F(StartUpTest, FontsFrameAndNameTablesAreSetUp)

@@ -15,6 +15,7 @@
 
 #include "engine/game_message.h"
 #include "platform/net_loopback.h"
+#include "shell/battle_net_client.h"
 #include "shell/game_doc.h"
 #include "shell/main_frame.h"
 #include "shell/net_session.h"
@@ -69,6 +70,11 @@ struct BattlePeer : QuietNetSessionClient {
         if (msg[0] >= kGmSelect && msg[0] <= kGmUnload) ordersRun += ExecuteUnitOrderMessage(msg, size);
     }
     void PointerMapPosition(int* x, int* y) const override { *x = *y = 0; }
+    uint32_t StateChecksum() override
+    {
+        SwapIn();
+        return BattleStateChecksum();
+    }
     std::string PlayerName(int p) const override { return p >= 1 && p <= peers ? "Side " + std::to_string(p) : ""; }
     int PlayerController(int p) const override { return p >= 1 && p <= peers ? 1 : 0; }
     uint32_t PlayerNetworkId(int p) const override { return netId.at(static_cast<size_t>(p)); }

@@ -21,6 +21,7 @@ struct IdleSessionClient : QuietNetSessionClient {
     void ReceiveGameState(const uint8_t*, size_t) override {}
     void Execute(const uint8_t*, size_t) override {}
     void PointerMapPosition(int* x, int* y) const override { *x = *y = 0; }
+    uint32_t StateChecksum() override { return 0; }
     std::string PlayerName(int) const override { return {}; }
     int PlayerController(int) const override { return controller; }
     uint32_t PlayerNetworkId(int) const override { return 0; }
