@@ -57,6 +57,26 @@ std::string EntryNameOf(const std::string& path)
 
 int StepsLeft() { return g_mainFrame ? g_mainFrame->m_stepsLeft : 0; }
 
+// The battle's start is stored relative to the game clock, 0 meaning "not
+// started yet".  A battle saved in the very step its evaluation started
+// would store 0 too and come back unstarted, its clock starting a periodic
+// pass late; since a start never lies ahead of the clock, it is stored as 1
+// instead, which an older reader takes for a start 1 ms away.
+constexpr int32_t kStartedAtSaveClock = 1;
+
+int32_t StoredStartTime(int32_t start, int32_t clock)
+{
+    if (start <= 0) return 0;
+    const int32_t relative = start - clock;
+    return relative == 0 ? kStartedAtSaveClock : relative;
+}
+
+int32_t LoadedStartTime(int32_t stored, int32_t clock)
+{
+    if (stored == 0) return 0;
+    return stored == kStartedAtSaveClock ? clock : stored + clock;
+}
+
 }  // namespace
 
 void ApplyOptionsToDocument()
@@ -137,7 +157,7 @@ void CGameDoc::Serialize(CArchive& ar)
     if (ar.IsStoring()) {
         ar << static_cast<int32_t>(ar.IsComparing() ? 0 : g_localPlayer);
         ar << briefing << postText << author;
-        ar << static_cast<int32_t>(startTime > 0 ? startTime - clock : 0);
+        ar << StoredStartTime(startTime, clock);
         // The entry name and whether the settings were stored say how the
         // battle was last saved, not how it stands.
         ar << timeLimit << startingCredits << income
@@ -182,7 +202,7 @@ void CGameDoc::Serialize(CArchive& ar)
     shadeLevel = std::clamp(shadeLevel, 0, 1);
     SetBattlePlayerCount(players);
     if (!(flags & kDocSettingsStored)) ApplyOptionsToDocument();
-    startTime = start != 0 ? start + clock : 0;
+    startTime = LoadedStartTime(start, clock);
     if (g_mainFrame) g_mainFrame->m_stepsLeft = std::clamp(steps, 0, 255);
     g_unitTable.ClearAll();
     g_effectList.Reset();

@@ -91,11 +91,17 @@ HeadlessBattle::HeadlessBattle(const std::string& dataDir, uint32_t startTick)
     SetComputerPlayerAttackWatch([this](int player, int, int) {
         if (player >= 1 && player <= 8 && m_firstAttack[player] < 0) m_firstAttack[player] = Elapsed();
     });
+    SetUnitHitWatch([this](const CUnit& victim, const CUnit& attacker) {
+        const int by = attacker.player_id, on = victim.player_id;
+        if (by >= 1 && by <= 8 && m_firstHit[by] < 0) m_firstHit[by] = Elapsed();
+        if (on >= 1 && on <= 8 && m_firstHitTaken[on] < 0) m_firstHitTaken[on] = Elapsed();
+    });
 }
 
 HeadlessBattle::~HeadlessBattle()
 {
     SetComputerPlayerAttackWatch(nullptr);
+    SetUnitHitWatch(nullptr);
     if (m_evaluated) {
         g_appState = m_savedState;
         g_localPlayer = 0;
@@ -119,6 +125,8 @@ bool HeadlessBattle::Load(const std::string& path, std::string* error)
     m_loadedAt = GameClock();
     m_decidedAt = -1;
     std::fill(std::begin(m_firstAttack), std::end(m_firstAttack), -1);
+    std::fill(std::begin(m_firstHit), std::end(m_firstHit), -1);
+    std::fill(std::begin(m_firstHitTaken), std::end(m_firstHitTaken), -1);
     return true;
 }
 
@@ -198,7 +206,10 @@ bool HeadlessBattle::SaveAndLoad(const std::string& path, std::string* error)
         if (error) *error = g_gameDoc.LastError();
         return false;
     }
-    g_localPlayer = 0;
+    // The file brings back the player who sits at this machine, as a load
+    // on screen does: the idle side's view (its shroud, the items hidden from
+    // it) goes on being uncovered by its units, and the computer players'
+    // scouts read that view.
     return true;
 }
 
@@ -275,7 +286,7 @@ std::vector<HeadlessBattle::Side> HeadlessBattle::Sides() const
             if (const CUnit* u = g_unitTable.GetSlot(id))
                 hq = u->player_id == p && u->IsHQ() && u->GetHealth() > 0 && u->pos.x >= 0;
         sides.push_back(Side{p, player.GetName(), player.score, player.credits, g_unitTable.CountLiveUnits(p), hq,
-                             player.controller, m_firstAttack[p]});
+                             player.controller, m_firstAttack[p], m_firstHit[p], m_firstHitTaken[p]});
     }
     return sides;
 }
@@ -400,9 +411,10 @@ int BattleRunnerMain(int argc, char** argv)
     for (const HeadlessBattle::Side& s : run.Sides()) {
         std::printf("player %d \"%s\" score %d credits %d units %d headquarters %s", s.player, s.name.c_str(), s.score,
                     s.credits, s.units, s.headquarters ? "yes" : "no");
+        const auto when = [](int ms) { return ms >= 0 ? MinutesSeconds(ms) : std::string("none"); };
         if (s.controller >= kControllerAiFirst || s.firstAttack >= 0)
-            std::printf(" first attack %s", s.firstAttack >= 0 ? MinutesSeconds(s.firstAttack).c_str() : "none");
-        std::printf("\n");
+            std::printf(" first attack %s", when(s.firstAttack).c_str());
+        std::printf(" first hit %s first hit taken %s\n", when(s.firstHit).c_str(), when(s.firstHitTaken).c_str());
     }
     if (idle != 0) {
         if (run.Winner() != 0)

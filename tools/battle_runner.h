@@ -92,6 +92,8 @@ public:
         bool headquarters;   // holds a headquarters
         int controller;
         int firstAttack;     // ms of game time since Load when its first attack order went out; -1 none yet
+        int firstHit;        // ms since Load when one of its units first hit a unit of another side; -1 none yet
+        int firstHitTaken;   // ms since Load when one of its units was first hit by another side's; -1 none yet
     };
     // Players 1..the battle's player count.
     std::vector<Side> Sides() const;
@@ -108,6 +110,8 @@ private:
     int m_loadedAt = 0;
     int m_decidedAt = -1;
     int m_firstAttack[9] = {-1, -1, -1, -1, -1, -1, -1, -1, -1};
+    int m_firstHit[9] = {-1, -1, -1, -1, -1, -1, -1, -1, -1};
+    int m_firstHitTaken[9] = {-1, -1, -1, -1, -1, -1, -1, -1, -1};
 };
 
 // A battle for the tests and benchmarks: a battlefield of `width` x
@@ -130,7 +134,8 @@ bool WriteSkirmishBattle(const SkirmishSetup& setup, const std::string& path, st
 // The program: gvbattle [--data DIR] [--steps N] [--save-at N --save-to FILE]
 // [--personality T] [--idle P [--tribe T]] BATTLE.  Plays until the battle
 // is decided or the steps run out, prints "checksum XXXX", a line per side
-// (ending in when its first attack order went out, for a computer player),
+// (ending in when its first attack order went out, for a computer player,
+// and when its units first hit and were first hit by another side's),
 // with --idle the winner ("winner player N at m:ss" or "undecided after
 // m:ss"), and the result ("result player N "name" after S.SSS s: end text",
 // or "result undecided after ..."), returns 0; 1 with a message on standard

@@ -1,5 +1,6 @@
 #include "tools/stock_battlefields.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
@@ -56,6 +57,19 @@ constexpr const char* kGunPlaces[] = {"Tripod Hvy MG Turret", "Tripod Hvy MG Tur
                                       "General\\Defend07"};
 constexpr const char* kStartingUnits[] = {"Sedan Hvy MG Turret", "General\\Attack02", "General\\Attack02",
                                           "General\\Attack04", "General\\Attack04"};
+// A single battle sets its places against each other in a ring, so that the
+// computer players fight from the first minutes whichever place the player
+// takes: each base's front bunker faces the base of its rival, the place
+// before it (the last place for the first), and that side knows where it is
+// from the start.  A computer player attacks only what it has seen,
+// so every one has a target at once, and every place is one computer
+// player's target.  The units that move come committed to the attack, as
+// many as a computer player of the default personality waits for before it
+// sends them (twice its attack weight of 5), and the player's record counts
+// them, so that its first attack order that goes ahead sends them.
+constexpr int kRivalBunkerDistance = 10;   // cells from the base to the front bunker, toward the rival
+constexpr int kStartingRounds = 2;        // the starting units, twice over
+constexpr int kCommittedUnits = kStartingRounds * static_cast<int>(std::size(kStartingUnits));
 
 // The ring of cells around a base's headquarters (its four by four cells),
 // as cells.  The ring stays free of units, so that warriors walk in and out
@@ -271,17 +285,38 @@ bool PlaceOreField(MapPoint base, const std::vector<MapPoint>& bases)
     return true;
 }
 
-// The bunkers with their garrisons and the gun places.
-bool AddDefences(int player, const std::vector<MapPoint>& bases, int players)
+// Single-player battlefields; the network ones are named "[<places>] ...".
+bool IsSingleBattle(const StockBattlefieldPlan& s) { return s.name[0] != '['; }
+
+// The place that is to attack `player` in a single battle's ring.
+int RivalOf(int player, int players) { return player == 1 ? players : player - 1; }
+
+// The point `cells` cells from `base` toward `to` (pixels).
+MapPoint Toward(MapPoint base, MapPoint to, int cells)
+{
+    const double dx = to.x - base.x, dy = to.y - base.y, length = std::max(1.0, std::hypot(dx, dy));
+    return {base.x + static_cast<int>(std::lround(dx / length * cells * kCellPixels)),
+            base.y + static_cast<int>(std::lround(dy / length * cells * kCellPixels))};
+}
+
+// The bunkers with their garrisons and the gun places.  In a single battle
+// the rival knows the front bunker; with more than two places it stands
+// toward the rival, so that it stays the rival's nearest target once the
+// rival has seen the buildings of its other neighbour (with two places the
+// front faces the rival already).
+bool AddDefences(int player, const std::vector<MapPoint>& bases, int players, bool single)
 {
     const MapPoint base = bases[player - 1];
     const BaseAxes axes = AxesOf(base);
-    std::vector<MapPoint> bunkers{axes.front};
-    if (players >= kCrowded) bunkers.push_back(MapPoint{-axes.side.x, -axes.side.y});
-    for (const MapPoint& direction : bunkers) {
-        CUnit* bunker = AddUnitNear(kBunker, player, bases, Offset(base, direction, kBunkerDistance));
+    const int rival = RivalOf(player, players);
+    std::vector<MapPoint> bunkers{single && players > 2 ? Toward(base, bases[rival - 1], kRivalBunkerDistance)
+                                                        : Offset(base, axes.front, kBunkerDistance)};
+    if (players >= kCrowded) bunkers.push_back(Offset(base, MapPoint{-axes.side.x, -axes.side.y}, kBunkerDistance));
+    for (size_t i = 0; i < bunkers.size(); ++i) {
+        CUnit* bunker = AddUnitNear(kBunker, player, bases, bunkers[i]);
         CBuilding* building = AsBuilding(bunker);
         if (!building) return false;
+        if (single && i == 0) bunker->RevealTo(rival);
         for (const char* design : kGarrison) {
             CUnit* warrior = AddUnitNear(design, player, bases, bunker->pos);
             if (!warrior || !building->Enter(warrior->id)) return false;
@@ -295,13 +330,18 @@ bool AddDefences(int player, const std::vector<MapPoint>& bases, int players)
     return true;
 }
 
-// The units that move stand in front of the headquarters, between it and
-// the bunker.
-bool AddStartingUnits(int player, const std::vector<MapPoint>& bases)
+// The units that move stand in front of the headquarters.  In a single
+// battle there are twice as many, committed to the attack.
+bool AddStartingUnits(int player, const std::vector<MapPoint>& bases, bool single)
 {
     const MapPoint base = bases[player - 1];
-    for (const char* design : kStartingUnits)
-        if (!AddUnitNear(design, player, bases, Offset(base, AxesOf(base).front, kUnitsDistance))) return false;
+    for (int round = 0; round < (single ? kStartingRounds : 1); ++round)
+        for (const char* design : kStartingUnits) {
+            CUnit* unit = AddUnitNear(design, player, bases, Offset(base, AxesOf(base).front, kUnitsDistance));
+            if (!unit) return false;
+            if (single) unit->SetReaction(REACT_REACT);
+        }
+    if (single) GetPlayer(player).committed = kCommittedUnits;
     return true;
 }
 
@@ -356,12 +396,12 @@ bool MakeBattlefield(const StockBattlefieldPlan& s)
             return false;
         }
     for (int p = 1; p <= s.players; ++p)
-        if (!AddDefences(p, bases, s.players)) {
+        if (!AddDefences(p, bases, s.players, IsSingleBattle(s))) {
             std::fprintf(stderr, "gvdatagen: battlefield %s: player %d gets no defences\n", s.name, p);
             return false;
         }
     for (int p = 1; p <= s.players; ++p)
-        if (!AddStartingUnits(p, bases)) {
+        if (!AddStartingUnits(p, bases, IsSingleBattle(s))) {
             std::fprintf(stderr, "gvdatagen: battlefield %s: player %d gets no starting units\n", s.name, p);
             return false;
         }
@@ -444,7 +484,9 @@ const std::vector<StockBattlefieldPlan>& StockBattlefieldPlans()
          "A river splits the valley. Find the fords, hold the ore and drive the enemy out."},
         {"Concrete Jungle", "URBN", 80, 80, 3, 1303, 0, 0, 3, 16, 20, 10, 8, 10, 10, 45, 50000, 50, kAllBuildings, true,
          "Three gangs claim the same blocks. Take every enemy building to own the town."},
-        {"Fallout Flats", "NUKE", 96, 96, 4, 1404, 1, 6, 2, 16, 40, 40, 12, 6, 20, 45, 50000, 50, kAllUnits, true,
+        // No river: the one its seed drew cut the northern base off but for
+        // a gap of two cells, where attackers jammed.
+        {"Fallout Flats", "NUKE", 96, 96, 4, 1404, 0, 6, 2, 16, 40, 40, 12, 6, 20, 45, 50000, 50, kAllUnits, true,
          "Glowing craters and poisoned pools. Four tribes, one survivor."},
         {"Canyon Run", "SAND", 128, 96, 5, 1505, 1, 12, 3, 20, 30, 20, 14, 10, 24, 60, 60000, 60, kAllUnits, true,
          "Mesas wall the canyon floor. Scout the passes before you commit your forces."},

@@ -7,7 +7,10 @@
 // beside the base where a mine fits, a garrisoned bunker (two on crowded
 // battlefields), gun places and starting units from the stock designs, and
 // the battle its briefing, author, victory conditions, starting credits,
-// income and time limit.  No unit stands on the ring around a headquarters
+// income and time limit.  A single-player battlefield sets its places
+// against each other in a ring (each front bunker known to the place
+// before it, the starting units twice over and committed to the attack),
+// so that its computer players fight from the first minutes.  No unit stands on the ring around a headquarters
 // or on an ore field, none cuts a base off on foot from the others, and
 // nothing a unit would set off lies under it.  Network battlefields are named "[<places>] <title>", as the host
 // screen lists them; the others are single-player battles.

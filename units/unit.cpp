@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "battlefield/battle_clock.h"
 #include "battlefield/view.h"
@@ -539,6 +540,12 @@ void CUnit::FindInRange(MapPoint* out, int code, int rings) const
 
 // ---------------------------------------------------------------- damage
 
+namespace {
+UnitHitWatch s_hitWatch;
+}  // namespace
+
+void SetUnitHitWatch(UnitHitWatch watch) { s_hitWatch = std::move(watch); }
+
 void CUnit::TakeDamage(uint32_t damage, int attacker)
 {
     if (health_curr == 0) return;
@@ -546,6 +553,7 @@ void CUnit::TakeDamage(uint32_t damage, int attacker)
                     static_cast<int>((damage >> 16) & 0xFF) + static_cast<int>(damage >> 24);
     // A stale attacker id names nobody: only the exact slot counts.
     const CUnit* by = attacker > 0 ? SlotUnit(attacker) : nullptr;
+    if (s_hitWatch && by && by->player_id != player_id) s_hitWatch(*this, *by);
     if (by) RevealTo(by->player_id);
     if (sum < health_curr) {
         health_curr = static_cast<uint8_t>(health_curr - sum);

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "battlefield/map.h"
@@ -377,6 +378,13 @@ uint16_t PackCellPoint(int x, int y);
 // The reverse: bit 7 set gives the two bytes raw; else (low x 32, high x 32),
 // y negated when bit 15 is set.
 MapPoint UnpackCellPoint(uint16_t word);
+
+// Told of every hit a unit takes from a unit of another player, before its
+// health goes down (what the battle runner reports as the first fights).
+// Nobody is told unless one is installed; null removes it.  It must not
+// change the battle.
+using UnitHitWatch = std::function<void(const CUnit& victim, const CUnit& attacker)>;
+void SetUnitHitWatch(UnitHitWatch watch);
 
 // Walks a square spiral of cells around the cell of (x, y), starting one cell
 // up and to the left, clockwise, growing by one ring a turn: the first cell

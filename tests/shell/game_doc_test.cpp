@@ -324,18 +324,23 @@ TEST_F(GameDocTest, ImageStartsWithTheDocumentFieldsInOrder)
 
 // The battle's start time is stored relative to the game clock and comes
 // back relative to the clock of the loading machine, which a load first
-// lifts to its floor when it has not run that long.
+// lifts to its floor when it has not run that long.  A battle saved in the
+// very step its clock started is stored as 1 (0 would read as not started)
+// and comes back started at the loading clock.
 TEST_F(GameDocTest, StartTimeTravelsAsAnOffsetFromTheGameClock)
 {
     CMainFrame frame;
     const struct {
         int clockAtSave, start, clockAtLoad;
         int32_t stored;
+        int loaded;   // start time after the load minus the loading clock; 0 with stored 0: not started
     } cases[] = {
-        {10000, 12345, 50000, 2345},
-        {10000, 4000, 3000, -6000},          // started before the clock
-        {10000, 0, 50000, 0},                // not started: stays 0
-        {10000, 12345, CMainFrame::kLoadedClockFloor + 7, 2345},
+        {10000, 12345, 50000, 2345, 2345},
+        {10000, 4000, 3000, -6000, -6000},   // started before the clock
+        {10000, 0, 50000, 0, 0},             // not started: stays 0
+        {10000, 12345, CMainFrame::kLoadedClockFloor + 7, 2345, 2345},
+        {10000, 10000, 50000, 1, 0},         // started in the step of the save
+        {10000, 9999, 50000, -1, -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.start);
@@ -355,7 +360,7 @@ TEST_F(GameDocTest, StartTimeTravelsAsAnOffsetFromTheGameClock)
         ASSERT_TRUE(g_gameDoc.LoadImage(img.data(), img.size()));
         const int clock = std::max(c.clockAtLoad, CMainFrame::kLoadedClockFloor);
         EXPECT_EQ(frame.m_gameClock, clock);
-        EXPECT_EQ(g_gameDoc.startTime, c.stored == 0 ? 0 : clock + c.stored);
+        EXPECT_EQ(g_gameDoc.startTime, c.stored == 0 ? 0 : clock + c.loaded);
     }
 }
 

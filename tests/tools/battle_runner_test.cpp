@@ -4,7 +4,6 @@
 // loaded on the way.  The gvbattle program says the same.
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -17,6 +16,7 @@
 
 #include "engine/gamemath.h"
 #include "shell/game_doc.h"
+#include "support/stock_battle_names.h"
 #include "support/temp_dir.h"
 #include "tools/battle_runner.h"
 #include "units/player.h"
@@ -184,7 +184,7 @@ TEST_F(StockBattleTest, TenMinutesEndAlikeAcrossRunsAndASaveAtMinuteFive)
 // computer personalities: the battle checksum covers the whole stored
 // state, so a unit, effect or time that came back different shows.  Each
 // run is a process of its own, as a saved battle is loaded afresh.
-class StockSaveAtTest : public ::testing::TestWithParam<const char*> {};
+class StockSaveAtTest : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(StockSaveAtTest, SavedAndLoadedMidwayEndsAsTheBattleThatRanThrough)
 {
@@ -211,16 +211,7 @@ TEST_P(StockSaveAtTest, SavedAndLoadedMidwayEndsAsTheBattleThatRanThrough)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Stock, StockSaveAtTest,
-                         ::testing::Values("Canyon Run", "Concrete Jungle", "Dust Bowl", "Fallout Flats",
-                                           "Ghost Town", "Green Valley", "[2] Duel", "[3] River Fork",
-                                           "[4] Crossroads", "[5] Badlands", "[6] Wasteland", "[7] Seven Hills",
-                                           "[8] Free For All"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             std::string name;
-                             for (const char* c = info.param; *c; ++c)
-                                 if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Stock, StockSaveAtTest, ::testing::ValuesIn(StockBattlefieldNames()),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return TestNameOf(info.param); });
 
 }  // namespace

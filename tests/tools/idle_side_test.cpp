@@ -12,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/stock_battle_names.h"
 #include "tools/battle_runner.h"
-#include "tools/stock_battlefields.h"
 #include "units/player.h"
 
 namespace {
@@ -23,14 +23,6 @@ namespace fs = std::filesystem;
 const std::string kData = GRIMVAST_DATA_DIR;
 constexpr int kTenMinutes = 30000;   // steps of 20 ms
 constexpr int kIdlePlace = 1;        // the place the set-up gives the player
-
-std::vector<std::string> SinglePlayerBattlefields()
-{
-    std::vector<std::string> names;
-    for (const datagen::StockBattlefieldPlan& s : datagen::StockBattlefieldPlans())
-        if (s.name[0] != '[') names.push_back(s.name);
-    return names;
-}
 
 class IdleSide : public ::testing::TestWithParam<std::string> {
 protected:
@@ -67,13 +59,8 @@ TEST_P(IdleSide, StandsTenMinutesWhileEveryComputerPlayerAttacks)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Maps, IdleSide, ::testing::ValuesIn(SinglePlayerBattlefields()),
-                         [](const ::testing::TestParamInfo<std::string>& info) {
-                             std::string name;
-                             for (char c : info.param)
-                                 if (std::isalnum(static_cast<unsigned char>(c))) name += c;
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Maps, IdleSide, ::testing::ValuesIn(StockBattlefieldNames(true)),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return TestNameOf(info.param); });
 
 // The set-up refuses a place that is not open, and the outcome is decided
 // and reported once a side has nothing left: the runner stops there.
