@@ -1,5 +1,6 @@
 #include "campaign/campaign.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "frontend/battle_setup.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "shell/game_app.h"
 #include "units/roster.h"
 #include "units/unit.h"
 
@@ -293,6 +295,10 @@ int CCampaign::Load(const std::string& path, const std::string& entry)
     }
     g_archiveVersion = kCampaignVersion;
     AdoptContent(*read);
+    // A side saved without a name takes the callsign: a nameless side can
+    // never be the winner of a battle.
+    if (CPlayer& local = sides[std::clamp(localSide, 0, kCampaignSides - 1)]; local.GetName().empty())
+        local.SetName(g_callsign);
     // The current zone's battlefield is loaded as for a look at it, not for
     // its battle: a load levies nothing, buys no attacker's force and
     // changes no zone.

@@ -93,6 +93,44 @@ void RebuildTechnology(CPlayer& p, int count)
     if (t.extra >= 0) SetTechBit(p, t.extra);
 }
 
+// Every side of a new campaign apart on the map: a computer side whose
+// colour clashes with a side before it or with the local side takes the
+// first colour of the list no side has, and one whose name is taken takes
+// the next free name of its tribe.  No random draws.
+void SetSidesApart(int tribeCount, int localSide)
+{
+    const auto colourTaken = [&](int i, uint16_t colour) {
+        for (int j = 1; j <= tribeCount; ++j)
+            if (j != i && (j < i || j == localSide) && ColoursClash(g_playerTable[j].color, colour)) return true;
+        return false;
+    };
+    const auto nameTaken = [&](int i, const std::string& name) {
+        for (int j = 1; j <= tribeCount; ++j)
+            if (j != i && (j < i || j == localSide) && g_playerTable[j].GetName() == name) return true;
+        return false;
+    };
+    for (int i = 1; i <= tribeCount; ++i) {
+        if (i == localSide) continue;
+        CPlayer& p = g_playerTable[i];
+        if (colourTaken(i, p.color)) {
+            for (int k = 1; k <= 10; ++k) {
+                const uint16_t colour = MakePixel16(kSideColours[k].r, kSideColours[k].g, kSideColours[k].b);
+                if (!colourTaken(i, colour)) {
+                    p.color = colour;
+                    break;
+                }
+            }
+        }
+        if (p.faction >= 1 && p.faction <= 6 && nameTaken(i, p.GetName())) {
+            for (const auto& names : kSideNames)
+                if (!nameTaken(i, names[p.faction - 1])) {
+                    p.SetName(names[p.faction - 1]);
+                    break;
+                }
+        }
+    }
+}
+
 // Start zone of side i as (column, row).
 MapPoint StartCell(int side, int columns, int rows)
 {
@@ -284,8 +322,15 @@ void CCampaign::GenerateCampaign()
 
     CPlayer& civilians = g_playerTable[0];
     AssignUniquePlayerColour(0, civilians);
+    // Making the civilians distinct may recolour a computer side, looking
+    // only at the players of the battle last played: the sides are set
+    // apart afterwards.
+    SetSidesApart(tribeCount, localSide);
     civilians.SetName(kCivilianSideName);
     civilians.SetAIType(kControllerCivilians);
+    // Entry 0 held the tribe the player chose at the set-up; the civilians
+    // have none (their designs and headquarters are the General ones).
+    civilians.faction = 0;
     for (int i = 0; i <= tribeCount; ++i) CopyCampaignPlayer(sides[i], g_playerTable[i]);
 
     plat::CreateDirectory(FrontEndDataDir() + "\\Maps\\Campaign\\Save");
@@ -376,6 +421,7 @@ void CCampaign::StartZoneBattle(int zone, int dx, int dy)
             CPlayer& d = GetPlayer(defender);
             const CPlayer& owner = sides[std::clamp(z.owner, 0, kCampaignSides - 1)];
             TakeSide(d, owner);
+            if (z.owner == 0) d.faction = 0;   // a file may hold the player's tribe here
             d.SetAIType(owner.controller);
             d.credits = ClampCredits(z.treasury);
             d.flags = (d.flags & ~static_cast<uint32_t>(kPlayerRosterCleared)) | kPlayerGoalUnits |
@@ -416,6 +462,10 @@ void CCampaign::StartDefenceBattle(int zone, int attacker)
     if (zone < 0 || zone >= zoneCount || attacker < 1 || attacker > tribeCount) return;
     LoadZoneBattlefield(*this, zone);
     SetUpOwnSide(*this, zone);
+    // The defender wins by beating the raider off and loses by being beaten
+    // or by quitting (which leaves the zone to the raider).
+    CPlayer& defender = GetPlayer(g_localPlayer);
+    defender.flags |= kPlayerGoalUnits | kPlayerGoalBuildings;
     CPlayer& raider = GetPlayer(1);
     const CPlayer& side = sides[attacker];
     raider.SetName(side.GetName());
@@ -445,6 +495,9 @@ void CCampaign::StartDefenceBattle(int zone, int attacker)
     }
     raider.credits = strength;
     if (!g_unitTable.FindPlayerHQ(g_localPlayer)) PlacePlayerHQ(g_localPlayer, 0);
+    // The raider comes for the zone's headquarters: it knows where they stand.
+    for (int id = 1; id <= g_unitTable.GetHighestId(); ++id)
+        if (CUnit* u = g_unitTable.GetSlot(id); u && u->player_id == g_localPlayer && u->IsHQ()) u->RevealTo(1);
     ResetShroud();
     PlaceLiftedUnits();
     CountZone(zone);

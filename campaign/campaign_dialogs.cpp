@@ -168,6 +168,8 @@ void CCampaignDialog::DeclareItems()
 
 bool CCampaignDialog::OnInitDialog()
 {
+    // The player's side is named by the callsign: asked for when none is set.
+    if (g_callsign.empty()) Screens().Run(screen::kCallsignDialog);
     g_localPlayer = 0;
     m_new = false;
     CSkinDialog::OnInitDialog();
@@ -262,6 +264,8 @@ void CCampaignDialog::Confirm()
 {
     const std::string path = SelectedPath();
     if (path.empty() && !(m_new && GetPlayer(g_localPlayer).faction != 0)) return;
+    if (g_callsign.empty()) Screens().Run(screen::kCallsignDialog);
+    if (g_callsign.empty()) return;   // a side without a name could never win a battle
     CCampaign& c = g_campaign;
     WaitCursor(1);
     ResetBattleClock();

@@ -89,6 +89,14 @@ std::string FactionName(int faction)
     return faction >= 0 && faction < kFactionCount ? g_factionNames[faction] : std::string();
 }
 
+// A side on the map: its own name (two sides may share a tribe), its
+// tribe's when it has none.
+std::string SideLabel(const CPlayer& side)
+{
+    const std::string name = side.GetName();
+    return name.empty() ? FactionName(side.faction) : name;
+}
+
 // The grid shows one screen: 20 x 15 cells at the saved scroll.
 void ResetMapGrid(const CCampaign& c)
 {
@@ -220,6 +228,37 @@ void EntrySide(int direction, int* dx, int* dy)
     }
 }
 
+int OpeningScrollRow(const CCampaign& c, int scrollY, int viewRows)
+{
+    const int lastRow = kScreenHeight / kCellPixels - viewRows;
+    if (c.columns <= 0 || c.rows <= 0 || lastRow <= 0) return 0;
+    const int view = viewRows * kCellPixels;
+    // The nearest row to `row` whose view holds top..bottom (pixels of the
+    // unscrolled map); -1 when they are higher than the view.
+    const auto rowShowing = [&](int row, int top, int bottom) {
+        if (bottom - top > view) return -1;
+        if (top < row * kCellPixels) row = top / kCellPixels;
+        if (bottom > row * kCellPixels + view) row = (bottom - view + kCellPixels - 1) / kCellPixels;
+        return std::clamp(row, 0, lastRow);
+    };
+    int top = kScreenHeight, bottom = 0;
+    const int count = std::min(c.zoneCount, kCampaignZones);
+    for (int z = 0; z < count; ++z) {
+        const CampaignZone& zone = c.zones[z];
+        if (z != c.currentZone && zone.owner != c.localSide && zone.attacker == 0) continue;
+        const ScreenRect r = ZoneRect(c, z, 0, 0);
+        top = std::min(top, r.top);
+        bottom = std::max(bottom, r.bottom);
+    }
+    const int row = std::clamp(scrollY, 0, lastRow);
+    if (top >= bottom) return row;
+    if (const int all = rowShowing(row, top, bottom); all >= 0) return all;
+    if (!ValidZone(c, c.currentZone)) return row;
+    const ScreenRect current = ZoneRect(c, c.currentZone, 0, 0);
+    const int own = rowShowing(row, current.top, current.bottom);
+    return own >= 0 ? own : row;
+}
+
 }  // namespace campmap
 
 using namespace campmap;
@@ -251,6 +290,7 @@ void CampaignMapScreen::EnterScreen()
     LoadArt();
     BuildButtons();
     ResetMapGrid(m_c);
+    m_openingScroll = true;
     m_entered = true;
     UpdateZoneButtons();
 }
@@ -346,6 +386,15 @@ bool CampaignMapScreen::InMap(int y) const
 
 void CampaignMapScreen::Tick(int now)
 {
+    if (m_entered && m_openingScroll && g_map.m_viewRows * kCellPixels < kScreenHeight) {
+        // Once the panel is up (the view is shorter than the map; while the
+        // panel's clip still plays the view is the whole screen), a map
+        // taller than the view opens on the player's zones and the battles
+        // pending.
+        m_openingScroll = false;
+        m_c.savedScrollY = OpeningScrollRow(m_c, g_map.m_scrollY, g_map.m_viewRows);
+        g_map.ScrollTo(g_map.m_scrollX, m_c.savedScrollY);
+    }
     if (!m_entered || ElapsedMs(now, m_c.lastTick) <= kStepInterval) return;
     Step(now);
 }
@@ -534,7 +583,7 @@ void CampaignMapScreen::DrawText(plat::DC* dc)
         const int midX = (r.left + r.right) / 2;
         if (zone.owner > 0) {
             const CPlayer& owner = Side(m_c, zone.owner);
-            ShadowText(dc, midX, r.top + kLabelTop, FactionName(owner.faction), static_cast<uint32_t>(PixelToRgb32(owner.color)));
+            ShadowText(dc, midX, r.top + kLabelTop, SideLabel(owner), static_cast<uint32_t>(PixelToRgb32(owner.color)));
         } else {
             ShadowText(dc, midX, r.top + kLabelTop, ResourceString(kStrCivilian), white);
         }
@@ -556,7 +605,7 @@ void CampaignMapScreen::DrawText(plat::DC* dc)
         }
         if (zone.attacker != 0) {
             const CPlayer& attacker = Side(m_c, zone.attacker);
-            ShadowText(dc, midX, (r.top + r.bottom) / 2 + kArrowHalfAcross, FactionName(attacker.faction),
+            ShadowText(dc, midX, (r.top + r.bottom) / 2 + kArrowHalfAcross, SideLabel(attacker),
                        static_cast<uint32_t>(PixelToRgb32(attacker.color)));
         }
     }

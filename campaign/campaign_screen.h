@@ -101,6 +101,11 @@ int TransferCredits(CCampaign& c, int from, int to);
 // Where units moving in a direction enter the neighbour: the side they
 // come from, (0, 1) for up, (0, -1) down, (1, 0) left, (-1, 0) right.
 void EntrySide(int direction, int* dx, int* dy);
+// The row (in cells) to scroll the map to on opening, for a view of
+// `viewRows` cell rows: `scrollY` when the current zone, the local side's
+// zones and every zone with a pending attack are all in view; otherwise the
+// nearest row that shows them, or, when they do not fit, the current zone.
+int OpeningScrollRow(const CCampaign& c, int scrollY, int viewRows);
 
 }  // namespace campmap
 
@@ -160,6 +165,7 @@ private:
     CCampaign& m_c;
     bool m_entered = false;
     bool m_battlePending = false;
+    bool m_openingScroll = false;   // the first tick scrolls to the player's zones
     int m_pressedButton = -1;
     plat::Font* m_font = nullptr;
 };

@@ -22,7 +22,9 @@ namespace {
 // 20 MB; the screen is 640 x 480.
 constexpr int kMaxSide = 2048;
 constexpr int64_t kMaxPixels = 1024 * 768;
-constexpr size_t kMaxSoundBytes = size_t(64) << 20;
+// One decoded piece of sound is at most 8 MB converted (a clip's pieces
+// are a frame's length; a larger one is skipped).
+constexpr size_t kMaxSoundPiece = size_t(8) << 20;
 constexpr int kSoundRate = 22050;
 
 std::string AvError(int code)
@@ -46,75 +48,126 @@ AVCodecContext* OpenDecoder(AVStream* stream)
     return ctx;
 }
 
-// One read of the file from its start: the demuxer and the video decoder.
-struct VideoInput {
+// One read of the file from its start: a demuxer of its own and the
+// decoder of one stream; the packets of the other streams are skipped.
+struct StreamInput {
     AVFormatContext* format = nullptr;
-    AVCodecContext* video = nullptr;
+    AVCodecContext* codec = nullptr;
     AVPacket* packet = nullptr;
     AVFrame* frame = nullptr;
-    int videoIndex = -1;
+    int index = -1;
     bool flushed = false;   // the end of the file was sent to the decoder
-    ~VideoInput()
+    StreamInput() = default;
+    StreamInput(const StreamInput&) = delete;
+    StreamInput& operator=(const StreamInput&) = delete;
+    ~StreamInput()
     {
         av_frame_free(&frame);
         av_packet_free(&packet);
-        avcodec_free_context(&video);
+        avcodec_free_context(&codec);
         avformat_close_input(&format);
+    }
+
+    // Opens the file for reading its first stream of `type` (the sound that
+    // goes with the first video stream); empty, or what went wrong.
+    std::string Open(const std::string& path, AVMediaType type)
+    {
+        int rc = avformat_open_input(&format, path.c_str(), nullptr, nullptr);
+        if (rc < 0) return AvError(rc);
+        if ((rc = avformat_find_stream_info(format, nullptr)) < 0) return AvError(rc);
+        const int video = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        index = type == AVMEDIA_TYPE_VIDEO ? video : av_find_best_stream(format, type, -1, video, nullptr, 0);
+        const char* what = type == AVMEDIA_TYPE_VIDEO ? "video" : "sound";
+        if (index < 0) return std::string("no ") + what + " stream";
+        codec = OpenDecoder(format->streams[index]);
+        if (!codec) return std::string("no decoder for the ") + what + " stream";
+        packet = av_packet_alloc();
+        frame = av_frame_alloc();
+        if (!packet || !frame) return "out of memory";
+        for (unsigned i = 0; i < format->nb_streams; ++i)
+            if (int(i) != index) format->streams[i]->discard = AVDISCARD_ALL;
+        return {};
     }
 };
 
-// Opens the file for reading its video; empty, or what went wrong.
-std::string OpenVideoInput(const std::string& path, VideoInput* in)
-{
-    int rc = avformat_open_input(&in->format, path.c_str(), nullptr, nullptr);
-    if (rc < 0) return AvError(rc);
-    if ((rc = avformat_find_stream_info(in->format, nullptr)) < 0) return AvError(rc);
-    in->videoIndex = av_find_best_stream(in->format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    if (in->videoIndex < 0) return "no video stream";
-    in->video = OpenDecoder(in->format->streams[in->videoIndex]);
-    if (!in->video) return "no decoder for the video stream";
-    in->packet = av_packet_alloc();
-    in->frame = av_frame_alloc();
-    if (!in->packet || !in->frame) return "out of memory";
-    return {};
-}
-
-// The sound track read whole when the clip opens, as 16-bit stereo.
-struct SoundReader {
-    AVCodecContext* audio = nullptr;
+// One read of the sound track from its start: the resampler to 16-bit
+// stereo and the converted samples of one decoded piece that were not yet
+// asked for.
+struct SoundInput : StreamInput {
     SwrContext* swr = nullptr;
-    AVFrame* frame = nullptr;
-    std::vector<int16_t>* out = nullptr;
-    ~SoundReader()
+    bool ended = false;           // nothing more comes
+    std::vector<int16_t> ready;   // converted stereo samples not yet taken
+    size_t readyAt = 0;           // the first of them (in samples, not frames)
+    int64_t position = 0;         // stereo frames taken since the track's start
+    // What the resampler was set up for.
+    AVChannelLayout fromLayout{};
+    int fromFormat = -1, fromRate = 0;
+    ~SoundInput()
     {
-        av_frame_free(&frame);
         swr_free(&swr);
-        avcodec_free_context(&audio);
+        av_channel_layout_uninit(&fromLayout);
     }
-    void Take()
+
+    // Converts the decoder's next frame into `ready`: false when the track
+    // has no more.
+    bool Refill()
     {
-        while (avcodec_receive_frame(audio, frame) == 0) {
-            if (!swr) {
-                AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-                if (swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_S16, kSoundRate, &frame->ch_layout,
-                                        AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr) < 0 ||
-                    swr_init(swr) < 0) {
-                    swr_free(&swr);
-                    av_frame_unref(frame);
-                    return;
+        ready.clear();
+        readyAt = 0;
+        while (!ended) {
+            const int rc = avcodec_receive_frame(codec, frame);
+            if (rc == 0) {
+                Convert();
+                av_frame_unref(frame);
+                if (!ready.empty()) return true;
+                continue;
+            }
+            if (rc != AVERROR(EAGAIN) || flushed) {
+                ended = true;
+                break;
+            }
+            // The decoder wants the next sound packet of the file.
+            while (true) {
+                if (av_read_frame(format, packet) < 0) {
+                    avcodec_send_packet(codec, nullptr);
+                    flushed = true;
+                    break;
                 }
+                const bool sound = packet->stream_index == index;
+                const int sent = sound ? avcodec_send_packet(codec, packet) : 0;
+                av_packet_unref(packet);
+                if (sound && (sent >= 0 || sent == AVERROR(EAGAIN))) break;
             }
-            const int outMax = swr_get_out_samples(swr, frame->nb_samples);
-            if (outMax > 0 && out->size() * 2 + size_t(outMax) * 4 <= kMaxSoundBytes) {
-                const size_t at = out->size();
-                out->resize(at + size_t(outMax) * 2);
-                uint8_t* dst[1] = {reinterpret_cast<uint8_t*>(out->data() + at)};
-                const int got = swr_convert(swr, dst, outMax, const_cast<const uint8_t**>(frame->extended_data),
-                                            frame->nb_samples);
-                out->resize(at + size_t(std::max(got, 0)) * 2);
-            }
-            av_frame_unref(frame);
         }
+        return false;
+    }
+
+    void Convert()
+    {
+        // A piece in another format than the one before gets a resampler of
+        // its own: one set up for fewer channels would read past its data.
+        if (swr && (frame->format != fromFormat || frame->sample_rate != fromRate ||
+                    av_channel_layout_compare(&frame->ch_layout, &fromLayout) != 0))
+            swr_free(&swr);
+        if (!swr) {
+            AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+            if (swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_S16, kSoundRate, &frame->ch_layout,
+                                    AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr) < 0 ||
+                swr_init(swr) < 0 || av_channel_layout_copy(&fromLayout, &frame->ch_layout) < 0) {
+                swr_free(&swr);
+                ended = true;
+                return;
+            }
+            fromFormat = frame->format;
+            fromRate = frame->sample_rate;
+        }
+        const int outMax = swr_get_out_samples(swr, frame->nb_samples);
+        if (outMax <= 0 || size_t(outMax) * 4 > kMaxSoundPiece) return;
+        ready.resize(size_t(outMax) * 2);
+        uint8_t* dst[1] = {reinterpret_cast<uint8_t*>(ready.data())};
+        const int got =
+            swr_convert(swr, dst, outMax, const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
+        ready.resize(size_t(std::max(got, 0)) * 2);
     }
 };
 
@@ -129,7 +182,43 @@ public:
     int Width() const override { return width; }
     int Height() const override { return height; }
     int FrameMs() const override { return frameMs; }
-    const std::vector<int16_t>& Sound() const override { return sound; }
+    int64_t FrameUs() const override { return frameUs; }
+    bool HasSound() const override { return hasSound; }
+
+    size_t ReadSound(int64_t at, int16_t* out, size_t frames) override
+    {
+        if (!hasSound || at < 0) return 0;
+        if (!m_sound || at < m_sound->position) {
+            m_sound = std::make_unique<SoundInput>();
+            if (!m_sound->Open(path, AVMEDIA_TYPE_AUDIO).empty()) m_sound->ended = true;
+        }
+        SoundInput& in = *m_sound;
+        size_t done = 0;
+        while (done < frames) {
+            if (in.readyAt >= in.ready.size() && !in.Refill()) break;
+            const size_t have = (in.ready.size() - in.readyAt) / 2;
+            if (in.position < at) {   // ahead of the track's read: skip
+                const size_t skip = size_t(std::min<int64_t>(int64_t(have), at - in.position));
+                in.readyAt += skip * 2;
+                in.position += int64_t(skip);
+                continue;
+            }
+            const size_t n = std::min(have, frames - done);
+            std::copy_n(in.ready.data() + in.readyAt, n * 2, out + done * 2);
+            in.readyAt += n * 2;
+            in.position += int64_t(n);
+            done += n;
+        }
+        return done;
+    }
+
+    // Opens the sound track for reading from its start.
+    void OpenSound()
+    {
+        m_sound = std::make_unique<SoundInput>();
+        hasSound = m_sound->Open(path, AVMEDIA_TYPE_AUDIO).empty();
+        if (!hasSound) m_sound.reset();
+    }
 
     const uint8_t* Frame(int index) override
     {
@@ -145,11 +234,11 @@ public:
     // read again.
     bool Rewind()
     {
-        m_in = std::make_unique<VideoInput>();
+        m_in = std::make_unique<StreamInput>();
         m_decoded = 0;
         av_frame_unref(m_last);
         m_lastIndex = -1;
-        if (!OpenVideoInput(path, m_in.get()).empty()) {
+        if (!m_in->Open(path, AVMEDIA_TYPE_VIDEO).empty()) {
             m_in.reset();
             return false;
         }
@@ -167,8 +256,9 @@ public:
 
     std::string path;
     int width = 0, height = 0, frameMs = 66;
+    int64_t frameUs = 66667;
     int length = 0;   // video packets of the file
-    std::vector<int16_t> sound;
+    bool hasSound = false;
 
 private:
     // Decodes the next frame: true when one more frame of the clip has
@@ -177,9 +267,9 @@ private:
     bool Next()
     {
         if (!m_in) return false;
-        VideoInput& in = *m_in;
+        StreamInput& in = *m_in;
         while (true) {
-            const int rc = avcodec_receive_frame(in.video, in.frame);
+            const int rc = avcodec_receive_frame(in.codec, in.frame);
             if (rc == 0) {
                 if (in.frame->width == width && in.frame->height == height) {
                     av_frame_unref(m_last);
@@ -195,12 +285,12 @@ private:
             // The decoder wants the next video packet of the file.
             while (true) {
                 if (av_read_frame(in.format, in.packet) < 0) {
-                    avcodec_send_packet(in.video, nullptr);
+                    avcodec_send_packet(in.codec, nullptr);
                     in.flushed = true;
                     break;
                 }
-                const bool video = in.packet->stream_index == in.videoIndex && in.packet->size > 0;
-                const int sent = video ? avcodec_send_packet(in.video, in.packet) : 0;
+                const bool video = in.packet->stream_index == in.index && in.packet->size > 0;
+                const int sent = video ? avcodec_send_packet(in.codec, in.packet) : 0;
                 av_packet_unref(in.packet);
                 if (!video) continue;
                 if (sent < 0 && sent != AVERROR(EAGAIN)) {
@@ -227,7 +317,8 @@ private:
         sws_scale(m_sws, m_last->data, m_last->linesize, 0, height, dst, dstStride);
     }
 
-    std::unique_ptr<VideoInput> m_in;
+    std::unique_ptr<StreamInput> m_in;
+    std::unique_ptr<SoundInput> m_sound;
     AVFrame* m_last = av_frame_alloc();   // the newest decoded picture of the clip's size
     int m_lastIndex = -1;                 // its frame, -1 none yet
     int m_decoded = 0;                    // frames gone by since the file's start
@@ -247,11 +338,9 @@ std::unique_ptr<MovieClip> OpenAviClip(const std::string& hostPath, std::string*
         return nullptr;
     };
     av_log_set_level(AV_LOG_QUIET);
-    // One pass over the file counts the frames and reads the sound; the
-    // pictures are decoded only as they are shown.
-    VideoInput scan;
-    if (std::string why = OpenVideoInput(hostPath, &scan); !why.empty()) return fail(why);
-    const int w = scan.video->width, h = scan.video->height;
+    StreamInput scan;
+    if (std::string why = scan.Open(hostPath, AVMEDIA_TYPE_VIDEO); !why.empty()) return fail(why);
+    const int w = scan.codec->width, h = scan.codec->height;
     if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide || int64_t(w) * h > kMaxPixels)
         return fail("picture size out of range");
 
@@ -260,31 +349,21 @@ std::unique_ptr<MovieClip> OpenAviClip(const std::string& hostPath, std::string*
     clip->width = w;
     clip->height = h;
     clip->m_picture.assign(size_t(w) * h * 3, 0);
-    const AVStream* videoStream = scan.format->streams[scan.videoIndex];
+    const AVStream* videoStream = scan.format->streams[scan.index];
     AVRational rate = videoStream->avg_frame_rate.num > 0 ? videoStream->avg_frame_rate : videoStream->r_frame_rate;
-    if (rate.num > 0 && rate.den > 0)
+    if (rate.num > 0 && rate.den > 0) {
         clip->frameMs = std::clamp(int(int64_t(1000) * rate.den / rate.num), 1, 5000);
-
-    SoundReader sound;
-    sound.out = &clip->sound;
-    const int audioIndex = av_find_best_stream(scan.format, AVMEDIA_TYPE_AUDIO, -1, scan.videoIndex, nullptr, 0);
-    if (audioIndex >= 0) {
-        sound.audio = OpenDecoder(scan.format->streams[audioIndex]);
-        sound.frame = av_frame_alloc();
-        if (!sound.frame) return fail("out of memory");
+        clip->frameUs = std::clamp((int64_t(2000000) * rate.den / rate.num + 1) / 2, int64_t(1000), int64_t(5000000));
     }
+
+    // One pass over the file counts the frames; the pictures and the sound
+    // are decoded only as they play.
     while (av_read_frame(scan.format, scan.packet) >= 0) {
-        if (scan.packet->stream_index == scan.videoIndex) {
-            if (scan.packet->size > 0 && clip->length < INT32_MAX) ++clip->length;
-        } else if (sound.audio && scan.packet->stream_index == audioIndex) {
-            if (avcodec_send_packet(sound.audio, scan.packet) >= 0) sound.Take();
-        }
+        if (scan.packet->stream_index == scan.index && scan.packet->size > 0 && clip->length < INT32_MAX)
+            ++clip->length;
         av_packet_unref(scan.packet);
     }
-    if (sound.audio) {
-        avcodec_send_packet(sound.audio, nullptr);
-        sound.Take();
-    }
+    clip->OpenSound();
     if (!clip->Rewind()) return fail("the file cannot be read again");
     if (!clip->FindFirstPicture()) clip->length = 0;
     return clip;

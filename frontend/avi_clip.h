@@ -6,10 +6,12 @@
 // The first video stream is decoded as the frames are asked for and
 // converted to 24-bit pixels of its source size: a clip holds one decoded
 // picture at a time, whatever its length.  Pictures larger than 1024 x 768
-// pixels are refused.  Going back (a clip played again
-// or backwards) reads the file again from its start.  The first audio
-// stream (if any) is resampled to 16-bit stereo at 22050 Hz when the clip
-// opens.
+// pixels are refused.  The first audio stream (if any) is read through a
+// second input of the same file as its samples are asked for, resampled
+// to 16-bit stereo at 22050 Hz: a clip holds one decoded piece of it (a
+// frame's length in the clips the game writes).  Going back (a clip played
+// again or backwards, its sound from the start) reads the file again from
+// its start.
 #pragma once
 
 #include <memory>

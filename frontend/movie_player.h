@@ -10,6 +10,7 @@
 // screen runs on virtual time without files.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -25,12 +26,20 @@ public:
     virtual int Width() const = 0;         // source size
     virtual int Height() const = 0;
     virtual int FrameMs() const = 0;       // display time of one frame
+    // The same in microseconds, for keeping time over a long clip.
+    virtual int64_t FrameUs() const { return int64_t(FrameMs()) * 1000; }
     // Frame `index` (0 .. Length-1) as width x height x 3 bytes (r, g, b);
     // null when the index is out of range.  The bytes stay valid until the
     // next call (a clip may decode its pictures as they are asked for).
     virtual const uint8_t* Frame(int index) = 0;
-    // Interleaved 16-bit stereo samples at 22050 Hz (may be empty).
-    virtual const std::vector<int16_t>& Sound() const = 0;
+    // The sound track, interleaved 16-bit stereo samples at 22050 Hz, read
+    // as it plays.  False when the clip has none.
+    virtual bool HasSound() const = 0;
+    // Copies up to `frames` stereo frames of the sound track from frame
+    // `at` into `out` (2 x frames samples) and returns how many; fewer only
+    // at the track's end.  Reading from an earlier frame than the last read
+    // ended at reads the track again from its start.
+    virtual size_t ReadSound(int64_t at, int16_t* out, size_t frames) = 0;
     // False when the clip opened but cannot be played.
     virtual bool Playable() const { return true; }
 };
@@ -53,13 +62,13 @@ public:
     int Height() const override { return m_height; }
     int FrameMs() const override { return m_frameMs; }
     const uint8_t* Frame(int index) override;
-    const std::vector<int16_t>& Sound() const override { return m_sound; }
+    bool HasSound() const override { return false; }
+    size_t ReadSound(int64_t, int16_t*, size_t) override { return 0; }
     bool Playable() const override { return m_playable; }
 
 private:
     int m_frames, m_width, m_height, m_frameMs;
     std::vector<std::vector<uint8_t>> m_pictures;   // one per colour
-    std::vector<int16_t> m_sound;
     bool m_playable;
 };
 

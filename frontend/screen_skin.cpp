@@ -1,7 +1,7 @@
 #include "frontend/screen_skin.h"
 
 #include <algorithm>
-#include <cstring>
+#include <utility>
 #include <vector>
 
 #include "engine/messages.h"
@@ -159,8 +159,12 @@ void CMoviePane::TickAll(uint32_t now)
 void CMoviePane::Tick(uint32_t now)
 {
     if (!m_clip || m_done) return;
+    FeedSound(now);
     const int last = m_length - 1;
-    const int elapsed = int(std::min<uint32_t>(now - m_start, 0x7FFFFFFF) / uint32_t(std::max(1, m_clip->FrameMs())));
+    // Frames are timed in microseconds: a clip's sound and pictures keep
+    // together however long it plays.
+    const int elapsed =
+        int(std::min<int64_t>(int64_t(now - m_start) * 1000 / std::max<int64_t>(1, m_clip->FrameUs()), 0x7FFFFFFF));
     int frame = 0;
     bool ended = false;
     switch (m_mode) {
@@ -197,26 +201,85 @@ void CMoviePane::Tick(uint32_t now)
 
 void CMoviePane::StartSound()
 {
-    const std::vector<int16_t>& pcm = m_clip->Sound();
     plat::SoundDevice* device = g_soundManager.GetDevice();
-    if (pcm.empty() || !device || g_soundManager.IsMuted()) return;
-    const uint32_t bytes = uint32_t(pcm.size() * 2);
-    auto buffer = device->CreateBuffer(plat::WaveFormat::Pcm(22050, 2, 16), bytes);
-    if (!buffer) return;
-    void *r1 = nullptr, *r2 = nullptr;
-    uint32_t b1 = 0, b2 = 0;
-    if (!buffer->Lock(0, 0, &r1, &b1, &r2, &b2)) return;
-    std::memcpy(r1, pcm.data(), std::min(b1, bytes));
-    buffer->Unlock(r1, b1, r2, b2);
-    buffer->SetVolume(g_soundManager.GetMasterVolume());
-    buffer->Play(m_mode == kClipRepeat);
-    m_sound = std::move(buffer);
+    if (!m_clip->HasSound() || !device || g_soundManager.IsMuted()) return;
+    m_sound = device->CreateBuffer(plat::WaveFormat::Pcm(uint32_t(kSoundRate), 2, 16), uint32_t(kSoundRingFrames * 4));
+    if (!m_sound) return;
+    m_soundWritten = 0;
+    m_soundEnd = -1;
+    WriteSound(kSoundRingFrames);
+    if (m_soundEnd == 0) {   // a track without samples
+        StopSound();
+        return;
+    }
+    m_sound->SetVolume(g_soundManager.GetMasterVolume());
+    m_sound->Play(true);
 }
 
 void CMoviePane::StopSound()
 {
     if (m_sound) m_sound->Stop();
     m_sound.reset();
+}
+
+int64_t CMoviePane::TrackFrame(int64_t written) const
+{
+    if (m_soundEnd < 0) return written;
+    if (m_mode == kClipRepeat && m_soundEnd > 0) return written % m_soundEnd;
+    return written < m_soundEnd ? written : -1;
+}
+
+void CMoviePane::FeedSound(uint32_t now)
+{
+    if (!m_sound) return;
+    uint32_t play = 0;
+    if (!m_sound->GetCurrentPosition(&play, nullptr)) return;
+    // The frames the cursor has passed: all written but those still ahead of it.
+    const int64_t writeAt = m_soundWritten % kSoundRingFrames;
+    int64_t played = m_soundWritten - kSoundRingFrames + (int64_t(play / 4) - writeAt + kSoundRingFrames) % kSoundRingFrames;
+    // Ticks that came too late let the cursor go round unseen: the clock
+    // tells how many rounds, and the whole buffer is written again from the
+    // cursor with the samples due there.
+    const int64_t due = int64_t(now - m_start) * kSoundRate / 1000;
+    if (due - played > kSoundRingFrames / 2) {
+        played += (due - played + kSoundRingFrames / 2) / kSoundRingFrames * kSoundRingFrames;
+        m_soundWritten = played;
+    }
+    if (m_mode != kClipRepeat && m_soundEnd >= 0 && played >= m_soundEnd) {
+        StopSound();   // every sample of the track has played
+        return;
+    }
+    WriteSound(played + kSoundRingFrames - m_soundWritten);
+}
+
+void CMoviePane::WriteSound(int64_t frames)
+{
+    if (frames <= 0) return;
+    void *r1 = nullptr, *r2 = nullptr;
+    uint32_t b1 = 0, b2 = 0;
+    const uint32_t offset = uint32_t(m_soundWritten % kSoundRingFrames * 4);
+    if (!m_sound->Lock(offset, uint32_t(frames * 4), &r1, &b1, &r2, &b2)) return;
+    for (auto [region, bytes] : {std::pair{r1, b1}, std::pair{r2, b2}}) {
+        int16_t* out = static_cast<int16_t*>(region);
+        size_t left = bytes / 4;
+        while (left > 0) {
+            const int64_t at = TrackFrame(m_soundWritten);
+            size_t got = 0;
+            if (at >= 0) {
+                got = m_clip->ReadSound(at, out, left);
+                if (got < left && m_soundEnd < 0) m_soundEnd = at + int64_t(got);
+            }
+            if (got == 0 && TrackFrame(m_soundWritten) == at) {
+                // Past the track's end (or nothing more to read): silence.
+                std::fill(out, out + left * 2, int16_t(0));
+                got = left;
+            }
+            out += got * 2;
+            left -= got;
+            m_soundWritten += int64_t(got);
+        }
+    }
+    m_sound->Unlock(r1, b1, r2, b2);
 }
 
 void CMoviePane::OnWindowDestroyed()

@@ -74,6 +74,9 @@ private:
     void Tick(uint32_t now);
     void StartSound();
     void StopSound();
+    void FeedSound(uint32_t now);
+    void WriteSound(int64_t frames);
+    int64_t TrackFrame(int64_t written) const;
 
     int m_device = -1;
     int m_length = 0;
@@ -86,7 +89,15 @@ private:
     uint32_t m_start = 0;
     int m_frame = -1;
     bool m_done = false;
-    std::shared_ptr<plat::SoundBuffer> m_sound;   // the clip's sound while it plays
+    // The clip's sound while it plays streams through a looping buffer of
+    // two seconds: each tick writes the track's next samples where the play
+    // cursor has passed, so the sound keeps time with the pictures however
+    // long the clip is.
+    static constexpr int64_t kSoundRate = 22050;
+    static constexpr int64_t kSoundRingFrames = 2 * kSoundRate;
+    std::shared_ptr<plat::SoundBuffer> m_sound;
+    int64_t m_soundWritten = 0;   // stereo frames written since the start (silence too)
+    int64_t m_soundEnd = -1;      // the track's length once its end was read
 };
 
 class CScreenSkin {

@@ -25,6 +25,7 @@ const StringTableEntries kClockStrings{
     {kStrLeftBattle, "%s has left the battle."},
     {kStrTwoMinutesLeft, "Two minutes left!"},
     {kStrOneMinuteLeft, "One minute left!"},
+    {kStrHasLeftGame, "has left game"},
 };
 
 constexpr int kWarningSound = 16;
@@ -145,6 +146,10 @@ int EvaluateGameClock(CGameDoc& doc, int now, GameClockServices& services)
     }
 
     const bool allyWon = (doc.flags & kDocAlliedVictory) && won.IsAlliedWith(local) && me.score > 0;
+    // A player who quit a battle of his own (his score is -1 from then on)
+    // was not beaten: the winner only found his units gone.
+    if ((mode == kModeSingle || mode == kModeCampaign) && winner != local && me.score < 0 && !me.GetName().empty())
+        doc.endText = me.GetName() + " " + ResourceString(kStrHasLeftGame) + ".";
     if (winner != local && !allyWon) {
         services.ShowBattleResult(0);
         won.flags &= ~kPlayerProtected;

@@ -77,4 +77,5 @@ enum : unsigned {
     kStrLeftBattle = 512,
     kStrTwoMinutesLeft = 62668,
     kStrOneMinuteLeft = 62669,
+    kStrHasLeftGame = 62032,   // also the network's line for a peer gone
 };

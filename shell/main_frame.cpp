@@ -84,6 +84,8 @@ constexpr int kScreenWidth = 640;
 constexpr int kScreenHeight = 480;
 constexpr int kPanelTop = 384;
 constexpr int kDragThreshold = 3;
+// More frames than any panel art holds: a bound on playing one out.
+constexpr int kPanelArtFramesMax = 1000;
 
 int Now() { return static_cast<int>(plat::GetTickCount()); }
 
@@ -724,6 +726,11 @@ void CMainFrame::LeaveBattle()
     g_appState = kStateLeaveBattle;
     m_minimapOverlay = 1;
     m_resultScreen->Close();
+    // The panel's closing art may still be playing (the result screen left at
+    // once, or a busy machine drew few of its frames): it is played out here,
+    // or the next screen's panel would not open while it plays.
+    for (int frames = 0; m_panelRedraw && frames < kPanelArtFramesMax; ++frames)
+        m_controlPanel->Redraw();
 }
 
 void CMainFrame::DrawResultScreen(plat::DC* dc) { m_resultScreen->DrawText(dc); }

@@ -125,6 +125,45 @@ TEST_F(CampaignDialogsTest, CampaignButtonSetsUpANewCampaignOfTheChosenSize)
     EXPECT_EQ(g_gameMode, kModeCampaign);
 }
 
+TEST_F(CampaignDialogsTest, WithoutACallsignTheSetUpAsksForOneAndNamesThePlayersSide)
+{
+    // The callsign screen answers with `given` each time it is opened.
+    for (const std::string given : {"Newcomer", ""}) {
+        g_callsign.clear();
+        g_campaign.sides[1].SetName("Before");
+        int asked = 0;
+        Screens().Register(screen::kCallsignDialog, [&](const ScreenCall&) {
+            ++asked;
+            g_callsign = given;
+            return 1;
+        });
+        UiDriver d;
+        d.Until([] { return Active<CCampaignDialog>() && SkinOpen(); }, 3000, "set-up")
+            .Click(kSetupNewCampaign)
+            .Until([] { return ui::Dialog::Active()->Item(kSetupTribeList)->IsVisible(); }, 3000, "tribe panel")
+            .ClickRow(kSetupTribeList, 1)
+            .Until([] { return ui::Dialog::Active()->Item(kSetupConfirm)->IsVisible(); }, 3000, "confirm")
+            .Click(kSetupConfirm);
+        if (given.empty()) {
+            // Still no name: nothing starts, the set-up stays.
+            d.Do([] { EXPECT_TRUE(Active<CCampaignDialog>()); }).Click(kSetupAbort);
+        }
+        const int result = Screens().Run(screen::kCampaignSetupDialog);
+        EXPECT_EQ(d.Pending(), 0u) << "'" << given << "'";
+        if (given.empty()) {
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(asked, 2) << "asked on opening and on confirming";
+            EXPECT_EQ(g_campaign.sides[1].GetName(), "Before") << "no campaign was made";
+        } else {
+            EXPECT_EQ(result, 1);
+            EXPECT_EQ(asked, 1);
+            EXPECT_EQ(g_campaign.sides[g_campaign.localSide].GetName(), "Newcomer");
+            EXPECT_EQ(GetPlayer(g_campaign.localSide).GetName(), "Newcomer");
+        }
+    }
+    Screens().Unregister(screen::kCallsignDialog);
+}
+
 TEST_F(CampaignDialogsTest, ChoosingASavedCampaignOpensConfirmAndLoadsIt)
 {
     SmallCampaign(7);

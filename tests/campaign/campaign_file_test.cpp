@@ -173,6 +173,20 @@ TEST_F(CampaignFileTest, StoredTimesAreRelativeToTheClock)
     EXPECT_EQ(loaded->lastTick + 5000 - now, 2000);
 }
 
+TEST_F(CampaignFileTest, ASideSavedWithoutANameTakesTheCallsign)
+{
+    for (const char* stored : {"", "Old Hand"}) {
+        FillByHand(g_campaign, 16);
+        g_campaign.sides[2].SetName(stored);
+        WriteZoneFiles(g_campaign);
+        ASSERT_EQ(g_campaign.Save(Game("Named"), "Camp"), 1);
+        auto loaded = std::make_unique<CCampaign>();
+        ASSERT_EQ(loaded->Load(Game("Named.CMP"), "Camp"), 1);
+        EXPECT_EQ(loaded->sides[2].GetName(), *stored ? stored : "Tester");
+        EXPECT_EQ(loaded->sides[3].GetName(), "Side 3");
+    }
+}
+
 TEST_F(CampaignFileTest, MissingEntryFailsAndChangesNothing)
 {
     FillByHand(g_campaign, 16);

@@ -147,6 +147,48 @@ TEST_F(CampaignGenerationTest, SidesAreComputerTribesAroundTheLocalSide)
     EXPECT_EQ(g_campaign.lastTick, now);
 }
 
+TEST_F(CampaignGenerationTest, EverySideHasItsOwnColourAndNameAndTheCiviliansNoTribe)
+{
+    // Up to eight tribes share six tribes' names and ten colours; the
+    // player's colour (the first of the list, or the roster's) is one of
+    // them.  Many clocks, so that draws that would repeat come up.  The
+    // civilians start from what the set-up left in player-table entry 0
+    // (orange, a colour of the list) while the battle last played had two
+    // players: making them distinct must not hand a side the player's red.
+    const struct {
+        int tribes;
+        uint16_t rosterColour;   // 0: the callsign is not in the roster
+        uint16_t setupColour;    // player-table entry 0 before the generation
+    } cases[] = {{3, 0, 0}, {4, 0, 0}, {6, 0, 0}, {8, 0, 0}, {8, 0xF800, 0}, {5, 0x07E0, 0}, {8, 0xF800, 0xFD00}};
+    for (const auto& k : cases) {
+        g_playerRoster.Clear();
+        if (k.rosterColour) {
+            CPlayer known;
+            known.Init();
+            known.SetName("Tester");
+            known.color = k.rosterColour;
+            g_playerRoster.Add(known);
+        }
+        for (int clock = 1; clock <= 40; ++clock) {
+            now = 7919 * clock;
+            g_playerTable[0].color = k.setupColour;
+            SetBattlePlayerCount(2);
+            New(k.tribes, 16, 4, 1 + clock % 6);
+            const CCampaign& c = g_campaign;
+            EXPECT_EQ(c.sides[0].faction, 0) << "civilians of a tribe, clock " << clock;
+            EXPECT_EQ(g_playerTable[0].faction, 0);
+            EXPECT_EQ(c.sides[c.localSide].GetName(), "Tester");
+            for (int i = 1; i <= k.tribes; ++i)
+                for (int j = i + 1; j <= k.tribes; ++j) {
+                    EXPECT_FALSE(ColoursClash(c.sides[i].color, c.sides[j].color))
+                        << k.tribes << " tribes, clock " << clock << ": sides " << i << " and " << j;
+                    EXPECT_NE(c.sides[i].GetName(), c.sides[j].GetName())
+                        << k.tribes << " tribes, clock " << clock << ": sides " << i << " and " << j;
+                }
+        }
+    }
+}
+
 TEST_F(CampaignGenerationTest, LocalTechnologyByTribe)
 {
     // The tribe's own bits, and one bit just outside them that only the

@@ -130,8 +130,12 @@ TEST(CampaignMapWindow, SmallCampaignFromTheMenuThroughTwoBattlesAndOut)
         // The campaign's step comes only when the test lets it: how fast the
         // machine runs the test decides no attack or news.
         CampaignStepGate campaignSteps;
+        // Nor does a battle's clock run but where the test lets it: the
+        // computer sides decide no battle.
+        BattleClockGate battleClock;
         std::function<void()> step = [&] {
             campaignSteps.Pass();
+            battleClock.Pass();
             ui::Dialog* top = ui::Dialog::Active();
             auto* skin = dynamic_cast<CSkinDialog*>(top);
             const bool opened = skin && skin->Skin().m_finished;
@@ -165,6 +169,7 @@ TEST(CampaignMapWindow, SmallCampaignFromTheMenuThroughTwoBattlesAndOut)
                     // Won: nothing of the defenders is left.
                     for (int p = 1; p < kPlayerCount; ++p)
                         if (p != g_localPlayer) g_unitTable.KillAllOfPlayer(p);
+                    battleClock.RunUntil([] { return g_appState != kStateBattle; });
                     stage = 3;
                 }
                 break;
@@ -207,6 +212,7 @@ TEST(CampaignMapWindow, SmallCampaignFromTheMenuThroughTwoBattlesAndOut)
                     keep("second-attack");
                     // Lost: nothing of the attackers is left.
                     g_unitTable.KillAllOfPlayer(g_localPlayer);
+                    battleClock.RunUntil([] { return g_appState != kStateBattle; });
                     stage = 6;
                 }
                 break;

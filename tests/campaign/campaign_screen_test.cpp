@@ -132,6 +132,63 @@ TEST_F(CampaignScreenTest, ZoneUnderAPointFollowsTheScroll)
     }
 }
 
+TEST_F(CampaignScreenTest, MapOpensOnThePlayersZonesAndThePendingBattles)
+{
+    // A view of 12 cell rows (384 pixels above the panel) over the 480
+    // pixels of the grid: scrolled 0 to 3 rows.
+    struct Case {
+        int zones;
+        std::vector<int> own;
+        int marker;   // a zone under a pending attack, -1 none
+        int current, scrollY, viewRows, row;
+    };
+    const Case cases[] = {
+        // 4 x 4, rows of 120 pixels: a zone in the bottom row needs row 3.
+        {16, {0}, -1, 0, 0, 12, 0},
+        {16, {13}, -1, 13, 0, 12, 3},
+        {16, {9}, 12, 9, 0, 12, 3},      // the marker in the bottom row too
+        {16, {9}, 1, 9, 3, 12, 0},       // a marker above: the nearest row showing both
+        {16, {1, 13}, -1, 1, 2, 12, 0},  // top and bottom do not fit: the current zone
+        {16, {1, 13}, -1, 13, 0, 12, 3},
+        {16, {5}, -1, 5, 2, 12, 2},      // already in view: the scroll stays
+        {16, {13}, -1, 13, 0, 15, 0},    // a view as high as the grid never scrolls
+        // 5 x 5, rows of 96 pixels.
+        {25, {20}, -1, 20, 0, 12, 3},
+        {25, {10}, -1, 10, 3, 12, 3},
+    };
+    for (const Case& k : cases) {
+        CCampaign c;
+        c.zoneCount = k.zones;
+        c.columns = k.zones == 16 ? 4 : 5;
+        c.rows = k.zones == 25 ? 5 : 4;
+        c.localSide = kLocal;
+        c.currentZone = k.current;
+        for (int z : k.own) c.zones[z].owner = kLocal;
+        if (k.marker >= 0) {
+            c.zones[k.marker].owner = kCyborgs;
+            c.zones[k.marker].attacker = kAmazons;
+        }
+        EXPECT_EQ(OpeningScrollRow(c, k.scrollY, k.viewRows), k.row)
+            << k.zones << " zones, current " << k.current << ", marker " << k.marker << ", from row " << k.scrollY;
+    }
+
+    // Entering the screen with the only own zone in the bottom row.
+    CCampaign& c = g_campaign;
+    c.zones[13].owner = kLocal;
+    c.currentZone = 13;
+    c.savedScrollY = 0;
+    const int viewRows = g_map.m_viewRows;
+    g_map.m_viewRows = 15;
+    Enter();
+    screen.Tick(now);   // the panel's clip still plays over the whole screen
+    EXPECT_EQ(g_map.m_scrollY, 0);
+    g_map.m_viewRows = 12;
+    screen.Tick(now);   // the panel is up
+    EXPECT_EQ(g_map.m_scrollY, 3);
+    EXPECT_EQ(ZoneAt(c, 80, 383, g_map.m_scrollX, g_map.m_scrollY), 12);
+    g_map.m_viewRows = viewRows;
+}
+
 TEST_F(CampaignScreenTest, ArrowBoxesStraddleTheEdgesAndNoneLeadsOffTheGrid)
 {
     CCampaign& c = g_campaign;

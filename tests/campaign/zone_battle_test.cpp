@@ -363,6 +363,51 @@ TEST_F(ZoneBattleTest, SettlingALostDefenceGivesTheZoneToTheAttacker)
     EXPECT_EQ(CountUnits(1, true), 1);
 }
 
+TEST_F(ZoneBattleTest, DefenceIsWonOnlyByBeatingTheRaiderOff)
+{
+    // Set up as the map screen does, nothing set by hand: how the battle
+    // ended decides the zone.  Leaving before it is decided (quitting at
+    // once) leaves the zone to the raider, as a lost battle does.
+    const struct {
+        const char* outcome;
+        int winner;
+        int owner;   // of zone 5 afterwards
+    } cases[] = {{"beaten off", 2, 2}, {"left undecided", 0, 3}, {"lost", 1, 3}};
+    for (const auto& k : cases) {
+        g_campaign.zones[5].owner = 2;
+        g_campaign.zones[5].attacker = 3;
+        g_campaign.currentZone = 5;
+        g_campaign.StartZoneBattle(5, 0, 0);
+        ASSERT_EQ(g_localPlayer, 2);
+        const CPlayer& local = GetPlayer(2);
+        EXPECT_EQ(local.flags & (kPlayerGoalUnits | kPlayerGoalBuildings), kPlayerGoalUnits | kPlayerGoalBuildings)
+            << k.outcome;
+        // The raider knows where the zone's headquarters stand.
+        ASSERT_NE(HQOf(2), nullptr);
+        EXPECT_TRUE(HQOf(2)->IsVisibleTo(1)) << k.outcome;
+        g_gameDoc.winner = k.winner;
+        g_campaign.SettleBattle();
+        EXPECT_EQ(g_campaign.zones[5].owner, k.owner) << k.outcome;
+        EXPECT_EQ(g_campaign.zones[5].attacker, 0) << k.outcome;
+        LoadZoneFile(5);
+        EXPECT_EQ(CountUnits(2, false) + CountUnits(2, true) > 0, k.owner == 2) << k.outcome;
+        EXPECT_EQ(CountUnits(1, true) > 0, k.owner == 3) << k.outcome;
+        WriteZoneBattlefield(5);
+    }
+}
+
+TEST_F(ZoneBattleTest, CiviliansDefendWithTheirOwnTribeWhateverTheFileHolds)
+{
+    // An older campaign file gave the civilians the tribe the player chose.
+    g_campaign.sides[0].faction = kDeathCult;
+    g_campaign.sides[0].SetName("Civilian");
+    g_campaign.zones[6].owner = 0;
+    g_campaign.StartZoneBattle(6, 1, 0);
+    EXPECT_EQ(GetPlayer(2).GetName(), "Civilian");
+    EXPECT_EQ(GetPlayer(2).faction, 0);
+    EXPECT_EQ(GetPlayer(2).controller, 4);
+}
+
 TEST_F(ZoneBattleTest, SettlingALossWithoutAttackerKeepsTheOwner)
 {
     g_campaign.StartZoneBattle(5, 0, 0);

@@ -27,6 +27,7 @@
 #include "platform/msgbox.h"
 #include "shell/game_app.h"
 #include "shell/game_doc.h"
+#include "shell/main_frame.h"
 #include "shell/screens.h"
 #include "support/game_window.h"
 #include "support/temp_dir.h"
@@ -59,7 +60,13 @@ TEST(MainRoad, NewPlayerPlaysABattleAndLeaves)
         int stage = 0;
         auto keep = [&](const std::string& name) { shots.Keep(name); };
         auto after = [&](int ms) { return shots.After(ms); };
+        // The battle's clock stands still but where the test lets it run:
+        // no computer side decides the battle however slowly the machine
+        // runs the test.
+        BattleClockGate battleClock;
+        int heldClock = -1;   // game time when the battle was first seen
         std::function<void()> step = [&] {
+            battleClock.Pass();
             ui::Dialog* top = ui::Dialog::Active();
             auto* skin = dynamic_cast<CSkinDialog*>(top);
             const bool opened = skin && skin->Skin().m_finished;
@@ -113,10 +120,14 @@ TEST(MainRoad, NewPlayerPlaysABattleAndLeaves)
                 }
                 break;
             case 7:
+                if (!top && g_appState == kStateBattle && heldClock < 0) heldClock = g_mainFrame->m_gameClock;
                 if (!top && g_appState == kStateBattle && after(1500)) {
                     keep("battle");
+                    // Seconds went by on the screen; none in the battle.
+                    EXPECT_EQ(g_mainFrame->m_gameClock, heldClock) << "the battle's clock ran while held";
                     // Lost by time: the battle's clock runs out at once.
                     g_gameDoc.timeLimit = 1;
+                    battleClock.RunUntil([] { return g_appState != kStateBattle; });
                     stage = 8;
                 }
                 break;

@@ -175,6 +175,24 @@ TEST_F(ControlPanelTest, NothingOpensWithoutABattleOrWhileTheArtPlays)
     EXPECT_EQ(frame->m_panelShown, 1);
 }
 
+// A battle left while the panel's closing art still plays (a click on the
+// result screen at once, or a busy machine): the art is played out, so that
+// the next screen (the campaign map) opens its panel.
+TEST_F(ControlPanelTest, LeavingTheBattlePlaysOutTheClosingArtAndTheNextPanelOpens)
+{
+    if (!HaveArt()) GTEST_SKIP() << "no generated data";
+    OpenPanel();
+    frame->LoadPanel(0);
+    frame->RedrawPanel();
+    ASSERT_EQ(frame->m_panelRedraw, 1);
+    frame->LeaveBattle();
+    EXPECT_EQ(frame->m_panelRedraw, 0);
+    EXPECT_EQ(frame->m_panelShown, 0);
+    frame->LoadPanel(1);
+    EXPECT_EQ(frame->m_panelShown, 1);
+    EXPECT_EQ(frame->m_panelRedraw, 1);
+}
+
 TEST_F(ControlPanelTest, APictureThatCannotBeMadeLeavesNoPanelAndNothingToRedraw)
 {
     if (!HaveArt()) GTEST_SKIP() << "no generated data";

@@ -182,6 +182,17 @@ TEST_F(GameClockTest, ConditionsChooseWinnerTextAndOutcome)
          "state 10"},
         {"campaign win before the limit is a victory", {{"Ann", kUnits, 3, 0, 2, 1}}, false, 1, 3, false, 1,
          "Ann has eliminated all the enemy units.", "victory"},
+        // Quitting kills the quitter's units and sets his score to -1: the
+        // text tells that he left, not that he was beaten.
+        {"a quit single battle", {{"Ann", kUnits, 0, 4, 2, 1, -1}, {"Bo", kUnits, 3, 0, 0, 0}}, false, 1, 0, false, 2,
+         "Ann has left game.", "defeat"},
+        {"a quit campaign battle", {{"Bo", kUnits, 3, 0, 0, 0}, {"Ann", kUnits | kBuildings, 0, 4, 2, 1, -1}}, false,
+         2, 3, false, 1, "Ann has left game.", "defeat"},
+        {"another player's quit keeps the winner's text",
+         {{"Ann", kUnits, 3, 0, 0, 0}, {"Bo", kUnits, 0, 4, 2, 1, -1}}, false, 1, 0, false, 1,
+         "Ann has eliminated all the enemy units.", "victory"},
+        {"a network quit is settled by the score", {{"Ann", 0, 3, 4, 2, 1, -1}, {"Bo", 0, 3, 4, 2, 1, 0}}, true, 1, 1,
+         false, 2, "Bo has survived with the highest score.", "defeat"},
         // In a network battle, players who left have no controller.  Once
         // every player still in the battle is the ally of the first human
         // among them, that human's side has won, before any condition;

@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "frontend/ui.h"
 #include "shell/game_app.h"
+#include "shell/main_frame.h"
 #include "shell/screens.h"
 
 GameWindowScope::GameWindowScope(const std::string& dataDir)
@@ -66,4 +67,39 @@ void CampaignStepGate::LetOneStep()
     m_letFrom = static_cast<int32_t>(plat::GetTickCount()) - campmap::kStepInterval - 1;
     g_campaign.lastTick = m_letFrom;
     m_letting = true;
+}
+
+void BattleClockGate::Pass()
+{
+    CMainFrame* frame = g_mainFrame;
+    const int now = static_cast<int>(plat::GetTickCount());
+    const bool held = frame && g_appState == kStateBattle && g_gameMode != kModeJoin && g_gameMode != kModeHost;
+    if (!held) {
+        // Out of the battle the frame's own step comes back.
+        if (m_holding && frame) frame->m_lastStep = now;
+        m_holding = false;
+        m_done = nullptr;
+        return;
+    }
+    m_holding = true;
+    // A step only from the game's own loop, never from the idle pass of a
+    // dialog held open over the battle.
+    if (m_done && m_runLeftMs > 0 && !ui::Dialog::Active() && !m_done()) {
+        frame->StepHeadless();
+        m_runLeftMs -= 20;
+        m_ranMs += 20;
+    } else {
+        m_done = nullptr;
+    }
+    // Game time stays where it is, and the frame takes no step of its own
+    // for the next five seconds: long enough for any pass, short enough for
+    // the loop's sleep until its next step.
+    frame->m_pausedTotal = now - frame->m_gameClock;
+    frame->m_lastStep = now + 5000;
+}
+
+void BattleClockGate::RunUntil(std::function<bool()> done, int limitMs)
+{
+    m_done = std::move(done);
+    m_runLeftMs = limitMs;
 }

@@ -56,3 +56,28 @@ private:
     bool m_letting = false;
     int32_t m_letFrom = 0;   // the last step's time the gate set
 };
+
+// A battle's clock runs on real time too: what the computer sides do (and
+// whether the time limit runs out) between two things a test does would
+// depend on how fast the machine runs the test.  A test that calls Pass()
+// on every pass of the game holds the clock of every battle played on this
+// machine alone: game time stands still (nothing moves, no computer side
+// thinks, the time limit does not run down) while the battle is drawn and
+// takes input.  RunUntil lets the battle go on by one step of 20 ms of game
+// time a pass until `done` holds or `limitMs` of game time have passed; a
+// held battle's end (a time limit or a side wiped out by the test) needs
+// it, since the end is seen by the battle's periodic pass.  Leaving the
+// battle ends a run; the next battle is held from its start.
+class BattleClockGate {
+public:
+    void Pass();
+    void RunUntil(std::function<bool()> done, int limitMs = 60000);
+    // Game time the gate has let the battles run.
+    int RanMs() const { return m_ranMs; }
+
+private:
+    bool m_holding = false;
+    std::function<bool()> m_done;
+    int m_runLeftMs = 0;
+    int m_ranMs = 0;
+};

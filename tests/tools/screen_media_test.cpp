@@ -1,7 +1,8 @@
 // The screens' clips as the generator writes them and the movie pane reads
 // them back through FFmpeg: frame count, size, pictures and sound survive,
 // the same frames give the same bytes, and the menu's panels end on their
-// still pictures.  A clip plays whatever its length, holding little.
+// still pictures.  A clip plays whatever its length, holding little, its
+// sound in step with its pictures.
 #include <gtest/gtest.h>
 #include <malloc.h>
 
@@ -9,8 +10,10 @@
 #include <cstdlib>
 
 #include "engine/pix.h"
+#include "engine/sound_manager.h"
 #include "frontend/avi_clip.h"
 #include "frontend/screen_skin.h"
+#include "platform/clock.h"
 #include "support/headless.h"
 #include "support/temp_dir.h"
 #include "support/ui_driver.h"
@@ -55,8 +58,34 @@ TEST(ScreenMedia, AviClipKeepsFramesSizeAndSound)
         EXPECT_LE(Distance(clip->Frame(i) + (10 * 64 + 10) * 3, palette.Get(colours[i])), 8) << i;
         EXPECT_LE(Distance(clip->Frame(i) + (5 * 64 + 3) * 3, palette.Get(datagen::pal::kWhite)), 8) << i;
     }
-    // Stereo at 22050 Hz: about as many frames as were written.
-    EXPECT_NEAR(double(clip->Sound().size() / 2), double(sound.size()), 64.0);
+    // Stereo at 22050 Hz: as many frames as were written, both channels the
+    // written sample at one level (mono spread over two channels).
+    std::vector<int16_t> track(sound.size() * 2 + 200);
+    const size_t got = clip->ReadSound(0, track.data(), track.size() / 2);
+    EXPECT_NEAR(double(got), double(sound.size()), 64.0);
+    ASSERT_GE(got, 4000u);
+    track.resize(got * 2);
+    const double level = track[0] / double(sound[0]);
+    EXPECT_GT(level, 0.5);
+    EXPECT_LE(level, 1.0);
+    for (size_t i = 0; i < got; ++i) {
+        ASSERT_EQ(track[2 * i], track[2 * i + 1]) << i;
+        ASSERT_NEAR(track[2 * i], level * sound[i], 1.0) << i;
+    }
+    // The track is read in pieces as the movie pane asks: on from where the
+    // last read ended, ahead, back, and over its end.
+    const struct {
+        int64_t at;
+        size_t frames, expected;
+    } reads[] = {{0, 10, 10}, {10, 1000, 1000}, {1010, 7, 7}, {3000, 500, 500},
+                 {5, 20, 20}, {int64_t(got) - 10, 50, 10}, {int64_t(got), 5, 0}, {1, 3, 3}};
+    for (const auto& r : reads) {
+        SCOPED_TRACE(r.at);
+        std::vector<int16_t> piece(r.frames * 2, 1);
+        ASSERT_EQ(clip->ReadSound(r.at, piece.data(), r.frames), r.expected);
+        piece.resize(r.expected * 2);
+        EXPECT_TRUE(std::equal(piece.begin(), piece.end(), track.begin() + r.at * 2));
+    }
 
     const std::string again = dir.Join("again.avi");
     ASSERT_TRUE(datagen::WriteAviClip(again, frames, palette, 15, sound));
@@ -166,6 +195,166 @@ struct ProbeDialog : ui::Dialog {
     ProbeDialog() : ui::Dialog(ui::DialogTemplate{}) {}
 };
 
+// The sound device of the game's sound manager, headless: it plays only
+// when a test mixes, into memory.
+class HeadlessSound {
+public:
+    HeadlessSound()
+    {
+        plat::SetAudioBackend(plat::AudioBackend::Headless);
+        EXPECT_EQ(g_soundManager.Init(nullptr, 1, 1, 1), 1);
+        g_soundManager.SetMasterVolume(10);   // full level: the mix is the samples
+    }
+    ~HeadlessSound()
+    {
+        g_soundManager.Release();
+        plat::SetAudioBackend(plat::AudioBackend::Default);
+    }
+    plat::SoundDevice& Device() { return *g_soundManager.GetDevice(); }
+};
+
+// A clip's sound that tells which picture it belongs to: the first half of
+// frame i's samples is kMark, the second (i % 40 + 1) x kStep.  The ratio of
+// the halves survives any level the reader plays it at.
+constexpr int kSamplesPerFrame = 22050 / 15, kMark = 12000, kStep = 250;
+
+std::vector<int16_t> MarkedSound(int frames)
+{
+    std::vector<int16_t> sound;
+    sound.reserve(size_t(frames) * kSamplesPerFrame);
+    for (int i = 0; i < frames; ++i)
+        for (int j = 0; j < kSamplesPerFrame; ++j)
+            sound.push_back(int16_t(j < kSamplesPerFrame / 2 ? kMark : (i % 40 + 1) * kStep));
+    return sound;
+}
+
+// The picture (modulo 40) whose sound the mixed output `mix` starts with
+// (at the start of that picture's sound).
+int MarkedPicture(const int16_t* mix)
+{
+    const double ratio = double(mix[2 * (kSamplesPerFrame / 2)]) / mix[0];
+    return int(ratio * kMark / kStep + 0.5) - 1;
+}
+
+// A long clip's sound streams as it plays: the movie pane holds a couple
+// of seconds of it whatever the clip's length, the device plays the track
+// sample for sample, each picture is shown while its own sound plays, a
+// pause longer than the pane's buffer (the game busy elsewhere) finds the
+// sound back where the pictures are, and the sound stops when its track has
+// played.  Five minutes of sound are 26 MB as 16-bit stereo: held whole
+// they would break the 20 MB a playing clip may hold.
+TEST(ScreenMedia, LongClipsSoundStreamsInStepWithItsPictures)
+{
+    HeadlessPlatform platform;
+    ui::SetMovieOpener(ui::OpenAviClip);
+    HeadlessSound sound;
+    constexpr int kFrames = 15 * 300;
+    TempDir dir;
+    const std::string path = dir.Join("long.avi");
+    {
+        const std::vector<Canvas> frames(kFrames, Canvas(64, 48, datagen::pal::kBlue + 8));
+        // The sound ends three seconds before the pictures.
+        ASSERT_TRUE(datagen::WriteAviClip(path, frames, datagen::GamePalette(), 15, MarkedSound(kFrames - 45)));
+    }
+    // The track as the reader gives it, read beside the pane.
+    auto reference = ui::OpenAviClip(path, nullptr);
+    ASSERT_TRUE(reference && reference->HasSound());
+
+    UiScreen screen;
+    ProbeDialog dialog;
+    ui::Window* frame = dialog.CreateControl({1, "Static", "", 0, 0, 320, 240, 0});
+    const size_t before = HeldBytes();
+    size_t most = 0;
+    CMoviePane pane;
+    ASSERT_EQ(pane.Play(&dialog, frame, path, kClipOnce, kClipNotify, 0, 0), 1);
+    ASSERT_EQ(pane.Length(), kFrames);
+    EXPECT_EQ(sound.Device().PlayingCount(), 1);
+
+    constexpr int kStepMs = 200, kStepFrames = 4410;   // one step's sound
+    const uint32_t start = plat::GetTickCount();
+    std::vector<int16_t> expected(kStepFrames * 2);
+    int steps = 0, pauses = 0, silent = 0;
+    while (pane.IsOpen() && !pane.Finished() && steps < 2000) {
+        const uint32_t ms = plat::GetTickCount() - start;
+        const int64_t at = int64_t(ms) * 22050 / 1000;
+        ASSERT_TRUE(sound.Device().MixHeadless(kStepFrames));
+        const std::vector<int16_t> mix = sound.Device().TakeCapture();
+        ASSERT_EQ(mix.size(), expected.size());
+        const size_t got = reference->ReadSound(at, expected.data(), kStepFrames);
+        std::fill(expected.begin() + long(got) * 2, expected.end(), int16_t(0));
+        ASSERT_TRUE(mix == expected) << "the sound at " << ms << " ms";
+        if (got == kStepFrames) {
+            // The sound starting now is the picture's shown now (or the
+            // next one's, the picture changing at this very sample).
+            const int heard = MarkedPicture(mix.data()), shown = pane.CurrentFrame();
+            ASSERT_TRUE(heard == shown % 40 || heard == (shown + 1) % 40) << ms << " ms: " << heard << " " << shown;
+        } else if (got == 0 && ++silent > 1) {
+            EXPECT_EQ(sound.Device().PlayingCount(), 0) << "the sound stops with its track, " << ms << " ms";
+        }
+        most = std::max(most, std::max(HeldBytes(), before) - before);
+        ++steps;
+        if (steps % 400 == 0) {
+            // Busy for five seconds: the device goes on playing the buffer
+            // round and round, the pane hears nothing of it.
+            ASSERT_TRUE(sound.Device().MixHeadless(5 * 22050));
+            sound.Device().TakeCapture();
+            plat::AdvanceManualClock(5000);
+            ++pauses;
+        }
+        plat::AdvanceManualClock(kStepMs);
+        CMoviePane::TickAll(plat::GetTickCount());
+        if (ms > 301000) break;
+    }
+    EXPECT_EQ(pauses, 3);
+    EXPECT_GE(silent, 10);
+    EXPECT_TRUE(pane.Finished());
+    EXPECT_EQ(pane.CurrentFrame(), kFrames - 1);
+    EXPECT_EQ(sound.Device().PlayingCount(), 0) << "the sound stops with the clip";
+    EXPECT_LT(most, size_t(20) << 20) << "bytes held while the clip played";
+}
+
+// A repeating clip repeats its sound with its own length, and one without a
+// sound track plays nothing.
+TEST(ScreenMedia, RepeatingClipsRepeatTheirSound)
+{
+    HeadlessPlatform platform;
+    ui::SetMovieOpener(ui::OpenAviClip);
+    HeadlessSound sound;
+    TempDir dir;
+    const std::vector<Canvas> frames(10, Canvas(32, 24, datagen::pal::kRed + 8));
+    ASSERT_TRUE(datagen::WriteAviClip(dir.Join("loop.avi"), frames, datagen::GamePalette(), 15, MarkedSound(10)));
+    ASSERT_TRUE(datagen::WriteAviClip(dir.Join("mute.avi"), frames, datagen::GamePalette(), 15));
+    auto reference = ui::OpenAviClip(dir.Join("loop.avi"), nullptr);
+    ASSERT_TRUE(reference);
+    std::vector<int16_t> track(20000 * 2);
+    track.resize(reference->ReadSound(0, track.data(), 20000) * 2);
+    ASSERT_EQ(track.size(), size_t(10 * kSamplesPerFrame * 2));
+
+    UiScreen screen;
+    ProbeDialog dialog;
+    ui::Window* frame = dialog.CreateControl({1, "Static", "", 0, 0, 320, 240, 0});
+    {
+        CMoviePane pane;
+        ASSERT_EQ(pane.Play(&dialog, frame, dir.Join("loop.avi"), kClipRepeat, kClipNotify, 0, 0), 1);
+        std::vector<int16_t> mix;
+        for (int step = 0; step < 40; ++step) {   // 4 s: six rounds of the track and more
+            ASSERT_TRUE(sound.Device().MixHeadless(2205));
+            const std::vector<int16_t> piece = sound.Device().TakeCapture();
+            mix.insert(mix.end(), piece.begin(), piece.end());
+            plat::AdvanceManualClock(100);
+            CMoviePane::TickAll(plat::GetTickCount());
+        }
+        ASSERT_EQ(mix.size(), size_t(40 * 2205 * 2));
+        for (size_t i = 0; i < mix.size(); ++i) ASSERT_EQ(mix[i], track[i % track.size()]) << i;
+        EXPECT_FALSE(pane.Finished());
+        EXPECT_EQ(sound.Device().PlayingCount(), 1);
+    }
+    EXPECT_EQ(sound.Device().PlayingCount(), 0);
+    CMoviePane pane;
+    ASSERT_EQ(pane.Play(&dialog, frame, dir.Join("mute.avi"), kClipOnce, kClipNotify, 0, 0), 1);
+    EXPECT_EQ(sound.Device().PlayingCount(), 0);
+}
+
 TEST(ScreenMedia, MenuPanelsEndOnTheirStillsThroughTheMoviePane)
 {
     HeadlessPlatform platform;
@@ -202,10 +391,16 @@ TEST(ScreenMedia, MenuPanelsEndOnTheirStillsThroughTheMoviePane)
         auto clip = ui::OpenAviClip(dir.path() + "/UI/" + movie, nullptr);
         ASSERT_TRUE(clip) << movie;
         EXPECT_GE(clip->Length(), 30) << movie;
-        EXPECT_FALSE(clip->Sound().empty()) << movie;
+        int16_t first[2] = {};
+        EXPECT_TRUE(clip->HasSound()) << movie;
+        EXPECT_EQ(clip->ReadSound(0, first, 1), 1u) << movie;
     }
-    for (const char* art : {"EMPTY.AVI", "NONE.AVI"})
-        EXPECT_TRUE(ui::OpenAviClip(dir.path() + "/Units/Art/" + art, nullptr)) << art;
+    for (const char* art : {"EMPTY.AVI", "NONE.AVI"}) {
+        auto clip = ui::OpenAviClip(dir.path() + "/Units/Art/" + art, nullptr);
+        ASSERT_TRUE(clip) << art;
+        int16_t none[2] = {};
+        EXPECT_EQ(clip->ReadSound(0, none, 1), 0u) << art;
+    }
 
     // A catalogue clip of a chassis, turret, warrior, armour, add-on,
     // dropper or piece of warrior equipment shows its picture turning

@@ -397,6 +397,10 @@ TEST(Walk, EveryScreenAsAPlayerWalksIt) {
     auto scrolled = Clock::now();
     int pagesDown = 0;
     int orderedId = 0, orderedX = 0, orderedY = 0;
+    // The battles' clocks stand still but where the walk lets them run (see
+    // BattleClockGate): no computer side moves while the walk looks at its
+    // screens, however slowly the machine runs them.
+    BattleClockGate battleClock;
     // The steps run later: everything they share lives as long as the test.
     // A press of a shown panel button.
     auto press = [&](int index) {
@@ -406,13 +410,21 @@ TEST(Walk, EveryScreenAsAPlayerWalksIt) {
             in.Click(x, y);
         };
     };
+    // The quit button pressed: the battle ends through its clock, which runs
+    // until the battle is over.
+    auto quit = [&] {
+        return [&, pressQuit = press(kBtnQuit)] {
+            pressQuit();
+            battleClock.RunUntil([] { return g_appState != kStateBattle; });
+        };
+    };
     // A battle begun: its options page, its quit button, and, when quitting
     // leads there, the result screen clicked away.
     auto quitBattle = [&](const std::string& name, bool result) {
         walk.Add({name, [] { int x, y; return InBattle() && PanelButton(kBtnOptions, &x, &y); }, press(kBtnOptions),
                   2000});
-        walk.Add({name + "-options", [] { int x, y; return InBattle() && PanelButton(kBtnQuit, &x, &y); },
-                  press(kBtnQuit), 300, false});
+        walk.Add({name + "-options", [] { int x, y; return InBattle() && PanelButton(kBtnQuit, &x, &y); }, quit(),
+                  300, false});
         if (result)
             walk.Add({name + "-result", [] { return !ui::Dialog::Active() && g_appState == kStateResult; },
                       [&] { in.Click(320, 240); }, 4000});
@@ -697,13 +709,18 @@ TEST(Walk, EveryScreenAsAPlayerWalksIt) {
               [&] {
                   walk.Log("send to " + std::to_string(orderedX) + "," + std::to_string(orderedY));
                   in.Click(orderedX, orderedY);
+                  // The battle runs until the order has walked the warrior off.
+                  from = g_unitTable.GetSlot(orderedId)->pos;
+                  battleClock.RunUntil([&] {
+                      const CUnit* u = g_unitTable.GetSlot(orderedId);
+                      return !u || u->pos.x != from.x || u->pos.y != from.y;
+                  });
               },
               300, false});
     walk.Add({"ordered",
               [&] {
                   CUnit* u = g_unitTable.GetSlot(orderedId);
                   if (!u) return false;
-                  if (from.x == 0 && from.y == 0) from = u->pos;
                   return InBattle() && (u->pos.x != from.x || u->pos.y != from.y);
               },
               [&] {
@@ -793,7 +810,7 @@ TEST(Walk, EveryScreenAsAPlayerWalksIt) {
                   int x, y;
                   return InBattle() && PanelButton(kBtnQuit, &x, &y);
               },
-              press(kBtnQuit), 300, false});
+              quit(), 300, false});
     walk.Add({"result", [] { return !ui::Dialog::Active() && g_appState == kStateResult; }, [&] { in.Click(320, 240); },
               4000});
     // The campaign: a new one set up, a zone of the local side chosen, the
@@ -915,6 +932,7 @@ TEST(Walk, EveryScreenAsAPlayerWalksIt) {
         ASSERT_TRUE(app.InitInstance({"--booster=" + (data / "Booster").string()}));
         RunGameWindow(app, std::chrono::seconds(600), [&] {
             campaignSteps.Pass();
+            battleClock.Pass();
             walk.Pump(in);
         }, [&] {
             ui::Dialog* d = ui::Dialog::Active();
