@@ -370,7 +370,14 @@ int main(int argc, char** argv)
     };
     while (!late() && !allKnown()) {
         moveClock();
-        session.ReceiveAll();
+        // The host seats the newcomers as their players arrive.  A joiner
+        // learns the others' players only from the list below, and a side
+        // that knows everybody starts at once: its first end of turn may
+        // come right behind its player.  Handled before the player is named
+        // here, the session would drop it as from a stranger (and a peer
+        // that misbehaves could take its place), so a joiner leaves the
+        // messages waiting until it knows every side.
+        if (host) session.ReceiveAll();
         std::vector<plat::NetPlayer> players;
         session.EnumPlayers(&players);
         for (const plat::NetPlayer& p : players)

@@ -33,6 +33,9 @@ fail() { echo "FAIL ($scenario): $*"; for f in "$out"/p* "$out"/e*; do echo "== 
 start() {
     n=$1; turns=$2; shift 2
     hostopts=$1; shift
+    # A battle before this one left its files: the host's redirection may
+    # empty its file only after the wait below has read the old port.
+    rm -f "$out"/p* "$out"/e*
     # shellcheck disable=SC2086
     GVNETPEER_TRACE=${TRACE:-} "$peer" --host --peers "$n" --data "$data" --turns "$turns" --timeout "$limit" $hostopts >"$out/p1" 2>"$out/e1" &
     pids=$!
