@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,7 @@
 #include "units/unit_catalog.h"
 #include "units/unit_orders.h"
 #include "units/unit_table.h"
+#include "units/vehicle.h"
 
 namespace {
 
@@ -86,7 +88,7 @@ protected:
     }
 
     void DefendAndWaitForTheRaider();
-    int CarryInto(int target, int dx, int dy);
+    int CarryInto(int target, int dx, int dy, int playedSteps = 0);
     void AttackFromTheStartZone(int target, int dx, int dy);
     // A civilian zone beside the start zone and the side to enter it from;
     // -1 when there is none.
@@ -200,8 +202,9 @@ void BuyDearest(const std::vector<UnitCatalogEntry>& list, int player, int keep)
 
 // As a player would: in the start zone the treasury buys the dearest units
 // the campaign allows and at most twelve of them (a box selects no more)
-// are carried into `target`, entered from (dx, dy).  The number carried.
-int CampaignZoneBattles::CarryInto(int target, int dx, int dy)
+// are carried into `target`, entered from (dx, dy), after `playedSteps`
+// of the start zone's battle.  The number carried.
+int CampaignZoneBattles::CarryInto(int target, int dx, int dy, int playedSteps)
 {
     CCampaign& c = g_campaign;
     const int home = c.currentZone;
@@ -210,6 +213,7 @@ int CampaignZoneBattles::CarryInto(int target, int dx, int dy)
     const std::vector<UnitCatalogEntry> list = Purchasable(c.sides[c.localSide].faction);
     EXPECT_FALSE(list.empty());
     BuyDearest(list, g_localPlayer, GetPlayer(g_localPlayer).credits / 5);
+    if (playedSteps > 0) battle->Run(playedSteps);
     int selected = 0;
     for (int id = 1; id <= g_unitTable.GetHighestId() && selected < 12; ++id)
         if (CUnit* u = g_unitTable.GetSlot(id); u && u->player_id == g_localPlayer && u->GetMoveMode() != MOVE_NONE) {
@@ -278,6 +282,50 @@ TEST_F(CampaignZoneBattles, AnAttackIsWonWithinAQuarterOfAnHour)
             if (c.zones[z].owner != 0 && c.zones[z].owner != c.localSide) target = z;
         ASSERT_GE(target, 0);
         AttackFromTheStartZone(target, dx, dy);
+    }
+}
+
+TEST_F(CampaignZoneBattles, UnitsCarriedOutOfALongBattleSetOffAtOnce)
+{
+    // Units that spent five minutes in the start zone's battle are carried
+    // into a zone whose battle has just begun: each vehicle keeps a charged
+    // engine, and every one of them walks or drives off toward the zone's
+    // headquarters on its first move order, none waiting for the new
+    // battle's clock to reach the one it left.
+    NewCampaign(65536, 6);
+    int dx = 0, dy = 0;
+    const int target = CivilianNeighbour(&dx, &dy);
+    ASSERT_GE(target, 0);
+    ASSERT_GT(CarryInto(target, dx, dy, kFiveMinutes), 0);
+    const int local = g_localPlayer;
+    g_appState = kStateBattle;
+    struct Start {
+        int id;
+        MapPoint pos;
+    };
+    std::vector<Start> carried;
+    int vehicles = 0;
+    for (int id = 1; id <= g_unitTable.GetHighestId(); ++id) {
+        const CUnit* u = g_unitTable.GetSlot(id);
+        if (!u || u->player_id != local || u->IsHQ() || u->pos.x < 0) continue;
+        carried.push_back({id, u->pos});
+        if (const auto* v = dynamic_cast<const CVehicle*>(u)) {
+            ++vehicles;
+            EXPECT_GT(v->power, 0) << "vehicle " << id << " came without power";
+        }
+    }
+    ASSERT_GT(vehicles, 0) << "no vehicle was carried";
+    const CUnit* hq = nullptr;
+    for (int id = 1; id <= g_unitTable.GetHighestId() && !hq; ++id)
+        if (const CUnit* u = g_unitTable.GetSlot(id); u && u->player_id != local && u->IsHQ()) hq = u;
+    ASSERT_NE(hq, nullptr);
+    for (const Start& s : carried) ExecMove(s.id, hq->pos.x, hq->pos.y, local);
+    battle->Run(500);   // ten seconds
+    for (const Start& s : carried) {
+        const CUnit* u = g_unitTable.GetSlot(s.id);
+        ASSERT_NE(u, nullptr);
+        EXPECT_TRUE(u->pos.x != s.pos.x || u->pos.y != s.pos.y)
+            << "unit " << s.id << " stood still; its clock " << u->last_time << ", the battle's " << battle->GameClock();
     }
 }
 
