@@ -134,6 +134,25 @@ private:
     int m_mode;
 };
 
+// A quiet client whose battle document is only its turn counter and its
+// local player: the document has a name, no battle goes out or comes in as
+// a game state, and no player record is sent.  The headless machines of the
+// network peer tool, the benchmarks and the tests derive from it.
+class HeadlessNetSessionClient : public QuietNetSessionClient {
+public:
+    explicit HeadlessNetSessionClient(int mode, int localPlayer = 0) : QuietNetSessionClient(mode), local(localPlayer) {}
+    int turn = 0;   // the document's turn, 0..255
+    int local;      // this machine's player, 1..8 (0 before it is seated)
+
+    int DocumentTurn() const override { return turn; }
+    void SetDocumentTurn(int t) override { turn = t; }
+    bool DocumentHasName() const override { return true; }
+    int LocalPlayer() const override { return local; }
+    void SendGameState(uint32_t) override {}
+    void ReceiveGameState(const uint8_t*, size_t) override {}
+    void SendPlayerRecordAs(int, int) override {}
+};
+
 class NetSession {
 public:
     static constexpr int kRows = 9;

@@ -90,23 +90,15 @@ long RealMs() { return std::chrono::duration_cast<std::chrono::milliseconds>(Clo
 
 // This machine's view of the players 1..sides: the battle's player records,
 // each named once its machine is known.
-struct PeerClient : QuietNetSessionClient {
-    PeerClient(int mode, int local, int sides) : QuietNetSessionClient(mode), local(local), sides(sides) {}
-    int local;
+struct PeerClient : HeadlessNetSessionClient {
+    PeerClient(int mode, int localPlayer, int sides) : HeadlessNetSessionClient(mode, localPlayer), sides(sides) {}
     int sides;
-    int turn = 0;
     bool running = false;
     uint32_t netId[kMaxSides + 1] = {};
     int ordersRun = 0;
     std::string left;      // the line that said another side has gone
     std::string stopped;   // the message that ended the battle here
 
-    int DocumentTurn() const override { return turn; }
-    void SetDocumentTurn(int t) override { turn = t; }
-    bool DocumentHasName() const override { return true; }
-    int LocalPlayer() const override { return local; }
-    void SendGameState(uint32_t) override {}
-    void ReceiveGameState(const uint8_t*, size_t) override {}
     void Execute(const uint8_t* msg, size_t size) override
     {
         if (msg[0] >= kGmSelect && msg[0] <= kGmUnload) ordersRun += ExecuteUnitOrderMessage(msg, size);
@@ -148,7 +140,6 @@ struct PeerClient : QuietNetSessionClient {
     {
         if (stopped.empty()) stopped = SideName(p) + " is played by the computer: the session was lost";
     }
-    void SendPlayerRecordAs(int, int) override {}
     void Log(const std::string& text) override
     {
         if (const char* t = std::getenv("GVNETPEER_TRACE"); t && *t) std::fprintf(stderr, "[%d] %s\n", local, text.c_str());

@@ -23,12 +23,10 @@
 #include "units/player.h"
 #include "units/unit_orders.h"
 
-struct BattlePeer : QuietNetSessionClient {
-    BattlePeer(int mode, int peerCount) : QuietNetSessionClient(mode), peers(peerCount) {}
+struct BattlePeer : HeadlessNetSessionClient {
+    BattlePeer(int mode, int peerCount) : HeadlessNetSessionClient(mode), peers(peerCount) {}
     int peers;
     NetSession session;
-    int turn = 0;
-    int local = 0;
     std::array<uint32_t, 9> netId{};
     std::vector<uint8_t> image;
     uint32_t seed = 0;
@@ -58,12 +56,6 @@ struct BattlePeer : QuietNetSessionClient {
         loaded = false;
     }
 
-    int DocumentTurn() const override { return turn; }
-    void SetDocumentTurn(int t) override { turn = t; }
-    bool DocumentHasName() const override { return true; }
-    int LocalPlayer() const override { return local; }
-    void SendGameState(uint32_t) override {}
-    void ReceiveGameState(const uint8_t*, size_t) override {}
     void Execute(const uint8_t* msg, size_t size) override
     {
         SwapIn();
@@ -82,7 +74,6 @@ struct BattlePeer : QuietNetSessionClient {
     void AdmitPlayer(int, const std::string&, uint32_t) override {}
     void SetPlayerController(int, int) override {}
     void MakeComputerPlayer(int) override {}
-    void SendPlayerRecordAs(int, int) override {}
 };
 
 // `count` peers of one loopback session over `net`, the first hosting; each
