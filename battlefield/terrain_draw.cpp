@@ -115,8 +115,8 @@ void EndTilePass(CMap& m, int pageFlipping)
     SetClip(v.left, v.top, v.right - 1, v.bottom - 1);
 }
 
-// The unit and effect layers, the overlay and the path: steps shared by the
-// battle and the editor.  `hiddenAt(x, y)` tells whether a cell shows
+// The unit and effect layers, the overlay, the path and, over them all,
+// the units' labels: steps shared by the battle and the editor.  `hiddenAt(x, y)` tells whether a cell shows
 // nothing of units, effects and overlay items (full shroud in battle).
 template <typename Hidden, typename Overlay>
 void DrawUpperLayers(CMap& m, int clearBit, const MapDrawContext& ctx, bool testVisibility, Hidden hiddenAt,
@@ -152,6 +152,7 @@ void DrawUpperLayers(CMap& m, int clearBit, const MapDrawContext& ctx, bool test
     });
 
     if (ctx.shiftDown) units.DrawLocalPath();
+    units.DrawLabels();
 }
 
 }  // namespace
@@ -161,6 +162,7 @@ void CMap::DrawTerrain(int pageFlipping)
     if (m_width == 0 || !g_drawState.surface) return;
     SavedClip saved;
     const MapDrawContext ctx = GetMapDrawContext();
+    GetMapUnitLayer().LayOutLabels();
     const TerrainTables t = MakeTables(ctx.shadeLevel);
     const CPix* gradients = g_terrainSet.m_gradients;
     const int fogMask = ctx.fogOn ? 0x0F : 0;
@@ -215,6 +217,7 @@ void CMap::DrawDirtyTerrain(int pageFlipping)
     if (m_width == 0 || !g_drawState.surface) return;
     SavedClip saved;
     const MapDrawContext ctx = GetMapDrawContext();
+    GetMapUnitLayer().LayOutLabels();
     const TerrainTables t = MakeTables(ctx.shadeLevel);
 
     const int clearBit = BeginFrameMask(*this, pageFlipping);

@@ -68,6 +68,8 @@ MapDrawContext GetMapDrawContext()
 
 void MapUnitLayer::ClearMarks() { GameUnitLayer().ClearMarks(); }
 void MapUnitLayer::Draw(int unitId) { GameUnitLayer().Draw(unitId); }
+void MapUnitLayer::LayOutLabels() { GameUnitLayer().LayOutLabels(); }
+void MapUnitLayer::DrawLabels() { GameUnitLayer().DrawLabels(); }
 void MapUnitLayer::DrawLocalPath() { GameUnitLayer().DrawLocalPath(); }
 bool MapUnitLayer::IsVisibleTo(int unitId, int player) const { return GameUnitLayer().IsVisibleTo(unitId, player); }
 void MapUnitLayer::RevealTo(int unitId, int player) { GameUnitLayer().RevealTo(unitId, player); }

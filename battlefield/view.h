@@ -52,6 +52,11 @@ public:
     virtual void ClearMarks();
     // Draws the unit (it decides itself whether it touches a dirty cell).
     virtual void Draw(int unitId);
+    // Places the labels the units show in the view, once a frame before the
+    // tiles are drawn (moved labels mark their cells for redrawing).
+    virtual void LayOutLabels();
+    // Writes the labels the drawn units asked for, over every unit and effect.
+    virtual void DrawLabels();
     virtual bool IsVisibleTo(int unitId, int player) const;
     virtual void RevealTo(int unitId, int player);
     virtual bool IsStealthed(int unitId) const;

@@ -160,6 +160,8 @@ class GameMapUnitLayer final : public MapUnitLayer {
 public:
     void ClearMarks() override { g_unitTable.ClearMarks(); }
     void Draw(int unitId) override { g_unitTable.GetUnit(unitId)->Draw(0); }
+    void LayOutLabels() override { LayOutUnitLabels(); }
+    void DrawLabels() override { DrawUnitLabels(); }
 
     void DrawLocalPath() override
     {

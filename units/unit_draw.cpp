@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "engine/anim_pix.h"
 #include "engine/draw16.h"
@@ -110,33 +111,201 @@ uint32_t LabelColour(const CUnit& u, int local)
     return GetPlayer(local).IsAlliedWith(u.player_id) ? kLabelAlly : kLabelOther;
 }
 
-// The hovered unit's owner name above and its kind below; a selected own
-// unit's group number and reaction letter.
-void Labels(const CUnit& u, const UnitDrawContext& ctx, int x, int y, int above, int below, DrawBox* box)
+// One label: the text, its colour and where it is anchored (plat::TA_*
+// alignment at screen point x, y).
+struct LabelSpec {
+    std::string text;
+    uint32_t colour;
+    int x, y;
+    unsigned align;
+};
+
+// The labels of a warrior or vehicle at screen point (x, y): the hovered
+// unit's owner name above and its kind below; a selected own unit's group
+// number and reaction letter.
+std::vector<LabelSpec> ModularLabels(const CUnit& u, int local, int x, int y, int above, int below)
 {
-    const bool own = u.player_id == ctx.localPlayer;
+    std::vector<LabelSpec> out;
+    const bool own = u.player_id == local;
     if (Hovered(u)) {
-        const uint32_t colour = LabelColour(u, ctx.localPlayer);
+        const uint32_t colour = LabelColour(u, local);
         if (u.player_id != 0)
-            box->Add(DrawUnitLabel(ctx.labelFont, x, y - above, GetPlayer(u.player_id).GetName(), colour,
-                                   plat::TA_CENTER | plat::TA_BOTTOM));
+            out.push_back({GetPlayer(u.player_id).GetName(), colour, x, y - above, plat::TA_CENTER | plat::TA_BOTTOM});
         std::string kind;
         if (const CModule* slots = IsUnitOfKind(&u, UnitKind::Warrior)   ? static_cast<const CWarrior&>(u).modules
                                    : IsUnitOfKind(&u, UnitKind::Vehicle) ? static_cast<const CVehicle&>(u).modules
                                                                    : nullptr)
             kind = FirstLine(g_moduleCatalog.Entry(slots[0].id).GetName());
-        if (!kind.empty())
-            box->Add(DrawUnitLabel(ctx.labelFont, x, y + below, kind, colour, plat::TA_CENTER | plat::TA_TOP));
+        if (!kind.empty()) out.push_back({kind, colour, x, y + below, plat::TA_CENTER | plat::TA_TOP});
     }
     if (u.IsSelected() && own) {
         if (u.group != 0) {
             char digit[8];
             std::snprintf(digit, sizeof digit, "%1d", u.group % 10);
-            box->Add(DrawUnitLabel(ctx.labelFont, x - 14, y + 14, digit, kLabelAlly, plat::TA_CENTER | plat::TA_TOP));
+            out.push_back({digit, kLabelAlly, x - 14, y + 14, plat::TA_CENTER | plat::TA_TOP});
         }
         const char* letter = ReactionLetter(u.reaction_mode);
-        if (*letter)
-            box->Add(DrawUnitLabel(ctx.labelFont, x + 13, y + 14, letter, kLabelAlly, plat::TA_CENTER | plat::TA_TOP));
+        if (*letter) out.push_back({letter, kLabelAlly, x + 13, y + 14, plat::TA_CENTER | plat::TA_TOP});
+    }
+    return out;
+}
+
+// A building's labels at screen point (x, y): the hovered building's owner
+// name above and its description below; a selected own building's group.
+std::vector<LabelSpec> BuildingLabels(const CBuilding& b, int local, int x, int y)
+{
+    std::vector<LabelSpec> out;
+    const int f = b.footprint;
+    if (Hovered(b)) {
+        const uint32_t colour = LabelColour(b, local);
+        if (b.player_id != 0)
+            out.push_back({GetPlayer(b.player_id).GetName(), colour, x, y - f, plat::TA_CENTER | plat::TA_BOTTOM});
+        out.push_back({FirstLine(b.GetDescription()), colour, x, y + f, plat::TA_CENTER | plat::TA_TOP});
+    }
+    if (b.IsSelected() && b.player_id == local && b.group != 0) {
+        char digit[8];
+        std::snprintf(digit, sizeof digit, "%1d", b.group % 10);
+        out.push_back({digit, kLabelAlly, x - f + 2, y + f - 2, plat::TA_LEFT | plat::TA_BOTTOM});
+    }
+    return out;
+}
+
+// The label offsets of warriors (20 above and below) and vehicles (32, 24).
+struct LabelReach {
+    int above, below;
+};
+constexpr LabelReach kWarriorLabels{20, 20}, kVehicleLabels{32, 24};
+
+// The screen point a unit's labels are anchored to; false for a unit that
+// stands nowhere or shows none.
+bool LabelAnchor(const CUnit& u, MapPoint* at)
+{
+    const MapPoint origin = MapToScreenPoint(0, 0);
+    if (IsUnitOfKind(&u, UnitKind::Building)) {
+        if (u.pos.x < 0) return false;
+        *at = MapPoint{u.pos.x + origin.x, u.pos.y + origin.y};
+        return true;
+    }
+    if (!IsUnitOfKind(&u, UnitKind::Warrior) && !IsUnitOfKind(&u, UnitKind::Vehicle)) return false;
+    const MapPoint p = u.ResolvePoint(u.pos.x, u.pos.y);
+    if (p.x < 0) return false;
+    *at = MapPoint{p.x + origin.x, p.y + origin.y - u.GetHeight()};
+    return true;
+}
+
+// The labels a unit shows at screen point `at`.
+std::vector<LabelSpec> LabelsOf(const CUnit& u, int local, MapPoint at)
+{
+    if (IsUnitOfKind(&u, UnitKind::Building)) return BuildingLabels(static_cast<const CBuilding&>(u), local, at.x, at.y);
+    const LabelReach reach = IsUnitOfKind(&u, UnitKind::Warrior) ? kWarriorLabels : kVehicleLabels;
+    return ModularLabels(u, local, at.x, at.y, reach.above, reach.below);
+}
+
+// A label placed for this frame: inclusive screen box, and the same box in
+// map pixels (which a scroll leaves as it is).
+struct PlacedLabel {
+    int unit = 0;
+    int index = 0;   // the label's place among its unit's labels
+    std::string text;
+    uint32_t colour = 0;
+    plat::Font* font = nullptr;
+    DrawBox box;
+    MapRect mapBox;
+};
+
+// The layout of this frame, by unit id and then each unit's label order.
+std::vector<PlacedLabel> g_labelLayout;
+// The labels the units drawn this frame asked for, written after them.
+std::vector<PlacedLabel> g_labelQueue;
+
+bool SameLabel(const PlacedLabel& a, const PlacedLabel& b)
+{
+    return a.index == b.index && a.text == b.text && a.colour == b.colour && a.mapBox.left == b.mapBox.left &&
+           a.mapBox.top == b.mapBox.top && a.mapBox.right == b.mapBox.right && a.mapBox.bottom == b.mapBox.bottom;
+}
+
+// The inclusive screen box the text covers when anchored as `spec` says;
+// empty without a font or text.
+DrawBox LabelBox(plat::Font* font, const LabelSpec& spec)
+{
+    DrawBox box;
+    if (!font || spec.text.empty()) return box;
+    uint16_t pixel = 0;
+    plat::DC dc(&pixel, 1, 1, 2, plat::SurfacePixelFormat{});
+    dc.SelectFont(font);
+    const plat::TextSize size = dc.GetTextExtent(spec.text);
+    if (size.cx <= 0 || size.cy <= 0) return box;
+    int x = spec.x, y = spec.y;
+    if ((spec.align & plat::TA_CENTER) == plat::TA_CENTER)
+        x -= size.cx / 2;
+    else if (spec.align & plat::TA_RIGHT)
+        x -= size.cx;
+    if (spec.align & plat::TA_BOTTOM) y -= size.cy;
+    box.Add(x, y, x + size.cx - 1, y + size.cy - 1);
+    return box;
+}
+
+bool Overlap(const DrawBox& a, const DrawBox& b)
+{
+    return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
+}
+
+DrawBox Moved(DrawBox b, int dx, int dy)
+{
+    b.left += dx, b.right += dx, b.top += dy, b.bottom += dy;
+    return b;
+}
+
+const DrawBox* FirstOverlap(const DrawBox& b, const std::vector<PlacedLabel>& placed)
+{
+    for (const PlacedLabel& p : placed)
+        if (Overlap(b, p.box)) return &p.box;
+    return nullptr;
+}
+
+// Where a label goes: moved inside the view, then up past every label
+// placed before it that it would cover; where the view's top stops it,
+// down past them instead; where neither has room, where it wanted to be.
+DrawBox PlaceLabel(DrawBox want, const DrawBox& view, const std::vector<PlacedLabel>& placed)
+{
+    const int dx = want.left < view.left ? view.left - want.left : std::min(0, view.right - want.right);
+    const int dy = want.top < view.top ? view.top - want.top : std::min(0, view.bottom - want.bottom);
+    want = Moved(want, dx, dy);
+    for (DrawBox b = want; b.top >= view.top;) {
+        const DrawBox* hit = FirstOverlap(b, placed);
+        if (!hit) return b;
+        b = Moved(b, 0, hit->top - 1 - b.bottom);
+    }
+    for (DrawBox b = want; b.bottom <= view.bottom;) {
+        const DrawBox* hit = FirstOverlap(b, placed);
+        if (!hit) return b;
+        b = Moved(b, 0, hit->bottom + 1 - b.top);
+    }
+    return want;
+}
+
+// Queues the unit's labels (where this frame's layout put them, else where
+// they are anchored) and adds what they will cover to the unit's box.
+void Labels(const CUnit& u, const UnitDrawContext& ctx, DrawBox* box)
+{
+    MapPoint at;
+    if (!ctx.labelFont || !LabelAnchor(u, &at)) return;
+    const std::vector<LabelSpec> specs = LabelsOf(u, ctx.localPlayer, at);
+    const MapPoint origin = MapToScreenPoint(0, 0);
+    for (size_t i = 0; i < specs.size(); ++i) {
+        PlacedLabel l;
+        l.unit = u.id;
+        l.index = static_cast<int>(i);
+        l.text = specs[i].text;
+        l.colour = specs[i].colour;
+        l.font = ctx.labelFont;
+        l.box = LabelBox(ctx.labelFont, specs[i]);
+        if (l.box.Empty()) continue;
+        for (const PlacedLabel& p : g_labelLayout)
+            if (p.unit == u.id && p.index == l.index && p.text == l.text) l.box = p.box;
+        l.mapBox = l.box.ToMap(origin);
+        box->Add(l.box);
+        g_labelQueue.push_back(std::move(l));
     }
 }
 
@@ -262,6 +431,69 @@ DrawBox DrawUnitLabel(plat::Font* font, int x, int y, const std::string& text, u
 
 std::string FirstLine(const std::string& text) { return text.substr(0, text.find_first_of("\r\n")); }
 
+void LayOutUnitLabels()
+{
+    g_labelQueue.clear();
+    const UnitDrawContext ctx = GetUnitDrawContext();
+    const MapRect v = g_map.GetViewRect();
+    DrawBox view;
+    view.Add(v.left, v.top, v.right - 1, v.bottom - 1);
+    const MapPoint origin = MapToScreenPoint(0, 0);
+    std::vector<PlacedLabel> next;
+    for (int id = 1; ctx.labelFont && !view.Empty() && id < UnitTable::kSlots; ++id) {
+        const CUnit* u = g_unitTable.GetSlot(id);
+        if (!u || u->IsAboard() || (!ctx.editor && !u->IsVisibleTo(ctx.localPlayer))) continue;
+        // A unit outside the view shows none of its labels.
+        MapPoint at;
+        if (!LabelAnchor(*u, &at) || at.x < view.left || at.x > view.right || at.y < view.top || at.y > view.bottom)
+            continue;
+        const std::vector<LabelSpec> specs = LabelsOf(*u, ctx.localPlayer, at);
+        for (size_t i = 0; i < specs.size(); ++i) {
+            PlacedLabel l;
+            l.unit = id;
+            l.index = static_cast<int>(i);
+            l.text = specs[i].text;
+            l.colour = specs[i].colour;
+            l.font = ctx.labelFont;
+            const DrawBox want = LabelBox(ctx.labelFont, specs[i]);
+            if (want.Empty()) continue;
+            l.box = PlaceLabel(want, view, next);
+            l.mapBox = l.box.ToMap(origin);
+            next.push_back(std::move(l));
+        }
+    }
+    // A unit whose labels moved, came or went is drawn again, and the cells
+    // they covered or will cover with it.
+    const std::vector<PlacedLabel>& old = g_labelLayout;
+    size_t i = 0, j = 0;
+    while (i < old.size() || j < next.size()) {
+        const int id = std::min(i < old.size() ? old[i].unit : INT32_MAX, j < next.size() ? next[j].unit : INT32_MAX);
+        size_t i1 = i, j1 = j;
+        while (i1 < old.size() && old[i1].unit == id) ++i1;
+        while (j1 < next.size() && next[j1].unit == id) ++j1;
+        if (i1 - i != j1 - j || !std::equal(old.begin() + i, old.begin() + i1, next.begin() + j, SameLabel)) {
+            for (size_t k = i; k < i1; ++k) MarkRedraw(old[k].mapBox);
+            for (size_t k = j; k < j1; ++k) MarkRedraw(next[k].mapBox);
+            if (const CUnit* u = g_unitTable.GetSlot(id)) MarkRedraw(u->screen_rect);
+        }
+        i = i1;
+        j = j1;
+    }
+    g_labelLayout = std::move(next);
+}
+
+std::vector<DrawBox> DrawUnitLabels()
+{
+    std::vector<DrawBox> drawn;
+    for (const PlacedLabel& l : g_labelQueue) {
+        if (DrawUnitLabel(l.font, l.box.left, l.box.top, l.text, l.colour, plat::TA_LEFT | plat::TA_TOP).Empty())
+            continue;
+        drawn.push_back(l.box);
+    }
+    g_labelQueue.clear();
+    return drawn;
+}
+
 DrawBox DrawRankChevrons(int x, int y, uint32_t flags, uint16_t colour)
 {
     DrawBox box;
@@ -324,7 +556,6 @@ struct ModularLook {
     int barRise;       // the health bar's frame top above the screen point
     int barWidth;      // the fill's full width (the frame is 2 wider)
     int barHigh, barLow;   // fill widths from which the bar is the selection / warning colour
-    int labelAbove, labelBelow;
 };
 
 // The drawing warriors and vehicles share: once a frame over marked cells;
@@ -359,7 +590,7 @@ int DrawModularUnit(CUnit& u, int mode, const ModularLook& look, const MapRect& 
         box.Add(DrawRankChevrons(x - 8, y - 15, u.flags, colours.rank));
     }
     extra(x, y, &box);
-    Labels(u, ctx, x, y, look.labelAbove, look.labelBelow, &box);
+    Labels(u, ctx, &box);
     u.CUnit::Draw(mode);
     u.screen_rect = box.ToMap(origin);
     return 1;
@@ -396,7 +627,7 @@ MapRect WarriorArea(const CWarrior& w, int local)
 
 int CWarrior::Draw(int mode)
 {
-    const ModularLook look{10, 10, 20, 20, 5, 2, 20, 20};
+    const ModularLook look{10, 10, 20, 20, 5, 2};
     return DrawModularUnit(*this, mode, look, WarriorArea(*this, GetUnitDrawContext().localPlayer),
                            [this](int m, int x, int y, DrawBox* box) {
                                const int64_t t = WarriorFrameTime(animation_state, animation_counter);
@@ -481,7 +712,7 @@ MapRect VehicleArea(const CVehicle& v, int local)
 int CVehicle::Draw(int mode)
 {
     const int r = SelectionRadius(*this);
-    const ModularLook look{0, r, 32, 32, 8, 4, 32, 24};
+    const ModularLook look{0, r, 32, 32, 8, 4};
     return DrawModularUnit(*this, mode, look, VehicleArea(*this, GetUnitDrawContext().localPlayer),
                            [this](int m, int x, int y, DrawBox* box) {
                                if (move_mode == MOVE_FLIGHT) {
@@ -585,19 +816,7 @@ int CBuilding::Draw(int mode)
         if (n > 0)
             box.Add(DrawPlaceRow(x, y - f + 15, n, OccupiedPlaces(*this), g_colorBlack, PlayerColor(player_id), g_colorGrey));
     }
-    if (Hovered(*this)) {
-        const uint32_t colour = LabelColour(*this, ctx.localPlayer);
-        if (player_id != 0)
-            box.Add(DrawUnitLabel(ctx.labelFont, x, y - f, GetPlayer(player_id).GetName(), colour,
-                                  plat::TA_CENTER | plat::TA_BOTTOM));
-        box.Add(DrawUnitLabel(ctx.labelFont, x, y + f, FirstLine(GetDescription()), colour,
-                              plat::TA_CENTER | plat::TA_TOP));
-    }
-    if (selOwn && group != 0) {
-        char digit[8];
-        std::snprintf(digit, sizeof digit, "%1d", group % 10);
-        box.Add(DrawUnitLabel(ctx.labelFont, x - f + 2, y + f - 2, digit, kLabelAlly, plat::TA_LEFT | plat::TA_BOTTOM));
-    }
+    Labels(*this, ctx, &box);
     CUnit::Draw(mode);
     screen_rect = box.ToMap(origin);
     return 1;

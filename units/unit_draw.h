@@ -9,8 +9,18 @@
 // the new area for redrawing in both frames, and Draw paints only when some
 // cell under that area carries a redraw bit.  Draw runs inside the
 // battlefield's unit pass with the back buffer locked and the clip set to
-// the view; labels are written with the game's text renderer straight into
-// the locked pixels, clipped to the same rectangle.
+// the view.
+//
+// Labels (owner and kind names, group numbers, reaction letters) are laid
+// out once a frame before the tile pass, over every unit in the view that
+// shows them (LayOutUnitLabels): in unit id order, a label that would
+// cover one placed before it moves up past it (down where the view's top
+// leaves no room), and every label is kept inside the view.  A unit whose
+// labels moved, came or went is marked for redrawing.  Draw queues its
+// labels at their places and counts them in its screen rectangle;
+// DrawUnitLabels writes them with the game's text renderer straight into
+// the locked pixels after every unit and effect, so that no sprite or mark
+// covers a label.  The layout is the drawing's alone.
 //
 // Nothing here changes the simulation: drawing reads the units and the
 // frame, never the shared random generator, and the only grid write is the
@@ -19,6 +29,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "battlefield/map.h"
 
@@ -85,6 +96,13 @@ struct DrawBox {
 // could be written).
 DrawBox DrawUnitLabel(plat::Font* font, int x, int y, const std::string& text, uint32_t colour,
                       unsigned align);
+
+// Places this frame's labels (see above); call with the view's scroll set,
+// before the frame's tiles are drawn.
+void LayOutUnitLabels();
+// Writes the labels the units drawn since LayOutUnitLabels queued, and
+// forgets them; the screen boxes written (inclusive).
+std::vector<DrawBox> DrawUnitLabels();
 
 // The first line of a text (up to its first "\r" or "\n").
 std::string FirstLine(const std::string& text);

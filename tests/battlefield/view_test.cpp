@@ -126,11 +126,20 @@ public:
         auto it = units.find(id);
         return it == units.end() ? none : it->second;
     }
+    std::string steps;   // L labels laid out, u unit drawn, p path, W labels written
+    MapRect markOnLayout{};   // map pixels the layout marks for redrawing (none when empty)
     void Draw(int id) override
     {
         drawn.push_back(id);
+        steps += 'u';
         if (paint) CDraw16::FillRect(paintX, paintY, 1, 1, paint);
     }
+    void LayOutLabels() override
+    {
+        steps += 'L';
+        if (markOnLayout.right > markOnLayout.left) g_map.InvalidateRect(markOnLayout, CELL_REDRAW_BOTH);
+    }
+    void DrawLabels() override { steps += 'W'; }
     bool IsVisibleTo(int id, int) const override { return Get(id).visible; }
     void RevealTo(int id, int player) override { revealed.push_back({id, player}); }
     bool IsStealthed(int id) const override { return Get(id).stealthed; }
@@ -138,7 +147,11 @@ public:
     int Owner(int id) const override { return Get(id).owner; }
     int Footprint(int id) const override { return Get(id).footprint; }
     uint16_t PlayerColour(int player) const override { return uint16_t(0xA000 + player); }
-    void DrawLocalPath() override { ++paths; }
+    void DrawLocalPath() override
+    {
+        ++paths;
+        steps += 'p';
+    }
 };
 
 class FakeEffects : public MapEffectLayer {
@@ -869,6 +882,30 @@ TEST_F(ViewTest, UnitsEffectsAndPathAreOfferedInLayers)
     g_map.DrawDirtyTerrain(1);
     EXPECT_EQ(units.drawn, (std::vector<int>{3, 5, 4})) << "the editor draws every unit";
     EXPECT_EQ(units.paths, 1);
+}
+
+TEST_F(ViewTest, LabelsAreLaidOutBeforeTheTilesAndWrittenOverEverything)
+{
+    Canvas canvas;
+    g_map.m_groundUnits[MapIndex(1, 1)] = 3;
+    g_map.m_airUnits[MapIndex(2, 2)] = 4;
+    g_ctx.shiftDown = true;
+    for (bool editor : {false, true}) {
+        SCOPED_TRACE(editor ? "editor" : "battle");
+        canvas.Fill(0x7777);
+        units.steps.clear();
+        // Only what the layout marks is dirty: a label that moved has its
+        // cells drawn again in the same frame.
+        g_map.ClearCellFlags(CELL_REDRAW_BOTH);
+        units.markOnLayout = MapRect{5 * 32 + 4, 5 * 32 + 4, 5 * 32 + 8, 5 * 32 + 8};
+        if (editor)
+            g_map.DrawDirtyTerrain(1);
+        else
+            g_map.DrawTerrain(1);
+        EXPECT_EQ(units.steps, "LuupW");
+        EXPECT_NE(canvas.At(5 * 32 + 16, 5 * 32 + 16), 0x7777) << "the cell the layout marked is drawn";
+        EXPECT_EQ(canvas.At(6 * 32 + 16, 6 * 32 + 16), 0x7777);
+    }
 }
 
 TEST_F(ViewTest, RedrawMaskAlternates)

@@ -2,9 +2,13 @@
 // vehicles and buildings (health fills down to one pixel and with a
 // maximum of 0, rank chevrons, selection circles and frames, passenger and
 // occupant places), when a unit draws at all, what Invalidate marks, the
-// panel's click boxes and module boxes, and a click arming every selected
-// unit of the same kind.
+// labels of units standing close (none covers another or leaves the view,
+// none is covered by a unit drawn after it, one pushed aside is drawn
+// again), the panel's click boxes and module boxes, and a click arming
+// every selected unit of the same kind.
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -13,9 +17,11 @@
 #include "engine/draw16.h"
 #include "engine/palette.h"
 #include "platform/display.h"
+#include "platform/text.h"
 #include "support/vehicle_fixture.h"
 #include "units/building.h"
 #include "units/info_panel.h"
+#include "units/player.h"
 #include "units/unit_draw.h"
 
 namespace {
@@ -65,6 +71,17 @@ protected:
         int n = 0;
         for (int x = x0; x <= x1; ++x) n += At(x, y) == colour;
         return n;
+    }
+
+    // An own warrior at cell (cx, cy), selected, in `group`, reacting
+    // normally (no letter).
+    static CWarrior* PutSelected(int id, int cx, int cy, int group)
+    {
+        CWarrior* w = PutWarrior(id, 1, kTestShotgun, cx, cy);
+        w->SetSelected(1);
+        w->group = static_cast<uint8_t>(group);
+        w->reaction_mode = REACT_NORMAL;
+        return w;
     }
 
     static constexpr uint16_t kBack = 0x1234;
@@ -321,6 +338,169 @@ TEST_F(UnitDrawTest, BuildingInvalidateAsksNothingWhileThePictureStaysTheSame)
     g_map.ClearCellFlags(CELL_REDRAW_BOTH);
     b->SetHovered(1);
     EXPECT_NE(g_map.GetCellFlags(10, 10) & CELL_REDRAW_BOTH, 0);
+}
+
+// ---------------------------------------------------------------- labels
+
+// A frame as the battlefield draws it: labels laid out, every unit drawn in
+// id order, the labels written last.
+std::vector<DrawBox> DrawFrameOfUnits()
+{
+    g_unitTable.ClearMarks();
+    LayOutUnitLabels();
+    for (int id = 1; id < UnitTable::kSlots; ++id)
+        if (CUnit* u = g_unitTable.GetSlot(id)) u->Draw(0);
+    return DrawUnitLabels();
+}
+
+bool BoxesMeet(const DrawBox& a, const DrawBox& b)
+{
+    return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
+}
+
+struct FontDeleter {
+    void operator()(plat::Font* f) const { plat::DeleteFont(f); }
+};
+using LabelFont = std::unique_ptr<plat::Font, FontDeleter>;
+
+// The game's label font, in the drawing context (null without system fonts).
+LabelFont UseLabelFont()
+{
+    LabelFont font(plat::CreateFont(-10, 0, plat::FW_NORMAL, false, false, false, "Small Fonts"));
+    DrawState::context.labelFont = font.get();
+    return font;
+}
+
+TEST_F(UnitDrawTest, LabelsOfUnitsStandingCloseNeitherCoverEachOtherNorLeaveTheView)
+{
+    const LabelFont font = UseLabelFont();
+    if (!font) GTEST_SKIP() << "no system font for the labels";
+    GetPlayer(1).SetName("Commander Longname");
+    g_map.SetViewRect(MapRect{0, 0, 319, 223});   // 10 x 7 cells
+    // A knot of own warriors a few pixels apart, selected in groups with
+    // reactions, two of them hovered (owner and kind names); one at the
+    // view's top left corner.
+    const struct {
+        int id, x, y, group, reaction;
+        bool hovered;
+    } knot[] = {
+        {5, 120, 120, 1, REACT_HOLD, true}, {6, 126, 124, 1, REACT_HOLD, false}, {7, 116, 130, 2, REACT_SCOUT, true},
+        {8, 130, 114, 3, REACT_NORMAL, false}, {9, 122, 126, 4, REACT_PATROL, false}, {11, 6, 8, 5, REACT_HOLD, true},
+    };
+    for (const auto& k : knot) {
+        CWarrior* w = PutWarrior(k.id, 1, kTestShotgun, 3, 3);
+        w->SetPos(k.x, k.y);
+        w->SetSelected(1);
+        w->group = static_cast<uint8_t>(k.group);
+        w->reaction_mode = static_cast<uint8_t>(k.reaction);
+        if (k.hovered) w->SetHovered(1);
+    }
+    Clear();
+    const std::vector<DrawBox> boxes = DrawFrameOfUnits();
+    // Digits and letters for five, owner and kind for three (names and a
+    // digit on the one at the corner included).
+    ASSERT_GE(boxes.size(), 14u);
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        const DrawBox& b = boxes[i];
+        const bool inView = b.left >= 0 && b.top >= 0 && b.right <= 319 && b.bottom <= 223;
+        EXPECT_TRUE(inView) << i << ": " << b.left << "," << b.top << " - " << b.right << "," << b.bottom;
+        if (!inView) continue;
+        for (size_t j = 0; j < i; ++j) EXPECT_FALSE(BoxesMeet(b, boxes[j])) << i << " covers " << j;
+        // Each shows some of its text.
+        int lit = 0;
+        for (int y = b.top; y <= b.bottom; ++y)
+            for (int x = b.left; x <= b.right; ++x) lit += At(x, y) != kBack;
+        EXPECT_GT(lit, 0) << i;
+    }
+    // The same units give the same places, frame after frame.
+    Clear();
+    const std::vector<DrawBox> again = DrawFrameOfUnits();
+    ASSERT_EQ(again.size(), boxes.size());
+    for (size_t i = 0; i < boxes.size(); ++i)
+        EXPECT_TRUE(again[i].left == boxes[i].left && again[i].top == boxes[i].top) << i;
+    // The screen rectangle counts the labels where they were written.
+    for (const DrawBox& b : boxes) {
+        bool inside = false;
+        for (const auto& k : knot) {
+            const MapRect r = g_unitTable.GetSlot(k.id)->screen_rect;
+            inside |= r.left <= b.left && r.top <= b.top && r.right >= b.right && r.bottom >= b.bottom;
+        }
+        EXPECT_TRUE(inside) << b.left << "," << b.top;
+    }
+    g_map.SetViewRect(MapRect{0, 0, 639, 479});
+}
+
+TEST_F(UnitDrawTest, ALabelStaysOverTheMarksOfAUnitDrawnAfterIt)
+{
+    const LabelFont font = UseLabelFont();
+    if (!font) GTEST_SKIP() << "no system font for the labels";
+    // Warrior 5's group digit is written at (x - 14, y + 14) and below.
+    PutSelected(5, 3, 3, 7);   // screen point (112, 108)
+    Clear();
+    const std::vector<DrawBox> alone = DrawFrameOfUnits();
+    ASSERT_EQ(alone.size(), 1u);
+    const DrawBox digit = alone[0];
+    std::vector<uint16_t> text;
+    for (int y = digit.top; y <= digit.bottom; ++y)
+        for (int x = digit.left; x <= digit.right; ++x) text.push_back(At(x, y));
+    // Warrior 6, drawn after it, stands so that its health bar and selection
+    // circle run through the digit.
+    CWarrior* b = PutSelected(6, 3, 3, 0);
+    // Its bar's second row is 19 above its screen point, 4 above its place.
+    b->SetPos((digit.left + digit.right) / 2, (digit.top + digit.bottom) / 2 + 19 + 4);
+    Clear();
+    const std::vector<DrawBox> both = DrawFrameOfUnits();
+    ASSERT_EQ(both.size(), 1u);
+    ASSERT_EQ(both[0].left, digit.left);
+    ASSERT_EQ(both[0].top, digit.top);
+    // The text's fully covered pixels, the brightest (its edges blend with
+    // what lies under it).
+    uint16_t white = 0;
+    for (uint16_t v : text)
+        if (v != kBack) white = std::max(white, v);
+    int covered = 0, painted = 0, solid = 0;
+    size_t i = 0;
+    for (int y = digit.top; y <= digit.bottom; ++y)
+        for (int x = digit.left; x <= digit.right; ++x, ++i) {
+            if (text[i] == kBack) {
+                painted += At(x, y) != kBack;   // the other unit's marks show around the text
+                continue;
+            }
+            solid += text[i] == white;
+            covered += text[i] == white && At(x, y) != white;
+        }
+    EXPECT_GT(painted, 0) << "the marks run through the digit's box";
+    EXPECT_GT(solid, 0);
+    EXPECT_EQ(covered, 0) << "no pixel of the digit is covered";
+}
+
+TEST_F(UnitDrawTest, ALabelPushedAsideIsDrawnAgainWhereItWasAndWhereItGoes)
+{
+    const LabelFont font = UseLabelFont();
+    if (!font) GTEST_SKIP() << "no system font for the labels";
+    CWarrior* a = PutSelected(9, 6, 6, 2);   // screen point (208, 204)
+    Clear();
+    const std::vector<DrawBox> first = DrawFrameOfUnits();
+    ASSERT_EQ(first.size(), 1u);
+    // Nothing changed: the layout asks for no redraw.
+    g_map.ClearCellFlags(CELL_REDRAW_BOTH);
+    LayOutUnitLabels();
+    EXPECT_FALSE(g_map.RectHasFlags(MapRect{0, 0, 639, 479}, CELL_REDRAW_BOTH));
+    // A lower id's digit now takes the place: warrior 9's moves up, and the
+    // cells of its old and new place are marked.
+    CWarrior* c = PutSelected(4, 6, 6, 3);
+    c->SetPos(208 + 1, 208);
+    g_map.ClearCellFlags(CELL_REDRAW_BOTH);
+    LayOutUnitLabels();
+    const DrawBox was = first[0];
+    EXPECT_TRUE(g_map.RectHasFlags(MapRect{was.left, was.top, was.right, was.bottom}, CELL_REDRAW_BOTH));
+    g_unitTable.ClearMarks();
+    c->Draw(0);
+    EXPECT_EQ(a->Draw(0), 1) << "the unit whose label moved is drawn again";
+    const std::vector<DrawBox> moved = DrawUnitLabels();
+    ASSERT_EQ(moved.size(), 2u);
+    EXPECT_LT(moved[1].bottom, moved[0].top);
+    EXPECT_FALSE(BoxesMeet(moved[0], moved[1]));
 }
 
 // ---------------------------------------------------------------- info panel
