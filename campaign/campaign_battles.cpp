@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "battlefield/map.h"
 #include "campaign/campaign.h"
@@ -481,6 +482,7 @@ void CCampaign::StartDefenceBattle(int zone, int attacker)
     PlacePlayerHQ(1, 1);
 
     raider.credits = kDefenceBudget;
+    std::vector<int> force;
     const int designs = 12 + RandomInt(3);
     for (int n = 0; difficulty + RandomInt(3) > n; ++n) {
         const bool attack = RandomInt(2) == 0;
@@ -492,12 +494,26 @@ void CCampaign::StartDefenceBattle(int zone, int attacker)
         if (!unit) continue;
         MapPoint at{0, 0};
         if (FindFreeCellNear(*unit, raider.base_x, raider.base_y, &at)) unit->SetPos(at.x, at.y);
+        force.push_back(id);
     }
     raider.credits = strength;
     if (!g_unitTable.FindPlayerHQ(g_localPlayer)) PlacePlayerHQ(g_localPlayer, 0);
-    // The raider comes for the zone's headquarters: it knows where they stand.
+    // The raider comes for the zone's headquarters: it knows where they
+    // stand, and the force it brought sets out for them at once (its
+    // computer player would hold it at its base until it has gathered a
+    // force of its own choosing).  Unarmed scouts go their own way.
+    int headquarters = 0;
     for (int id = 1; id <= g_unitTable.GetHighestId(); ++id)
-        if (CUnit* u = g_unitTable.GetSlot(id); u && u->player_id == g_localPlayer && u->IsHQ()) u->RevealTo(1);
+        if (CUnit* u = g_unitTable.GetSlot(id); u && u->player_id == g_localPlayer && u->IsHQ()) {
+            u->RevealTo(1);
+            if (!headquarters) headquarters = id;
+        }
+    for (const int id : force) {
+        CUnit* unit = g_unitTable.GetSlot(id);
+        if (!headquarters || !unit || !unit->HasWeapon() || unit->GetMoveMode() == MOVE_NONE) continue;
+        unit->SetReaction(REACT_REACT);
+        unit->SetDest(-2, headquarters, 0);
+    }
     ResetShroud();
     PlaceLiftedUnits();
     CountZone(zone);
@@ -611,7 +627,12 @@ void CCampaign::SettleBattle()
         const int local = g_localPlayer;
         const bool lost = g_gameDoc.winner != local && (GetPlayer(local).flags & kPlayerRosterCleared) != 0;
         if (lost) {
-            if (z.attacker != 0) {
+            // A lost defence leaves the zone to the raider; a lost attack
+            // leaves it to its owner (whose side, civilian or not, the
+            // attack set up as the attacker's claim).  Either way none of
+            // the loser's units stay in it.  A visit to a quiet own zone
+            // has nobody to lose it to: the zone and its units stay.
+            if (z.attacker != 0 || z.owner != localSide) {
                 RemoveUnitsWhere([](const CUnit& u, int p) { return u.player_id == p; }, local);
                 z.owner = z.attacker;
             }

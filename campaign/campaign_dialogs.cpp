@@ -1,7 +1,5 @@
 #include "campaign/campaign_dialogs.h"
 
-#include <strings.h>
-
 #include <algorithm>
 
 #include "battlefield/map.h"
@@ -15,7 +13,6 @@
 #include "frontend/save_load.h"
 #include "frontend/ui_controls.h"
 #include "platform/files.h"
-#include "platform/msgbox.h"
 #include "shell/game_app.h"
 #include "shell/screens.h"
 #include "units/player.h"
@@ -387,30 +384,17 @@ void CSaveCampaignDialog::Save()
         ui::SkinMessageBoxId(kStrInvalidFileName);
         return;
     }
-    const std::string path = CampaignSaveFolder() + name + ".CMP";
-    const std::string slotPath = CampaignSaveFolder() + slot + ".CMP";
-    // The file the save writes is never the one deleted, however its name
-    // was typed.
-    auto sameFile = [&] {
-        return strcasecmp(name.c_str(), slot.c_str()) == 0 || plat::ResolvePath(path) == plat::ResolvePath(slotPath);
-    };
     // The new save takes the place of the selected slot's campaign of
     // another name only when the player says so; "No" keeps both.
-    bool replace = false;
-    if (!slot.empty() && slot != ResourceString(kStrEmptySlot) && !sameFile()) {
-        switch (AskFormat1(kStrReplaceCampaign, slot.c_str(), plat::MB_YESNOCANCEL)) {
-        case plat::IDYES: replace = true; break;
-        case plat::IDNO: break;
-        default: return;
-        }
-    }
+    SlotSave save(CampaignSaveFolder(), name, slot, ".CMP");
+    if (!save.Ask(kStrReplaceCampaign)) return;
     plat::CreateDirectory(CampaignSaveFolder());
-    if (!g_campaign.Save(path, g_campaign.prefix)) {
+    if (!g_campaign.Save(save.Path(), g_campaign.prefix)) {
         // Nothing was written: nothing is deleted.
         ui::SkinMessageBoxId(kStrInvalidFileName);
         return;
     }
-    if (replace && !sameFile()) plat::DeleteFile(slotPath);
+    save.Written();
     EndDialog(1);
 }
 

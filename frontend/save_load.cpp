@@ -8,6 +8,7 @@
 #include "frontend/single_player.h"
 #include "frontend/ui_controls.h"
 #include "platform/files.h"
+#include "platform/msgbox.h"
 #include "shell/game_app.h"
 #include "shell/game_doc.h"
 
@@ -17,6 +18,7 @@ const StringTableEntries kStrings{
     {kStrInvalidFileName, "Invalid file name."},
     {kStrEmptySlot, "Empty"},
     {kStrGameNotFound, "Game Not Found"},
+    {kStrReplaceSave, "Replace the saved game \"%1\"?\nNo keeps it beside the new save."},
 };
 
 // Scaled from the template to 284 x 168 at (179, 80).
@@ -95,6 +97,34 @@ bool IsValidSaveName(const std::string& name)
     return !onlyDotsAndBlanks;
 }
 
+// ---- a save into a slot -------------------------------------------------------------------
+
+SlotSave::SlotSave(const std::string& folder, const std::string& name, const std::string& slot, const char* extension)
+    : m_name(name), m_slot(slot), m_path(folder + name + extension), m_slotPath(folder + slot + extension)
+{
+}
+
+bool SlotSave::SameFile() const
+{
+    return strcasecmp(m_name.c_str(), m_slot.c_str()) == 0 || plat::ResolvePath(m_path) == plat::ResolvePath(m_slotPath);
+}
+
+bool SlotSave::Ask(unsigned question)
+{
+    m_replace = false;
+    if (m_slot.empty() || m_slot == ResourceString(kStrEmptySlot) || SameFile()) return true;
+    switch (AskFormat1(question, m_slot.c_str(), plat::MB_YESNOCANCEL)) {
+    case plat::IDYES: m_replace = true; return true;
+    case plat::IDNO: return true;
+    default: return false;
+    }
+}
+
+void SlotSave::Written() const
+{
+    if (m_replace && !SameFile()) plat::DeleteFile(m_slotPath);
+}
+
 // ---- save -------------------------------------------------------------------------------
 
 CSaveGameDialog::CSaveGameDialog() : ui::Dialog(SaveGameTemplate()) {}
@@ -127,16 +157,16 @@ void CSaveGameDialog::Save()
         ui::SkinMessageBoxId(kStrInvalidFileName);
         return;
     }
-    const std::string path = SaveFolder() + name + ".BFD";
+    SlotSave save(SaveFolder(), name, slot, ".BFD");
+    if (!save.Ask(kStrReplaceSave)) return;
     plat::CreateDirectory(SaveFolder());
-    if (!g_gameDoc.OnSaveDocument(path)) {
+    // Written beside the old file and put in its place only once whole.
+    if (!g_gameDoc.OnSaveDocument(save.Path())) {
+        // Nothing was written: nothing is deleted.
         ui::SkinMessageBox(ResourceString(kStrInvalidFileName) + "\n" + g_gameDoc.LastError());
         return;
     }
-    // The new save takes the selected slot's place.
-    const bool sameSave = strcasecmp(name.c_str(), slot.c_str()) == 0;
-    if (!sameSave && !slot.empty() && slot != ResourceString(kStrEmptySlot))
-        plat::DeleteFile(SaveFolder() + slot + ".BFD");
+    save.Written();
     EndDialog(1);
 }
 

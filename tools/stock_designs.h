@@ -2,10 +2,13 @@
 // unit classes and stored with SaveUnitFile under <data>/Units/:
 //
 // - for every tribe folder (General and the six tribes, named as the
-//   faction names) the computer players' sets "Attack00".."Attack11",
-//   "Defend00".."Defend09" and "Scout00".."Scout05", each set ascending in
+//   faction names) the computer players' sets "Attack00".."Attack14",
+//   "Defend00".."Defend09" and "Scout00".."Scout14", each set ascending in
 //   price: attackers armed and mobile, defenders sturdy or set down as gun
-//   places, scouts quick and cheap;
+//   places, scouts quick and light.  A zone battle's raider buys attackers
+//   and scouts by numbers up to 14, so both sets reach 14; their designs
+//   past Attack11 and Scout05 cost more than those before, so the earlier
+//   numbers name the designs they always named;
 // - at the top level the buildings the computer players and battlefields
 //   use ("Mine", "Supply Building", "Field Hospital", the bunker, cabin,
 //   sensor array, uplink and the businesses) for each building class the

@@ -349,6 +349,50 @@ TEST_F(ZoneBattleTest, SettlingAWonAttackTakesTheZone)
     EXPECT_NE(g_gameDoc.flags & kDocSettingsStored, 0);
 }
 
+// An attack on a zone of the civilians or of a computer side, won, lost or
+// quit before it is decided, with a warrior carried in: a won attack takes
+// the zone and keeps only the attacker's units; a lost or quit one leaves
+// the zone to its owner with the owner's three warriors and none of the
+// attacker's units, headquarters or the warrior carried in.
+TEST_F(ZoneBattleTest, SettlingAnAttackLeavesOnlyTheWinnersUnits)
+{
+    const struct {
+        const char* outcome;
+        int owner;    // of zone 6 before the attack
+        int winner;   // battle player: 1 the attacker, 2 the owner, 0 nobody (quit)
+    } cases[] = {{"civilians, won", 0, 1},  {"civilians, lost", 0, 2},  {"civilians, quit", 0, 0},
+                 {"computer, won", 3, 1},   {"computer, lost", 3, 2},   {"computer, quit", 3, 0}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.outcome);
+        // A fresh file: the settled battle of the case before is an entry
+        // of the zone's own name, which a load would take first.
+        plat::DeleteFile(g_campaign.ZoneFilePath(6));
+        WriteZoneBattlefield(6);
+        g_campaign.zones[6].owner = k.owner;
+        g_campaign.zones[6].attacker = 0;
+        g_campaign.currentZone = 6;
+        auto* carried = new CWarrior;
+        carried->move_mode = MOVE_FOOT;
+        carried->health_curr = 30;
+        g_campaign.lifted[0] = carried;
+        g_campaign.StartZoneBattle(6, 1, 0);
+        ASSERT_EQ(g_localPlayer, 1);
+        ASSERT_EQ(CountUnits(1, false), 1);
+        ASSERT_EQ(CountUnits(1, true), 1);
+        g_gameDoc.winner = k.winner;
+        g_campaign.SettleBattle();
+        const bool won = k.winner == 1;
+        EXPECT_EQ(g_campaign.zones[6].owner, won ? 2 : k.owner);
+        EXPECT_EQ(g_campaign.zones[6].attacker, 0);
+        EXPECT_EQ(g_campaign.lifted[0], nullptr);
+        LoadZoneFile(6);
+        EXPECT_EQ(CountUnits(1, false), won ? 1 : 0);
+        EXPECT_EQ(CountUnits(1, true), won ? 1 : 0);
+        EXPECT_EQ(CountUnits(2, false) + CountUnits(2, true), won ? 0 : 4);
+        g_gameDoc.ResetForNewGame();
+    }
+}
+
 TEST_F(ZoneBattleTest, SettlingALostDefenceGivesTheZoneToTheAttacker)
 {
     g_campaign.zones[5].attacker = 3;

@@ -100,35 +100,65 @@ TEST_F(SaveLoadTest, SevenSavesShowTheFirstFiveAndTwoArePaddedWithEmpty)
     EXPECT_EQ(two, (std::vector<std::string>{"A", "B", "Empty", "Empty", "Empty"}));
 }
 
+// With a slot's save selected: under the slot's own name (as written or in
+// other letters) the file is written over, never asked about or deleted;
+// under another name the player is asked and only "Yes" deletes the slot's
+// save, "Cancel" writes nothing; on a full disk nothing is written and
+// nothing deleted, and the slot's file is left whole.
 TEST_F(SaveLoadTest, SlotAndNameDecideWhichFilesRemain)
 {
     struct Case {
         int slot;
         const char* name;
+        int answer;   // to the question to replace the slot's save; 0: none asked
+        bool fullDisk;
         int result;
         std::set<std::string> files;
     } cases[] = {
-        {0, "Alpha", 1, {"Alpha", "Bravo"}},           // the slot's own name: overwritten
-        {0, "alpha", 1, {"Alpha", "Bravo"}},           // one save whatever the case
-        {0, "Charlie", 1, {"Bravo", "Charlie"}},       // a new name takes the slot's place
-        {2, "Charlie", 1, {"Alpha", "Bravo", "Charlie"}},   // an empty slot deletes nothing
-        {2, "Empty", 1, {"Alpha", "Bravo", "Empty"}},  // a save may be called "Empty"
-        {1, "../Escape", -2, {"Alpha", "Bravo"}},      // refused, the pop-up stays
-        {1, "a/b", -2, {"Alpha", "Bravo"}},
-        {1, "", -2, {"Alpha", "Bravo"}},
-        {1, "x:y", -2, {"Alpha", "Bravo"}},
+        {0, "Alpha", 0, false, 1, {"Alpha", "Bravo"}},                          // the slot's own name: overwritten
+        {0, "alpha", 0, false, 1, {"Alpha", "Bravo"}},                          // one save whatever the case
+        {0, "Charlie", plat::IDYES, false, 1, {"Bravo", "Charlie"}},            // a new name takes the slot's place
+        {0, "Charlie", plat::IDNO, false, 1, {"Alpha", "Bravo", "Charlie"}},    // or goes beside it
+        {0, "Charlie", plat::IDCANCEL, false, -2, {"Alpha", "Bravo"}},          // or is not made
+        {0, "Charlie", plat::IDYES, true, -2, {"Alpha", "Bravo"}},              // a failed save deletes nothing
+        {0, "Alpha", 0, true, -2, {"Alpha", "Bravo"}},                          // nor cuts the old file
+        {1, "Alpha", plat::IDYES, false, 1, {"Alpha"}},                         // another slot's name: asked
+        {2, "Charlie", 0, false, 1, {"Alpha", "Bravo", "Charlie"}},             // an empty slot deletes nothing
+        {2, "Empty", 0, false, 1, {"Alpha", "Bravo", "Empty"}},                 // a save may be called "Empty"
+        {1, "../Escape", 0, false, -2, {"Alpha", "Bravo"}},                     // refused, the pop-up stays
+        {1, "a/b", 0, false, -2, {"Alpha", "Bravo"}},
+        {1, "", 0, false, -2, {"Alpha", "Bravo"}},
+        {1, "x:y", 0, false, -2, {"Alpha", "Bravo"}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.slot) + " " + c.name + " " + std::to_string(c.answer) + (c.fullDisk ? " full disk" : ""));
         std::filesystem::remove_all(dir.Join("Maps/Save"));
         plat::CreateDirectory(dir.Join("Maps/Save"));
         plat::ClearPathCache();
+        g_gameDoc.briefing = "Old one";
         ASSERT_EQ(g_gameDoc.SaveBattlefield(dir.path() + "\\Maps\\Save\\Alpha", "Alpha"), 1);
         ASSERT_EQ(g_gameDoc.SaveBattlefield(dir.path() + "\\Maps\\Save\\Bravo", "Bravo"), 1);
+        const std::string oldAlpha = dir.ReadFile("Maps/Save/Alpha.BFD");
+        g_gameDoc.briefing = "Battle in memory";
         plat::ClearMessageBoxLog();
-        EXPECT_EQ(SaveAs(c.slot, c.name), c.result) << c.name;
-        EXPECT_EQ(SaveFiles(), c.files) << c.slot << " " << c.name;
+        plat::ClearMessageBoxAnswers();
+        if (c.answer) plat::PushMessageBoxAnswer(c.answer);
+        if (c.fullDisk) plat::RedirectFilesBesideForTests("/dev/full");
+        const int result = SaveAs(c.slot, c.name);
+        plat::RedirectFilesBesideForTests(nullptr);
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(SaveFiles(), c.files);
+        EXPECT_EQ(LogHas("Replace the saved game"), c.answer != 0);
+        if (c.answer) {
+            EXPECT_TRUE(LogHas(std::string("Replace the saved game \"") + (c.slot == 0 ? "Alpha" : "Bravo") + "\"?"));
+        }
         if (c.result != 1) {
-            EXPECT_TRUE(LogHas("Invalid file name.")) << c.name;
+            EXPECT_TRUE(LogHas("Invalid file name.") || c.answer == plat::IDCANCEL);
+            EXPECT_EQ(dir.ReadFile("Maps/Save/Alpha.BFD"), oldAlpha) << "left whole";
+        } else {
+            // The file written holds the battle in memory.
+            ASSERT_EQ(g_gameDoc.LoadBattlefield(dir.path() + "\\Maps\\Save\\" + c.name, c.name), 1);
+            EXPECT_EQ(g_gameDoc.briefing, "Battle in memory");
         }
     }
     EXPECT_FALSE(std::filesystem::exists(dir.Join("Maps/Escape.BFD")));

@@ -135,8 +135,16 @@ TEST_F(GeneratedData, StockListNamesTheGeneratedFilesWithTheirBytes)
     EXPECT_GT(battlefields, 5);
     EXPECT_EQ(campaign, 25 * 7);
     EXPECT_GE(terrain, 4);
-    EXPECT_GT(designs, 7 * 28);
+    // Each of the seven tribe folders holds the computer players' attackers
+    // and scouts numbered 0 to 14 (what a zone battle's raider draws) and
+    // defenders 0 to 9; the human build list and the buildings come on top.
+    EXPECT_GT(designs, 7 * (15 + 10 + 15));
     for (const char* stock : {"Units/Biker/Attack00.UNW", "Units/Mine.UNB"}) EXPECT_EQ(list.count(stock), 1u) << stock;
+    for (const char* tribe : {"General", "Enforcer", "Biker", "Death Cult", "Cyborg", "Amazon", "Trailer Trash"})
+        for (const char* last : {"Attack14", "Scout14"}) {
+            const std::string stem = std::string("Units/") + tribe + "/" + last;
+            EXPECT_EQ(list.count(stem + ".UNV") + list.count(stem + ".UNW"), 1u) << stem;
+        }
     // The stock campaigns, written after the battlefields they are made of.
     EXPECT_EQ(std::count_if(list.begin(), list.end(),
                             [](const auto& f) { return f.first.size() > 4 && f.first.substr(f.first.size() - 4) == ".CMP"; }),

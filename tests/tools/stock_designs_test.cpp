@@ -33,7 +33,10 @@ namespace fs = std::filesystem;
 
 // Tribe folders as the computer players name them.
 const char* const kTribeFolders[] = {"General", "Enforcer", "Biker", "Death Cult", "Cyborg", "Amazon", "Trailer Trash"};
-constexpr int kAttackDesigns = 12, kDefendDesigns = 10, kScoutDesigns = 6;
+// A zone battle's raider draws its attackers and scouts by a number of
+// random(K + 1) with K = 12 + random(3): every number from 0 to 14 must name
+// a design.  The computer players' defenders run from 0 to 9.
+constexpr int kAttackDesigns = 15, kDefendDesigns = 10, kScoutDesigns = 15;
 
 class StockDesigns : public ::testing::Test {
 protected:
