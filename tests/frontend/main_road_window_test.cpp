@@ -132,16 +132,18 @@ TEST(MainRoad, NewPlayerPlaysABattleAndLeaves)
                 }
                 break;
             case 8:
-                if (!top && g_appState == kStateResult && after(1500)) {
+                // The result screen takes no click in its first half second
+                // on its own clock: the click waits for that clock, not for
+                // the test's (a slow battle's end may take longer than any
+                // wait measured from the battle's picture).
+                if (!top && g_appState == kStateResult && g_gameDoc.lastEvaluation - g_gameDoc.startTime > 1000) {
                     keep("result");
                     PushClick(320, 240);
                     stage = 9;
                 }
                 break;
             case 9:
-                if (!top && g_appState == kStateResult && after(5000)) {
-                    // The result screen keeps the battle's end on the screen
-                    // until its own clock lets a click through.
+                if (!top && g_appState == kStateResult && after(10000)) {
                     shots.Note("result-held");
                     app.CloseMainWindow();
                     stage = 10;
@@ -166,10 +168,6 @@ TEST(MainRoad, NewPlayerPlaysABattleAndLeaves)
     for (const std::string& line : plat::MessageBoxLog()) ADD_FAILURE() << line;
     const std::vector<std::string> toTheResult = {"Logo1.avi", "Logo2.avi", "Title.avi", "menu", "callsign",
                                                   "single-player", "briefing", "battle", "result"};
-    if (seen.size() == toTheResult.size() + 1 && seen.back() == "result-held") {
-        EXPECT_EQ(std::vector<std::string>(seen.begin(), seen.end() - 1), toTheResult);
-        GTEST_SKIP() << "the result screen does not let a click through yet";
-    }
     std::vector<std::string> whole = toTheResult;
     whole.insert(whole.end(), {"menu-again", "Credits.AVI"});
     EXPECT_EQ(seen, whole);
