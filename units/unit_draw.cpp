@@ -113,7 +113,7 @@ uint32_t LabelColour(const CUnit& u, int local)
 
 // One label: the text, its colour and where it is anchored (plat::TA_*
 // alignment at screen point x, y).
-struct LabelSpec {
+struct WantedLabel {
     std::string text;
     uint32_t colour;
     int x, y;
@@ -123,9 +123,9 @@ struct LabelSpec {
 // The labels of a warrior or vehicle at screen point (x, y): the hovered
 // unit's owner name above and its kind below; a selected own unit's group
 // number and reaction letter.
-std::vector<LabelSpec> ModularLabels(const CUnit& u, int local, int x, int y, int above, int below)
+std::vector<WantedLabel> ModularLabels(const CUnit& u, int local, int x, int y, int above, int below)
 {
-    std::vector<LabelSpec> out;
+    std::vector<WantedLabel> out;
     const bool own = u.player_id == local;
     if (Hovered(u)) {
         const uint32_t colour = LabelColour(u, local);
@@ -152,9 +152,9 @@ std::vector<LabelSpec> ModularLabels(const CUnit& u, int local, int x, int y, in
 
 // A building's labels at screen point (x, y): the hovered building's owner
 // name above and its description below; a selected own building's group.
-std::vector<LabelSpec> BuildingLabels(const CBuilding& b, int local, int x, int y)
+std::vector<WantedLabel> BuildingLabels(const CBuilding& b, int local, int x, int y)
 {
-    std::vector<LabelSpec> out;
+    std::vector<WantedLabel> out;
     const int f = b.footprint;
     if (Hovered(b)) {
         const uint32_t colour = LabelColour(b, local);
@@ -194,7 +194,7 @@ bool LabelAnchor(const CUnit& u, MapPoint* at)
 }
 
 // The labels a unit shows at screen point `at`.
-std::vector<LabelSpec> LabelsOf(const CUnit& u, int local, MapPoint at)
+std::vector<WantedLabel> LabelsOf(const CUnit& u, int local, MapPoint at)
 {
     if (IsUnitOfKind(&u, UnitKind::Building)) return BuildingLabels(static_cast<const CBuilding&>(u), local, at.x, at.y);
     const LabelReach reach = IsUnitOfKind(&u, UnitKind::Warrior) ? kWarriorLabels : kVehicleLabels;
@@ -224,23 +224,23 @@ bool SameLabel(const PlacedLabel& a, const PlacedLabel& b)
            a.mapBox.top == b.mapBox.top && a.mapBox.right == b.mapBox.right && a.mapBox.bottom == b.mapBox.bottom;
 }
 
-// The inclusive screen box the text covers when anchored as `spec` says;
+// The inclusive screen box the text covers when anchored as `label` says;
 // empty without a font or text.
-DrawBox LabelBox(plat::Font* font, const LabelSpec& spec)
+DrawBox LabelBox(plat::Font* font, const WantedLabel& label)
 {
     DrawBox box;
-    if (!font || spec.text.empty()) return box;
+    if (!font || label.text.empty()) return box;
     uint16_t pixel = 0;
     plat::DC dc(&pixel, 1, 1, 2, plat::SurfacePixelFormat{});
     dc.SelectFont(font);
-    const plat::TextSize size = dc.GetTextExtent(spec.text);
+    const plat::TextSize size = dc.GetTextExtent(label.text);
     if (size.cx <= 0 || size.cy <= 0) return box;
-    int x = spec.x, y = spec.y;
-    if ((spec.align & plat::TA_CENTER) == plat::TA_CENTER)
+    int x = label.x, y = label.y;
+    if ((label.align & plat::TA_CENTER) == plat::TA_CENTER)
         x -= size.cx / 2;
-    else if (spec.align & plat::TA_RIGHT)
+    else if (label.align & plat::TA_RIGHT)
         x -= size.cx;
-    if (spec.align & plat::TA_BOTTOM) y -= size.cy;
+    if (label.align & plat::TA_BOTTOM) y -= size.cy;
     box.Add(x, y, x + size.cx - 1, y + size.cy - 1);
     return box;
 }
@@ -290,16 +290,16 @@ void Labels(const CUnit& u, const UnitDrawContext& ctx, DrawBox* box)
 {
     MapPoint at;
     if (!ctx.labelFont || !LabelAnchor(u, &at)) return;
-    const std::vector<LabelSpec> specs = LabelsOf(u, ctx.localPlayer, at);
+    const std::vector<WantedLabel> wanted = LabelsOf(u, ctx.localPlayer, at);
     const MapPoint origin = MapToScreenPoint(0, 0);
-    for (size_t i = 0; i < specs.size(); ++i) {
+    for (size_t i = 0; i < wanted.size(); ++i) {
         PlacedLabel l;
         l.unit = u.id;
         l.index = static_cast<int>(i);
-        l.text = specs[i].text;
-        l.colour = specs[i].colour;
+        l.text = wanted[i].text;
+        l.colour = wanted[i].colour;
         l.font = ctx.labelFont;
-        l.box = LabelBox(ctx.labelFont, specs[i]);
+        l.box = LabelBox(ctx.labelFont, wanted[i]);
         if (l.box.Empty()) continue;
         for (const PlacedLabel& p : g_labelLayout)
             if (p.unit == u.id && p.index == l.index && p.text == l.text) l.box = p.box;
@@ -447,15 +447,15 @@ void LayOutUnitLabels()
         MapPoint at;
         if (!LabelAnchor(*u, &at) || at.x < view.left || at.x > view.right || at.y < view.top || at.y > view.bottom)
             continue;
-        const std::vector<LabelSpec> specs = LabelsOf(*u, ctx.localPlayer, at);
-        for (size_t i = 0; i < specs.size(); ++i) {
+        const std::vector<WantedLabel> wanted = LabelsOf(*u, ctx.localPlayer, at);
+        for (size_t i = 0; i < wanted.size(); ++i) {
             PlacedLabel l;
             l.unit = id;
             l.index = static_cast<int>(i);
-            l.text = specs[i].text;
-            l.colour = specs[i].colour;
+            l.text = wanted[i].text;
+            l.colour = wanted[i].colour;
             l.font = ctx.labelFont;
-            const DrawBox want = LabelBox(ctx.labelFont, specs[i]);
+            const DrawBox want = LabelBox(ctx.labelFont, wanted[i]);
             if (want.Empty()) continue;
             l.box = PlaceLabel(want, view, next);
             l.mapBox = l.box.ToMap(origin);

@@ -213,13 +213,13 @@ TEST_F(TextButtonTest, AListLineCutsANameTooLongForItsLineShortOfThePrice)
 TEST_F(TextButtonTest, FramedButtonsShownTogetherShareOneFont)
 {
     if (plat::FontFileForFace("Small Fonts", false, false).empty()) GTEST_SKIP() << "no font";
-    struct Spec {
+    struct Button {
         const char* caption;
         int width, style, visible;
     };
     struct Case {
         const char* what;
-        std::vector<Spec> buttons;
+        std::vector<Button> buttons;
         bool small;
     };
     const Case cases[] = {
@@ -243,7 +243,7 @@ TEST_F(TextButtonTest, FramedButtonsShownTogetherShareOneFont)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<CTextButton> buttons;
-        for (const Spec& s : c.buttons) {
+        for (const Button& s : c.buttons) {
             CTextButton b;
             b.SetRect(0, 0, s.width - 1, 19);
             b.caption = s.caption;
