@@ -218,6 +218,18 @@ std::vector<PlacedLabel> g_labelLayout;
 // The labels the units drawn this frame asked for, written after them.
 std::vector<PlacedLabel> g_labelQueue;
 
+// The i-th label a unit asked for, not yet given its place.
+PlacedLabel Unplaced(int unit, size_t i, const WantedLabel& wanted, plat::Font* font)
+{
+    PlacedLabel l;
+    l.unit = unit;
+    l.index = static_cast<int>(i);
+    l.text = wanted.text;
+    l.colour = wanted.colour;
+    l.font = font;
+    return l;
+}
+
 bool SameLabel(const PlacedLabel& a, const PlacedLabel& b)
 {
     return a.index == b.index && a.text == b.text && a.colour == b.colour && a.mapBox.left == b.mapBox.left &&
@@ -293,16 +305,12 @@ void Labels(const CUnit& u, const UnitDrawContext& ctx, DrawBox* box)
     const std::vector<WantedLabel> wanted = LabelsOf(u, ctx.localPlayer, at);
     const MapPoint origin = MapToScreenPoint(0, 0);
     for (size_t i = 0; i < wanted.size(); ++i) {
-        PlacedLabel l;
-        l.unit = u.id;
-        l.index = static_cast<int>(i);
-        l.text = wanted[i].text;
-        l.colour = wanted[i].colour;
-        l.font = ctx.labelFont;
-        l.box = LabelBox(ctx.labelFont, wanted[i]);
+        PlacedLabel l = Unplaced(u.id, i, wanted[i], ctx.labelFont);
+        const auto laid = std::find_if(g_labelLayout.begin(), g_labelLayout.end(), [&](const PlacedLabel& p) {
+            return p.unit == l.unit && p.index == l.index && p.text == l.text;
+        });
+        l.box = laid != g_labelLayout.end() ? laid->box : LabelBox(ctx.labelFont, wanted[i]);
         if (l.box.Empty()) continue;
-        for (const PlacedLabel& p : g_labelLayout)
-            if (p.unit == u.id && p.index == l.index && p.text == l.text) l.box = p.box;
         l.mapBox = l.box.ToMap(origin);
         box->Add(l.box);
         g_labelQueue.push_back(std::move(l));
@@ -449,12 +457,7 @@ void LayOutUnitLabels()
             continue;
         const std::vector<WantedLabel> wanted = LabelsOf(*u, ctx.localPlayer, at);
         for (size_t i = 0; i < wanted.size(); ++i) {
-            PlacedLabel l;
-            l.unit = id;
-            l.index = static_cast<int>(i);
-            l.text = wanted[i].text;
-            l.colour = wanted[i].colour;
-            l.font = ctx.labelFont;
+            PlacedLabel l = Unplaced(id, i, wanted[i], ctx.labelFont);
             const DrawBox want = LabelBox(ctx.labelFont, wanted[i]);
             if (want.Empty()) continue;
             l.box = PlaceLabel(want, view, next);
