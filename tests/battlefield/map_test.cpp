@@ -40,7 +40,7 @@ std::vector<int> TriggeredArts(const FakeModuleServices& services)
 }
 
 MapLoadContext g_context;
-MapLoadContext TestContext() { return g_context; }
+MapLoadContext TestLoadContext() { return g_context; }
 
 class MapTest : public ::testing::Test {
 protected:
@@ -49,7 +49,7 @@ protected:
         UseHeadlessPlatform();
         SetTerrainDataDirectory(dir.path());
         m_savedMotion = SetMapUnitMotionProvider(TestMotion);
-        m_savedContext = SetMapLoadContextProvider(TestContext);
+        m_savedContext = SetMapLoadContextProvider(TestLoadContext);
         g_context = MapLoadContext{};
         g_archiveVersion = 1;
         map = std::make_unique<CMap>();
@@ -429,7 +429,7 @@ TEST_F(MapTest, MalformedSectionsLeaveTheGrid)
     for (const Case& c : cases) {
         std::vector<uint8_t> bad = good;
         if (c.offset == SIZE_MAX)
-            bad.resize(bad.size() - c.value);
+            bad.erase(bad.end() - c.value, bad.end());
         else
             bad[c.offset] = c.value;
         auto m = std::make_unique<CMap>();

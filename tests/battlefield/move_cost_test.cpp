@@ -16,7 +16,7 @@ constexpr int kSmokeSlot = 3;       // conceals (blocks sight)
 constexpr int kBarrierSlot = 4;     // blocks movement
 std::map<int, int> g_effectFlags;
 
-int TestEffectFlags(int slot)
+int EffectFlagsOfSlot(int slot)
 {
     auto it = g_effectFlags.find(slot);
     return it == g_effectFlags.end() ? 0 : it->second;
@@ -27,7 +27,7 @@ protected:
     void SetUp() override
     {
         g_effectFlags = {{kSmokeSlot, kEffectConcealsFlag}, {kBarrierSlot, kEffectBlocksFlag}};
-        m_previousFlags = SetEffectFlagsProvider(&TestEffectFlags);
+        m_previousFlags = SetEffectFlagsProvider(&EffectFlagsOfSlot);
     }
     void TearDown() override
     {

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int kWater = 14, kPlain = 15, kInner = 17, kRoad = 18;
-
 class TerrainFeaturesTest : public ::testing::Test {
 protected:
     void SetUp() override { LayPlainField(40, 30); }

@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr int kWater = 14, kPlain = 15, kPatch = 16, kInner = 17, kRoad = 18, kMesa = 19;
-
 class TerrainPaintTest : public ::testing::Test {
 protected:
     void SetUp() override { LayPlainField(40, 30); }

@@ -100,7 +100,7 @@ void InstallFixtureSet()
 // ---------------------------------------------------------------- fakes
 
 MapDrawContext g_ctx;
-MapDrawContext TestContext() { return g_ctx; }
+MapDrawContext TestDrawContext() { return g_ctx; }
 
 struct FakeUnit {
     int owner = 1;
@@ -200,7 +200,7 @@ protected:
         InstallFixtureSet();
         g_unitTable.ClearAll();
         g_ctx = MapDrawContext{};
-        SetMapDrawContextProvider(&TestContext);
+        SetMapDrawContextProvider(&TestDrawContext);
         SetMapUnitLayer(&units);
         SetMapEffectLayer(&effects);
         SetMapScrollTarget(MapScrollTarget{});

@@ -7,9 +7,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "effects/effect.h"
 #include "battlefield/view.h"
 #include "effect_fixture.h"
+#include "effects/effect.h"
+#include "support/seed_for_draws.h"
 
 namespace {
 
@@ -28,11 +29,6 @@ public:
     }
 };
 
-uint32_t Next(uint32_t& seed)
-{
-    seed = (seed * 3877u + 29573u) & 0xFFFFFu;
-    return seed;
-}
 int Scaled(uint32_t r, int n) { return static_cast<int>((int64_t(r) * n) >> 20); }
 
 class EffectUpdateTest : public EffectTest {
@@ -455,8 +451,8 @@ TEST_F(EffectUpdateTest, ItemsBreakByHardnessAndFireSpreadsWithTheSharedSequence
         EXPECT_EQ(g_map.GetItem(10, 10), 42);
         EXPECT_EQ(g_map.GetItem(11, 10), 41);
         uint32_t s = 21;
-        Next(s);
-        Next(s);
+        StepSeed(s);
+        StepSeed(s);
         EXPECT_EQ(g_randomSeed, s);
         g_effectList.Remove(40);
     }
@@ -476,13 +472,13 @@ TEST_F(EffectUpdateTest, ItemsBreakByHardnessAndFireSpreadsWithTheSharedSequence
         g_effectList.Put(41, e);
         g_randomSeed = 77;
         uint32_t s = 77;
-        Next(s);  // destruction test
-        const uint32_t r1 = Next(s), r2 = Next(s);
+        StepSeed(s);  // destruction test
+        const uint32_t r1 = StepSeed(s), r2 = StepSeed(s);
         const int burnt = Scaled(r1, 2) == 1 ? std::min(15 + Scaled(r2, 2) + 88, 106)
                                              : std::min(15 + Scaled(r2, 2) + 100, 118);
-        Next(s);  // flammability test (hardness 0 always catches)
-        const int wantArt = 14 + Scaled(Next(s), 2);
-        const uint32_t r = Next(s);
+        StepSeed(s);  // flammability test (hardness 0 always catches)
+        const int wantArt = 14 + Scaled(StepSeed(s), 2);
+        const uint32_t r = StepSeed(s);
         const int wantLife = 8000 + Scaled(r, 3) * 1000;
         const int wantDelay = Scaled(r, 8) * 50;
         EXPECT_EQ(e->ApplyHits(), 1);
@@ -560,7 +556,7 @@ TEST_F(EffectUpdateTest, HitsAtTheEdgeDrawForEveryCellOfTheSquareButChangeOnlyTh
         g_randomSeed = 5;
         e->ApplyHits();
         uint32_t s = 5;
-        for (int i = 0; i < c.draws; ++i) Next(s);
+        for (int i = 0; i < c.draws; ++i) StepSeed(s);
         EXPECT_EQ(g_randomSeed, s) << c.what;
         for (int x = 0; x < kMapMaxCells; ++x)
             for (int y = 0; y < kMapMaxCells; ++y)
@@ -586,10 +582,10 @@ TEST_F(EffectUpdateTest, CraterGoesUnderTheUnitABoundEffectSitsOn)
     uint32_t seed = 21;
     for (;; ++seed) {
         uint32_t s = seed;
-        if (Scaled(Next(s), 6) <= 3) break;
+        if (Scaled(StepSeed(s), 6) <= 3) break;
     }
     uint32_t s = seed;
-    const int h = Scaled(Next(s), 6), extra = Scaled(Next(s), 2);
+    const int h = Scaled(StepSeed(s), 6), extra = Scaled(StepSeed(s), 2);
     static const int kBase[4][2] = {{102, 106}, {114, 118}, {97, 101}, {109, 113}};
     g_randomSeed = seed;
     e->ApplyHits();
@@ -628,7 +624,7 @@ TEST_F(EffectUpdateTest, IncendiaryAdvancesBurningItemsAndLightsBareGround)
     g_effectList.Put(51, g);
     g_randomSeed = 5;
     uint32_t s = 5;
-    const int k = Scaled(Next(s), 3), which = Scaled(Next(s), 4);
+    const int k = Scaled(StepSeed(s), 3), which = Scaled(StepSeed(s), 4);
     g->ApplyHits();
     const int want = which == 0 ? 0 : (which == 1 ? 67 : which == 2 ? 79 : 91) + k;
     EXPECT_EQ(g_map.GetItem(8, 8), want);
@@ -685,7 +681,7 @@ TEST_F(EffectUpdateTest, LightningSplitsDrawTwoValuesEachAndKeepTheEnds)
     g_randomSeed = 21;
     MakeLightning(pts, 0, 24);
     uint32_t s = 21;
-    for (int i = 0; i < 2 * 23; ++i) Next(s);  // 23 split points
+    for (int i = 0; i < 2 * 23; ++i) StepSeed(s);  // 23 split points
     EXPECT_EQ(g_randomSeed, s);
     EXPECT_EQ(pts[0].x, 10);
     EXPECT_EQ(pts[24].x, 410);
@@ -792,8 +788,8 @@ TEST_F(EffectUpdateTest, FireCatchesByHardnessAndBurnsByIt)
     // A seed whose flammability value is at least 10.
     uint32_t seed = 1;
     auto flammability = [](uint32_t s0) {
-        for (int i = 0; i < 3; ++i) Next(s0);  // destruction, two remains values
-        return Scaled(Next(s0), 80);
+        for (int i = 0; i < 3; ++i) StepSeed(s0);  // destruction, two remains values
+        return Scaled(StepSeed(s0), 80);
     };
     while (flammability(seed) < 10) ++seed;
     const int k = flammability(seed);
@@ -815,11 +811,11 @@ TEST_F(EffectUpdateTest, FireCatchesByHardnessAndBurnsByIt)
         g_effectList.Put(41, e);
         g_randomSeed = seed;
         uint32_t s = seed;
-        for (int i = 0; i < 4; ++i) Next(s);
+        for (int i = 0; i < 4; ++i) StepSeed(s);
         int wantArt = 0, wantLife = 0, wantDelay = 0;
         if (c.catches) {
-            wantArt = 14 + Scaled(Next(s), 2);
-            const uint32_t r = Next(s);
+            wantArt = 14 + Scaled(StepSeed(s), 2);
+            const uint32_t r = StepSeed(s);
             wantLife = c.baseLife + Scaled(r, 3) * 1000;
             wantDelay = Scaled(r, 8) * 50;
         }
@@ -850,8 +846,8 @@ TEST_F(EffectUpdateTest, CraterByShapeExtraAndSize)
             uint32_t seed = 1;
             for (;; ++seed) {
                 uint32_t s = seed;
-                const int hh = Scaled(Next(s), 6);
-                if (hh == h && Scaled(Next(s), 2) == extra) break;
+                const int hh = Scaled(StepSeed(s), 6);
+                if (hh == h && Scaled(StepSeed(s), 2) == extra) break;
             }
             for (int art : {3, 5, 7, 20, 21, 22, 8}) {
                 g_map.ClearPlanes();
@@ -882,7 +878,7 @@ TEST_F(EffectUpdateTest, LightningMidpoint)
         g_randomSeed = 33;
         MakeLightning(pts, 0, 2);
         uint32_t s = 33;
-        const uint32_t r1 = Next(s), r2 = Next(s);
+        const uint32_t r1 = StepSeed(s), r2 = StepSeed(s);
         const int d = std::max(std::abs(c.a.x - c.b.x), std::abs(c.a.y - c.b.y)) >> 2;
         EXPECT_EQ(pts[1].x, ((c.a.x + c.b.x) >> 1) + Scaled(r1, d) - (d >> 1)) << c.a.x;
         EXPECT_EQ(pts[1].y, ((c.a.y + c.b.y) >> 1) + Scaled(r2, d) - (d >> 1)) << c.a.x;

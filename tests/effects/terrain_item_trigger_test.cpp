@@ -15,18 +15,13 @@
 #include "battlefield/terrain_set.h"
 #include "engine/gamemath.h"
 #include "support/kind_fire.h"
+#include "support/seed_for_draws.h"
 #include "support/vehicle_fixture.h"
 #include "units/building.h"
 #include "units/warrior_player.h"
 
 namespace {
 
-// The shared generator's rule, typed: x = (x * 3877 + 29573) & 0xFFFFF.
-uint32_t Next(uint32_t& x)
-{
-    x = (x * 3877u + 29573u) & 0xFFFFFu;
-    return x;
-}
 int Of(uint32_t r, int n) { return static_cast<int>((static_cast<uint64_t>(r) * n) >> 20); }
 
 constexpr int kFirstTestItem = 60;   // item kind k is item 60 + k (clear of the wall pieces)
@@ -99,7 +94,7 @@ TEST_F(TriggerTest, ABlastLaunchesItsBurstAndThreeShrapnelPiecesAndLeavesItsRema
         uint32_t x = kSeed;
         ASSERT_EQ(services->launchesEx.size(), 3u);
         for (const EffectLaunchEx& s : services->launchesEx) {
-            const uint32_t r1 = Next(x), r2 = Next(x);
+            const uint32_t r1 = StepSeed(x), r2 = StepSeed(x);
             EXPECT_EQ(ShotList(s), (std::vector<int>{8, 500, 5, 36, 0, 0, 0x82, 0, -1, 0, 0, 0, 8, 150, 5000, 500, 3,
                                                      10, 0, 0, 0, -1}));
             EXPECT_EQ(s.sourceX, 336);
@@ -123,7 +118,7 @@ TEST_F(TriggerTest, GasSpreadsFourCloudsAndFireSixPatchesAfterTheirBursts)
     for (int i = 0; i < 4; ++i) {
         const EffectLaunchEx& g = services->launchesEx[i];
         EXPECT_EQ(ShotList(g), (std::vector<int>{32, 300, 5, 26, 0, 0, 0x22, 12, -1, 0, 0, 0, 15, 7, 20000,
-                                                 1000 + Of(Next(x), 100), 3, 0, 0, 0, 3, -1}));
+                                                 1000 + Of(StepSeed(x), 100), 3, 0, 0, 0, 3, -1}));
         EXPECT_EQ(g.targetX, 336 + corners[i].x);
         EXPECT_EQ(g.targetY, 336 + corners[i].y);
     }
@@ -140,11 +135,11 @@ TEST_F(TriggerTest, GasSpreadsFourCloudsAndFireSixPatchesAfterTheirBursts)
               (std::vector<int>{5, 16, 0, 0, 0x20, 8, 32, 0, 0, 0, 63, 0, 8000, 0, 0, 0, 2, 0}));
     x = kSeed;
     for (int i = 1; i <= 6; ++i) {
-        const uint32_t r1 = Next(x), r2 = Next(x);
-        const bool smoke = Of(Next(x), 3) == 1;
-        Next(x);
-        Next(x);
-        const uint32_t r = Next(x);
+        const uint32_t r1 = StepSeed(x), r2 = StepSeed(x);
+        const bool smoke = Of(StepSeed(x), 3) == 1;
+        StepSeed(x);
+        StepSeed(x);
+        const uint32_t r = StepSeed(x);
         const EffectLaunch& p = services->launches[i];
         const std::vector<int> want =
             smoke ? std::vector<int>{5, 17 + Of(r, 2), 0, 0, 0x20, 12, -1, 0, 0, 0, 31, 0, 4000 + Of(r, 5000),
@@ -208,11 +203,11 @@ TEST_F(TriggerTest, AFlyerSetsOffOnlyTheDriftingMineWhichThenChasesIt)
     ASSERT_EQ(services->launches.size(), 1u);
     ASSERT_EQ(services->launchesEx.size(), 1u);
     uint32_t x = kSeed;
-    const int art = 42 + Of(Next(x), 2);
-    Next(x);   // distance
-    Next(x);   // direction
-    Next(x);
-    const uint32_t r = Next(x);
+    const int art = 42 + Of(StepSeed(x), 2);
+    StepSeed(x);   // distance
+    StepSeed(x);   // direction
+    StepSeed(x);
+    const uint32_t r = StepSeed(x);
     EXPECT_EQ(HitList(services->launches[0]),
               (std::vector<int>{5, 21, 0, 0, 0x10, 0, 20, 0, 0, 0, 31, 0, 2100, 180000, 10, 20, 20, 0}));
     const EffectLaunchEx& mine = services->launchesEx[0];
@@ -230,8 +225,8 @@ TEST_F(TriggerTest, ADriftingMineSetOffOnTheGroundDriftsAway)
     Lay(10, 10, 5);
     ASSERT_EQ(SetOff(10, 10, kWalker), 1);
     uint32_t x = kSeed;
-    const int art = 42 + Of(Next(x), 2);
-    const uint32_t r1 = Next(x), r2 = Next(x), r = Next(x);
+    const int art = 42 + Of(StepSeed(x), 2);
+    const uint32_t r1 = StepSeed(x), r2 = StepSeed(x), r = StepSeed(x);
     float dx = static_cast<float>((2 + Of(r1, 18)) * 32), dy = 0.0f;
     RotatePointFloat(&dx, &dy, Of(r2, 256));
     ASSERT_EQ(services->launchesEx.size(), 1u);
@@ -292,8 +287,8 @@ TEST_F(TriggerTest, CreditsPayBetween10000And25000AndStopAt999999)
         Lay(10, 10, 11);
         ASSERT_EQ(SetOff(10, 10, kWalker), 1);
         uint32_t x = seed;
-        Next(x);
-        const uint32_t r = Next(x);
+        StepSeed(x);
+        const uint32_t r = StepSeed(x);
         const int amount = 10000 + 1000 * (Of(r, 8) + Of(r, 9));
         EXPECT_EQ(g_playerTable[1].credits, 1000 + amount) << seed;
         EXPECT_GE(amount, 10000);
@@ -309,8 +304,8 @@ TEST_F(TriggerTest, CreditsPayBetween10000And25000AndStopAt999999)
     SetOff(10, 10, kWalker);
     EXPECT_EQ(g_playerTable[1].credits, 999999);
     uint32_t x = kSeed;
-    Next(x);
-    const uint32_t r = Next(x);
+    StepSeed(x);
+    const uint32_t r = StepSeed(x);
     const int amount = 10000 + 1000 * (Of(r, 8) + Of(r, 9));
     EXPECT_EQ(Messages(), std::vector<std::string>{"[" + std::to_string(amount / 10) + " credits acquired.]"});
 }

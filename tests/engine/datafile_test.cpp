@@ -21,6 +21,7 @@
 #include "engine/lz.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
+#include "support/le_bytes.h"
 
 namespace fs = std::filesystem;
 
@@ -40,12 +41,6 @@ void WriteBytes(const fs::path& p, const Bytes& b)
     out.write(reinterpret_cast<const char*>(b.data()), (std::streamsize)b.size());
 }
 
-void Put32(Bytes& b, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        b.push_back((uint8_t)(v >> (8 * i)));
-}
-
 uint32_t Get32(const Bytes& b, size_t at)
 {
     return (uint32_t)b[at] | ((uint32_t)b[at + 1] << 8) | ((uint32_t)b[at + 2] << 16) | ((uint32_t)b[at + 3] << 24);
@@ -56,16 +51,6 @@ Bytes Pattern(size_t n, uint8_t seed)
     Bytes b(n);
     for (size_t i = 0; i < n; ++i)
         b[i] = (uint8_t)((i / 7) * 3 + seed);
-    return b;
-}
-
-Bytes Noise(size_t n, uint32_t x)
-{
-    Bytes b(n);
-    for (auto& v : b) {
-        x = x * 1664525u + 1013904223u;
-        v = (uint8_t)(x >> 24);
-    }
     return b;
 }
 

@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "sprite_test_util.h"
 #include "support/headless.h"
+#include "support/le_bytes.h"
 #include "support/temp_dir.h"
 
 using namespace sprite_test;
@@ -26,16 +27,6 @@ void Put16(std::vector<uint8_t>& v, unsigned x)
 {
     v.push_back(uint8_t(x));
     v.push_back(uint8_t(x >> 8));
-}
-void Put32(std::vector<uint8_t>& v, uint32_t x)
-{
-    for (int i = 0; i < 4; ++i)
-        v.push_back(uint8_t(x >> (8 * i)));
-}
-void Set32(std::vector<uint8_t>& v, size_t at, uint32_t x)
-{
-    for (int i = 0; i < 4; ++i)
-        v[at + size_t(i)] = uint8_t(x >> (8 * i));
 }
 
 // A FLIC assembled by hand: frames given as lists of (type, body) chunks.

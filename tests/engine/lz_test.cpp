@@ -1,6 +1,7 @@
 // LZ block coder: known answers worked out by hand from the format, round
 // trips over the block boundary, and hostile streams.
 #include "engine/lz.h"
+#include "support/le_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -58,17 +59,6 @@ Bytes Mixed(size_t n, uint32_t seed)
             else
                 b[i] = (uint8_t)(x >> 24);
         }
-    }
-    return b;
-}
-
-Bytes Noise(size_t n, uint32_t seed)
-{
-    Bytes b(n);
-    uint32_t x = seed;
-    for (auto& v : b) {
-        x = x * 1664525u + 1013904223u;
-        v = (uint8_t)(x >> 24);
     }
     return b;
 }

@@ -5,22 +5,17 @@
 #include <cstring>
 
 #include "engine/wave.h"
+#include "support/le_bytes.h"
 
 namespace {
 
 using plat::WaveFormat;
 
-void Put32(std::vector<uint8_t>& v, size_t at, uint32_t x)
-{
-    for (int i = 0; i < 4; ++i)
-        v[at + i] = static_cast<uint8_t>(x >> (8 * i));
-}
-
 std::vector<uint8_t> Chunk(const char* id, std::vector<uint8_t> body, uint32_t declared = UINT32_MAX)
 {
     std::vector<uint8_t> out(id, id + 4);
     out.resize(8);
-    Put32(out, 4, declared == UINT32_MAX ? static_cast<uint32_t>(body.size()) : declared);
+    Set32(out, 4, declared == UINT32_MAX ? static_cast<uint32_t>(body.size()) : declared);
     out.insert(out.end(), body.begin(), body.end());
     if (body.size() & 1)
         out.push_back(0);
@@ -32,7 +27,7 @@ std::vector<uint8_t> Riff(const std::vector<std::vector<uint8_t>>& chunks, int64
     std::vector<uint8_t> out = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
     for (auto& c : chunks)
         out.insert(out.end(), c.begin(), c.end());
-    Put32(out, 4, riffSize < 0 ? static_cast<uint32_t>(out.size() - 8) : static_cast<uint32_t>(riffSize));
+    Set32(out, 4, riffSize < 0 ? static_cast<uint32_t>(out.size() - 8) : static_cast<uint32_t>(riffSize));
     return out;
 }
 

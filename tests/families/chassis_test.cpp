@@ -18,7 +18,7 @@ namespace {
 // hero, female, move mode, turn rate, footprint, health, capacity, weight,
 // power capacity, view, turret mount, truck, engine, top speed, resistances
 // (impact, explosive, energy, toxin), passengers, picture.
-struct Expected {
+struct ExpectedChassis {
     int id;
     const char* className;
     int tribe, price, hero, female, move, turn, footprint, health, capacity, weight, power, view, mount, truck;
@@ -29,7 +29,7 @@ struct Expected {
     const char* picture;
 };
 
-const Expected kChassisTable[] = {
+const ExpectedChassis kChassisTable[] = {
     {1, "CModSedan", 0, 6000, 0, 0, 2, 160, 16, 180, 120, 50, 8000, 6, 1, 0, 5000, 70, {25, 25, 20, 10}, 3, "GCSEDAN.FLC"},
     {2, "CModSimpleVan", 0, 10000, 0, 0, 2, 150, 16, 210, 170, 75, 10000, 7, 1, 0, 4500, 60, {25, 25, 20, 10}, 6, "GCVANT.FLC"},
     {3, "CModRallyPickup", 0, 8500, 0, 0, 6, 160, 16, 170, 145, 65, 7500, 7, 1, 0, 5000, 65, {25, 25, 20, 10}, 2, "GCPICKUP.FLC"},
@@ -101,7 +101,7 @@ TEST_F(ChassisTest, EveryRowInstallsItsValuesAndRemovingRestoresTheVehicle)
     int rows = 0;
     ChassisRows(&rows);
     EXPECT_EQ(rows, 29);
-    for (const Expected& e : kChassisTable) {
+    for (const ExpectedChassis& e : kChassisTable) {
         SCOPED_TRACE(e.className);
         TestVehicle v;
         v.power = 1234;

@@ -33,7 +33,6 @@ constexpr int kBuildKit = 409;
 constexpr int kVehicleRepair = 411;
 constexpr int kLobbyist = 304;
 
-constexpr int kUser = 5;     // the kit's warrior, player 1, cell (10, 10)
 constexpr int kVictim = 9;   // player 2
 
 class KitsTest : public EquipFixture {

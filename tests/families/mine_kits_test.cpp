@@ -40,7 +40,6 @@ const MineValues kMines[] = {
 constexpr int kDetector = 405;
 constexpr int kTimeBomb = 428;
 constexpr int kNeutronBomb = 429;
-constexpr int kUser = 5;
 constexpr int kMineItem = 60;
 
 std::vector<int> Args(const EffectLaunch& e)

@@ -50,7 +50,6 @@ enum : int {
     kSensorKit = 408, kStealthField = 437, kAmulet = 443, kShield = 436,
     kNeuralEnhancer = 439, kTigerRoot = 441, kAntiToxin = 433,
 };
-constexpr int kUser = 5;
 
 class PersonalEquipmentTest : public EquipFixture {
 protected:

@@ -15,7 +15,7 @@
 
 namespace {
 
-const KindValues kKindValues[] = {
+const KindValues kCyborgAmazonCultCivilianKinds[] = {
     {339, "CModCyborgSword", "CWFSWORD.FLC", 4, 0, 1, 0, 50, 130, 80, 2000, 30, 5, 32, 1000, 35, 35, 30, 30, 2000, -1, 0, 0},
     {340, "CModCyborgArmGun", "CWMSPY.FLC", 4, 0, 0, 0, 50, 130, 80, 2000, 26, 5, 288, 600, 30, 30, 25, 30, 2500, 50, 2, 1},
     {341, "CModCyborgAutoGun", "CWMAGUN.FLC", 4, 0, 0, 0, 50, 130, 90, 2000, 26, 5, 288, 1500, 30, 30, 25, 30, 3000, 40, 6, 1},
@@ -46,7 +46,7 @@ const KindValues kKindValues[] = {
 };
 
 // Every trigger's hit and shot; the volleys launch both twice.
-const FireValues kFireValues[] = {
+const FireValues kCyborgAmazonCultCivilianFire[] = {
     {340, {5, 0, 0, U, 64, 0, -1, 0, 0, 2, 15, 0, 1100, 5000, 0, 0, 0, 0},
      {24, R, 1, 0, H, U, 0, 0, 64, C1, C2, 3, 1, 400, 5000, 100, 8, 5, 0, 0, 0, -1}, {250, 250, 0}, {200, 0, 0}},
     {341, {5, 2, 0, U, 0, 0, -1, 0, 0, 0, 16, 0, 2000, 5000, 0, 0, 0, 0},
@@ -93,7 +93,7 @@ const FireValues kFireValues[] = {
      {60, R, 6, 29, H, U, 10, 0, 91, 0, 0, 6, 10, 350, 8000, 200, V, 25, 10, 0, 0, -1}, {0, 0, 0}, {0, 0, 0}},
 };
 
-const KindValues& ValuesOf(int id) { return FindKind(kKindValues, id); }
+const KindValues& CyborgAmazonCultCivilianValues(int id) { return FindKind(kCyborgAmazonCultCivilianKinds, id); }
 
 // The generator draws of one trigger and the start delay of each shot,
 // worked out from the typed generator.
@@ -102,7 +102,7 @@ struct Trigger {
     std::vector<int> delays;   // per shot, where the delay is chosen per shot
 };
 
-Trigger Expected(int id, uint32_t seed)
+Trigger ExpectedTrigger(int id, uint32_t seed)
 {
     Generator g{seed};
     switch (id) {
@@ -134,13 +134,13 @@ protected:
 
 TEST_F(OtherTribeKindsTest, EachKindIsRegisteredAndGivesItsWarriorItsNumbers)
 {
-    for (const KindValues& k : kKindValues) ExpectKindNumbers(k);
+    for (const KindValues& k : kCyborgAmazonCultCivilianKinds) ExpectKindNumbers(k);
 }
 
 TEST_F(OtherTribeKindsTest, EachKindFiresItsHitsAndShots)
 {
-    for (const FireValues& f : kFireValues) {
-        const KindValues& k = ValuesOf(f.id);
+    for (const FireValues& f : kCyborgAmazonCultCivilianFire) {
+        const KindValues& k = CyborgAmazonCultCivilianValues(f.id);
         SCOPED_TRACE(k.className);
         const Fired fired = FireAtEnemy(f.id, 4321, 20000);
         ASSERT_NE(fired.w, nullptr);
@@ -149,7 +149,7 @@ TEST_F(OtherTribeKindsTest, EachKindFiresItsHitsAndShots)
         const int powerBefore = fired.powerBefore;
         const int countBefore = fired.countBefore;
 
-        const Trigger t = Expected(f.id, 4321);
+        const Trigger t = ExpectedTrigger(f.id, 4321);
         const size_t shots = t.delays.size();
         EXPECT_EQ(services->draws, t.draws);
         ASSERT_EQ(services->launches.size(), shots);
@@ -322,7 +322,7 @@ TEST_F(OtherTribeKindsTest, MissilesAimByTargetClass)
         ASSERT_FALSE(services->launchesEx.empty());
         for (const EffectLaunchEx& e : services->launchesEx) {
             EXPECT_EQ(e.accuracy, c.accuracy);
-            EXPECT_EQ(e.range, ValuesOf(c.id).range + (c.target == kPoint ? 0 : 16));
+            EXPECT_EQ(e.range, CyborgAmazonCultCivilianValues(c.id).range + (c.target == kPoint ? 0 : 16));
         }
     }
 }

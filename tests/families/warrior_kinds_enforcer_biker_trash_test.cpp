@@ -17,7 +17,7 @@
 
 namespace {
 
-const KindValues kKindValues[] = {
+const KindValues kEnforcerBikerTrashKinds[] = {
     {316, "CModEnforcerLasPistol", "EWFLASER.FLC", 1, 0, 1, 0, 32, 95, 70, 1500, 28, 5, 320, 1000, 20, 20, 20, 15, 2000, -1, 0, 1},
     {320, "CModEnforcerAGLasPistol", "EWMGRAV.FLC", 1, 0, 0, 4, 35, 110, 80, 1500, 35, 5, 320, 1000, 20, 20, 20, 15, 3500, -1, 0, 1},
     {318, "CModEnforcerStunCannon", "EWFSTUN.FLC", 1, 0, 1, 0, 32, 95, 75, 1500, 26, 6, 320, 2500, 20, 20, 20, 15, 3250, -1, 0, 1},
@@ -38,7 +38,7 @@ const KindValues kKindValues[] = {
     {344, "CModExplodaPig", "seekrpig.flc", 6, 0, 0, 0, 40, 100, 100, 1000, 34, 5, 32, 1000, 10, 10, 5, 0, 750, 1, 750, 0},
 };
 
-const FireValues kFireValues[] = {
+const FireValues kEnforcerBikerTrashFire[] = {
     {316, {5, 8, 0, U, 0, 12, -1, 0, 0, 0, 15, 0, 2000, 5000, 0, 0, 0, 0},
      {16, R, 3, 0, H, U, 0, 0, 78, C1, C2, 6, 1, 600, 5000, 0, 10, 0, 0, 6, 0, -1}, {128, 255, 255}, {0, 128, 128}},
     {320, {5, 8, 0, U, 0, 12, -1, 0, 0, 0, 15, 0, 2000, 5000, 0, 0, 0, 0},
@@ -75,7 +75,7 @@ const FireValues kFireValues[] = {
      {24, R, 1, 0, H, U, 0, 0, 66, C1, C2, 3, 1, 450, 6000, 250, 12, 7, 0, 0, 0, -1}, {255, 255, 0}, {255, 0, 0}},
 };
 
-const KindValues& ValuesOf(int id) { return FindKind(kKindValues, id); }
+const KindValues& EnforcerBikerTrashValues(int id) { return FindKind(kEnforcerBikerTrashKinds, id); }
 
 class TribeKindsTest : public KindsFixture {
 protected:
@@ -88,13 +88,13 @@ protected:
 
 TEST_F(TribeKindsTest, EachKindIsRegisteredAndGivesItsWarriorItsNumbers)
 {
-    for (const KindValues& k : kKindValues) ExpectKindNumbers(k);
+    for (const KindValues& k : kEnforcerBikerTrashKinds) ExpectKindNumbers(k);
 }
 
 TEST_F(TribeKindsTest, EachKindFiresItsHitAndShot)
 {
-    for (const FireValues& f : kFireValues) {
-        const KindValues& k = ValuesOf(f.id);
+    for (const FireValues& f : kEnforcerBikerTrashFire) {
+        const KindValues& k = EnforcerBikerTrashValues(f.id);
         SCOPED_TRACE(k.className);
         const Fired fired = FireAtEnemy(f.id, 4321, 20000);
         ASSERT_NE(fired.w, nullptr);
@@ -145,7 +145,7 @@ TEST_F(TribeKindsTest, EnergyKindsShootTheirPowerPackEmpty)
         int now = 20000, shots = 0;
         while (shots < 100 && m.Fire(*w, 0, now) == 1) {
             ++shots;
-            EXPECT_EQ(w->power, ValuesOf(c.id).powerCapacity - shots * c.perShot);
+            EXPECT_EQ(w->power, EnforcerBikerTrashValues(c.id).powerCapacity - shots * c.perShot);
             now += 5000;
         }
         EXPECT_EQ(shots, c.shots);
@@ -221,7 +221,7 @@ TEST_F(TribeKindsTest, StunAndMissilesChooseByTargetClass)
         EXPECT_EQ(services->launchesEx[0].damage[3], c.toxin);
         EXPECT_EQ(services->launchesEx[0].accuracy, c.accuracy);
         // A map point gives no size bonus.
-        EXPECT_EQ(services->launchesEx[0].range, ValuesOf(c.id).range + (c.target == kPoint ? 0 : 16));
+        EXPECT_EQ(services->launchesEx[0].range, EnforcerBikerTrashValues(c.id).range + (c.target == kPoint ? 0 : 16));
     }
 }
 

@@ -15,6 +15,7 @@
 #include "frontend/screen_skin.h"
 #include "platform/msgbox.h"
 #include "support/headless.h"
+#include "support/played_sound.h"
 #include "support/ui_driver.h"
 
 struct FakeClipTraits {
@@ -23,10 +24,6 @@ struct FakeClipTraits {
     int frameMs = 20;
     uint32_t colour = 0x00FF00;
     bool playable = true;
-};
-
-struct PlayedSound {
-    int id, loop, volume, frequency, pan;
 };
 
 class SkinFixture : public ::testing::Test {

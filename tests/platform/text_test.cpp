@@ -316,3 +316,5 @@ TEST(TextTest, GoldenLineOfText)
 }
 
 }  // namespace
+
+#undef REQUIRE_FONTS

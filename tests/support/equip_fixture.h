@@ -32,6 +32,7 @@ public:
 class EquipFixture : public WarriorFixture {
 protected:
     static constexpr int kEquipNow = 5000;
+    static constexpr int kUser = 5;   // the unit id of the warrior who uses the items
 
     void SetUp() override
     {

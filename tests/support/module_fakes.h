@@ -8,16 +8,12 @@
 #include <vector>
 
 #include "modules/module_services.h"
+#include "support/played_sound.h"
 
 struct UnitRectCall {
     bool place;   // false: removed
     MapRect rect;
     int unitId;
-};
-
-struct PlayedSound {
-    int id, loop, volume, frequency, pan;
-    bool operator==(const PlayedSound&) const = default;
 };
 
 class FakeModuleServices : public ModuleServices {

@@ -11,6 +11,13 @@
 #include <cstdint>
 #include <initializer_list>
 
+// One step of the generator: the next seed, also left in `x`.
+inline uint32_t StepSeed(uint32_t& x)
+{
+    x = (x * 3877u + 29573u) & 0xFFFFFu;
+    return x;
+}
+
 // One draw: a value in [0, n), or for n == 0 the raw seed's top eight bits
 // (a direction on the 256-step circle).
 struct Draw {

@@ -23,6 +23,9 @@
 
 #include "battlefield/map.h"
 
+// The full groups, as the tests write them.
+constexpr int kWater = 14, kPlain = 15, kPatch = 16, kInner = 17, kRoad = 18, kMesa = 19;
+
 // The shared generator's rule, written out for the tests: each draw advances
 // x = (x * 3877 + 29573) & 0xFFFFF and yields x; rand(n) = (x * n) >> 20.
 struct TestDraws {

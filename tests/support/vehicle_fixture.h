@@ -8,6 +8,8 @@
 // A chassis with 3 passenger places, health 180, capacity 120, weight 50,
 // resistances 25 / 25 / 20 / 10, view 6, turn rate 160, power 8000.
 constexpr int kTestSedan = 1;
+// An immobile chassis without passenger places (a truck delivers it).
+constexpr int kGunPlace = 5;
 
 template <typename Hooks>
 class VehicleFixture : public WarriorFixture {

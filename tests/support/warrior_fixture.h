@@ -22,6 +22,9 @@
 #include "units/unit_table.h"
 #include "units/warrior.h"
 
+// Whether two map points are the same point.
+inline bool SamePoint(MapPoint a, MapPoint b) { return a.x == b.x && a.y == b.y; }
+
 // Recording services whose weapon test is the unit's own (the warriors
 // arm and disarm through their weapon range).
 class WarriorServices : public FakeModuleServices {

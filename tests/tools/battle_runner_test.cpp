@@ -16,6 +16,7 @@
 
 #include "engine/gamemath.h"
 #include "shell/game_doc.h"
+#include "support/data_files.h"
 #include "support/stock_battle_names.h"
 #include "support/temp_dir.h"
 #include "tools/battle_runner.h"
@@ -27,15 +28,14 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kTenMinutes = 30000;   // steps of 20 ms
-const std::string kData = GRIMVAST_DATA_DIR;
 
 class BattleRunnerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!fs::exists(kData + "/.generated")) GTEST_SKIP() << "no generated data set at " << kData;
+        if (!fs::exists(kDataDir + "/.generated")) GTEST_SKIP() << "no generated data set at " << kDataDir;
         battle = dir.path() + "/skirmish.bfd";
-        HeadlessBattle maker(kData);
+        HeadlessBattle maker(kDataDir);
         std::string error;
         ASSERT_TRUE(WriteSkirmishBattle(SkirmishSetup{}, battle, &error)) << error;
     }
@@ -50,7 +50,7 @@ protected:
     // saved and loaded after `saveAt` (-1: never).
     Outcome Play(int steps, int saveAt = -1, int personality = 2)
     {
-        HeadlessBattle run(kData);
+        HeadlessBattle run(kDataDir);
         std::string error;
         EXPECT_TRUE(run.Load(battle, &error)) << error;
         run.GiveSidesToComputerPlayers(personality);
@@ -91,7 +91,7 @@ TEST_F(BattleRunnerTest, TenMinutesOfTwoComputerPlayersEndAlikeAcrossRunsAndASav
 
 TEST_F(BattleRunnerTest, ComputerPlayersTakeOverEverySideAndThink)
 {
-    HeadlessBattle run(kData);
+    HeadlessBattle run(kDataDir);
     std::string error;
     ASSERT_TRUE(run.Load(battle, &error)) << error;
     GetPlayer(2).SetName("");
@@ -119,7 +119,7 @@ TEST_F(BattleRunnerTest, ProgramPrintsTheChecksumAndEverySide)
         }
         return text;
     };
-    const std::string run = output(program + " --data " + kData + " --steps 1000 " + battle);
+    const std::string run = output(program + " --data " + kDataDir + " --steps 1000 " + battle);
     const Outcome expected = Play(1000);
     char line[32];
     std::snprintf(line, sizeof line, "checksum %04X\n", expected.checksum);
@@ -131,7 +131,7 @@ TEST_F(BattleRunnerTest, ProgramPrintsTheChecksumAndEverySide)
     // evaluation of the battle.
     EXPECT_NE(run.find("result undecided after 19."), std::string::npos) << run;
     // Saved and loaded midway: the same checksum.
-    const std::string midway = output(program + " --data " + kData + " --steps 1000 --save-at 400 --save-to " +
+    const std::string midway = output(program + " --data " + kDataDir + " --steps 1000 --save-at 400 --save-to " +
                                       dir.path() + "/m.bfd " + battle);
     EXPECT_EQ(midway.rfind(line, 0), 0u) << midway;
     // With no file named, the midway save goes to the temporary folder and
@@ -145,7 +145,8 @@ TEST_F(BattleRunnerTest, ProgramPrintsTheChecksumAndEverySide)
     };
     const std::vector<std::string> before = listing();
     const std::string unnamed =
-        output("TMPDIR=" + temp.path() + " " + program + " --data " + kData + " --steps 1000 --save-at 400 " + battle);
+        output("TMPDIR=" + temp.path() + " " + program + " --data " + kDataDir + " --steps 1000 --save-at 400 " +
+               battle);
     EXPECT_EQ(unnamed.rfind(line, 0), 0u) << unnamed;
     EXPECT_TRUE(fs::exists(temp.path() + "/grimvast-" + std::to_string(::getuid()) + "/skirmish.bfd.midway.bfd"));
     EXPECT_EQ(listing(), before);
@@ -161,7 +162,7 @@ class StockBattleTest : public BattleRunnerTest {
 protected:
     void SetUp() override
     {
-        battle = kData + "/Maps/Dust Bowl.BFD";
+        battle = kDataDir + "/Maps/Dust Bowl.BFD";
         if (!fs::exists(battle)) GTEST_SKIP() << "no stock battlefield at " << battle;
     }
 };
@@ -188,10 +189,10 @@ class StockSaveAtTest : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(StockSaveAtTest, SavedAndLoadedMidwayEndsAsTheBattleThatRanThrough)
 {
-    const std::string battle = kData + "/Maps/" + GetParam() + ".BFD";
+    const std::string battle = kDataDir + "/Maps/" + GetParam() + ".BFD";
     if (!fs::exists(battle)) GTEST_SKIP() << "no stock battlefield at " << battle;
     TempDir dir;
-    const std::string program = std::string(GRIMVAST_BINARY_DIR) + "/tools/gvbattle --data " + kData;
+    const std::string program = std::string(GRIMVAST_BINARY_DIR) + "/tools/gvbattle --data " + kDataDir;
     const auto output = [](const std::string& command) {
         std::string text;
         if (FILE* f = ::popen(command.c_str(), "r")) {

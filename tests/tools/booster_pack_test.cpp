@@ -18,6 +18,7 @@
 #include "engine/palette.h"
 #include "modules/module.h"
 #include "shell/game_doc.h"
+#include "support/data_files.h"
 #include "support/ground_providers.h"
 #include "support/temp_dir.h"
 #include "units/unit.h"
@@ -27,21 +28,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kData = GRIMVAST_DATA_DIR;
-const std::string kPack = kData + "/Booster/boost01.dta";
-
-std::vector<char> ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+const std::string kPack = kDataDir + "/Booster/boost01.dta";
 
 class BoosterPackTest : public ::testing::Test {
 protected:
     TestBattleClock clock;   // the pack's designs and battlefields are read with no main frame
     void SetUp() override
     {
-        if (!fs::exists(kData + "/.generated")) GTEST_SKIP() << "the data set was not generated in this build";
+        if (!fs::exists(kDataDir + "/.generated")) GTEST_SKIP() << "the data set was not generated in this build";
         // Battle files keep the players' colours in the screen's pixel format.
         BuildPixelTables(nullptr, 0xF800, 0x07E0, 0x001F);
     }
@@ -67,7 +61,7 @@ TEST_F(BoosterPackTest, TwoBattlefieldsThreeDesignsAndTwoClipsThatTheGameReads)
     pack.CloseNoSort();
 
     const std::string savedTerrain = GetTerrainDataDirectory();
-    SetTerrainDataDirectory(kData);
+    SetTerrainDataDirectory(kDataDir);
     g_skipModuleArt = 1;
     for (const char* name : {"Scrap Yard", "Red Mesa"}) {
         EXPECT_EQ(g_gameDoc.LoadBattlefield(dir.Join(std::string(name) + ".BFD"), name), 1) << g_gameDoc.LastError();
@@ -86,7 +80,7 @@ TEST_F(BoosterPackTest, TwoBattlefieldsThreeDesignsAndTwoClipsThatTheGameReads)
     }
     g_skipModuleArt = 0;
     for (const char* clip : {"GCVANT.AVI", "GCPICKUP.AVI"}) {
-        const std::vector<char> bytes = ReadAll(dir.Join(std::string("Units/") + clip));
+        const std::vector<char> bytes = ReadWholeFile<char>(dir.Join(std::string("Units/") + clip));
         ASSERT_GT(bytes.size(), 12u) << clip;
         EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF") << clip;
         EXPECT_EQ(std::string(bytes.begin() + 8, bytes.begin() + 12), "AVI ") << clip;
@@ -99,11 +93,11 @@ TEST_F(BoosterPackTest, WritingIsRepeatable)
 {
     TempDir dir;
     fs::create_directories(dir.path() + "/Maps");
-    for (const auto& f : fs::directory_iterator(kData + "/Maps"))
+    for (const auto& f : fs::directory_iterator(kDataDir + "/Maps"))
         if (f.path().extension() == ".TER") fs::copy_file(f.path(), dir.path() + "/Maps/" + f.path().filename().string());
-    fs::copy(kData + "/Units", dir.path() + "/Units", fs::copy_options::recursive);
+    fs::copy(kDataDir + "/Units", dir.path() + "/Units", fs::copy_options::recursive);
     ASSERT_TRUE(datagen::WriteBoosterPack(dir.path()));
-    EXPECT_TRUE(ReadAll(dir.path() + "/Booster/boost01.dta") == ReadAll(kPack));
+    EXPECT_TRUE(ReadWholeFile<char>(dir.path() + "/Booster/boost01.dta") == ReadWholeFile<char>(kPack));
     std::vector<std::string> left;
     for (const auto& f : fs::directory_iterator(dir.path() + "/Booster")) left.push_back(f.path().filename().string());
     EXPECT_EQ(left, std::vector<std::string>{"boost01.dta"});

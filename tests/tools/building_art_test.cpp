@@ -24,11 +24,11 @@ namespace fs = std::filesystem;
 
 // The pictures under "\Units\Art\" and the footprints of their buildings:
 // 63 stands on four by four cells, 47 on three by three.
-struct Wanted {
+struct WantedBuilding {
     const char* file;
     int footprint;
 };
-const Wanted kWanted[] = {
+const WantedBuilding kWantedBuildings[] = {
     {"GB0HQ.flc", 63},      {"EB0HQ.flc", 63},      {"BB0HQ.flc", 63},      {"DB0HQ.flc", 63},
     {"CB0HQ.flc", 63},      {"AB0HQ.flc", 63},      {"WB0HQ.flc", 63},      {"GB0SUPLY.flc", 63},
     {"GB0CABIN.flc", 47},   {"GB0HOSPT.flc", 63},   {"GB0BUNKR.flc", 63},   {"GB0SENSR.flc", 47},
@@ -47,7 +47,7 @@ TEST_F(BuildingArt, EveryPictureLoadsAsTheBuildingsLoadIt)
     std::set<std::string> made;
     for (const datagen::BuildingArtFile& f : datagen::BuildingArtFiles()) made.insert(f.file);
     std::set<std::string> wanted;
-    for (const Wanted& w : kWanted) wanted.insert(w.file);
+    for (const WantedBuilding& w : kWantedBuildings) wanted.insert(w.file);
     EXPECT_EQ(made, wanted);
     // The headquarters ask for their pictures by these names.
     for (int tribe = 0; tribe <= 6; ++tribe) {
@@ -56,7 +56,7 @@ TEST_F(BuildingArt, EveryPictureLoadsAsTheBuildingsLoadIt)
         EXPECT_EQ(made.count(hq->GetArtName()), 1u) << hq->GetArtName();
     }
 
-    for (const Wanted& w : kWanted) {
+    for (const WantedBuilding& w : kWantedBuildings) {
         SCOPED_TRACE(w.file);
         CAnimPix anim;
         ASSERT_TRUE(anim.LoadFlc(Path(w.file).string(), 0, 0, kBuildingAnimFlags, true, true));
@@ -75,7 +75,7 @@ TEST_F(BuildingArt, EveryPictureLoadsAsTheBuildingsLoadIt)
 TEST_F(BuildingArt, FramesAreClearAtTheBorderShowTheOwnerAndMove)
 {
     ASSERT_TRUE(s_written);
-    for (const Wanted& w : kWanted) {
+    for (const WantedBuilding& w : kWantedBuildings) {
         SCOPED_TRACE(w.file);
         CFlic flic;
         ASSERT_TRUE(flic.Open(Path(w.file).string(), true, false));
@@ -109,7 +109,7 @@ TEST_F(BuildingArt, FramesAreClearAtTheBorderShowTheOwnerAndMove)
 TEST_F(BuildingArt, SameInputSameBytes)
 {
     ASSERT_TRUE(s_written);
-    EXPECT_EQ(ExpectSameBytesWrittenAgain("Units/Art"), static_cast<int>(std::size(kWanted)));
+    EXPECT_EQ(ExpectSameBytesWrittenAgain("Units/Art"), static_cast<int>(std::size(kWantedBuildings)));
 }
 
 TEST_F(BuildingArt, UnwritableDirectoryIsReported) { EXPECT_TRUE(RefusesBlockedFolder()); }

@@ -23,6 +23,7 @@
 #include "modules/module.h"
 #include "platform/msgbox.h"
 #include "shell/game_doc.h"
+#include "support/data_files.h"
 #include "support/ground_providers.h"
 #include "support/headless.h"
 #include "support/temp_dir.h"
@@ -37,14 +38,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kData = GRIMVAST_DATA_DIR;
-
-std::vector<char> ReadAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 std::string FileName(int faction, int number)
 {
     char name[64];
@@ -58,10 +51,10 @@ protected:
     std::string savedTerrainDir;
     void SetUp() override
     {
-        if (!fs::exists(kData + "/.generated")) GTEST_SKIP() << "the data set was not generated in this build";
+        if (!fs::exists(kDataDir + "/.generated")) GTEST_SKIP() << "the data set was not generated in this build";
         BuildPixelTables(nullptr, 0xF800, 0x07E0, 0x001F);
         savedTerrainDir = GetTerrainDataDirectory();
-        SetTerrainDataDirectory(kData);
+        SetTerrainDataDirectory(kDataDir);
         g_skipModuleArt = 1;
         g_archiveVersion = 1;
         LoadFactionNames();
@@ -76,9 +69,9 @@ protected:
     static void CopySources(const TempDir& dir)
     {
         fs::create_directories(dir.path() + "/Maps");
-        for (const auto& f : fs::directory_iterator(kData + "/Maps"))
+        for (const auto& f : fs::directory_iterator(kDataDir + "/Maps"))
             if (f.path().extension() == ".TER") fs::copy_file(f.path(), dir.path() + "/Maps/" + f.path().filename().string());
-        fs::copy(kData + "/Units", dir.path() + "/Units", fs::copy_options::recursive);
+        fs::copy(kDataDir + "/Units", dir.path() + "/Units", fs::copy_options::recursive);
     }
 };
 
@@ -89,7 +82,7 @@ TEST_F(CampaignBattlefields, EveryTribesCopyOfEveryNumberIsReadyToPlay)
         std::vector<int> firstTiles;
         for (int f = 0; f < kFactionCount; ++f) {
             SCOPED_TRACE(FileName(f, n));
-            ASSERT_EQ(g_gameDoc.LoadBattlefield(kData + "/Maps/Campaign/" + FileName(f, n), "x"), 1)
+            ASSERT_EQ(g_gameDoc.LoadBattlefield(kDataDir + "/Maps/Campaign/" + FileName(f, n), "x"), 1)
                 << g_gameDoc.LastError();
             EXPECT_EQ(g_gameDoc.players, 2);
             EXPECT_EQ(g_map.GetWidth(), plan.size);
@@ -143,8 +136,8 @@ TEST_F(CampaignBattlefields, EveryTribesCopyOfEveryNumberIsReadyToPlay)
         }
     }
     // Faction names keep their spaces.
-    EXPECT_TRUE(fs::exists(kData + "/Maps/Campaign/Death Cult07.BFD"));
-    EXPECT_TRUE(fs::exists(kData + "/Maps/Campaign/Trailer Trash25.BFD"));
+    EXPECT_TRUE(fs::exists(kDataDir + "/Maps/Campaign/Death Cult07.BFD"));
+    EXPECT_TRUE(fs::exists(kDataDir + "/Maps/Campaign/Trailer Trash25.BFD"));
 }
 
 TEST_F(CampaignBattlefields, WritingIsRepeatable)
@@ -155,7 +148,7 @@ TEST_F(CampaignBattlefields, WritingIsRepeatable)
     for (int n = 1; n <= datagen::kCampaignBattlefieldNumbers; ++n)
         for (int f = 0; f < kFactionCount; ++f) {
             const std::string file = "/Maps/Campaign/" + FileName(f, n);
-            EXPECT_TRUE(ReadAll(dir.path() + file) == ReadAll(kData + file)) << file;
+            EXPECT_TRUE(ReadWholeFile<char>(dir.path() + file) == ReadWholeFile<char>(kDataDir + file)) << file;
         }
 }
 
@@ -167,7 +160,7 @@ TEST_F(CampaignBattlefields, NewCampaignStartsOnThem)
     HeadlessPlatform platform;
     TempDir dir;
     CopySources(dir);
-    fs::copy(kData + "/Maps/Campaign", dir.path() + "/Maps/Campaign", fs::copy_options::recursive);
+    fs::copy(kDataDir + "/Maps/Campaign", dir.path() + "/Maps/Campaign", fs::copy_options::recursive);
     SetSkinDirectories(dir.path(), dir.path());
     SetTerrainDataDirectory(dir.path());
     const DesignFolderScope designs(dir.path());
@@ -184,8 +177,8 @@ TEST_F(CampaignBattlefields, NewCampaignStartsOnThem)
     for (int z = 0; z < 20; ++z) {
         const CampaignZone& zone = g_campaign.zones[z];
         const int faction = zone.owner ? g_campaign.sides[zone.owner].faction : 0;
-        EXPECT_TRUE(ReadAll(dir.path() + "/Maps/Campaign/Save/" + g_campaign.ZoneEntryName(z)) ==
-                    ReadAll(dir.path() + "/Maps/Campaign/" + FileName(faction, zone.battlefield)))
+        EXPECT_TRUE(ReadWholeFile<char>(dir.path() + "/Maps/Campaign/Save/" + g_campaign.ZoneEntryName(z)) ==
+                    ReadWholeFile<char>(dir.path() + "/Maps/Campaign/" + FileName(faction, zone.battlefield)))
             << "zone " << z;
     }
     // The first battle was set up and saved; load it back as it will be played.

@@ -21,6 +21,7 @@
 #include "shell/game_app.h"
 #include "shell/game_doc.h"
 #include "shell/game_view.h"
+#include "support/data_files.h"
 #include "support/temp_dir.h"
 #include "tools/battle_runner.h"
 #include "units/player.h"
@@ -34,20 +35,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kData = GRIMVAST_DATA_DIR;
 constexpr int kFiveMinutes = 15000;   // steps of 20 ms
 
 class CampaignZoneBattles : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!fs::exists(kData + "/.generated")) GTEST_SKIP() << "no generated data set at " << kData;
+        if (!fs::exists(kDataDir + "/.generated")) GTEST_SKIP() << "no generated data set at " << kDataDir;
         // The campaign writes its zones under its data directory: a copy of
         // the stock battlefields, the data set itself stays as it is.
         fs::create_directories(dir.Join("Maps/Campaign/Save"));
-        for (const fs::directory_entry& e : fs::directory_iterator(kData + "/Maps/Campaign"))
+        for (const fs::directory_entry& e : fs::directory_iterator(kDataDir + "/Maps/Campaign"))
             if (e.is_regular_file()) fs::copy_file(e.path(), fs::path(dir.Join("Maps/Campaign")) / e.path().filename());
-        battle = std::make_unique<HeadlessBattle>(kData);
+        battle = std::make_unique<HeadlessBattle>(kDataDir);
         BuildPixelTables(nullptr, 0xF800, 0x07E0, 0x001F);
         SetSkinDirectories(dir.path(), dir.path());
         g_callsign = "Tester";
@@ -176,7 +176,6 @@ TEST_F(CampaignZoneBattles, CiviliansDefendTheirZoneWithCivilianDesigns)
     }
     EXPECT_GT(units, 4) << "the civilians bought nothing";
 }
-
 
 // The designs the local player may buy (his tribe's warriors, vehicles of
 // his tribe or none), dearest first.

@@ -23,11 +23,11 @@ namespace fs = std::filesystem;
 // The pictures the chassis modules load from "\Units\Art\" with the loader
 // flags they pass: 9 (mirrored, looping) for a chassis picture, 49
 // (mirrored, once, rest frame) for a bike's rider, drawn as its turret.
-struct Wanted {
+struct WantedChassis {
     const char* file;
     int flags;
 };
-const Wanted kWanted[] = {
+const WantedChassis kWantedChassis[] = {
     {"GCSEDAN.FLC", 9},  {"GCVANT.FLC", 9},   {"GCPICKUP.FLC", 9}, {"GCHMOUNT.FLC", 9}, {"GCSMOUNT.FLC", 9},
     {"BCHOG.FLC", 49},   {"BCSIDE.FLC", 49},  {"BCGYRO.FLC", 9},   {"BCTRIKE.FLC", 9},  {"BCHERO.FLC", 9},
     {"ECRSBIKE.FLC", 9}, {"ECSQUAD.FLC", 9},  {"ECAAVAN.FLC", 9},  {"ECAMINE.FLC", 9},  {"ECHERO.flc", 9},
@@ -45,10 +45,10 @@ TEST_F(ChassisArt, EveryPictureLoadsAsItsModuleLoadsIt)
     std::set<std::string> made;
     for (const datagen::ChassisArtFile& f : datagen::ChassisArtFiles()) made.insert(f.file);
     std::set<std::string> wanted;
-    for (const Wanted& w : kWanted) wanted.insert(w.file);
+    for (const WantedChassis& w : kWantedChassis) wanted.insert(w.file);
     EXPECT_EQ(made, wanted);
 
-    for (const Wanted& w : kWanted) {
+    for (const WantedChassis& w : kWantedChassis) {
         SCOPED_TRACE(w.file);
         CAnimPix anim;
         ASSERT_TRUE(anim.LoadFlc(Path(w.file).string(), 13, 0, w.flags, true, true));
@@ -70,7 +70,7 @@ TEST_F(ChassisArt, EveryPictureLoadsAsItsModuleLoadsIt)
 TEST_F(ChassisArt, FramesAreClearAtTheBorderAndShowTheOwnersColour)
 {
     ASSERT_TRUE(s_written);
-    for (const Wanted& w : kWanted) {
+    for (const WantedChassis& w : kWantedChassis) {
         SCOPED_TRACE(w.file);
         CFlic flic;
         ASSERT_TRUE(flic.Open(Path(w.file).string(), true, false));
@@ -99,7 +99,7 @@ TEST_F(ChassisArt, FramesAreClearAtTheBorderAndShowTheOwnersColour)
 TEST_F(ChassisArt, SameInputSameBytes)
 {
     ASSERT_TRUE(s_written);
-    EXPECT_EQ(ExpectSameBytesWrittenAgain("Units/Art"), static_cast<int>(std::size(kWanted)));
+    EXPECT_EQ(ExpectSameBytesWrittenAgain("Units/Art"), static_cast<int>(std::size(kWantedChassis)));
 }
 
 TEST_F(ChassisArt, UnwritableDirectoryIsReported) { EXPECT_TRUE(RefusesBlockedFolder()); }

@@ -18,6 +18,7 @@
 #include "platform/text.h"
 #include "shell/cursor_file.h"
 #include "shell/player_files.h"
+#include "support/data_files.h"
 #include "tools/music_gen.h"
 #include "tools/sound_bank.h"
 #include "tools/ui_art.h"
@@ -26,26 +27,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kData = GRIMVAST_DATA_DIR;
-
-std::vector<uint8_t> ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 class GeneratedData : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!fs::exists(kData + "/.generated")) GTEST_SKIP() << "the data set was not generated in this build";
+        if (!fs::exists(kDataDir + "/.generated")) GTEST_SKIP() << "the data set was not generated in this build";
     }
 };
 
 TEST_F(GeneratedData, SoundBankHoldsThreeHundredWaves)
 {
     Datafile bank;
-    ASSERT_GE(bank.Open(kData + "/MAIN.SND", "rb"), 1);
+    ASSERT_GE(bank.Open(kDataDir + "/MAIN.SND", "rb"), 1);
     ASSERT_EQ(bank.GetCount(), datagen::kSoundCount);
     for (int id = 0; id < datagen::kSoundCount; ++id) {
         const DatafileEntry* e = bank.GetEntry(id);
@@ -67,13 +60,13 @@ TEST_F(GeneratedData, InterfaceArtDecodes)
                            "victory.flc", "defeat.flc"};
     for (const char* name : flics) {
         CFlic flic;
-        ASSERT_TRUE(flic.Open(kData + "\\UI\\" + name, true, false)) << name;
+        ASSERT_TRUE(flic.Open(kDataDir + "\\UI\\" + name, true, false)) << name;
         std::vector<uint8_t> frame(static_cast<size_t>(flic.Width()) * static_cast<size_t>(flic.Height()));
         for (int f = 0; f < flic.FrameCount(); ++f) ASSERT_EQ(flic.NextFrame(frame.data(), flic.Width()), 1) << name << " frame " << f;
     }
     {
         CFlic panel;
-        ASSERT_TRUE(panel.Open(kData + "\\UI\\pd64bna1.flc", true, false));
+        ASSERT_TRUE(panel.Open(kDataDir + "\\UI\\pd64bna1.flc", true, false));
         EXPECT_EQ(panel.Width(), 640);
         EXPECT_EQ(panel.Height(), 96);
     }
@@ -81,7 +74,7 @@ TEST_F(GeneratedData, InterfaceArtDecodes)
         int w = 0, h = 0;
         std::vector<uint8_t> pixels;
         uint8_t palette[768] = {};
-        ASSERT_EQ(ReadPcxFile(kData + "\\UI\\" + name, &w, &h, &pixels, palette), 0) << name;
+        ASSERT_EQ(ReadPcxFile(kDataDir + "\\UI\\" + name, &w, &h, &pixels, palette), 0) << name;
         EXPECT_EQ(w, 640);
         EXPECT_EQ(h, 480);
         // Finished art: no layout guides (bright interface green) left in it.
@@ -95,16 +88,16 @@ TEST_F(GeneratedData, InterfaceArtDecodes)
     for (const char* name : {"arrow.cur", "wait.cur", "arrow.ani", "wait.ani"}) {
         CursorFile cursor;
         std::string error;
-        EXPECT_TRUE(LoadCursorFile(kData + "\\UI\\" + name, cursor, &error)) << name << ": " << error;
+        EXPECT_TRUE(LoadCursorFile(kDataDir + "\\UI\\" + name, cursor, &error)) << name << ": " << error;
     }
-    EXPECT_GT(plat::AddFontResource(kData + "/UI/Gamefont.ttf"), 0);
-    plat::RemoveFontResource(kData + "/UI/Gamefont.ttf");
+    EXPECT_GT(plat::AddFontResource(kDataDir + "/UI/Gamefont.ttf"), 0);
+    plat::RemoveFontResource(kDataDir + "/UI/Gamefont.ttf");
 }
 
 TEST_F(GeneratedData, MusicTracksAreLoopsOfThirtyToSixtySeconds)
 {
     for (const std::string& name : datagen::MusicTrackNames()) {
-        std::vector<uint8_t> wav = ReadAll(kData + "/Music/" + name + ".WAV");
+        std::vector<uint8_t> wav = ReadWholeFile(kDataDir + "/Music/" + name + ".WAV");
         WaveInfo info;
         ASSERT_EQ(ParseWave(wav.data(), wav.size(), info), WaveError::None) << name;
         EXPECT_GE(info.DurationMs(), 30000u) << name;
@@ -118,13 +111,13 @@ TEST_F(GeneratedData, MusicTracksAreLoopsOfThirtyToSixtySeconds)
 // designs, never the art.
 TEST_F(GeneratedData, StockListNamesTheGeneratedFilesWithTheirBytes)
 {
-    const std::vector<uint8_t> text = ReadAll(kData + "/" + kStockListName);
+    const std::vector<uint8_t> text = ReadWholeFile(kDataDir + "/" + kStockListName);
     std::map<std::string, uint64_t> list;
     ASSERT_TRUE(ParseStockList(std::string(text.begin(), text.end()), list));
     int battlefields = 0, campaign = 0, terrain = 0, designs = 0;
     for (const auto& [path, hash] : list) {
         EXPECT_NE(path.rfind("Units/Art/", 0), 0u) << path;
-        const std::vector<uint8_t> bytes = ReadAll(kData + "/" + path);
+        const std::vector<uint8_t> bytes = ReadWholeFile(kDataDir + "/" + path);
         EXPECT_EQ(StockFileHash(bytes.data(), bytes.size()), hash) << path;
         const std::string ext = path.substr(path.rfind('.') + 1);
         if (path.rfind("Maps/Campaign/", 0) == 0 && ext == "BFD") ++campaign;
@@ -163,7 +156,7 @@ TEST(DataGenerator, SameInputSameBytes)
     int files = 0;
     for (const auto& entry : fs::directory_iterator(base / "a" / "UI")) {
         ++files;
-        EXPECT_EQ(ReadAll(entry.path().string()), ReadAll((base / "b" / "UI" / entry.path().filename()).string()))
+        EXPECT_EQ(ReadWholeFile(entry.path()), ReadWholeFile(base / "b" / "UI" / entry.path().filename()))
             << entry.path().filename();
     }
     EXPECT_GT(files, 15);

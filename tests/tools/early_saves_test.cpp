@@ -16,6 +16,7 @@
 
 #include "battlefield/map.h"
 #include "engine/gamemath.h"
+#include "support/data_files.h"
 #include "support/stock_battle_names.h"
 #include "support/temp_dir.h"
 #include "tools/battle_runner.h"
@@ -25,7 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kData = GRIMVAST_DATA_DIR;
 constexpr int kLastSaveStep = 30;
 constexpr int kFirstPassStep = 26;   // 520 ms: the first periodic pass
 constexpr int kSteps = 60;           // steps of 20 ms: past two periodic passes
@@ -57,16 +57,16 @@ class EarlySave : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override
     {
-        if (!fs::exists(kData + "/.generated")) GTEST_SKIP() << "no generated data set at " << kData;
+        if (!fs::exists(kDataDir + "/.generated")) GTEST_SKIP() << "no generated data set at " << kDataDir;
     }
 
     // The battle set up with the player's place idle, run kSteps steps,
     // saved and loaded after `saveAt` of them (0: never).
     Outcome Play(int saveAt)
     {
-        HeadlessBattle battle(kData);
+        HeadlessBattle battle(kDataDir);
         std::string error;
-        EXPECT_TRUE(battle.Load(kData + "/Maps/" + GetParam() + ".BFD", &error)) << error;
+        EXPECT_TRUE(battle.Load(kDataDir + "/Maps/" + GetParam() + ".BFD", &error)) << error;
         EXPECT_TRUE(battle.SetUpWithIdleSide(kPlace, kTribe, kControllerAiFirst));
         if (saveAt > 0) {
             battle.Run(saveAt);

@@ -19,6 +19,7 @@
 #include "shell/game_app.h"
 #include "shell/game_doc.h"
 #include "shell/main_frame.h"
+#include "support/data_files.h"
 #include "support/editor_battlefield.h"
 #include "support/temp_dir.h"
 #include "tools/battle_runner.h"
@@ -31,8 +32,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kData = GRIMVAST_DATA_DIR;
-
 int UnitsOf(int player)
 {
     int n = 0;
@@ -43,10 +42,10 @@ int UnitsOf(int player)
 
 TEST(EditorBattle, ABattlefieldMadeInTheEditorPlaysToADecision)
 {
-    if (!fs::exists(kData + "/.generated")) GTEST_SKIP() << "no generated data set at " << kData;
+    if (!fs::exists(kDataDir + "/.generated")) GTEST_SKIP() << "no generated data set at " << kDataDir;
     TempDir dir;
     plat::CreateDirectory(dir.Join("Maps"));
-    HeadlessBattle battle(kData);
+    HeadlessBattle battle(kDataDir);
     SetSkinDirectories(dir.path(), dir.path());
     SetSkinSoundPlayer([](int, int, int, int, int) { return 0; });
 

@@ -15,18 +15,13 @@
 #include "engine/anim_pix.h"
 #include "engine/flic.h"
 #include "engine/pix.h"
-#include "tools/effect_art.h"
+#include "support/data_files.h"
 #include "support/written_art.h"
+#include "tools/effect_art.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<uint8_t> ReadAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 using EffectArt = WrittenArt<datagen::WriteEffectArt>;
 
@@ -111,7 +106,7 @@ TEST_F(EffectArt, SameInputSameBytes)
     int files = 0;
     for (const auto& entry : fs::directory_iterator(s_base / "a" / "Effects")) {
         ++files;
-        EXPECT_EQ(ReadAll(entry.path()), ReadAll(s_base / "b" / "Effects" / entry.path().filename())) << entry.path().filename();
+        EXPECT_EQ(ReadWholeFile(entry.path()), ReadWholeFile(s_base / "b" / "Effects" / entry.path().filename())) << entry.path().filename();
     }
     EXPECT_EQ(files, static_cast<int>(datagen::EffectArtFiles().size()));
 }

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/data_files.h"
 #include "support/stock_battle_names.h"
 #include "tools/battle_runner.h"
 #include "units/player.h"
@@ -22,9 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kData = GRIMVAST_DATA_DIR;
 constexpr int kFiveMinutesMs = 5 * 60 * 1000;
-constexpr int kChunk = 50;   // steps of 20 ms between two looks
+constexpr int kStepsBetweenLooks = 50;   // steps of 20 ms between two looks
 
 struct Row {
     const char* battlefield;
@@ -45,22 +45,23 @@ class FirstFight : public ::testing::TestWithParam<Row> {
 protected:
     void SetUp() override
     {
-        if (!fs::exists(kData + "/.generated")) GTEST_SKIP() << "no generated data set at " << kData;
+        if (!fs::exists(kDataDir + "/.generated")) GTEST_SKIP() << "no generated data set at " << kDataDir;
     }
 };
 
 TEST_P(FirstFight, AComputerPlayerHitsTheIdlePlayerWithinFiveMinutes)
 {
     const Row row = GetParam();
-    HeadlessBattle battle(kData);
+    HeadlessBattle battle(kDataDir);
     std::string error;
-    ASSERT_TRUE(battle.Load(kData + "/Maps/" + row.battlefield + ".BFD", &error)) << error;
+    ASSERT_TRUE(battle.Load(kDataDir + "/Maps/" + row.battlefield + ".BFD", &error)) << error;
     // As the set-up does when the battlefield is chosen, on the runner's clock.
     const int place = row.place == kSetUpsPlace ? PickOpenSlot() : row.place;
     ASSERT_GE(place, 1);
     ASSERT_TRUE(battle.SetUpWithIdleSide(place, row.tribe, kControllerAiFirst));
     const auto player = [&] { return battle.Sides()[place - 1]; };
-    while (player().firstHitTaken < 0 && battle.Elapsed() < kFiveMinutesMs && battle.Winner() == 0) battle.Run(kChunk);
+    while (player().firstHitTaken < 0 && battle.Elapsed() < kFiveMinutesMs && battle.Winner() == 0)
+        battle.Run(kStepsBetweenLooks);
 
     const std::vector<HeadlessBattle::Side> sides = battle.Sides();
     const HeadlessBattle::Side& idle = sides[place - 1];
@@ -80,7 +81,7 @@ TEST_P(FirstFight, AComputerPlayerHitsTheIdlePlayerWithinFiveMinutes)
     EXPECT_GE(firstComputerHit, 0);
     EXPECT_LE(firstComputerHit, idle.firstHitTaken);
     EXPECT_GE(battle.Elapsed() - idle.firstHitTaken, 0);
-    EXPECT_LT(battle.Elapsed() - idle.firstHitTaken, kChunk * 20);
+    EXPECT_LT(battle.Elapsed() - idle.firstHitTaken, kStepsBetweenLooks * 20);
     // With two sides every hit is between the two: what one dealt first the
     // other took first.
     if (sides.size() == 2) {
@@ -100,10 +101,10 @@ INSTANTIATE_TEST_SUITE_P(Maps, FirstFight, ::testing::ValuesIn(kRows), [](const 
 // one side or by no unit is not a fight.
 TEST(FirstFightReport, NamesTheSideThatHitAndTheSideThatWasHit)
 {
-    if (!fs::exists(kData + "/.generated")) GTEST_SKIP() << "no generated data set at " << kData;
-    HeadlessBattle battle(kData);
+    if (!fs::exists(kDataDir + "/.generated")) GTEST_SKIP() << "no generated data set at " << kDataDir;
+    HeadlessBattle battle(kDataDir);
     std::string error;
-    ASSERT_TRUE(battle.Load(kData + "/Maps/Dust Bowl.BFD", &error)) << error;
+    ASSERT_TRUE(battle.Load(kDataDir + "/Maps/Dust Bowl.BFD", &error)) << error;
     ASSERT_TRUE(battle.SetUpWithIdleSide(1, 1, kControllerAiFirst));
     battle.Run(5);
     // Two live units of each side.

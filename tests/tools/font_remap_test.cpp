@@ -1,6 +1,7 @@
 // The game font's arrows: the characters 0xE1 and 0xE0 of the font the data
 // generator writes show the up and down triangles, every other character
 // keeps its glyph, FreeType reads the result, and damaged fonts are refused.
+#include "support/data_files.h"
 #include "tools/font_remap.h"
 
 #include <gtest/gtest.h>
@@ -19,14 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kData = GRIMVAST_DATA_DIR;
 const char* const kFace = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
-
-std::vector<uint8_t> ReadAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 uint32_t Be32(const std::vector<uint8_t>& v, size_t at)
 {
@@ -79,7 +73,7 @@ uint32_t FileSum(const std::vector<uint8_t>& f)
 TEST(FontRemap, TheArrowsTakeTheTrianglesAndEveryOtherCharacterKeepsItsGlyph)
 {
     if (!fs::exists(kFace)) GTEST_SKIP() << "no " << kFace;
-    const std::vector<uint8_t> source = ReadAll(kFace);
+    const std::vector<uint8_t> source = ReadWholeFile(kFace);
     std::vector<uint8_t> font;
     std::string error;
     ASSERT_TRUE(RemapFontCharacters(source, GameFontArrows(), &font, &error)) << error;
@@ -117,9 +111,9 @@ TEST(FontRemap, TheArrowsTakeTheTrianglesAndEveryOtherCharacterKeepsItsGlyph)
 
 TEST(FontRemap, TheGeneratedGameFontShowsTheArrows)
 {
-    const fs::path written = kData + "/UI/Gamefont.ttf";
-    if (!fs::exists(kData + "/.generated") || !fs::exists(written)) GTEST_SKIP() << "no generated data set";
-    Face font(ReadAll(written));
+    const fs::path written = kDataDir + "/UI/Gamefont.ttf";
+    if (!fs::exists(kDataDir + "/.generated") || !fs::exists(written)) GTEST_SKIP() << "no generated data set";
+    Face font(ReadWholeFile(written));
     ASSERT_TRUE(font.Ok());
     EXPECT_EQ(font.Glyph(0xE1), font.Glyph(0x25B2));
     EXPECT_EQ(font.Glyph(0xE0), font.Glyph(0x25BC));
@@ -129,7 +123,7 @@ TEST(FontRemap, TheGeneratedGameFontShowsTheArrows)
 
 TEST(FontRemap, DamagedFontsAreRefusedWithAReason)
 {
-    std::vector<uint8_t> face = fs::exists(kFace) ? ReadAll(kFace) : std::vector<uint8_t>();
+    std::vector<uint8_t> face = fs::exists(kFace) ? ReadWholeFile(kFace) : std::vector<uint8_t>();
     const auto header = [](uint16_t tables) {
         std::vector<uint8_t> v = {0x00, 0x01, 0x00, 0x00, 0x00, static_cast<uint8_t>(tables), 0, 0, 0, 0, 0, 0};
         return v;

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/data_files.h"
 #include "support/stock_battle_names.h"
 #include "tools/battle_runner.h"
 #include "units/player.h"
@@ -20,27 +21,26 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kData = GRIMVAST_DATA_DIR;
-constexpr int kTenMinutes = 30000;   // steps of 20 ms
+constexpr int kTenMinuteSteps = 30000;   // steps of 20 ms
 constexpr int kIdlePlace = 1;        // the place the set-up gives the player
 
 class IdleSide : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override
     {
-        if (!fs::exists(kData + "/.generated")) GTEST_SKIP() << "no generated data set at " << kData;
+        if (!fs::exists(kDataDir + "/.generated")) GTEST_SKIP() << "no generated data set at " << kDataDir;
     }
 };
 
 TEST_P(IdleSide, StandsTenMinutesWhileEveryComputerPlayerAttacks)
 {
-    HeadlessBattle battle(kData);
+    HeadlessBattle battle(kDataDir);
     std::string error;
-    ASSERT_TRUE(battle.Load(kData + "/Maps/" + GetParam() + ".BFD", &error)) << error;
+    ASSERT_TRUE(battle.Load(kDataDir + "/Maps/" + GetParam() + ".BFD", &error)) << error;
     ASSERT_TRUE(battle.SetUpWithIdleSide(kIdlePlace, 1, kControllerAiFirst));
-    battle.Run(kTenMinutes);
+    battle.Run(kTenMinuteSteps);
     EXPECT_EQ(battle.Winner(), 0) << "decided after " << battle.DecidedAt() / 1000 << " s";
-    EXPECT_EQ(battle.Elapsed(), kTenMinutes * 20);
+    EXPECT_EQ(battle.Elapsed(), kTenMinuteSteps * 20);
     const std::vector<HeadlessBattle::Side> sides = battle.Sides();
     ASSERT_GE(sides.size(), 2u);
     for (const HeadlessBattle::Side& s : sides) {
@@ -66,10 +66,10 @@ INSTANTIATE_TEST_SUITE_P(Maps, IdleSide, ::testing::ValuesIn(StockBattlefieldNam
 // and reported once a side has nothing left: the runner stops there.
 TEST(IdleSideSetUp, RefusesPlacesThatAreNotOpenAndStopsAtTheDecision)
 {
-    if (!fs::exists(kData + "/.generated")) GTEST_SKIP() << "no generated data set at " << kData;
-    HeadlessBattle battle(kData);
+    if (!fs::exists(kDataDir + "/.generated")) GTEST_SKIP() << "no generated data set at " << kDataDir;
+    HeadlessBattle battle(kDataDir);
     std::string error;
-    ASSERT_TRUE(battle.Load(kData + "/Maps/Dust Bowl.BFD", &error)) << error;
+    ASSERT_TRUE(battle.Load(kDataDir + "/Maps/Dust Bowl.BFD", &error)) << error;
     EXPECT_FALSE(battle.SetUpWithIdleSide(0, 1, kControllerAiFirst));
     EXPECT_FALSE(battle.SetUpWithIdleSide(3, 1, kControllerAiFirst));   // a battle of two
     ASSERT_TRUE(battle.SetUpWithIdleSide(2, 4, kControllerAiFirst + 1));
@@ -92,9 +92,9 @@ TEST(IdleSideSetUp, RefusesPlacesThatAreNotOpenAndStopsAtTheDecision)
 // stands at the end.
 TEST(IdleSideProgram, PrintsFirstAttacksAndTheOutcome)
 {
-    if (!fs::exists(kData + "/.generated")) GTEST_SKIP() << "no generated data set at " << kData;
-    const std::string command = std::string(GRIMVAST_BINARY_DIR) + "/tools/gvbattle --data " + kData +
-                                " --idle 1 --steps " + std::to_string(kTenMinutes) + " \"" + kData +
+    if (!fs::exists(kDataDir + "/.generated")) GTEST_SKIP() << "no generated data set at " << kDataDir;
+    const std::string command = std::string(GRIMVAST_BINARY_DIR) + "/tools/gvbattle --data " + kDataDir +
+                                " --idle 1 --steps " + std::to_string(kTenMinuteSteps) + " \"" + kDataDir +
                                 "/Maps/Dust Bowl.BFD\"";
     std::string text;
     if (FILE* f = ::popen(command.c_str(), "r")) {

@@ -26,6 +26,7 @@
 #include "shell/main_frame.h"
 #include "shell/net_session.h"
 #include "support/battle_peer.h"
+#include "support/data_files.h"
 #include "support/temp_dir.h"
 #include "tools/battle_runner.h"
 #include "units/player.h"
@@ -39,7 +40,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kData = GRIMVAST_DATA_DIR;
 constexpr int kPeers = 3;
 constexpr int kTurns = 200;
 constexpr int kStepsPerTurn = 5;
@@ -58,9 +58,9 @@ std::vector<uint16_t> UnitChecksums()
 
 TEST(LockstepBattle, ThreePeersOverABadNetworkKeepTheirUnitsAlike)
 {
-    if (!fs::exists(kData + "/.generated")) GTEST_SKIP() << "no generated data set at " << kData;
+    if (!fs::exists(kDataDir + "/.generated")) GTEST_SKIP() << "no generated data set at " << kDataDir;
     TempDir dir;
-    HeadlessBattle battle(kData);
+    HeadlessBattle battle(kDataDir);
     ASSERT_TRUE(LoadSkirmish(battle, dir.path() + "/lockstep.bfd", 20, kPeers, 4));
     const std::vector<uint8_t> start = g_gameDoc.StoreImage();
     const int startClock = battle.GameClock();
@@ -189,10 +189,10 @@ int Field(std::unique_ptr<CVehicle> v, int player, int arm)
 // file and loads it back halfway, and the modules did their work.
 TEST(LockstepBattle, VehicleModulesStayAlikeOnTwoPeersAndAcrossASave)
 {
-    if (!fs::exists(kData + "/.generated")) GTEST_SKIP() << "no generated data set at " << kData;
+    if (!fs::exists(kDataDir + "/.generated")) GTEST_SKIP() << "no generated data set at " << kDataDir;
     constexpr int kSides = 2, kBattleTurns = 160;
     TempDir dir;
-    HeadlessBattle battle(kData);
+    HeadlessBattle battle(kDataDir);
     LoadFactionNames();
     ASSERT_TRUE(LoadSkirmish(battle, dir.path() + "/modules.bfd", 24, kSides, 2));
     // Side 1 is of the Enforcers (tribe 1), side 2 of the Death Cult (3).

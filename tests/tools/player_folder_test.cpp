@@ -21,6 +21,7 @@
 #include "frontend/setup_fixture.h"
 #include "modules/module_catalog.h"
 #include "shell/player_files.h"
+#include "support/data_files.h"
 #include "support/editor_battlefield.h"
 #include "tools/battle_runner.h"
 #include "units/unit.h"
@@ -32,8 +33,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::string kData = GRIMVAST_DATA_DIR;
 
 class PlayerFolderTest : public SetupFixture {
 protected:
@@ -61,7 +60,7 @@ protected:
     // campaign's stock battlefields, the designs, the sample booster.
     void CopyDataSet()
     {
-        const fs::path from(kData), to(Data());
+        const fs::path from(kDataDir), to(Data());
         for (const auto& f : fs::recursive_directory_iterator(from)) {
             const fs::path rel = fs::relative(f.path(), from);
             const std::string top = rel.begin()->string();
@@ -103,7 +102,7 @@ protected:
 
 TEST_F(PlayerFolderTest, NothingTheGameWritesTouchesTheDataSet)
 {
-    if (!fs::exists(kData + "/.generated")) GTEST_SKIP() << "no generated data set at " << kData;
+    if (!fs::exists(kDataDir + "/.generated")) GTEST_SKIP() << "no generated data set at " << kDataDir;
     CopyDataSet();
     const auto before = DataSetBytes();
     const std::string data = Data();

@@ -14,13 +14,12 @@
 
 #include "engine/datafile.h"
 #include "engine/wave.h"
+#include "support/data_files.h"
 #include "tools/music_gen.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::string kData = GRIMVAST_DATA_DIR;
 
 std::vector<double> Samples(const std::vector<uint8_t>& wav)
 {
@@ -92,7 +91,7 @@ class GeneratedSound : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!fs::exists(kData + "/.generated")) GTEST_SKIP() << "the data set was not generated in this build";
+        if (!fs::exists(kDataDir + "/.generated")) GTEST_SKIP() << "the data set was not generated in this build";
     }
     static std::vector<double> BankSound(Datafile& bank, int id)
     {
@@ -107,7 +106,7 @@ protected:
 TEST_F(GeneratedSound, EverySoundIsCleanAndLevelledByKind)
 {
     Datafile bank;
-    ASSERT_GE(bank.Open(kData + "/MAIN.SND", "rb"), 1);
+    ASSERT_GE(bank.Open(kDataDir + "/MAIN.SND", "rb"), 1);
     for (int id = 0; id < 300; ++id) {
         const std::vector<double> s = BankSound(bank, id);
         ASSERT_FALSE(s.empty()) << id;
@@ -136,7 +135,7 @@ TEST_F(GeneratedSound, BlastsFadeToTheirEnd)
     // end (its first difference, which weighs crackle over rumble) no 50 ms
     // stretch is more than 15 dB below the one before it until the last tenth.
     Datafile bank;
-    ASSERT_GE(bank.Open(kData + "/MAIN.SND", "rb"), 1);
+    ASSERT_GE(bank.Open(kDataDir + "/MAIN.SND", "rb"), 1);
     for (int id : {20, 21, 22, 23, 27, 33, 35}) {
         const std::vector<double> sound = BankSound(bank, id);
         ASSERT_GT(sound.size(), 11025u) << id;
@@ -156,7 +155,7 @@ TEST_F(GeneratedSound, BlastsFadeToTheirEnd)
 TEST_F(GeneratedSound, MusicLoopsAreCentredAndUnclipped)
 {
     for (const std::string& name : datagen::MusicTrackNames()) {
-        std::ifstream in(kData + "/Music/" + name + ".WAV", std::ios::binary);
+        std::ifstream in(kDataDir + "/Music/" + name + ".WAV", std::ios::binary);
         const std::vector<uint8_t> wav{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
         const std::vector<double> s = Samples(wav);
         ASSERT_FALSE(s.empty()) << name;

@@ -19,6 +19,7 @@
 #include "platform/net_loopback.h"
 #include "shell/game_doc.h"
 #include "support/battle_peer.h"
+#include "support/data_files.h"
 #include "support/temp_dir.h"
 #include "tools/battle_runner.h"
 #include "units/info_panel.h"
@@ -29,10 +30,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kData = GRIMVAST_DATA_DIR;
-constexpr int kPeers = 2;
-constexpr int kTurns = 40;
-constexpr int kStepsPerTurn = 5;
+constexpr int kStealthPeers = 2;
+constexpr int kStealthTurns = 40;
+constexpr int kStealthStepsPerTurn = 5;
 constexpr int kRechargeTurn = 7;   // the warrior gets its power back, as a service building gives it
 constexpr int kRearmTurn = 12;     // the computer side switches the field on again
 constexpr int kSaveTurn = 20;      // both peers save and load the battle
@@ -57,10 +57,10 @@ CWarrior* FieldWarrior(int id) { return dynamic_cast<CWarrior*>(g_unitTable.GetS
 
 TEST(StealthLockstep, TwoPeersAgreeWhileAComputerWarriorsFieldRunsDryAndIsSwitchedOnAgain)
 {
-    if (!fs::exists(kData + "/.generated")) GTEST_SKIP() << "no generated data set at " << kData;
+    if (!fs::exists(kDataDir + "/.generated")) GTEST_SKIP() << "no generated data set at " << kDataDir;
     TempDir dir;
-    HeadlessBattle battle(kData);
-    ASSERT_TRUE(LoadSkirmish(battle, dir.path() + "/stealth.bfd", 20, kPeers, 2));
+    HeadlessBattle battle(kDataDir);
+    ASSERT_TRUE(LoadSkirmish(battle, dir.path() + "/stealth.bfd", 20, kStealthPeers, 2));
     battle.GiveSidesToComputerPlayers(2);
 
     // Side 2's stealthed gunner: the field on, 5 power (the field pays 10
@@ -84,24 +84,24 @@ TEST(StealthLockstep, TwoPeersAgreeWhileAComputerWarriorsFieldRunsDryAndIsSwitch
 
     plat::LoopbackNetwork net(5);
     std::vector<std::unique_ptr<BattlePeer>> peers;
-    ConnectBattlePeers(net, kPeers, start, startClock, &peers);
-    ASSERT_EQ(peers.size(), size_t{kPeers});
+    ConnectBattlePeers(net, kStealthPeers, start, startClock, &peers);
+    ASSERT_EQ(peers.size(), size_t{kStealthPeers});
 
-    std::vector<std::vector<Seen>> seen(kPeers);
-    std::vector<int> turnsRun(kPeers, 0);
-    for (int tick = 0; tick < 100000 && *std::min_element(turnsRun.begin(), turnsRun.end()) < kTurns; ++tick) {
+    std::vector<std::vector<Seen>> seen(kStealthPeers);
+    std::vector<int> turnsRun(kStealthPeers, 0);
+    for (int tick = 0; tick < 100000 && *std::min_element(turnsRun.begin(), turnsRun.end()) < kStealthTurns; ++tick) {
         plat::AdvanceManualClock(5);
         for (size_t k = 0; k < peers.size(); ++k) {
             BattlePeer& p = *peers[k];
             p.session.ReceiveAll();
-            if (turnsRun[k] >= kTurns || !p.session.ExecuteTurn(p.turn)) {
+            if (turnsRun[k] >= kStealthTurns || !p.session.ExecuteTurn(p.turn)) {
                 p.SwapOut();
                 continue;
             }
             p.SwapIn();
             const int turn = turnsRun[k]++;
             g_randomSeed = static_cast<uint32_t>(p.turn + 1);
-            for (int s = 0; s < kStepsPerTurn; ++s) g_mainFrame->StepHeadless();
+            for (int s = 0; s < kStealthStepsPerTurn; ++s) g_mainFrame->StepHeadless();
             CWarrior* f = FieldWarrior(id);
             ASSERT_NE(f, nullptr) << "turn " << turn;
             if (turn == kRechargeTurn) f->power = f->power_max;
@@ -123,7 +123,7 @@ TEST(StealthLockstep, TwoPeersAgreeWhileAComputerWarriorsFieldRunsDryAndIsSwitch
             p.SwapOut();
         }
     }
-    ASSERT_EQ(turnsRun, std::vector<int>(kPeers, kTurns));
+    ASSERT_EQ(turnsRun, std::vector<int>(kStealthPeers, kStealthTurns));
     for (size_t k = 1; k < peers.size(); ++k) EXPECT_EQ(seen[k], seen[0]) << "peer " << k;
 
     // The field ran dry and switched off, came back armable once the
@@ -138,13 +138,13 @@ TEST(StealthLockstep, TwoPeersAgreeWhileAComputerWarriorsFieldRunsDryAndIsSwitch
     EXPECT_TRUE(armable);
     EXPECT_EQ(s[kRearmTurn - 1].active, 0);
     int stealthedTurns = 0;
-    for (int t = kRearmTurn; t < kTurns; ++t) {
+    for (int t = kRearmTurn; t < kStealthTurns; ++t) {
         SCOPED_TRACE(t);
         EXPECT_EQ(s[t].active, 1);
         stealthedTurns += s[t].stealthed;
     }
     EXPECT_GT(stealthedTurns, 0);
-    EXPECT_LT(s[kTurns - 1].power, s[kRearmTurn].power);
+    EXPECT_LT(s[kStealthTurns - 1].power, s[kRearmTurn].power);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "frontend/battle_setup.h"
 #include "modules/module.h"
 #include "shell/game_doc.h"
+#include "support/data_files.h"
 #include "support/ground_providers.h"
 #include "support/temp_dir.h"
 #include "units/player.h"
@@ -32,24 +33,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kData = GRIMVAST_DATA_DIR;
-
-std::vector<char> ReadAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 class StockBattlefields : public ::testing::Test {
 protected:
     TestBattleClock clock;   // the battlefields are written and read with no main frame
     std::string savedTerrainDir;
     void SetUp() override
     {
-        if (!fs::exists(kData + "/.generated")) GTEST_SKIP() << "the data set was not generated in this build";
+        if (!fs::exists(kDataDir + "/.generated")) GTEST_SKIP() << "the data set was not generated in this build";
         BuildPixelTables(nullptr, 0xF800, 0x07E0, 0x001F);
         savedTerrainDir = GetTerrainDataDirectory();
-        SetTerrainDataDirectory(kData);
+        SetTerrainDataDirectory(kDataDir);
         g_skipModuleArt = 1;
     }
     void TearDown() override
@@ -97,7 +90,7 @@ TEST_F(StockBattlefields, EveryOneLoadsReadyToPlay)
     int network = 0, sets[4] = {};
     for (const datagen::StockBattlefieldPlan& s : plans) {
         SCOPED_TRACE(s.name);
-        ASSERT_EQ(g_gameDoc.LoadBattlefield(kData + "/Maps/" + s.name + ".BFD", s.name), 1) << g_gameDoc.LastError();
+        ASSERT_EQ(g_gameDoc.LoadBattlefield(kDataDir + "/Maps/" + s.name + ".BFD", s.name), 1) << g_gameDoc.LastError();
         EXPECT_EQ(g_gameDoc.players, s.players);
         EXPECT_EQ(g_map.GetWidth(), s.width);
         EXPECT_EQ(g_map.GetHeight(), s.height);
@@ -159,11 +152,11 @@ TEST_F(StockBattlefields, EveryOneLoadsReadyToPlay)
 // three series with the starting credits.
 TEST_F(StockBattlefields, ComputerPlayersBuyTheirTribesDesignsOnEveryOne)
 {
-    const DesignFolderScope designs(kData);
+    const DesignFolderScope designs(kDataDir);
     LoadFactionNames();
     for (const datagen::StockBattlefieldPlan& s : datagen::StockBattlefieldPlans()) {
         SCOPED_TRACE(s.name);
-        ASSERT_EQ(g_gameDoc.LoadBattlefield(kData + "/Maps/" + s.name + ".BFD", s.name), 1) << g_gameDoc.LastError();
+        ASSERT_EQ(g_gameDoc.LoadBattlefield(kDataDir + "/Maps/" + s.name + ".BFD", s.name), 1) << g_gameDoc.LastError();
         g_unitCatalog.SetPurchaseReady(1);
         for (int p = 1; p <= s.players; ++p) {
             SCOPED_TRACE(p);
@@ -187,13 +180,13 @@ TEST_F(StockBattlefields, WritingIsRepeatable)
 {
     TempDir dir;
     fs::create_directories(dir.path() + "/Maps");
-    for (const auto& f : fs::directory_iterator(kData + "/Maps"))
+    for (const auto& f : fs::directory_iterator(kDataDir + "/Maps"))
         if (f.path().extension() == ".TER") fs::copy_file(f.path(), dir.path() + "/Maps/" + f.path().filename().string());
-    fs::copy(kData + "/Units", dir.path() + "/Units", fs::copy_options::recursive);
+    fs::copy(kDataDir + "/Units", dir.path() + "/Units", fs::copy_options::recursive);
     ASSERT_TRUE(datagen::WriteStockBattlefields(dir.path()));
     for (const datagen::StockBattlefieldPlan& s : datagen::StockBattlefieldPlans()) {
         const std::string file = std::string("/Maps/") + s.name + ".BFD";
-        EXPECT_TRUE(ReadAll(dir.path() + file) == ReadAll(kData + file)) << s.name;
+        EXPECT_TRUE(ReadWholeFile<char>(dir.path() + file) == ReadWholeFile<char>(kDataDir + file)) << s.name;
     }
 }
 

@@ -14,6 +14,7 @@
 
 #include "shell/game_app.h"
 #include "shell/game_doc.h"
+#include "support/data_files.h"
 #include "tools/battle_runner.h"
 #include "units/unit_table.h"
 
@@ -21,7 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kData = GRIMVAST_DATA_DIR;
 constexpr int kStepMs = 20;
 constexpr int kChunk = 1500;   // thirty seconds of game time
 constexpr int kTestTimeLimitMs = 5 * 60000;
@@ -39,9 +39,9 @@ class StockBattle : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(StockBattle, ComputerPlayersFightToAResultOrTheTimeLimit)
 {
-    const std::string file = kData + "/Maps/" + GetParam() + ".BFD";
-    if (!fs::exists(kData + "/.generated")) GTEST_SKIP() << "no generated data set at " << kData;
-    HeadlessBattle battle(kData);
+    const std::string file = kDataDir + "/Maps/" + GetParam() + ".BFD";
+    if (!fs::exists(kDataDir + "/.generated")) GTEST_SKIP() << "no generated data set at " << kDataDir;
+    HeadlessBattle battle(kDataDir);
     std::string error;
     ASSERT_TRUE(battle.Load(file, &error)) << error;
     battle.GiveSidesToComputerPlayers(2);
@@ -94,9 +94,9 @@ INSTANTIATE_TEST_SUITE_P(Maps, StockBattle, ::testing::ValuesIn(kStockBattlefiel
 // The list above is every battlefield the data set holds.
 TEST(StockBattles, TheListIsTheDataSetsBattlefields)
 {
-    if (!fs::exists(kData + "/.generated")) GTEST_SKIP() << "no generated data set at " << kData;
+    if (!fs::exists(kDataDir + "/.generated")) GTEST_SKIP() << "no generated data set at " << kDataDir;
     std::set<std::string> found, listed(std::begin(kStockBattlefields), std::end(kStockBattlefields));
-    for (const fs::directory_entry& e : fs::directory_iterator(kData + "/Maps"))
+    for (const fs::directory_entry& e : fs::directory_iterator(kDataDir + "/Maps"))
         if (e.path().extension() == ".BFD") found.insert(e.path().stem().string());
     EXPECT_EQ(found, listed);
 }

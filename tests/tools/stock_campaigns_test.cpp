@@ -23,6 +23,7 @@
 #include "platform/msgbox.h"
 #include "shell/game_app.h"
 #include "shell/game_doc.h"
+#include "support/data_files.h"
 #include "support/ground_providers.h"
 #include "support/headless.h"
 #include "support/temp_dir.h"
@@ -33,8 +34,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::string kData = GRIMVAST_DATA_DIR;
 
 // A file's bytes (none when it is missing).
 std::vector<uint8_t> Bytes(const std::string& path)
@@ -62,11 +61,11 @@ protected:
     std::unique_ptr<DesignFolderScope> designs;
     void SetUp() override
     {
-        if (!fs::exists(kData + "/.generated")) GTEST_SKIP() << "the data set was not generated in this build";
+        if (!fs::exists(kDataDir + "/.generated")) GTEST_SKIP() << "the data set was not generated in this build";
         BuildPixelTables(nullptr, 0xF800, 0x07E0, 0x001F);
         savedTerrainDir = GetTerrainDataDirectory();
-        SetTerrainDataDirectory(kData);
-        designs = std::make_unique<DesignFolderScope>(kData);
+        SetTerrainDataDirectory(kDataDir);
+        designs = std::make_unique<DesignFolderScope>(kDataDir);
         g_archiveVersion = 1;
         LoadFactionNames();
         SetSkinDirectories(work.path(), work.path());
@@ -85,7 +84,7 @@ protected:
 
 TEST_F(StockCampaigns, TheSetUpListsASmallAMediumAndALargeOne)
 {
-    EXPECT_EQ(CampaignNamesIn(kData + "/Maps/Campaign/"), (std::vector<std::string>{"Large", "Medium", "Small"}));
+    EXPECT_EQ(CampaignNamesIn(kDataDir + "/Maps/Campaign/"), (std::vector<std::string>{"Large", "Medium", "Small"}));
     const int sizes[datagen::kStockCampaigns] = {16, 20, 25};
     for (int i = 0; i < datagen::kStockCampaigns; ++i) EXPECT_EQ(datagen::StockCampaignPlanOf(i).zones, sizes[i]);
 }
@@ -97,7 +96,7 @@ TEST_F(StockCampaigns, EachLoadsAsANewCampaignOfItsSize)
         SCOPED_TRACE(plan.name);
         auto c = std::make_unique<CCampaign>();
         plat::ClearMessageBoxLog();
-        ASSERT_EQ(c->Load(kData + "/Maps/Campaign/" + plan.name + ".CMP", "Camp"), 1);
+        ASSERT_EQ(c->Load(kDataDir + "/Maps/Campaign/" + plan.name + ".CMP", "Camp"), 1);
         EXPECT_TRUE(plat::MessageBoxLog().empty());
         EXPECT_EQ(c->zoneCount, plan.zones);
         EXPECT_EQ(c->columns, plan.zones == 16 ? 4 : 5);
@@ -146,7 +145,7 @@ TEST_F(StockCampaigns, EachLoadsAsANewCampaignOfItsSize)
             char stock[64];
             std::snprintf(stock, sizeof stock, "%s%02d.BFD", g_factionNames[faction].c_str(), zone.battlefield);
             EXPECT_TRUE(Bytes(work.path() + "/Maps/Campaign/Save/" + c->ZoneEntryName(z)) ==
-                        Bytes(kData + "/Maps/Campaign/" + stock))
+                        Bytes(kDataDir + "/Maps/Campaign/" + stock))
                 << "zone " << z;
         }
     }
@@ -156,12 +155,12 @@ TEST_F(StockCampaigns, WritingIsRepeatable)
 {
     TempDir dir;
     fs::create_directories(dir.path() + "/Maps/Campaign");
-    for (const auto& f : fs::directory_iterator(kData + "/Maps"))
+    for (const auto& f : fs::directory_iterator(kDataDir + "/Maps"))
         if (f.path().extension() == ".TER") fs::copy_file(f.path(), dir.path() + "/Maps/" + f.path().filename().string());
-    for (const auto& f : fs::directory_iterator(kData + "/Maps/Campaign"))
+    for (const auto& f : fs::directory_iterator(kDataDir + "/Maps/Campaign"))
         if (f.path().extension() == ".BFD")
             fs::copy_file(f.path(), dir.path() + "/Maps/Campaign/" + f.path().filename().string());
-    fs::copy(kData + "/Units", dir.path() + "/Units", fs::copy_options::recursive);
+    fs::copy(kDataDir + "/Units", dir.path() + "/Units", fs::copy_options::recursive);
     // Written in a program whose player's folder lies over that data set,
     // as the game's own layers it: the data set gets the campaigns all the
     // same, and the layering stays.
@@ -175,8 +174,8 @@ TEST_F(StockCampaigns, WritingIsRepeatable)
     ASSERT_TRUE(written);
     for (int i = 0; i < datagen::kStockCampaigns; ++i) {
         const std::string file = std::string("/Maps/Campaign/") + datagen::StockCampaignPlanOf(i).name + ".CMP";
-        ASSERT_FALSE(Bytes(kData + file).empty()) << file;
-        EXPECT_TRUE(Bytes(dir.path() + file) == Bytes(kData + file)) << file;
+        ASSERT_FALSE(Bytes(kDataDir + file).empty()) << file;
+        EXPECT_TRUE(Bytes(dir.path() + file) == Bytes(kDataDir + file)) << file;
     }
     // Nothing of the campaign's working copies is left in the data set,
     // and nothing at all in the player's folder.

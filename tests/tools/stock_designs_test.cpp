@@ -64,7 +64,7 @@ protected:
     }
     static std::string Numbered(const std::string& folder, const char* stem, int n)
     {
-        char buf[8];
+        char buf[12];   // any int
         std::snprintf(buf, sizeof buf, "%02d", n);
         return folder + "\\" + stem + buf;
     }

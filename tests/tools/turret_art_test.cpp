@@ -14,21 +14,16 @@
 
 #include "engine/anim_pix.h"
 #include "engine/flic.h"
-#include "tools/turret_art.h"
+#include "support/data_files.h"
 #include "support/written_art.h"
+#include "tools/turret_art.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<uint8_t> ReadAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // Every turret picture name, as the turret classes ask for it.
-const char* const kWanted[] = {
+const char* const kWantedTurrets[] = {
     "GTHVYMG.FLC", "GTHVYMGE.FLC", "GTMINIG.FLC",  "GTMINIGH.FLC", "GTSHOTGN.FLC", "GTGREND.FLC", "GTMISSL.FLC",
     "GTCANN50.FLC", "GTCANN75.FLC", "GTART125.FLC", "GTZERFAX.FLC", "WTFLAME.flc", "WE55DRUM.flc", "ETLASER.FLC",
     "ETLASERH.FLC", "CTLASER.FLC", "CTHLASER.FLC",  "ATCROSS.FLC",  "AECAT.FLC",    "ETSMISS.FLC", "DTTOXIC.flc",
@@ -42,8 +37,8 @@ TEST_F(TurretArt, EveryPictureLoadsAsItsTurretLoadsIt)
     ASSERT_TRUE(s_written);
     std::set<std::string> made;
     for (const datagen::ChassisArtFile& f : datagen::TurretArtFiles()) made.insert(f.file);
-    EXPECT_EQ(made, std::set<std::string>(std::begin(kWanted), std::end(kWanted)));
-    for (const char* file : kWanted) {
+    EXPECT_EQ(made, std::set<std::string>(std::begin(kWantedTurrets), std::end(kWantedTurrets)));
+    for (const char* file : kWantedTurrets) {
         SCOPED_TRACE(file);
         CAnimPix anim;
         // 13 stored directions, frames shared among them, mirrored, played
@@ -62,7 +57,7 @@ TEST_F(TurretArt, EveryPictureLoadsAsItsTurretLoadsIt)
 TEST_F(TurretArt, FramesAreClearAtTheBorderAndFiringFramesDiffer)
 {
     ASSERT_TRUE(s_written);
-    for (const char* file : kWanted) {
+    for (const char* file : kWantedTurrets) {
         SCOPED_TRACE(file);
         CFlic flic;
         ASSERT_TRUE(flic.Open(Path(file).string(), true, false));
@@ -96,10 +91,10 @@ TEST_F(TurretArt, SameInputSameBytes)
     int files = 0;
     for (const auto& entry : fs::directory_iterator(s_base / "a" / "Units" / "Art")) {
         ++files;
-        EXPECT_EQ(ReadAll(entry.path()), ReadAll(s_base / "b" / "Units" / "Art" / entry.path().filename()))
+        EXPECT_EQ(ReadWholeFile(entry.path()), ReadWholeFile(s_base / "b" / "Units" / "Art" / entry.path().filename()))
             << entry.path().filename();
     }
-    EXPECT_EQ(files, static_cast<int>(std::size(kWanted)));
+    EXPECT_EQ(files, static_cast<int>(std::size(kWantedTurrets)));
 }
 
 }  // namespace

@@ -14,19 +14,14 @@
 #include "engine/anim_pix.h"
 #include "engine/flic.h"
 #include "engine/pix.h"
+#include "support/data_files.h"
+#include "support/written_art.h"
 #include "tools/canvas.h"
 #include "tools/warrior_art.h"
-#include "support/written_art.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<uint8_t> ReadAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // The animation files the warrior kinds name (the Toxic Sprayer shares the
 // flamer's), names as the kinds spell them.
@@ -97,7 +92,7 @@ TEST_F(WarriorArt, SameInputSameBytes)
     int files = 0;
     for (const auto& entry : fs::directory_iterator(s_base / "a" / "Units" / "Art")) {
         ++files;
-        EXPECT_EQ(ReadAll(entry.path()), ReadAll(s_base / "b" / "Units" / "Art" / entry.path().filename()))
+        EXPECT_EQ(ReadWholeFile(entry.path()), ReadWholeFile(s_base / "b" / "Units" / "Art" / entry.path().filename()))
             << entry.path().filename();
     }
     EXPECT_EQ(files, static_cast<int>(std::size(kKindArt)));

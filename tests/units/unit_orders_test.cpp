@@ -356,7 +356,7 @@ TEST_F(OrdersTest, ExecutedMessagesActForTheirSenderAndAreBounded)
 
 // ---------------------------------------------------------------- the unit message
 
-CUnit* StoredUnit(int id)
+CUnit* NewStoredUnit(int id)
 {
     auto* u = new CUnit;
     u->player_id = 3;
@@ -389,7 +389,7 @@ uint32_t Le32At(const std::vector<uint8_t>& m, size_t at)
 
 TEST_F(OrdersTest, UnitMessageRoundTripPackedAndRaw)
 {
-    StoredUnit(201);
+    NewStoredUnit(201);
     const std::vector<uint8_t> packed = BuildUnitMessage(201);
     ASSERT_GE(packed.size(), 14u);
     EXPECT_EQ(packed[0], 5);
@@ -420,7 +420,7 @@ TEST_F(OrdersTest, UnitMessageRoundTripPackedAndRaw)
 
 TEST_F(OrdersTest, UnitMessagesThatDisagreeWithThemselvesChangeNothing)
 {
-    StoredUnit(20);
+    NewStoredUnit(20);
     const std::vector<uint8_t> good = RawForm(BuildUnitMessage(20));
     const auto with = [&](auto change) {
         std::vector<uint8_t> m = good;
@@ -450,7 +450,7 @@ TEST_F(OrdersTest, UnitMessagesThatDisagreeWithThemselvesChangeNothing)
         {"header only", std::vector<uint8_t>(good.begin(), good.begin() + 13)},
     };
     g_unitTable.ClearAll();
-    CUnit* keeper = StoredUnit(20);
+    CUnit* keeper = NewStoredUnit(20);
     keeper->health_curr = 5;
     for (const Case& c : cases) {
         EXPECT_EQ(ReceiveUnitMessage(c.msg.data(), c.msg.size()), 0) << c.what;
@@ -463,7 +463,7 @@ TEST_F(OrdersTest, UnitMessagesThatDisagreeWithThemselvesChangeNothing)
 
 TEST_F(OrdersTest, SendUnitOnlyInANetworkBattle)
 {
-    StoredUnit(12);
+    NewStoredUnit(12);
     EXPECT_EQ(SendUnit(12, 0), 0);
     hooks.network = true;
     EXPECT_EQ(SendUnit(13, 0), 0);   // empty slot

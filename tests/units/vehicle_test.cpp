@@ -16,9 +16,6 @@
 
 namespace {
 
-constexpr int kSedan = kTestSedan;
-constexpr int kGunPlace = 5;    // no passengers, immobile
-
 class FactionHooks : public UnitHooks {
 public:
     int faction[kPlayerCount] = {};
@@ -42,7 +39,7 @@ TEST_F(VehicleTest, RecalculateRebuildsFromTheChassisWithTheVehicleRankBonus)
     for (const auto& c : cases) {
         CVehicle v;
         v.player_id = 1;
-        ASSERT_EQ(v.AddModule(kSedan), 1);
+        ASSERT_EQ(v.AddModule(kTestSedan), 1);
         v.flags = c.rank;
         v.health_max = 99;
         v.turn_rate = 99;
@@ -73,7 +70,7 @@ TEST_F(VehicleTest, AnAmazonOwnerGivesTheFemaleVoice)
         hooks.faction[3] = faction;
         CVehicle v;
         v.player_id = 3;
-        ASSERT_EQ(v.AddModule(kSedan), 1);
+        ASSERT_EQ(v.AddModule(kTestSedan), 1);
         v.Recalculate();
         EXPECT_EQ(v.IsFemale() != 0, faction == 5) << "faction " << faction;
     }
@@ -109,7 +106,7 @@ TEST_F(VehicleTest, SnapsToCellCornersWithAFootprintAndToCentresWithout)
 
 TEST_F(VehicleTest, PassengersBoardUntilTheChassisIsFullAndLeaveOnFreeCells)
 {
-    CVehicle* v = PutVehicle(20, 1, kSedan, 10, 10);
+    CVehicle* v = PutVehicle(20, 1, kTestSedan, 10, 10);
     CWarrior* w[4];
     for (int i = 0; i < 4; ++i) w[i] = PutWarrior(1 + i, 1, kTestShotgun, 2 + 2 * i, 3);
     w[0]->target = MapPoint{100, 100};
@@ -154,7 +151,7 @@ TEST_F(VehicleTest, PassengersBoardUntilTheChassisIsFullAndLeaveOnFreeCells)
 
 TEST_F(VehicleTest, UnloadingStopsAfterNAttempts)
 {
-    CVehicle* v = PutVehicle(20, 1, kSedan, 10, 10);
+    CVehicle* v = PutVehicle(20, 1, kTestSedan, 10, 10);
     for (int i = 0; i < 3; ++i) ASSERT_EQ(v->LoadPassenger(PutWarrior(1 + i, 1, kTestShotgun, 2 + i, 3)->id), 1);
     EXPECT_EQ(v->UnloadPassengers(2), 2);
     EXPECT_EQ(v->carry_counter, 1);
@@ -164,7 +161,7 @@ TEST_F(VehicleTest, UnloadingStopsAfterNAttempts)
 
 TEST_F(VehicleTest, TheUnloadOrderReachesThePassengers)
 {
-    CVehicle* v = PutVehicle(20, 1, kSedan, 10, 10);
+    CVehicle* v = PutVehicle(20, 1, kTestSedan, 10, 10);
     for (int i = 0; i < 2; ++i) ASSERT_EQ(v->LoadPassenger(PutWarrior(1 + i, 1, kTestShotgun, 2 + i, 3)->id), 1);
     ExecUnload(20, 12, 2);   // not the owner: refused
     EXPECT_EQ(v->carry_counter, 2);
@@ -189,7 +186,7 @@ TEST_F(VehicleTest, WhoMayBoardAndWhoTakesTheVehicleOver)
         SCOPED_TRACE(c.name);
         for (int p = 1; p < kPlayerCount; ++p) ResetPlayer(p);
         if (c.ownerAlliesWarrior) GetPlayer(2).alliance_mask |= 1u << 1;
-        CVehicle* v = PutVehicle(20, c.vehicleOwner, kSedan, 10, 10);
+        CVehicle* v = PutVehicle(20, c.vehicleOwner, kTestSedan, 10, 10);
         CWarrior* w = PutWarrior(1, 1, kTestShotgun, 3, 3);
         EXPECT_EQ(w->CanEnter(20), c.mayEnter);
         if (c.mayEnter) {
@@ -207,7 +204,7 @@ TEST_F(VehicleTest, WhoMayBoardAndWhoTakesTheVehicleOver)
 
 TEST_F(VehicleTest, AWarriorSentIntoItsVehicleBoardsIt)
 {
-    CVehicle* v = PutVehicle(20, 1, kSedan, 10, 10);
+    CVehicle* v = PutVehicle(20, 1, kTestSedan, 10, 10);
     CWarrior* w = PutWarrior(1, 1, kTestShotgun, 5, 9);
     ASSERT_EQ(w->SetDest(v->pos.x, v->pos.y, 1), 1);
     for (int t = 0; t < 300 && !w->IsAboard(); ++t) {
@@ -223,7 +220,7 @@ TEST_F(VehicleTest, StoredLayoutAndRoundTrip)
 {
     CVehicle v;
     v.player_id = 2;
-    ASSERT_EQ(v.AddModule(kSedan), 1);
+    ASSERT_EQ(v.AddModule(kTestSedan), 1);
     v.Recalculate();
     v.chassis_counter = 0x01020304;
     v.turret_counter = 5;
@@ -252,7 +249,7 @@ TEST_F(VehicleTest, StoredLayoutAndRoundTrip)
 
     CVehicle back;
     ASSERT_TRUE(LoadBytes(bytes, back));
-    EXPECT_EQ(back.modules[0].id, kSedan);
+    EXPECT_EQ(back.modules[0].id, kTestSedan);
     EXPECT_EQ(back.chassis_counter, 0x01020304);
     EXPECT_EQ(back.turret_heading, 0x33);
     EXPECT_EQ(back.power, 7000);
@@ -274,7 +271,7 @@ TEST_F(VehicleTest, AModuleRefusedOnLoadingTakesNothingOffTheOthers)
 {
     constexpr int kTurret = 100;       // weight 30
     constexpr int kOtherTurret = 105;  // weight 45: room for both, but one turret a vehicle
-    CModule emptyIdSedan = g_moduleCatalog.Prototype(kSedan);
+    CModule emptyIdSedan = g_moduleCatalog.Prototype(kTestSedan);
     emptyIdSedan.id = 0;
     const struct {
         const char* what;
@@ -283,8 +280,8 @@ TEST_F(VehicleTest, AModuleRefusedOnLoadingTakesNothingOffTheOthers)
         size_t refusedSlot;   // whichever of the two the checks refuse
         int load;
     } cases[] = {
-        {"second chassis", {kSedan}, emptyIdSedan, 1, 50},
-        {"second turret", {kSedan, kTurret}, g_moduleCatalog.Prototype(kOtherTurret), 1, 95},
+        {"second chassis", {kTestSedan}, emptyIdSedan, 1, 50},
+        {"second turret", {kTestSedan, kTurret}, g_moduleCatalog.Prototype(kOtherTurret), 1, 95},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -315,12 +312,12 @@ TEST_F(VehicleTest, AModuleRefusedOnLoadingTakesNothingOffTheOthers)
 TEST_F(VehicleTest, AStoredVehicleComesBackWithItsPowerEvenWhenDrained)
 {
     CVehicle fresh;
-    ASSERT_EQ(fresh.AddModule(kSedan), 1);
+    ASSERT_EQ(fresh.AddModule(kTestSedan), 1);
     fresh.Recalculate();
     EXPECT_EQ(fresh.power, 8000);
     for (const int32_t power : {0, 1, 7999, 8000}) {
         CVehicle v;
-        ASSERT_EQ(v.AddModule(kSedan), 1);
+        ASSERT_EQ(v.AddModule(kTestSedan), 1);
         v.Recalculate();
         v.power = power;
         CVehicle back;
@@ -336,7 +333,7 @@ TEST_F(VehicleTest, AStoredVehicleComesBackWithItsPowerEvenWhenDrained)
 // measure anew.
 TEST_F(VehicleTest, ALoadedVehicleKeepsItsStoredValuesAndSpeedFactor)
 {
-    CVehicle* v = PutVehicle(12, 1, kSedan, 4, 4);
+    CVehicle* v = PutVehicle(12, 1, kTestSedan, 4, 4);
     v->turn_rate = 99;
     v->health_max = 150;
     v->view_range = 2;
@@ -367,21 +364,21 @@ TEST_F(VehicleTest, CopiesAreWholeAndOwnTheirColourTables)
 {
     CVehicle v;
     v.player_id = 1;
-    ASSERT_EQ(v.AddModule(kSedan), 1);
+    ASSERT_EQ(v.AddModule(kTestSedan), 1);
     v.Recalculate();
     v.heading = 40;
     v.speed = 3.0f;
     v.carry_counter = 2;
     CVehicle copy;
     copy.Assign(v);
-    EXPECT_EQ(copy.modules[0].id, kSedan);
+    EXPECT_EQ(copy.modules[0].id, kTestSedan);
     EXPECT_EQ(copy.heading, 40);
     EXPECT_EQ(copy.speed, 3.0f);
     EXPECT_EQ(copy.turn_rate, 160);
     EXPECT_EQ(copy.carry_counter, 2);
     CWarrior w;
     copy.Assign(w);   // not a vehicle: nothing
-    EXPECT_EQ(copy.modules[0].id, kSedan);
+    EXPECT_EQ(copy.modules[0].id, kTestSedan);
 }
 
 }  // namespace

@@ -27,19 +27,15 @@
 
 namespace {
 
-constexpr int kSedan = kTestSedan;
 constexpr int kGyro = 8;              // a flyer
 constexpr int kBuildingTruck = 33;
 constexpr int kVehicleTruck = 34;
-constexpr int kGunPlace = 5;          // immobile: delivered by truck
 constexpr int kMgTurret = 100;        // turret: range 320, arc 128
 constexpr int kFixedMg = 102;         // fixed weapon: range 320, along the hull
 constexpr int kGrenadeTurret = 108;   // turret: range 224
 constexpr int kBikerTribe = 2;        // its headquarters takes two vehicles
 
-bool Same(MapPoint a, MapPoint b) { return a.x == b.x && a.y == b.y; }
-
-struct Hooks : UnitHooks {
+struct VehicleHooks : UnitHooks {
     int local = 0;
     int LocalPlayer() const override { return local; }
     int Controller(int p) const override { return p == 0 ? 0 : 1; }
@@ -53,7 +49,7 @@ public:
     void RemoveUnitRect(const MapRect& rect, int unitId) override { ModuleServices::RemoveUnitRect(rect, unitId); }
 };
 
-class VehicleUpdateTest : public VehicleFixture<Hooks> {
+class VehicleUpdateTest : public VehicleFixture<VehicleHooks> {
 protected:
     void SetUp() override
     {
@@ -125,20 +121,20 @@ TEST_F(VehicleUpdateTest, DrivesAroundAWallWithItsWholeFootprintRegistered)
         ..............
         ..............
     )");
-    CVehicle* v = PutVehicle(20, 1, kSedan, map.start.x, map.start.y);
+    CVehicle* v = PutVehicle(20, 1, kTestSedan, map.start.x, map.start.y);
     ASSERT_EQ(v->SetDest(map.goal.x * kCellPixels, map.goal.y * kCellPixels, 1), 1);
     std::vector<MapPoint> trace;
     bool arrived = false;
     Run(120000, [&](int) {
         EXPECT_EQ(CellsHolding(20, false), FootprintCells(*v));
-        EXPECT_TRUE(Same(v->PixelToCell(v->pos.x, v->pos.y), v->cell));
-        if (trace.empty() || !Same(trace.back(), v->cell)) trace.push_back(v->cell);
+        EXPECT_TRUE(SamePoint(v->PixelToCell(v->pos.x, v->pos.y), v->cell));
+        if (trace.empty() || !SamePoint(trace.back(), v->cell)) trace.push_back(v->cell);
         arrived = Arrived(*v);
         return !arrived && !HasFailure();
     });
     ASSERT_TRUE(arrived);
     // Stopped within 4 pixels of its goal's corner, the engine off.
-    EXPECT_TRUE(Same(v->cell, map.goal));
+    EXPECT_TRUE(SamePoint(v->cell, map.goal));
     EXPECT_LT(std::abs(v->pos.x - map.goal.x * kCellPixels), 4);
     EXPECT_LT(std::abs(v->pos.y - map.goal.y * kCellPixels), 4);
     EXPECT_EQ(v->thrust, 0.0f);
@@ -178,7 +174,7 @@ TEST_F(VehicleUpdateTest, RunsOverEnemyWarriorsButNotItsOwn)
             ..............
             ..............
         )");
-        CVehicle* v = PutVehicle(20, 1, kSedan, map.start.x, map.start.y);
+        CVehicle* v = PutVehicle(20, 1, kTestSedan, map.start.x, map.start.y);
         const MapPoint at = map.Find('W');
         CWarrior* w = PutWarrior(5, c.warriorOwner, kTestShotgun, at.x, at.y, false);
         ASSERT_EQ(v->SetDest(map.goal.x * kCellPixels, map.goal.y * kCellPixels, 1), 1);
@@ -220,7 +216,7 @@ TEST_F(VehicleUpdateTest, DrivesIntoABuildingWithRoomForVehicles)
         g_unitTable.PutUnitAt(40, b);
         b->SetPos(14 * kCellPixels, 6 * kCellPixels);
         b->last_time = s_clock;
-        CVehicle* v = PutVehicle(20, 1, kSedan, 3, 6);
+        CVehicle* v = PutVehicle(20, 1, kTestSedan, 3, 6);
         v->SetDest(b->pos.x, b->pos.y, 1);
         EXPECT_EQ(v->dest.x == -2 || v->IsMoving(), true);
         bool done = false;
@@ -254,7 +250,7 @@ TEST_F(VehicleUpdateTest, AnOwnUnitOnTheGoalIsWaitedForNotTakenAsTheEnd)
         ..............
         ..............
     )");
-    CVehicle* v = PutVehicle(20, 1, kSedan, map.start.x, map.start.y);
+    CVehicle* v = PutVehicle(20, 1, kTestSedan, map.start.x, map.start.y);
     ASSERT_EQ(v->SetDest(map.goal.x * kCellPixels, map.goal.y * kCellPixels, 1), 1);
     // On its way down, held where it stands until the vehicle gets there.
     CWarrior* w = PutWarrior(5, 1, kTestShotgun, map.goal.x, map.goal.y, false);
@@ -273,7 +269,7 @@ TEST_F(VehicleUpdateTest, AnOwnUnitOnTheGoalIsWaitedForNotTakenAsTheEnd)
     });
     ASSERT_TRUE(blocked);
     ASSERT_TRUE(arrived);
-    EXPECT_TRUE(Same(v->cell, map.goal));
+    EXPECT_TRUE(SamePoint(v->cell, map.goal));
 }
 
 TEST_F(VehicleUpdateTest, AFlyerClimbsOverAWallAndLandsAtItsGoal)
@@ -296,7 +292,7 @@ TEST_F(VehicleUpdateTest, AFlyerClimbsOverAWallAndLandsAtItsGoal)
         highest = std::max(highest, v->speed);
         // Nothing moves it before it is airborne.
         if (highest <= kAirborneSpeed) {
-            EXPECT_TRUE(Same(v->pos, start));
+            EXPECT_TRUE(SamePoint(v->pos, start));
         }
         // Airborne it holds the air plane only; below the level the ground plane.
         const bool airborne = v->IsAirborne();
@@ -341,13 +337,13 @@ TEST_F(VehicleUpdateTest, AFlyerPassesOverGroundUnitsFromLevelOneHundredSix)
         bool straight = true;
         Run(s_clock + 200000, [&](int) {
             EXPECT_EQ(v->speed, c.level);
-            straight = straight && v->pos.y == goal.y && Same(v->dest, goal);
+            straight = straight && v->pos.y == goal.y && SamePoint(v->dest, goal);
             return v->cell.x < 6 && !HasFailure();
         });
         EXPECT_GE(v->cell.x, 6);
         EXPECT_EQ(straight, c.straight);
         if (!c.straight) {
-            EXPECT_TRUE(Same(v->dest, (MapPoint{9 * kCellPixels, 1 * kCellPixels})));
+            EXPECT_TRUE(SamePoint(v->dest, (MapPoint{9 * kCellPixels, 1 * kCellPixels})));
         }
         g_unitTable.ClearAll();
     }
@@ -367,7 +363,7 @@ TEST_F(VehicleUpdateTest, ATurretAimsWithinItsArcAndAFixedGunTurnsTheHull)
         SCOPED_TRACE(c.name);
         LoadAsciiMap(OpenField(20, 20));
         services->launchesEx.clear();
-        CVehicle* v = PutArmed(20, 1, kSedan, c.gun, 5, 5);
+        CVehicle* v = PutArmed(20, 1, kTestSedan, c.gun, 5, 5);
         v->SetHeading(0);
         CWarrior* w = AttackOrderOn(v, 5, 12);   // straight below: heading 64
         int firedHull = -1, firedTurret = -1;
@@ -382,7 +378,7 @@ TEST_F(VehicleUpdateTest, ATurretAimsWithinItsArcAndAFixedGunTurnsTheHull)
         const int aim = ApproxAngle256(w->pos.y - v->pos.y, w->pos.x - v->pos.x);
         EXPECT_LT(std::abs(static_cast<int8_t>(firedTurret - aim)), 4);
         EXPECT_EQ(firedHull != 0, c.hullTurns);
-        EXPECT_TRUE(Same(v->pos, MapPoint{5 * kCellPixels, 5 * kCellPixels}));   // fired standing
+        EXPECT_TRUE(SamePoint(v->pos, MapPoint{5 * kCellPixels, 5 * kCellPixels}));   // fired standing
         g_unitTable.ClearAll();
     }
 }
@@ -390,7 +386,7 @@ TEST_F(VehicleUpdateTest, ATurretAimsWithinItsArcAndAFixedGunTurnsTheHull)
 TEST_F(VehicleUpdateTest, APursuerStopsInReachAndFires)
 {
     LoadAsciiMap(OpenField(45, 10));
-    CVehicle* v = PutArmed(20, 1, kSedan, kMgTurret, 2, 5);
+    CVehicle* v = PutArmed(20, 1, kTestSedan, kMgTurret, 2, 5);
     CWarrior* w = AttackOrderOn(v, 25, 5);
     bool fired = false;
     Run(s_clock + 60000, [&](int) {
@@ -432,7 +428,7 @@ TEST_F(VehicleUpdateTest, ReachAddsTheTargetsFootprintAtLeastSixteen)
         SCOPED_TRACE(testing::Message() << "footprint " << c.footprint << " at " << c.distance);
         LoadAsciiMap(OpenField(30, 10));
         services->launchesEx.clear();
-        CVehicle* v = PutArmed(20, 1, kSedan, kMgTurret, 3, 5);
+        CVehicle* v = PutArmed(20, 1, kTestSedan, kMgTurret, 3, 5);
         v->SetHeading(0);
         for (int t = 0; t < 1000; t += 20) {   // settles on its place first
             SetClock(s_clock + 20);
@@ -452,7 +448,7 @@ TEST_F(VehicleUpdateTest, ReachAddsTheTargetsFootprintAtLeastSixteen)
             if (!services->launchesEx.empty()) firedAt = v->pos;
         }
         ASSERT_GE(firedAt.x, 0) << "never fired";
-        EXPECT_EQ(Same(firedAt, start), c.firesStanding) << firedAt.x;
+        EXPECT_EQ(SamePoint(firedAt, start), c.firesStanding) << firedAt.x;
         g_unitTable.ClearAll();
     }
 }
@@ -463,7 +459,7 @@ TEST_F(VehicleUpdateTest, StandingCheckAndStartDelayDraws)
 {
     for (int draw : {0, 1, 2, 49}) {
         LoadAsciiMap(OpenField(20, 10));
-        CVehicle* v = PutVehicle(20, 1, kSedan, 5, 5);
+        CVehicle* v = PutVehicle(20, 1, kTestSedan, 5, 5);
         const MapPoint c = v->cell;
         g_map.m_groundUnits[MapIndex(c.x, c.y)] = 0;
         g_randomSeed = SeedForDraws({{50, draw}});
@@ -474,7 +470,7 @@ TEST_F(VehicleUpdateTest, StandingCheckAndStartDelayDraws)
     }
     for (int draw : {0, 1, 7}) {
         LoadAsciiMap(OpenField(20, 10));
-        CVehicle* v = PutVehicle(20, 1, kSedan, 5, 5);
+        CVehicle* v = PutVehicle(20, 1, kTestSedan, 5, 5);
         const int before = v->last_time;
         g_randomSeed = SeedForDraws({{8, draw}});
         v->SetDest(12 * kCellPixels, 5 * kCellPixels, 0);
@@ -488,7 +484,7 @@ TEST_F(VehicleUpdateTest, StandingCheckAndStartDelayDraws)
 TEST_F(VehicleUpdateTest, TheLastSlotFiresFirst)
 {
     LoadAsciiMap(OpenField(20, 10));
-    CVehicle* v = PutArmed(20, 1, kSedan, kMgTurret, 3, 5);
+    CVehicle* v = PutArmed(20, 1, kTestSedan, kMgTurret, 3, 5);
     AttackOrderOn(v, 8, 5);
     Run(s_clock + 3000, [&](int) { return services->launchesEx.empty(); });
     ASSERT_FALSE(services->launchesEx.empty());   // armed and firing
@@ -523,7 +519,7 @@ TEST_F(VehicleUpdateTest, OnlyGunsReachingTheFlightLevelKeepAnAirborneTarget)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         LoadAsciiMap(OpenField(20, 20));
-        CVehicle* v = PutArmed(20, 1, kSedan, c.gun, 5, 5);
+        CVehicle* v = PutArmed(20, 1, kTestSedan, c.gun, 5, 5);
         CVehicle* flyer = PutVehicle(21, 2, kGyro, 9, 5);
         flyer->speed = c.flyerSpeed;
         flyer->RevealTo(1);
@@ -606,7 +602,7 @@ TEST_F(VehicleUpdateTest, ADeliveryTruckSetsItsBuildingDownAtTheNearestFreePlace
     truck->SetAttacking(1);
     truck->SetTarget(w.x * kCellPixels + 16, w.y * kCellPixels + 16);
     ASSERT_GE(truck->target.x, 0);
-    EXPECT_FALSE(Same(truck->PixelToCell(truck->target.x, truck->target.y), w));
+    EXPECT_FALSE(SamePoint(truck->PixelToCell(truck->target.x, truck->target.y), w));
     const MapPoint place = truck->target;
     Run(s_clock + 60000, [&](int) { return g_unitTable.GetSlot(20) != nullptr; });
     EXPECT_EQ(g_unitTable.GetSlot(20), nullptr);   // used up
@@ -659,10 +655,10 @@ TEST_F(VehicleUpdateTest, AStoredBattleRunsOnTheSameAfterLoading)
     )");
     const auto setUp = [&] {
         g_randomSeed = 77;
-        PutArmed(20, 1, kSedan, kMgTurret, 3, 2);
-        PutArmed(21, 1, kSedan, kFixedMg, 3, 6);
+        PutArmed(20, 1, kTestSedan, kMgTurret, 3, 2);
+        PutArmed(21, 1, kTestSedan, kFixedMg, 3, 6);
         PutVehicle(22, 1, kGyro, 2, 4);
-        PutArmed(23, 2, kSedan, kMgTurret, 14, 3);
+        PutArmed(23, 2, kTestSedan, kMgTurret, 14, 3);
         PutWarrior(5, 2, kTestShotgun, 12, 6);
         PutWarrior(6, 2, kTestShotgun, 13, 1);
         for (int id : {20, 21, 22, 23, 5, 6}) {
@@ -772,7 +768,7 @@ TEST_F(VehicleUpdateTest, AnArmedVehicleComesBackArmedFromABattleOrADesignAndFir
         for (const auto& path : paths) {
             SCOPED_TRACE(std::string(gun.name) + " from a " + path.name);
             LoadAsciiMap(OpenField(24, 10));
-            CVehicle* v = PutArmed(20, 1, kSedan, gun.gun, 2, 5);
+            CVehicle* v = PutArmed(20, 1, kTestSedan, gun.gun, 2, 5);
             ASSERT_EQ(v->modules[1].id, gun.gun);
             ASSERT_EQ(v->modules[1].Activate(*v), 1);
             ASSERT_EQ(v->weapon_range, gun.range);

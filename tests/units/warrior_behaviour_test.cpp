@@ -13,9 +13,7 @@ namespace {
 
 constexpr int kEnforcerHero = 321;   // the Captain
 
-bool Same(MapPoint a, MapPoint b) { return a.x == b.x && a.y == b.y; }
-
-struct Hooks : UnitHooks {
+struct BehaviourHooks : UnitHooks {
     int local = 0;
     std::map<int, int> controllers;
     std::map<int, MapPoint> bases;
@@ -34,7 +32,7 @@ struct Hooks : UnitHooks {
 
 class WarriorBehaviourTest : public WarriorFixture {
 protected:
-    Hooks hooks;
+    BehaviourHooks hooks;
     void SetUp() override
     {
         WarriorFixture::SetUp();
@@ -105,14 +103,14 @@ TEST_F(WarriorBehaviourTest, WalksAroundAWallKeepingItsCellRegistered)
         const std::vector<MapPoint> held = CellsHolding(5);
         EXPECT_EQ(held.size(), 1u);
         if (held.size() != 1) return false;
-        EXPECT_TRUE(Same(held[0], w->cell));
-        EXPECT_TRUE(Same(w->PixelToCell(w->pos.x, w->pos.y), w->cell));
-        if (trace.empty() || !Same(trace.back(), w->cell)) trace.push_back(w->cell);
+        EXPECT_TRUE(SamePoint(held[0], w->cell));
+        EXPECT_TRUE(SamePoint(w->PixelToCell(w->pos.x, w->pos.y), w->cell));
+        if (trace.empty() || !SamePoint(trace.back(), w->cell)) trace.push_back(w->cell);
         arrived = w->dest.x == -1;
         return !arrived;
     });
     ASSERT_TRUE(arrived);
-    EXPECT_TRUE(Same(w->cell, map.goal));
+    EXPECT_TRUE(SamePoint(w->cell, map.goal));
     EXPECT_EQ(DrawRoute(map, trace), JoinRows(PictureRows(R"(
         ..***...
         .S*#**..
@@ -140,11 +138,11 @@ TEST_F(WarriorBehaviourTest, APatrolCyclesThroughItsPointsForEver)
     std::string visits;
     MapPoint last = w->cell;
     Run(400000, [&](int) {
-        if (!Same(w->cell, last)) {
+        if (!SamePoint(w->cell, last)) {
             last = w->cell;
-            if (Same(last, a)) visits += 'A';
-            if (Same(last, b)) visits += 'B';
-            if (Same(last, map.start)) visits += 'S';
+            if (SamePoint(last, a)) visits += 'A';
+            if (SamePoint(last, b)) visits += 'B';
+            if (SamePoint(last, map.start)) visits += 'S';
         }
         return visits.size() < 9;
     });
@@ -209,7 +207,7 @@ TEST_F(WarriorBehaviourTest, ReactionsToDamage)
         EXPECT_EQ(a->health_curr, 39) << c.what;
         EXPECT_EQ(a->IsAttacking() != 0, c.firesBack) << c.what;
         if (c.firesBack) {
-            EXPECT_TRUE(Same(a->target, (MapPoint{-2, 9}))) << c.what;
+            EXPECT_TRUE(SamePoint(a->target, (MapPoint{-2, 9}))) << c.what;
         }
         EXPECT_EQ(a->reaction_mode, c.reactionAfter) << c.what;
     }
@@ -225,8 +223,8 @@ TEST_F(WarriorBehaviourTest, AScoutThatIsHitHeadsHome)
     a->TakeDamage(1, 9);
     EXPECT_EQ(a->reaction_mode, REACT_NORMAL);
     EXPECT_FALSE(a->IsAttacking());
-    EXPECT_TRUE(Same(a->dest, a->pos));
-    EXPECT_TRUE(Same(a->PeekWaypoint(), (MapPoint{48, 48})));
+    EXPECT_TRUE(SamePoint(a->dest, a->pos));
+    EXPECT_TRUE(SamePoint(a->PeekWaypoint(), (MapPoint{48, 48})));
 }
 
 TEST_F(WarriorBehaviourTest, KillsScoreAndTheRollPromotes)

@@ -9,8 +9,6 @@
 
 namespace {
 
-bool Same(MapPoint a, MapPoint b) { return a.x == b.x && a.y == b.y; }
-
 class WarriorTest : public WarriorFixture {};
 
 // ---------------------------------------------------------------- Recalculate
@@ -75,7 +73,7 @@ TEST_F(WarriorTest, QueueMoveStartsAStandingWarriorAndKeepsFourPointsBehindAMovi
     // Standing: the move starts at once (the point waits in the list, the
     // destination is the warrior's own place).
     EXPECT_EQ(w->QueueMove(300, 200), 1);
-    EXPECT_TRUE(Same(w->dest, w->pos));
+    EXPECT_TRUE(SamePoint(w->dest, w->pos));
     EXPECT_EQ(w->waypoints[0], 9 | 6 << 8);
     // Moving: three more ordinary points are taken, a fifth is refused,
     // as is a point already queued.
@@ -116,8 +114,8 @@ TEST_F(WarriorTest, WaypointEntriesUnpackToCellCentres)
     for (const auto& c : cases) {
         w.ClearWaypoints();
         w.waypoints[0] = c.entry;
-        EXPECT_TRUE(Same(w.PeekWaypoint(), c.point)) << std::hex << c.entry;
-        EXPECT_TRUE(Same(w.NextWaypoint(), c.point)) << std::hex << c.entry;
+        EXPECT_TRUE(SamePoint(w.PeekWaypoint(), c.point)) << std::hex << c.entry;
+        EXPECT_TRUE(SamePoint(w.NextWaypoint(), c.point)) << std::hex << c.entry;
         EXPECT_EQ(w.waypoints[0], kWaypointEmpty);
     }
 }
@@ -127,10 +125,10 @@ TEST_F(WarriorTest, AddWaypointPutsThePointFirstAndPushesTheDestinationBehindIt)
     CWarrior* w = PutWarrior(5, 1, kTestShotgun, 2, 2);
     w->dest = MapPoint{208, 208};
     EXPECT_EQ(w->AddWaypoint(208, -208), 1);    // the destination again: no change
-    EXPECT_TRUE(Same(w->dest, (MapPoint{208, 208})));
+    EXPECT_TRUE(SamePoint(w->dest, (MapPoint{208, 208})));
     EXPECT_EQ(w->waypoints[0], kWaypointEmpty);
     EXPECT_EQ(w->AddWaypoint(96, -128), 1);
-    EXPECT_TRUE(Same(w->dest, (MapPoint{96, -128})));
+    EXPECT_TRUE(SamePoint(w->dest, (MapPoint{96, -128})));
     EXPECT_EQ(w->waypoints[0], 6 | 6 << 8);
     EXPECT_EQ(w->AddWaypoint(64, -1), 1);       // row 0: the route search marks it with y = -1
     EXPECT_EQ(w->waypoints[0], 3 | (0x80 | 4) << 8);
@@ -149,8 +147,8 @@ TEST_F(WarriorTest, AddWaypointPutsThePointFirstAndPushesTheDestinationBehindIt)
     for (int i = 2; i < kWarriorWaypoints; ++i) w->waypoints[i] = static_cast<uint16_t>((10 + i) | 1 << 8);
     EXPECT_EQ(w->AddWaypoint(96, -96), 1);
     EXPECT_EQ(w->waypoints[1], 0xFE | 200 << 8);
-    EXPECT_TRUE(Same(w->NextWaypoint(), (MapPoint{208, 208})));
-    EXPECT_TRUE(Same(w->NextWaypoint(), (MapPoint{-2, 200})));
+    EXPECT_TRUE(SamePoint(w->NextWaypoint(), (MapPoint{208, 208})));
+    EXPECT_TRUE(SamePoint(w->NextWaypoint(), (MapPoint{-2, 200})));
 }
 
 TEST_F(WarriorTest, RouteAlongTheTopRowKeepsItsSoftTurns)
@@ -165,7 +163,7 @@ TEST_F(WarriorTest, RouteAlongTheTopRowKeepsItsSoftTurns)
     // The turn in row 0 stays soft: it comes first and is dropped when blocked.
     EXPECT_LT(w->dest.y, 0);
     EXPECT_EQ(w->dest.y / -32, 0);
-    EXPECT_TRUE(Same(w->PeekWaypoint(), (MapPoint{112, 80})));
+    EXPECT_TRUE(SamePoint(w->PeekWaypoint(), (MapPoint{112, 80})));
 }
 
 TEST_F(WarriorTest, SetWaypointPatternKeepsTheCellsOnTheBattlefield)
@@ -186,7 +184,7 @@ TEST_F(WarriorTest, SnapPointKeepsTheSignOfSoftPoints)
     const struct {
         MapPoint in, out;
     } cases[] = {{{100, 70}, {112, 80}}, {{100, -70}, {112, -80}}, {{0, 0}, {16, 16}}, {{-2, 7}, {-2, 7}}};
-    for (const auto& c : cases) EXPECT_TRUE(Same(w.SnapPoint(c.in.x, c.in.y), c.out));
+    for (const auto& c : cases) EXPECT_TRUE(SamePoint(w.SnapPoint(c.in.x, c.in.y), c.out));
 }
 
 // ---------------------------------------------------------------- record
