@@ -5,11 +5,11 @@
 # 900 unless set) instead of failing at once.
 set -euo pipefail
 packages=(
-  build-essential cmake pkg-config ccache
+  build-essential cmake ninja-build pkg-config ccache
   libsdl2-dev libfreetype-dev libenet-dev libpng-dev zlib1g-dev liblz4-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   libgtest-dev googletest libbenchmark-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev lld
   xvfb xauth libx11-dev libxtst-dev
   fonts-dejavu-core fonts-liberation2 espeak-ng
 )

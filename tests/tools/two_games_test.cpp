@@ -410,8 +410,10 @@ TEST(TwoGames, AHostAndAJoinerPlayOneBattleThroughTheScreens)
     if (const char* role = std::getenv(kRoleVariable)) std::exit(PlayRole(role));
     if (!fs::exists(std::string(GRIMVAST_DATA_DIR) + "/Maps/" + kBattlefield + ".BFD"))
         GTEST_SKIP() << "the data set has no " << kBattlefield;
+    // A display of the test's own, which both games inherit: other window
+    // tests run beside this one.
     XServer xserver;
-    if (const std::string why = PrepareGameWindowTest(xserver); !why.empty()) GTEST_SKIP() << why;
+    if (const std::string why = PrepareGameWindowTest(xserver, true); !why.empty()) GTEST_SKIP() << why;
     TempDir dir;
     const std::string hostConfig = dir.Join("host"), joinConfig = dir.Join("join");
     fs::create_directories(hostConfig);
