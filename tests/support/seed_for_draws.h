@@ -36,7 +36,7 @@ inline bool Fits(uint32_t start, std::initializer_list<Draw> draws, int sharpnes
 {
     uint32_t x = start;
     for (const Draw& d : draws) {
-        x = (x * 3877u + 29573u) & 0xFFFFFu;
+        StepSeed(x);
         const int got = d.n == 0 ? static_cast<int>(x >> 12) : Scaled(x, d.n);
         if (got != d.value) return false;
         if (d.n > 1 && d.value > 0) {
