@@ -167,6 +167,7 @@ protected:
     void SetUp() override
     {
         Kind(kTestShotgun);
+        ResetModulePrototypes();
         s_clock = 1000;
         SetEffectClockProvider([] { return EffectClock{s_clock, 0.001f}; });
         auto fake = std::make_unique<WarriorServices>();
