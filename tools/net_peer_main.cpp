@@ -33,6 +33,10 @@
 //   --hostile lie T  at turn T sends one order differently to each peer
 //   --quit-at T      quits the battle at turn T as a player does
 //   --kill-at T      vanishes at turn T without a word, as a killed process
+//   --first FILE     before the session, plays the battle file FILE in this
+//                    process with every side a computer player, as a
+//                    machine that has played a battle before this one
+//   --first-steps N  the steps of 20 ms that battle runs (default 3000)
 //
 // Exit codes: 0 all turns played; 3 the game ended the battle ("result
 // victory" or "result defeat"); 4 a turn did not come within the time-out; 5 the
@@ -189,7 +193,8 @@ int Usage()
     std::fprintf(stderr,
                  "usage: gvnetpeer --host [--port P] --peers N | --join ADDRESS:P --player K\n"
                  "       [--data DIR] [--turns N] [--timeout S] [--pace] [--loss P] [--dup P] [--reorder P]\n"
-                 "       [--delay MIN:MAX] [--seed S] [--hostile junk|lie T] [--quit-at T] [--kill-at T]\n");
+                 "       [--delay MIN:MAX] [--seed S] [--hostile junk|lie T] [--quit-at T] [--kill-at T]\n"
+                 "       [--first FILE [--first-steps N]]\n");
     return kFailed;
 }
 
@@ -198,8 +203,8 @@ int Usage()
 int main(int argc, char** argv)
 {
     bool host = false, pace = false, junk = false;
-    std::string address, data;
-    int port = 0, sides = 2, local = 0, turns = 100, quitAt = -1, killAt = -1, lieAt = -1;
+    std::string address, data, first;
+    int port = 0, sides = 2, local = 0, turns = 100, quitAt = -1, killAt = -1, lieAt = -1, firstSteps = 3000;
     int timeout = kDefaultTimeoutSeconds;
     plat::NetLinkFaults faults;
     bool faulty = false, seeded = false;
@@ -251,6 +256,10 @@ int main(int argc, char** argv)
             quitAt = number();
         } else if (a == "--kill-at" && more) {
             killAt = number();
+        } else if (a == "--first" && more) {
+            first = argv[++i];
+        } else if (a == "--first-steps" && more) {
+            firstSteps = number();
         } else {
             return Usage();
         }
@@ -258,7 +267,7 @@ int main(int argc, char** argv)
     if (host) local = 1;
     if (local == 0) local = 2;
     if (host == !address.empty() || port < 0 || port > 65535 || turns < 1 || timeout < 1 || local < 1 ||
-        local > kMaxSides || (host && (sides < 2 || sides > kMaxSides)))
+        local > kMaxSides || (host && (sides < 2 || sides > kMaxSides)) || firstSteps < 0)
         return Usage();
     setvbuf(stdout, nullptr, _IOLBF, 0);
     if (!seeded) faults.seed = static_cast<uint32_t>(local);
@@ -295,6 +304,16 @@ int main(int argc, char** argv)
     // play.  The battle is ready before this machine joins: a machine that
     // stays silent while it loads would be taken for gone.
     HeadlessBattle battle(data);
+    if (!first.empty()) {
+        std::string error;
+        if (!battle.Load(first, &error)) {
+            std::fprintf(stderr, "gvnetpeer: %s\n", error.c_str());
+            return kFailed;
+        }
+        battle.GiveSidesToComputerPlayers(kControllerAiFirst);
+        battle.Run(firstSteps);
+        std::printf("first %s %d %08X\n", first.c_str(), firstSteps, BattleStateChecksum());
+    }
     long lastReal = RealMs();
     const auto moveClock = [&] {
         const long now = RealMs();

@@ -180,6 +180,30 @@ TEST_F(StockBattleTest, TenMinutesEndAlikeAcrossRunsAndASaveAtMinuteFive)
     }
 }
 
+// A battle plays step for step alike whatever this process played before
+// it: the stock battle, then another with eight computer players, then the
+// first one again.
+TEST_F(StockBattleTest, ABattlePlaysAlikeAfterAnotherInTheSameProcess)
+{
+    const std::string other = kDataDir + "/Maps/[8] Free For All.BFD";
+    if (!fs::exists(other)) GTEST_SKIP() << "no stock battlefield at " << other;
+    HeadlessBattle run(kDataDir);
+    const auto play = [&](const std::string& file) {
+        std::string error;
+        EXPECT_TRUE(run.Load(file, &error)) << error;
+        run.GiveSidesToComputerPlayers(kControllerAiFirst);
+        std::vector<uint16_t> sums;
+        for (int i = 0; i < 8; ++i) {
+            run.Run(250);
+            sums.push_back(BattleChecksum());
+        }
+        return sums;
+    };
+    const std::vector<uint16_t> first = play(battle);
+    play(other);
+    EXPECT_EQ(play(battle), first);
+}
+
 // A battle saved and loaded on the way by gvbattle goes on exactly as the
 // battle that ran straight through, on every stock battlefield and with two
 // computer personalities: the battle checksum covers the whole stored
