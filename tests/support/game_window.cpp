@@ -18,12 +18,15 @@ GameWindowScope::GameWindowScope(const std::string& dataDir)
     SetTerrainDataDirectory(dataDir);
     Screens().Clear();
     RegisterFrontEnd();
+    plat::ResetAppLoop();
 }
 
 GameWindowScope::~GameWindowScope()
 {
     Screens().Clear();
     plat::UseHeadlessApp(true);
+    // The game's quit ends no later test's loop.
+    plat::ResetAppLoop();
     SetTerrainDataDirectory({});
 }
 
