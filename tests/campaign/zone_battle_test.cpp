@@ -1,6 +1,8 @@
 // The zone battles' set-ups on small fixture battlefields, lifting units
 // out of a zone and back, the attack strength and the settling of a battle.
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <set>
 
@@ -299,6 +301,100 @@ TEST_F(ZoneBattleTest, SaveZoneBattleCountsAndCopiesTheSidesOut)
     EXPECT_EQ(g_map.GetHeight(), 15);
     LoadZoneFile(5);
     EXPECT_EQ(GetPlayer(2).credits, 4);
+}
+
+// A zone that cannot be saved after its battle (a full disk, a read-only
+// folder) stays as its file holds it, and so does its record: a Trooper
+// bought there is not in it, so the credits paid for it come back; owner
+// and counts are the file's; one message names the file and says why.
+// With the disk in order the purchase stays, paid.
+TEST_F(ZoneBattleTest, AZoneThatCannotBeSavedAfterItsBattleGivesBackWhatWasSpent)
+{
+    designs = std::make_unique<DesignFolderScope>(dir.path());
+    g_moduleCatalog.Fill();
+    {
+        CWarrior trooper;
+        ASSERT_NE(trooper.AddModule(kWarriorKind), 0);
+        trooper.Recalculate();
+        ASSERT_EQ(SaveUnitFile("Trooper", "Trooper", trooper), 1);
+    }
+    enum Disk { Full, ReadOnly, Fine };
+    for (const Disk disk : {Full, ReadOnly, Fine}) {
+        SCOPED_TRACE(disk);
+        CCampaign& c = g_campaign;
+        const std::string file = dir.ReadFile("Maps/Campaign/Save/Camp05.BFD");
+        c.StartZoneBattle(5, 0, 0);
+        const CampaignZone atStart = c.zones[5];
+        g_unitCatalog.Build();
+        g_unitCatalog.SetPurchaseReady(1);
+        const int credits = GetPlayer(g_localPlayer).credits;
+        ASSERT_NE(BuyUnit("Trooper", g_localPlayer), 0);
+        const int paid = credits - GetPlayer(g_localPlayer).credits;
+        ASSERT_GT(paid, 0);
+        // The player quits the visit: a quiet own zone stays his.
+        g_gameDoc.winner = 0;
+        plat::ClearMessageBoxLog();
+        if (disk == Full) plat::RedirectFilesBesideForTests("/dev/full");
+        if (disk == ReadOnly) plat::FailFilesBesideForTests(EROFS);
+        c.SettleBattle();
+        plat::RedirectFilesBesideForTests(nullptr);
+        plat::FailFilesBesideForTests(0);
+        const CampaignZone& z = c.zones[5];
+        EXPECT_EQ(z.owner, 2);
+        if (disk == Fine) {
+            EXPECT_EQ(z.treasury, credits - paid);
+            EXPECT_EQ(z.warriors, atStart.warriors + 1);
+            EXPECT_TRUE(plat::MessageBoxLog().empty());
+            LoadZoneFile(5);
+            EXPECT_EQ(CountUnits(2, false), 4) << "the Trooper is in the zone";
+            continue;
+        }
+        EXPECT_EQ(z.treasury, atStart.treasury) << "the Trooper's price came back";
+        EXPECT_EQ(z.warriors, atStart.warriors);
+        EXPECT_EQ(z.selectedWarriors, atStart.selectedWarriors);
+        EXPECT_EQ(dir.ReadFile("Maps/Campaign/Save/Camp05.BFD"), file);
+        EXPECT_EQ(plat::MessageBoxLog(),
+                  std::vector<std::string>{plat::WritePath(c.ZoneFilePath(5)) + ": the zone was not saved (" +
+                                           (disk == Full ? "No space left on device" : "Read-only file system") +
+                                           "), so it stays as it was."});
+    }
+}
+
+// Units moved out of a zone that cannot be saved without them stay in it;
+// units moved into a zone that cannot be saved with them go back into the
+// zone they came from.  None is lost, none is doubled.
+TEST_F(ZoneBattleTest, UnitsMovedBetweenZonesThatCannotBeSavedStayWhereTheyWere)
+{
+    CCampaign& c = g_campaign;
+    const std::string source = dir.ReadFile("Maps/Campaign/Save/Camp05.BFD");
+    plat::RedirectFilesBesideForTests("/dev/full");
+    EXPECT_FALSE(c.LiftSelectedUnits(5));
+    EXPECT_FALSE(c.MoveSelectedUnits(5, 9));
+    plat::RedirectFilesBesideForTests(nullptr);
+    EXPECT_EQ(Lifted(), 0);
+    EXPECT_EQ(c.zones[5].warriors, 3);
+    EXPECT_EQ(c.zones[5].selectedWarriors, 2);
+    EXPECT_EQ(dir.ReadFile("Maps/Campaign/Save/Camp05.BFD"), source);
+
+    // Zone 9's file cannot be replaced (a folder stands in its way): the
+    // two selected warriors leave zone 5 and come back to it.
+    const std::string nine = dir.Join("Maps/Campaign/Save/Camp09.BFD");
+    std::filesystem::remove(nine);
+    std::filesystem::create_directories(nine + "/in the way");
+    plat::ClearPathCache();
+    plat::ClearMessageBoxLog();
+    EXPECT_FALSE(c.MoveSelectedUnits(5, 9));
+    EXPECT_EQ(Lifted(), 0);
+    LoadZoneFile(5);
+    EXPECT_EQ(CountUnits(2, false), 3);
+    EXPECT_EQ(c.zones[5].warriors, 3);
+    std::filesystem::remove_all(nine);
+    WriteZoneBattlefield(9);
+    EXPECT_TRUE(c.MoveSelectedUnits(5, 9));
+    LoadZoneFile(5);
+    EXPECT_EQ(CountUnits(2, false), 1);
+    LoadZoneFile(9);
+    EXPECT_EQ(CountUnits(2, false), 5);
 }
 
 TEST_F(ZoneBattleTest, AttackStrengthTable)

@@ -5,7 +5,9 @@
 
 #include <SDL.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <functional>
 
 #include "frontend/design_screens.h"
 #include "frontend/settings_screens.h"
@@ -528,6 +530,60 @@ TEST_F(DesignScreenTest, LoadingAndSavingClearTheChangedFlag)
     CVehicleDesignDialog dialog;
     EXPECT_EQ(dialog.RunModal(), 1);
     EXPECT_EQ(changed, (std::vector<int>{0, 1, 0, 1, 0}));
+}
+
+// A design that cannot be written (a full disk, a folder that may not be
+// written) stays on the screen with its name, its modules and its changed
+// flag, the design of that name on disk stays as it was, and one message
+// names the file and says why.
+TEST_F(DesignScreenTest, ADesignThatCannotBeSavedStaysOnTheScreen)
+{
+    ASSERT_EQ(SaveUnitFile("Patrol", "Patrol", *Vehicle({kSedan})), 1);
+    const std::string before = dir.ReadFile("Units/Patrol.UNV");
+    const struct {
+        const char* what;
+        std::function<void()> fail;
+        const char* why;
+    } cases[] = {
+        {"full disk", [] { plat::RedirectFilesBesideForTests("/dev/full"); }, "No space left on device"},
+        {"read-only folder", [] { plat::FailFilesBesideForTests(EROFS); }, "Read-only file system"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        plat::ClearMessageBoxLog();
+        int changed = -1;
+        std::string name, first;
+        int modules = -1;
+        UiDriver d;
+        d.Until([&] { return Opened(); }, 5000, "the vehicle screen")
+            .Do([&] {
+                AddModule(kSedan);
+                AddModule(kHvyMGTurret);
+                Active()->Item(kDsDesignCombo)->SetText("Patrol");
+                Active()->OnCommand(kDsDesignCombo, ui::kCbnEditChange);
+            })
+            .Until([&] { return Active()->Item(kDsSave)->IsVisible(); }, 2000, "the save panel")
+            .Do(c.fail)
+            .Click(kDsSave)
+            .Do([&] {
+                plat::RedirectFilesBesideForTests(nullptr);
+                plat::FailFilesBesideForTests(0);
+                changed = Active()->Changed();
+                name = Text(kDsDesignCombo);
+                first = Text(kDsFirstModule);
+                modules = ListOf(kDsUnitModules)->Count();
+            })
+            .Click(kDsAbort);
+        CVehicleDesignDialog dialog;
+        EXPECT_EQ(dialog.RunModal(), 1);
+        EXPECT_EQ(changed, 1);
+        EXPECT_EQ(name, "Patrol");
+        EXPECT_EQ(first, "Sedan");
+        EXPECT_EQ(modules, 1) << "the turret";
+        EXPECT_EQ(plat::MessageBoxLog(), std::vector<std::string>{plat::WritePath(UnitDesignFolder() + "Patrol.UNV") +
+                                                                  ": the design was not saved (" + c.why + ")."});
+        EXPECT_EQ(dir.ReadFile("Units/Patrol.UNV"), before);
+    }
 }
 
 // A damaged design file is told about once, whatever refills the list,

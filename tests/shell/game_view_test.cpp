@@ -1,5 +1,6 @@
 #include "shell/game_view.h"
 
+#include <cerrno>
 #include <filesystem>
 
 #include <set>
@@ -14,6 +15,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/keys.h"
+#include "platform/msgbox.h"
 #include "shell/game_app.h"
 #include "shell/game_doc.h"
 #include "shell/main_frame.h"
@@ -871,15 +873,28 @@ TEST_F(ViewTest, FailedQuickSavesAndLoadsSaySoAndKeepTheBattle)
         EXPECT_NE(services.lines[0].find("QUICKSAVE.BFD: "), std::string::npos) << services.lines[0];
         EXPECT_TRUE(services.clockRunning);
     }
-    services.lines.clear();
-    plat::RedirectFilesBesideForTests("/dev/full");
-    view.OnKeyUp(plat::VK_F3);
-    plat::RedirectFilesBesideForTests(nullptr);
+    // A quick save that cannot be written: one line, naming the file and
+    // saying why, and no box of the archive's own.
+    for (const bool full : {true, false}) {
+        services.lines.clear();
+        plat::ClearMessageBoxLog();
+        if (full)
+            plat::RedirectFilesBesideForTests("/dev/full");
+        else
+            plat::FailFilesBesideForTests(EROFS);
+        view.OnKeyUp(plat::VK_F3);
+        plat::RedirectFilesBesideForTests(nullptr);
+        plat::FailFilesBesideForTests(0);
+        ASSERT_EQ(services.lines.size(), 1u);
+        EXPECT_EQ(services.lines[0].rfind("[Quick save failed: ", 0), 0u) << services.lines[0];
+        EXPECT_NE(services.lines[0].find(std::string("QUICKSAVE.BFD: cannot be written (") +
+                                         (full ? "No space left on device" : "Read-only file system") + ")]"),
+                  std::string::npos)
+            << services.lines[0];
+        EXPECT_TRUE(plat::MessageBoxLog().empty());
+        EXPECT_EQ(dir.ReadFile("Maps/QUICKSAVE.BFD"), otherVersion);
+    }
     std::filesystem::current_path(cwd);
-    ASSERT_EQ(services.lines.size(), 1u);
-    EXPECT_EQ(services.lines[0].rfind("[Quick save failed: ", 0), 0u) << services.lines[0];
-    EXPECT_NE(services.lines[0].find("QUICKSAVE.BFD: cannot be written"), std::string::npos) << services.lines[0];
-    EXPECT_EQ(dir.ReadFile("Maps/QUICKSAVE.BFD"), otherVersion);
 }
 
 TEST_F(ViewTest, EditorCharactersPromoteAndTurnTheCurrentUnit)
