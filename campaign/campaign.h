@@ -82,6 +82,11 @@ enum : int32_t {
 // of `from` goes to `to`.
 void CopyCampaignPlayer(CPlayer& to, const CPlayer& from);
 
+// A warrior or vehicle copied as a new unit of its own class, its values
+// recalculated (a unit carried between zones, a unit bought from an
+// offer); null for any other unit.  The caller owns it.
+CUnit* CopyOfWarriorOrVehicle(const CUnit& unit);
+
 // A prefix that may name files: 1..32 printable characters, none of
 // / \ : * ? " < > |, no "..".
 bool IsValidCampaignPrefix(std::string_view prefix);

@@ -546,10 +546,7 @@ void CCampaign::CountZone(int zone)
                             &z.buildings, &z.income);
 }
 
-namespace {
-
-// A copy of a warrior or vehicle to carry between zones (null for others).
-CUnit* CarriedCopy(const CUnit& unit)
+CUnit* CopyOfWarriorOrVehicle(const CUnit& unit)
 {
     CUnit* copy = nullptr;
     if (IsUnitOfKind(&unit, UnitKind::Warrior))
@@ -561,8 +558,6 @@ CUnit* CarriedCopy(const CUnit& unit)
     copy->Recalculate();
     return copy;
 }
-
-}  // namespace
 
 bool CCampaign::LiftSelectedUnits(int zone)
 {
@@ -585,7 +580,7 @@ bool CCampaign::LiftSelectedUnits(int zone)
             if (chassis == kChassisBuildingTruck || chassis == kChassisDeliveryTruck) continue;
             vehicle->UnloadPassengers(12);
         }
-        lifted[next] = CarriedCopy(*unit);
+        lifted[next] = CopyOfWarriorOrVehicle(*unit);
         taken.push_back(next);
         g_unitTable.RemoveUnit(id);
     }
@@ -605,7 +600,7 @@ bool CCampaign::MoveSelectedUnits(int source, int dest)
     // take them.
     std::vector<std::unique_ptr<CUnit>> kept;
     for (const CUnit* unit : lifted)
-        if (unit) kept.emplace_back(CarriedCopy(*unit));
+        if (unit) kept.emplace_back(CopyOfWarriorOrVehicle(*unit));
     VisitZone(dest);
     if (SaveZoneBattle(dest)) return true;
     int slot = 0;

@@ -101,21 +101,6 @@ bool CataloguePresent(int n) { return g_moduleCatalog.Prototype(n).id == n && !g
 // returns them, by name without extension.
 std::vector<std::string> DesignNames() { return SaveNamesMatching(FrontEndDataDir() + "\\Units\\*.UN?"); }
 
-// A copy of the prototype as a unit of its own class; null for a building.
-CUnit* CopyOf(const CUnit& prototype)
-{
-    CUnit* copy = nullptr;
-    if (IsUnitOfKind(&prototype, UnitKind::Warrior))
-        copy = new CWarrior;
-    else if (IsUnitOfKind(&prototype, UnitKind::Vehicle))
-        copy = new CVehicle;
-    else
-        return nullptr;
-    copy->Assign(prototype);
-    copy->Recalculate();
-    return copy;
-}
-
 }  // namespace
 
 int OfferPrice(const CUnit& unit) { return std::abs(unit.GetCost()); }
@@ -271,7 +256,7 @@ bool CampaignEvent::Accept(CCampaign& c)
     const CPlayer& player = GetPlayer(local);
     offered->SetPlayer(local);
     for (int n = 0; n < count && zone.treasury >= price; ++n) {
-        CUnit* copy = CopyOf(*offered);
+        CUnit* copy = CopyOfWarriorOrVehicle(*offered);
         if (!copy) break;
         zone.treasury -= price;
         paid += price;

@@ -4,7 +4,7 @@
 #include <SDL.h>
 #include <strings.h>
 
-#include <cerrno>
+#include <memory>
 
 #include "campaign/campaign.h"
 #include "campaign/campaign_dialogs.h"
@@ -15,6 +15,7 @@
 #include "modules/module_catalog.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
+#include "support/disk_failure.h"
 
 namespace {
 
@@ -302,7 +303,6 @@ TEST_F(CampaignDialogsTest, SavingANewNameOverASlotReplacesItOnlyOnceWritten)
 // and says why.
 TEST_F(CampaignDialogsTest, SavingOverASlotAsksBeforeDeletingAnotherCampaign)
 {
-    enum Disk { Fine, Full, ReadOnly };
     const std::string run0 = "Replace the saved campaign \"Run0\"?\nNo keeps it beside the new save.";
     const std::string run1 = "Replace the saved campaign \"Run1\"?";
     struct Case {
@@ -315,23 +315,23 @@ TEST_F(CampaignDialogsTest, SavingOverASlotAsksBeforeDeletingAnotherCampaign)
         std::vector<std::string> questions;
     };
     const Case cases[] = {
-        {"Run0", {}, Fine, true, true, true, true, {}},
-        {"RUN0", {}, Fine, true, true, true, true, {}},
-        {"Fresh", {plat::IDYES}, Fine, true, true, false, true, {run0}},
-        {"Fresh", {plat::IDNO}, Fine, true, true, true, true, {run0}},
-        {"Fresh", {plat::IDCANCEL}, Fine, false, false, true, true, {run0}},
-        {"Run1", {plat::IDYES, plat::IDYES}, Fine, true, true, false, true, {run1, run0}},
-        {"run1", {plat::IDYES, plat::IDNO}, Fine, true, true, true, true, {run1, run0}},
-        {"Run1", {plat::IDYES, plat::IDCANCEL}, Fine, false, false, true, true, {run1, run0}},
-        {"Run1", {plat::IDNO}, Fine, false, false, true, true, {run1}},
-        {"Fresh", {plat::IDYES}, Full, false, false, true, true, {run0}},
-        {"Run0", {}, Full, false, false, true, true, {}},
-        {"Run1", {plat::IDYES, plat::IDYES}, Full, false, false, true, true, {run1, run0}},
-        {"Fresh", {plat::IDYES}, ReadOnly, false, false, true, true, {run0}},
-        {"Run0", {}, ReadOnly, false, false, true, true, {}},
+        {"Run0", {}, Disk::Fine, true, true, true, true, {}},
+        {"RUN0", {}, Disk::Fine, true, true, true, true, {}},
+        {"Fresh", {plat::IDYES}, Disk::Fine, true, true, false, true, {run0}},
+        {"Fresh", {plat::IDNO}, Disk::Fine, true, true, true, true, {run0}},
+        {"Fresh", {plat::IDCANCEL}, Disk::Fine, false, false, true, true, {run0}},
+        {"Run1", {plat::IDYES, plat::IDYES}, Disk::Fine, true, true, false, true, {run1, run0}},
+        {"run1", {plat::IDYES, plat::IDNO}, Disk::Fine, true, true, true, true, {run1, run0}},
+        {"Run1", {plat::IDYES, plat::IDCANCEL}, Disk::Fine, false, false, true, true, {run1, run0}},
+        {"Run1", {plat::IDNO}, Disk::Fine, false, false, true, true, {run1}},
+        {"Fresh", {plat::IDYES}, Disk::Full, false, false, true, true, {run0}},
+        {"Run0", {}, Disk::Full, false, false, true, true, {}},
+        {"Run1", {plat::IDYES, plat::IDYES}, Disk::Full, false, false, true, true, {run1, run0}},
+        {"Fresh", {plat::IDYES}, Disk::ReadOnly, false, false, true, true, {run0}},
+        {"Run0", {}, Disk::ReadOnly, false, false, true, true, {}},
     };
     for (const Case& k : cases) {
-        SCOPED_TRACE(std::string(k.name) + " " + std::to_string(k.answers.size()) + " answers, disk " + std::to_string(k.disk));
+        SCOPED_TRACE(std::string(k.name) + " " + std::to_string(k.answers.size()) + " answers, " + DiskName(k.disk));
         SmallCampaign(3);
         plat::DeleteFile(dir.path() + "\\Maps\\Campaign\\Save\\Fresh.CMP");
         ASSERT_EQ(g_campaign.Save(dir.path() + "\\Maps\\Campaign\\Save\\Run0", "Camp"), 1);
@@ -342,25 +342,23 @@ TEST_F(CampaignDialogsTest, SavingOverASlotAsksBeforeDeletingAnotherCampaign)
         plat::ClearMessageBoxLog();
         plat::ClearMessageBoxAnswers();
         for (int answer : k.answers) plat::PushMessageBoxAnswer(answer);
+        std::unique_ptr<DiskScope> disk;
         UiDriver d;
         d.Wait(20)
             .Do([&] {
                 ASSERT_EQ(List(kCampSaveList)->GetText(0), "Run0");
                 ui::Dialog::Active()->Item(kCampSaveName)->SetText(k.name);
-                if (k.disk == Full) plat::RedirectFilesBesideForTests("/dev/full");
-                if (k.disk == ReadOnly) plat::FailFilesBesideForTests(EROFS);
+                disk = std::make_unique<DiskScope>(k.disk);
             })
             .Click(kCampSaveSave);
         if (!k.closes) {
             d.Wait(20).Do([] { EXPECT_TRUE(Active<CSaveCampaignDialog>()) << "still open"; }).Click(kCampSaveAbort);
         }
         EXPECT_EQ(Screens().Run(screen::kSaveCampaignDialog), k.closes ? 1 : 0);
-        plat::RedirectFilesBesideForTests(nullptr);
-        plat::FailFilesBesideForTests(0);
+        disk.reset();
         std::vector<std::string> shown = k.questions;
         const std::string target = plat::WritePath(dir.path() + "\\Maps\\Campaign\\Save\\" + k.name + ".CMP");
-        if (k.disk == Full) shown.push_back(target + ": the campaign was not saved (No space left on device).");
-        if (k.disk == ReadOnly) shown.push_back(target + ": the campaign was not saved (Read-only file system).");
+        if (k.disk != Disk::Fine) shown.push_back(target + ": the campaign was not saved (" + DiskReason(k.disk) + ").");
         EXPECT_EQ(plat::MessageBoxLog(), shown);
         EXPECT_EQ(Exists("Maps\\Campaign\\Save\\Run0.CMP"), k.run0Kept);
         EXPECT_EQ(Exists("Maps\\Campaign\\Save\\Run1.CMP"), k.run1Kept);

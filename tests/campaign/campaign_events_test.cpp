@@ -11,6 +11,7 @@
 #include "engine/gamemath.h"
 #include "frontend/screen_skin.h"
 #include "platform/files.h"
+#include "support/disk_failure.h"
 #include "units/design_fixture.h"
 
 namespace {
@@ -297,9 +298,10 @@ TEST_F(CampaignEventTest, MercenariesOfAZoneThatCannotBeSavedCostNothing)
     ASSERT_TRUE(event.Accept(g_campaign));
     ASSERT_LT(g_campaign.zones[5].treasury, 100000);
     plat::ClearMessageBoxLog();
-    plat::RedirectFilesBesideForTests("/dev/full");
-    event.Finish(g_campaign);
-    plat::RedirectFilesBesideForTests(nullptr);
+    {
+        DiskScope full(Disk::Full);
+        event.Finish(g_campaign);
+    }
     EXPECT_EQ(g_campaign.zones[5].treasury, 100000);
     EXPECT_EQ(g_campaign.pendingEvent, -1);
     EXPECT_EQ(plat::MessageBoxLog(), std::vector<std::string>{plat::WritePath(g_campaign.ZoneFilePath(5)) +

@@ -5,7 +5,6 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "campaign_fixture.h"
 #include "engine/datafile.h"
 #include "engine/lz.h"
+#include "support/disk_failure.h"
 
 namespace {
 
@@ -295,32 +295,20 @@ TEST_F(CampaignFileTest, ALoadThatCannotWriteEveryZoneChangesNoZone)
     std::filesystem::remove(folder + "/Camp07.BFD");
     std::filesystem::create_directories(folder + "/Camp07.BFD/in the way");
     const auto working = listing();
-    struct Case {
-        const char* what;
-        std::function<void()> fail, restore;
-        std::string why;
-    };
-    const Case cases[] = {
-        {"a folder where a zone goes", [] {}, [] {}, ""},
-        {"full disk", [] { plat::RedirectFilesBesideForTests("/dev/full"); },
-         [] { plat::RedirectFilesBesideForTests(nullptr); }, "No space left on device"},
-        {"read-only folder", [] { plat::FailFilesBesideForTests(EROFS); }, [] { plat::FailFilesBesideForTests(0); },
-         "Read-only file system"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    // On a disk in order the folder where a zone goes fails the load.
+    for (const Disk disk : {Disk::Fine, Disk::Full, Disk::ReadOnly}) {
+        SCOPED_TRACE(DiskName(disk));
         plat::ClearMessageBoxLog();
-        c.fail();
-        const int loaded = g_campaign.Load(Game("Kept.CMP"), "Camp");
-        c.restore();
-        EXPECT_EQ(loaded, 0);
-        ASSERT_EQ(plat::MessageBoxLog().size(), 1u);
-        const std::string& message = plat::MessageBoxLog()[0];
-        EXPECT_EQ(message.rfind(plat::ResolvePath(Game("Kept.CMP")) + ": the zones' battlefields cannot be written (", 0), 0u)
-            << message;
-        if (!c.why.empty()) {
-            EXPECT_NE(message.find("(" + c.why + ")"), std::string::npos) << message;
+        int loaded = -1;
+        {
+            DiskScope scope(disk);
+            loaded = g_campaign.Load(Game("Kept.CMP"), "Camp");
         }
+        EXPECT_EQ(loaded, 0);
+        const std::string why = disk == Disk::Fine ? std::strerror(EISDIR) : DiskReason(disk);
+        EXPECT_EQ(plat::MessageBoxLog(), std::vector<std::string>{plat::ResolvePath(Game("Kept.CMP")) +
+                                                                  ": the zones' battlefields cannot be written (" +
+                                                                  why + ")."});
         EXPECT_EQ(listing(), working);
         EXPECT_EQ(Snapshot(g_campaign), before);
     }

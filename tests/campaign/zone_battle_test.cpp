@@ -1,6 +1,5 @@
 // The zone battles' set-ups on small fixture battlefields, lifting units
 // out of a zone and back, the attack strength and the settling of a battle.
-#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -11,6 +10,7 @@
 #include "campaign_fixture.h"
 #include "modules/module_catalog.h"
 #include "support/ascii_map.h"
+#include "support/disk_failure.h"
 #include "units/headquarters.h"
 #include "units/unit_catalog.h"
 #include "units/unit_design.h"
@@ -318,9 +318,8 @@ TEST_F(ZoneBattleTest, AZoneThatCannotBeSavedAfterItsBattleGivesBackWhatWasSpent
         trooper.Recalculate();
         ASSERT_EQ(SaveUnitFile("Trooper", "Trooper", trooper), 1);
     }
-    enum Disk { Full, ReadOnly, Fine };
-    for (const Disk disk : {Full, ReadOnly, Fine}) {
-        SCOPED_TRACE(disk);
+    for (const Disk disk : {Disk::Full, Disk::ReadOnly, Disk::Fine}) {
+        SCOPED_TRACE(DiskName(disk));
         CCampaign& c = g_campaign;
         const std::string file = dir.ReadFile("Maps/Campaign/Save/Camp05.BFD");
         c.StartZoneBattle(5, 0, 0);
@@ -334,14 +333,13 @@ TEST_F(ZoneBattleTest, AZoneThatCannotBeSavedAfterItsBattleGivesBackWhatWasSpent
         // The player quits the visit: a quiet own zone stays his.
         g_gameDoc.winner = 0;
         plat::ClearMessageBoxLog();
-        if (disk == Full) plat::RedirectFilesBesideForTests("/dev/full");
-        if (disk == ReadOnly) plat::FailFilesBesideForTests(EROFS);
-        c.SettleBattle();
-        plat::RedirectFilesBesideForTests(nullptr);
-        plat::FailFilesBesideForTests(0);
+        {
+            DiskScope scope(disk);
+            c.SettleBattle();
+        }
         const CampaignZone& z = c.zones[5];
         EXPECT_EQ(z.owner, 2);
-        if (disk == Fine) {
+        if (disk == Disk::Fine) {
             EXPECT_EQ(z.treasury, credits - paid);
             EXPECT_EQ(z.warriors, atStart.warriors + 1);
             EXPECT_TRUE(plat::MessageBoxLog().empty());
@@ -355,8 +353,7 @@ TEST_F(ZoneBattleTest, AZoneThatCannotBeSavedAfterItsBattleGivesBackWhatWasSpent
         EXPECT_EQ(dir.ReadFile("Maps/Campaign/Save/Camp05.BFD"), file);
         EXPECT_EQ(plat::MessageBoxLog(),
                   std::vector<std::string>{plat::WritePath(c.ZoneFilePath(5)) + ": the zone was not saved (" +
-                                           (disk == Full ? "No space left on device" : "Read-only file system") +
-                                           "), so it stays as it was."});
+                                           DiskReason(disk) + "), so it stays as it was."});
     }
 }
 
@@ -367,10 +364,11 @@ TEST_F(ZoneBattleTest, UnitsMovedBetweenZonesThatCannotBeSavedStayWhereTheyWere)
 {
     CCampaign& c = g_campaign;
     const std::string source = dir.ReadFile("Maps/Campaign/Save/Camp05.BFD");
-    plat::RedirectFilesBesideForTests("/dev/full");
-    EXPECT_FALSE(c.LiftSelectedUnits(5));
-    EXPECT_FALSE(c.MoveSelectedUnits(5, 9));
-    plat::RedirectFilesBesideForTests(nullptr);
+    {
+        DiskScope full(Disk::Full);
+        EXPECT_FALSE(c.LiftSelectedUnits(5));
+        EXPECT_FALSE(c.MoveSelectedUnits(5, 9));
+    }
     EXPECT_EQ(Lifted(), 0);
     EXPECT_EQ(c.zones[5].warriors, 3);
     EXPECT_EQ(c.zones[5].selectedWarriors, 2);
@@ -778,6 +776,39 @@ TEST_F(ZoneBattleTest, LiftingLeavesTheTrucksAndPutsPassengersOut)
 // A click on each arrow of zone 5 attacks its neighbour, and the local
 // side's units arrive 256 pixels from the edge they come in by: from below
 // when moving up, from above moving down, from the left moving right...
+// An attack whose selected units cannot leave their zone (it cannot be
+// saved without them) is called off: no battle, the units stay, and the
+// player is told once why.
+TEST_F(ZoneBattleTest, AnAttackWhoseUnitsCannotLeaveTheirZoneIsCalledOff)
+{
+    CCampaign& c = g_campaign;
+    c.currentZone = 5;
+    g_appState = kStateCampaign;
+    CampaignMapScreen screen{c};
+    screen.EnterScreen();
+    WriteZoneBattlefield(5);
+    c.VisitZone(5);
+    ASSERT_EQ(c.SaveZoneBattle(5), 1);
+    ASSERT_EQ(c.zones[5].selectedWarriors, 2);
+    const std::string before = dir.ReadFile("Maps/Campaign/Save/Camp05.BFD");
+    plat::ClearMessageBoxLog();
+    {
+        DiskScope full(Disk::Full);
+        screen.OnLButtonDown(320, 180);   // the arrow into zone 6, another side's
+    }
+    EXPECT_EQ(g_appState, kStateCampaign) << "no battle";
+    EXPECT_EQ(Lifted(), 0);
+    EXPECT_EQ(c.zones[5].selectedWarriors, 2);
+    EXPECT_EQ(c.zones[6].attacker, 0);
+    EXPECT_EQ(dir.ReadFile("Maps/Campaign/Save/Camp05.BFD"), before);
+    ASSERT_EQ(plat::MessageBoxLog().size(), 1u);
+    EXPECT_NE(plat::MessageBoxLog()[0].find("Camp05.BFD: the zone was not saved (No space left on device)"),
+              std::string::npos)
+        << plat::MessageBoxLog()[0];
+    screen.ReleaseObjects();
+    g_appState = kStateIdle;
+}
+
 TEST_F(ZoneBattleTest, EachArrowEntersItsNeighbourFromTheSideItLeads)
 {
     struct Case {

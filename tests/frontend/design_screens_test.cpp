@@ -5,14 +5,14 @@
 
 #include <SDL.h>
 
-#include <cerrno>
 #include <filesystem>
-#include <functional>
+#include <memory>
 
 #include "frontend/design_screens.h"
 #include "frontend/settings_screens.h"
 #include "modules/module_catalog.h"
 #include "modules/module_services.h"
+#include "support/disk_failure.h"
 #include "units/unit_catalog.h"
 #include "units/unit_design.h"
 #include "units/vehicle.h"
@@ -540,20 +540,13 @@ TEST_F(DesignScreenTest, ADesignThatCannotBeSavedStaysOnTheScreen)
 {
     ASSERT_EQ(SaveUnitFile("Patrol", "Patrol", *Vehicle({kSedan})), 1);
     const std::string before = dir.ReadFile("Units/Patrol.UNV");
-    const struct {
-        const char* what;
-        std::function<void()> fail;
-        const char* why;
-    } cases[] = {
-        {"full disk", [] { plat::RedirectFilesBesideForTests("/dev/full"); }, "No space left on device"},
-        {"read-only folder", [] { plat::FailFilesBesideForTests(EROFS); }, "Read-only file system"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (const Disk disk : {Disk::Full, Disk::ReadOnly}) {
+        SCOPED_TRACE(DiskName(disk));
         plat::ClearMessageBoxLog();
         int changed = -1;
         std::string name, first;
         int modules = -1;
+        std::unique_ptr<DiskScope> failing;
         UiDriver d;
         d.Until([&] { return Opened(); }, 5000, "the vehicle screen")
             .Do([&] {
@@ -563,11 +556,10 @@ TEST_F(DesignScreenTest, ADesignThatCannotBeSavedStaysOnTheScreen)
                 Active()->OnCommand(kDsDesignCombo, ui::kCbnEditChange);
             })
             .Until([&] { return Active()->Item(kDsSave)->IsVisible(); }, 2000, "the save panel")
-            .Do(c.fail)
+            .Do([&] { failing = std::make_unique<DiskScope>(disk); })
             .Click(kDsSave)
             .Do([&] {
-                plat::RedirectFilesBesideForTests(nullptr);
-                plat::FailFilesBesideForTests(0);
+                failing.reset();
                 changed = Active()->Changed();
                 name = Text(kDsDesignCombo);
                 first = Text(kDsFirstModule);
@@ -581,7 +573,8 @@ TEST_F(DesignScreenTest, ADesignThatCannotBeSavedStaysOnTheScreen)
         EXPECT_EQ(first, "Sedan");
         EXPECT_EQ(modules, 1) << "the turret";
         EXPECT_EQ(plat::MessageBoxLog(), std::vector<std::string>{plat::WritePath(UnitDesignFolder() + "Patrol.UNV") +
-                                                                  ": the design was not saved (" + c.why + ")."});
+                                                                  ": the design was not saved (" + DiskReason(disk) +
+                                                                  ")."});
         EXPECT_EQ(dir.ReadFile("Units/Patrol.UNV"), before);
     }
 }

@@ -6,13 +6,13 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <set>
 
 #include "frontend/save_load.h"
 #include "platform/files.h"
+#include "support/disk_failure.h"
 
 namespace {
 
@@ -111,7 +111,6 @@ TEST_F(SaveLoadTest, SevenSavesShowTheFirstFiveAndTwoArePaddedWithEmpty)
 // why.  Names that cannot be files are refused.
 TEST_F(SaveLoadTest, SlotAndNameDecideWhichFilesRemain)
 {
-    enum Disk { Fine, Full, ReadOnly };
     const std::string keepSlot = "\nNo keeps it beside the new save.";
     const std::string alpha = "Replace the saved game \"Alpha\"?", bravo = "Replace the saved game \"Bravo\"?";
     struct Case {
@@ -125,38 +124,38 @@ TEST_F(SaveLoadTest, SlotAndNameDecideWhichFilesRemain)
         bool alphaWritten;   // Alpha holds the battle in memory
     };
     const Case cases[] = {
-        {0, "Alpha", {}, Fine, 1, {"Alpha", "Bravo"}, {}, true},
-        {0, "alpha", {}, Fine, 1, {"Alpha", "Bravo"}, {}, true},
-        {0, "Charlie", {plat::IDYES}, Fine, 1, {"Bravo", "Charlie"}, {alpha + keepSlot}, false},
-        {0, "Charlie", {plat::IDNO}, Fine, 1, {"Alpha", "Bravo", "Charlie"}, {alpha + keepSlot}, false},
-        {0, "Charlie", {plat::IDCANCEL}, Fine, -2, {"Alpha", "Bravo"}, {alpha + keepSlot}, false},
+        {0, "Alpha", {}, Disk::Fine, 1, {"Alpha", "Bravo"}, {}, true},
+        {0, "alpha", {}, Disk::Fine, 1, {"Alpha", "Bravo"}, {}, true},
+        {0, "Charlie", {plat::IDYES}, Disk::Fine, 1, {"Bravo", "Charlie"}, {alpha + keepSlot}, false},
+        {0, "Charlie", {plat::IDNO}, Disk::Fine, 1, {"Alpha", "Bravo", "Charlie"}, {alpha + keepSlot}, false},
+        {0, "Charlie", {plat::IDCANCEL}, Disk::Fine, -2, {"Alpha", "Bravo"}, {alpha + keepSlot}, false},
         // Another save's name with a used slot selected: both are asked about.
-        {1, "Alpha", {plat::IDYES, plat::IDYES}, Fine, 1, {"Alpha"}, {alpha, bravo + keepSlot}, true},
-        {1, "Alpha", {plat::IDYES, plat::IDNO}, Fine, 1, {"Alpha", "Bravo"}, {alpha, bravo + keepSlot}, true},
-        {1, "Alpha", {plat::IDYES, plat::IDCANCEL}, Fine, -2, {"Alpha", "Bravo"}, {alpha, bravo + keepSlot}, false},
-        {1, "Alpha", {plat::IDNO}, Fine, -2, {"Alpha", "Bravo"}, {alpha}, false},
-        {1, "Alpha", {plat::IDCANCEL}, Fine, -2, {"Alpha", "Bravo"}, {alpha}, false},
-        {1, "ALPHA", {plat::IDYES, plat::IDNO}, Fine, 1, {"Alpha", "Bravo"}, {alpha, bravo + keepSlot}, true},
+        {1, "Alpha", {plat::IDYES, plat::IDYES}, Disk::Fine, 1, {"Alpha"}, {alpha, bravo + keepSlot}, true},
+        {1, "Alpha", {plat::IDYES, plat::IDNO}, Disk::Fine, 1, {"Alpha", "Bravo"}, {alpha, bravo + keepSlot}, true},
+        {1, "Alpha", {plat::IDYES, plat::IDCANCEL}, Disk::Fine, -2, {"Alpha", "Bravo"}, {alpha, bravo + keepSlot}, false},
+        {1, "Alpha", {plat::IDNO}, Disk::Fine, -2, {"Alpha", "Bravo"}, {alpha}, false},
+        {1, "Alpha", {plat::IDCANCEL}, Disk::Fine, -2, {"Alpha", "Bravo"}, {alpha}, false},
+        {1, "ALPHA", {plat::IDYES, plat::IDNO}, Disk::Fine, 1, {"Alpha", "Bravo"}, {alpha, bravo + keepSlot}, true},
         // ... with an empty slot selected: only that save.
-        {2, "Alpha", {plat::IDYES}, Fine, 1, {"Alpha", "Bravo"}, {alpha}, true},
-        {2, "Alpha", {plat::IDNO}, Fine, -2, {"Alpha", "Bravo"}, {alpha}, false},
-        {2, "Charlie", {}, Fine, 1, {"Alpha", "Bravo", "Charlie"}, {}, false},
-        {2, "Empty", {}, Fine, 1, {"Alpha", "Bravo", "Empty"}, {}, false},   // a save may be called "Empty"
+        {2, "Alpha", {plat::IDYES}, Disk::Fine, 1, {"Alpha", "Bravo"}, {alpha}, true},
+        {2, "Alpha", {plat::IDNO}, Disk::Fine, -2, {"Alpha", "Bravo"}, {alpha}, false},
+        {2, "Charlie", {}, Disk::Fine, 1, {"Alpha", "Bravo", "Charlie"}, {}, false},
+        {2, "Empty", {}, Disk::Fine, 1, {"Alpha", "Bravo", "Empty"}, {}, false},   // a save may be called "Empty"
         // A save that fails deletes nothing and cuts no old file.
-        {0, "Charlie", {plat::IDYES}, Full, -2, {"Alpha", "Bravo"}, {alpha + keepSlot}, false},
-        {0, "Alpha", {}, Full, -2, {"Alpha", "Bravo"}, {}, false},
-        {1, "Alpha", {plat::IDYES, plat::IDYES}, Full, -2, {"Alpha", "Bravo"}, {alpha, bravo + keepSlot}, false},
-        {0, "Charlie", {plat::IDYES}, ReadOnly, -2, {"Alpha", "Bravo"}, {alpha + keepSlot}, false},
-        {0, "Alpha", {}, ReadOnly, -2, {"Alpha", "Bravo"}, {}, false},
+        {0, "Charlie", {plat::IDYES}, Disk::Full, -2, {"Alpha", "Bravo"}, {alpha + keepSlot}, false},
+        {0, "Alpha", {}, Disk::Full, -2, {"Alpha", "Bravo"}, {}, false},
+        {1, "Alpha", {plat::IDYES, plat::IDYES}, Disk::Full, -2, {"Alpha", "Bravo"}, {alpha, bravo + keepSlot}, false},
+        {0, "Charlie", {plat::IDYES}, Disk::ReadOnly, -2, {"Alpha", "Bravo"}, {alpha + keepSlot}, false},
+        {0, "Alpha", {}, Disk::ReadOnly, -2, {"Alpha", "Bravo"}, {}, false},
         // Refused: the pop-up stays.
-        {1, "../Escape", {}, Fine, -2, {"Alpha", "Bravo"}, {}, false},
-        {1, "a/b", {}, Fine, -2, {"Alpha", "Bravo"}, {}, false},
-        {1, "", {}, Fine, -2, {"Alpha", "Bravo"}, {}, false},
-        {1, "x:y", {}, Fine, -2, {"Alpha", "Bravo"}, {}, false},
+        {1, "../Escape", {}, Disk::Fine, -2, {"Alpha", "Bravo"}, {}, false},
+        {1, "a/b", {}, Disk::Fine, -2, {"Alpha", "Bravo"}, {}, false},
+        {1, "", {}, Disk::Fine, -2, {"Alpha", "Bravo"}, {}, false},
+        {1, "x:y", {}, Disk::Fine, -2, {"Alpha", "Bravo"}, {}, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.slot) + " " + c.name + " " + std::to_string(c.answers.size()) + " answers, disk " +
-                     std::to_string(c.disk));
+        SCOPED_TRACE(std::to_string(c.slot) + " " + c.name + " " + std::to_string(c.answers.size()) + " answers, " +
+                     DiskName(c.disk));
         std::filesystem::remove_all(dir.Join("Maps/Save"));
         plat::CreateDirectory(dir.Join("Maps/Save"));
         plat::ClearPathCache();
@@ -168,18 +167,17 @@ TEST_F(SaveLoadTest, SlotAndNameDecideWhichFilesRemain)
         plat::ClearMessageBoxLog();
         plat::ClearMessageBoxAnswers();
         for (int answer : c.answers) plat::PushMessageBoxAnswer(answer);
-        if (c.disk == Full) plat::RedirectFilesBesideForTests("/dev/full");
-        if (c.disk == ReadOnly) plat::FailFilesBesideForTests(EROFS);
-        const int result = SaveAs(c.slot, c.name);
-        plat::RedirectFilesBesideForTests(nullptr);
-        plat::FailFilesBesideForTests(0);
+        int result = 0;
+        {
+            DiskScope disk(c.disk);
+            result = SaveAs(c.slot, c.name);
+        }
         EXPECT_EQ(result, c.result);
         EXPECT_EQ(SaveFiles(), c.files);
         // Every box the save showed: its questions, then what went wrong.
         std::vector<std::string> shown = c.questions;
         const std::string target = plat::WritePath(dir.path() + "\\Maps\\Save\\" + c.name + ".BFD");
-        if (c.disk == Full) shown.push_back(target + ": the game was not saved (No space left on device).");
-        if (c.disk == ReadOnly) shown.push_back(target + ": the game was not saved (Read-only file system).");
+        if (c.disk != Disk::Fine) shown.push_back(target + ": the game was not saved (" + DiskReason(c.disk) + ").");
         if (!IsValidSaveName(c.name)) shown.push_back("Invalid file name.");
         EXPECT_EQ(plat::MessageBoxLog(), shown);
         if (c.alphaWritten) {

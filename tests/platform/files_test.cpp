@@ -10,11 +10,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "support/disk_failure.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -401,29 +401,17 @@ TEST(Files, FilesWrittenTogetherReplaceAllOrNone)
     std::filesystem::create_directories(dir.Join("zones/D.BFD/inside"));
     auto withFolder = written;
     withFolder["D.BFD"] = "<folder>";
-    struct Case {
-        const char* what;
-        std::function<void()> fail, restore;
-        std::string why;
-    };
-    const Case cases[] = {
-        {"a folder where the fourth file goes", [] {}, [] {}, ""},
-        {"full disk", [] { plat::RedirectFilesBesideForTests("/dev/full"); },
-         [] { plat::RedirectFilesBesideForTests(nullptr); }, std::strerror(ENOSPC)},
-        {"read-only folder", [] { plat::FailFilesBesideForTests(EROFS); }, [] { plat::FailFilesBesideForTests(0); },
-         std::strerror(EROFS)},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    // On a disk in order the folder where the fourth file goes fails it.
+    for (const Disk disk : {Disk::Fine, Disk::Full, Disk::ReadOnly}) {
+        SCOPED_TRACE(DiskName(disk));
         why.clear();
-        c.fail();
-        const bool ok = plat::WriteFilesAtomic(files({"A", "B", "C", "D", "M"}, "third"), &why);
-        c.restore();
-        EXPECT_FALSE(ok);
-        EXPECT_FALSE(why.empty());
-        if (!c.why.empty()) {
-            EXPECT_EQ(why, c.why);
+        bool ok = true;
+        {
+            DiskScope scope(disk);
+            ok = plat::WriteFilesAtomic(files({"A", "B", "C", "D", "M"}, "third"), &why);
         }
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(why, disk == Disk::Fine ? std::strerror(EISDIR) : DiskReason(disk));
         EXPECT_EQ(contents(), withFolder);
     }
 }

@@ -1,6 +1,5 @@
 #include "shell/game_view.h"
 
-#include <cerrno>
 #include <filesystem>
 
 #include <set>
@@ -20,6 +19,7 @@
 #include "shell/game_doc.h"
 #include "shell/main_frame.h"
 #include "shell/options.h"
+#include "support/disk_failure.h"
 #include "support/headless.h"
 #include "support/temp_dir.h"
 #include "units/unit_fixture.h"
@@ -875,20 +875,16 @@ TEST_F(ViewTest, FailedQuickSavesAndLoadsSaySoAndKeepTheBattle)
     }
     // A quick save that cannot be written: one line, naming the file and
     // saying why, and no box of the archive's own.
-    for (const bool full : {true, false}) {
+    for (const Disk disk : {Disk::Full, Disk::ReadOnly}) {
         services.lines.clear();
         plat::ClearMessageBoxLog();
-        if (full)
-            plat::RedirectFilesBesideForTests("/dev/full");
-        else
-            plat::FailFilesBesideForTests(EROFS);
-        view.OnKeyUp(plat::VK_F3);
-        plat::RedirectFilesBesideForTests(nullptr);
-        plat::FailFilesBesideForTests(0);
+        {
+            DiskScope scope(disk);
+            view.OnKeyUp(plat::VK_F3);
+        }
         ASSERT_EQ(services.lines.size(), 1u);
         EXPECT_EQ(services.lines[0].rfind("[Quick save failed: ", 0), 0u) << services.lines[0];
-        EXPECT_NE(services.lines[0].find(std::string("QUICKSAVE.BFD: cannot be written (") +
-                                         (full ? "No space left on device" : "Read-only file system") + ")]"),
+        EXPECT_NE(services.lines[0].find(std::string("QUICKSAVE.BFD: cannot be written (") + DiskReason(disk) + ")]"),
                   std::string::npos)
             << services.lines[0];
         EXPECT_TRUE(plat::MessageBoxLog().empty());
