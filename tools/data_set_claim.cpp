@@ -72,12 +72,14 @@ std::map<std::string, uint64_t> ReadRecord(const fs::path& file)
     return noted;
 }
 
-// Whether the player's folder is the data set itself (so that nothing can
-// be moved out of the data set into it).
+// Whether the player's folder is the data set itself or lies in one of its
+// player-file folders (so that nothing can be moved out of them into it).
 bool PlayerFolderIsDataSet(const fs::path& root, const fs::path& player)
 {
     std::error_code ec;
-    return player.empty() || player == root || fs::equivalent(root, player, ec);
+    const std::string inside = player.lexically_relative(root).generic_string();
+    return player.empty() || player == root || fs::equivalent(root, player, ec) ||
+           (!inside.empty() && inside.rfind("..", 0) != 0 && IsInPlayerFileFolder(inside + "/x"));
 }
 
 std::string SystemError(const std::error_code& ec) { return ec.message(); }
@@ -205,8 +207,8 @@ bool ClaimDataSet(const std::string& dataSet, const std::string& playerFolder)
     if ((!others.empty() || fs::exists(aside, ec)) && PlayerFolderIsDataSet(root, player)) {
         std::fprintf(stderr,
                      "gvdatagen: %s holds files it did not write (%s%s), which would go to the player's folder, "
-                     "but that is the data set itself: nothing was changed; set GRIMVAST_PLAYER_DIR to a folder "
-                     "of its own\n",
+                     "but that is the data set or lies in these folders of it: nothing was changed; set "
+                     "GRIMVAST_PLAYER_DIR to a folder of its own\n",
                      root.c_str(), others.empty() ? kSetAsideFolder : others.front().c_str(),
                      others.size() > 1 ? " and more" : "");
         return false;

@@ -41,7 +41,7 @@ constexpr const char* kSetAsideFolder = "set-aside";
 // Makes `dataSet` ready for a run whose files not its own go to
 // `playerFolder` (the game's player folder, plat::PlayerDirectory).  False
 // when it refuses: a file that is not the generator's cannot be set aside,
-// or the player's folder is the data set itself.
+// or the player's folder is the data set or lies in its player-file folders.
 bool ClaimDataSet(const std::string& dataSet, const std::string& playerFolder);
 
 // Notes a file the run has just written (a game or host path) when it lies

@@ -272,15 +272,17 @@ TEST_F(DataSetClaim, WhatCannotBeDoneIsRefusedAndLosesNothing)
     Put({{"Maps/Red Mesa.BFD", "edited mesa"}, {"Units/Biker/Hog.UNV", "my hog"}});
     const Files run = {{"Maps/Red Mesa.BFD", "stock mesa"}};
 
-    // The player's folder is the data set.
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(datagen::ClaimDataSet(Data(), Data() + "/"));
-    err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err, "gvdatagen: " + Data() +
-                       " holds files it did not write (Maps/Red Mesa.BFD and more), which would go to the player's "
-                       "folder, but that is the data set itself: nothing was changed; set GRIMVAST_PLAYER_DIR to a "
-                       "folder of its own\n");
-    EXPECT_EQ(Contents("data"), (Files{{"Maps/Red Mesa.BFD", "edited mesa"}, {"Units/Biker/Hog.UNV", "my hog"}}));
+    // The player's folder is the data set, or in its player-file folders.
+    for (const std::string& player : {Data() + "/", Data() + "/players/mine"}) {
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(datagen::ClaimDataSet(Data(), player));
+        err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err, "gvdatagen: " + Data() +
+                           " holds files it did not write (Maps/Red Mesa.BFD and more), which would go to the "
+                           "player's folder, but that is the data set or lies in these folders of it: nothing was "
+                           "changed; set GRIMVAST_PLAYER_DIR to a folder of its own\n");
+        EXPECT_EQ(Contents("data"), (Files{{"Maps/Red Mesa.BFD", "edited mesa"}, {"Units/Biker/Hog.UNV", "my hog"}}));
+    }
 
     // Nowhere to set them aside.
     dir.WriteFile("data/set-aside", "a file where the folder belongs");
