@@ -587,9 +587,12 @@ void Dialog::HandleEvent(const SDL_Event& e)
     case SDL_KEYDOWN: {
         const int vk = plat::VirtualKeyFromSdl(e.key.keysym.sym);
         const bool shift = (e.key.keysym.mod & KMOD_SHIFT) != 0;
-        // An open list takes the keys first: Enter and Escape close it
-        // and never reach the dialog.
-        if (m_capture && m_capture->PopupRect().Width() > 0 && m_capture->OnKeyDown(vk, shift)) break;
+        // An open list owns the keys: Enter, Escape and Tab close it and
+        // never reach the dialog or the focus.
+        if (m_capture && m_capture->PopupRect().Width() > 0) {
+            m_capture->OnKeyDown(vk, shift);
+            break;
+        }
         if (vk == plat::VK_TAB) {
             ReleaseCapture();
             NextTabStop(shift);
@@ -606,9 +609,11 @@ void Dialog::HandleEvent(const SDL_Event& e)
         if (m_focus) m_focus->OnKeyDown(vk, shift);
         break;
     }
-    case SDL_TEXTINPUT:
-        if (m_focus) m_focus->OnChar(plat::Utf8ToCp1252(e.text.text));
+    case SDL_TEXTINPUT: {
+        Window* target = m_capture && m_capture->PopupRect().Width() > 0 ? m_capture : m_focus;
+        if (target) target->OnChar(plat::Utf8ToCp1252(e.text.text));
         break;
+    }
     default:
         break;
     }
