@@ -64,7 +64,9 @@ protected:
     void OnSkinCommand(int id, int code) override;
 
 private:
-    void FillList();
+    // Refills the list for the category, highlights `line` when the list
+    // has it, and shows what is highlighted.
+    void FillList(int line);
     void Show(int n);
     void ShowCredits();
     void Buy();
