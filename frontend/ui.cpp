@@ -494,6 +494,18 @@ void Dialog::PaintBackground(Painter& painter)
 
 void Dialog::Paint(plat::Surface* surface)
 {
+    // An open list that hung out of the dialog over a picture no dialog
+    // draws leaves that picture to be given back where it lay.
+    if (!m_under.empty() && m_popupDrawn.Width() > 0 && surface && !surface->IsLockedNow() &&
+        m_under.size() == size_t(surface->PitchBytes()) * size_t(surface->Height())) {
+        const plat::Rect r = Intersect(m_popupDrawn, {0, 0, surface->Width(), surface->Height()});
+        for (int y = r.top; y < r.bottom; ++y) {
+            const size_t at = size_t(y) * size_t(surface->PitchBytes()) + size_t(r.left) * 2;
+            std::copy(m_under.begin() + long(at), m_under.begin() + long(at + size_t(r.Width()) * 2), surface->Memory() + at);
+        }
+        surface->MarkChanged();
+    }
+    m_popupDrawn = {};
     Painter painter(surface, m_rect);
     PaintBackground(painter);
     for (const auto& w : m_children) {
@@ -516,6 +528,13 @@ void Dialog::Paint(plat::Surface* surface)
         painter.SetClip(popup);
         w->PaintPopup(painter);
         painter.SetClip(old);
+        if (popup.left < m_rect.left || popup.top < m_rect.top || popup.right > m_rect.right ||
+            popup.bottom > m_rect.bottom)
+            m_popupDrawn = m_popupDrawn.Width() > 0
+                               ? plat::Rect{std::min(m_popupDrawn.left, popup.left), std::min(m_popupDrawn.top, popup.top),
+                                            std::max(m_popupDrawn.right, popup.right),
+                                            std::max(m_popupDrawn.bottom, popup.bottom)}
+                               : popup;
     }
     m_dirty = false;
 }
@@ -668,7 +687,9 @@ int Dialog::RunModal()
     // pixels the dialog covers are given back when it closes; over another
     // dialog, that one is repainted.
     plat::Surface* const surface = ScreenSurface();
-    std::vector<uint8_t> under;
+    std::vector<uint8_t>& under = m_under;
+    under.clear();
+    m_popupDrawn = {};
     if (s_stack.empty())
         under.assign(surface->Memory(), surface->Memory() + size_t(surface->PitchBytes()) * size_t(surface->Height()));
     if (owner) owner->Enable(false);
@@ -717,6 +738,7 @@ int Dialog::RunModal()
         surface->MarkChanged();
         if (plat::Display* display = plat::Display::Current()) display->Present();
     }
+    under.clear();
     return m_result;
 }
 

@@ -101,6 +101,38 @@ TEST_F(ToolkitTest, AClosedDialogGivesBackThePictureItCovered)
     EXPECT_EQ(display->TakeChanges().Count(), plat::Display::kCellCols * plat::Display::kCellRows);
 }
 
+// A pop-up over a picture no dialog draws (the battle, the editor): a list
+// of it that hung out below it gives the picture back when it closes.
+TEST_F(ToolkitTest, AListHangingOutOfAPopUpGivesThePictureBackWhenItCloses)
+{
+    plat::Surface* s = screen.Surface();
+    ASSERT_EQ(s->ColorFill(nullptr, 0x001F), plat::DD_OK);   // blue
+    RecordingDialog dialog({{21, "ComboBox", "", 10, 20, 60, 10, ui::kTabStop}});
+    auto combo = [&] { return dialog.Get<ui::ComboBoxControl>(21); };
+    UiDriver d;
+    // The pop-up is (100, 100)-(300, 160); the list of six rows reaches y 196.
+    d.Do([&] {
+         dialog.MoveWindow({100, 100, 300, 160});
+         for (int i = 0; i < 6; ++i) combo()->AddString("entry " + std::to_string(i));
+     })
+        .Wait(20)
+        .Click(21)
+        .Wait(20)
+        .Do([&] {
+            ASSERT_TRUE(combo()->Dropped());
+            EXPECT_NE(s->PixelRgb(150, 190), 0x0000FFu) << "the list is drawn below the pop-up";
+        })
+        .Key(SDLK_ESCAPE)
+        .Wait(20)
+        .Do([&] {
+            EXPECT_FALSE(combo()->Dropped());
+            for (int y = 160; y < 200; y += 2)
+                for (int x = 100; x < 300; x += 2) EXPECT_EQ(s->PixelRgb(x, y), 0x0000FFu) << x << "," << y;
+            dialog.EndDialog(0);
+        });
+    dialog.RunModal();
+}
+
 TEST_F(ToolkitTest, TimersRunOnTheClock)
 {
     RecordingDialog dialog({});
