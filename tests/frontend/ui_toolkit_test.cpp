@@ -295,13 +295,17 @@ TEST_F(ToolkitTest, AnOpenDropDownListOwnsTheMouseAndTheKeys)
     // lies over the push button (240, 70)-(400, 90), rows 1 and 2 of it.
     RecordingDialog dialog({{21, "ComboBox", "", 120, 10, 80, 12, ui::kTabStop},
                             {22, "Button", "press", 120, 35, 80, 10, ui::kTabStop},
-                            {23, "Edit", "", 10, 200, 80, 12, ui::kTabStop}});
+                            {23, "Edit", "", 10, 200, 80, 12, ui::kTabStop},
+                            ui::FancyButtonTemplate(24, "@abort", 10, 180, 60)});
     auto combo = [&] { return dialog.Get<ui::ComboBoxControl>(21); };
     auto selChanges = [&] {
         return std::count(dialog.commands.begin(), dialog.commands.end(), std::make_pair(21, int(ui::kCbnSelChange)));
     };
     auto button = [&] {
         return std::count_if(dialog.commands.begin(), dialog.commands.end(), [](auto c) { return c.first == 22; });
+    };
+    auto abort = [&] {
+        return std::count_if(dialog.commands.begin(), dialog.commands.end(), [](auto c) { return c.first == 24; });
     };
     const int rowY = 44 + 1 + 16 * 2 + 8;   // row 2, over the button
     UiDriver d;
@@ -331,13 +335,22 @@ TEST_F(ToolkitTest, AnOpenDropDownListOwnsTheMouseAndTheKeys)
             EXPECT_EQ(button(), 0) << "the button under the list took the click";
             EXPECT_EQ(dialog.Capture(), nullptr);
         })
-        // A press beside the open list, on the edit field, only closes it.
+        // A press beside the open list, on the edit field or on a skin's
+        // button (which acts on a release), only closes it.
         .Click(21)
         .ClickAt(100, 412)
         .Wait(20)
         .Do([&] {
             EXPECT_FALSE(combo()->Dropped());
             EXPECT_EQ(dialog.Focus(), combo()) << "the edit field took the press";
+            EXPECT_EQ(dialog.Capture(), nullptr);
+        })
+        .Click(21)
+        .ClickAt(80, 370)
+        .Wait(20)
+        .Do([&] {
+            EXPECT_FALSE(combo()->Dropped());
+            EXPECT_EQ(abort(), 0) << "the skin's button under the pointer took the release";
             EXPECT_EQ(dialog.Capture(), nullptr);
         })
         .Click(22)
@@ -393,6 +406,28 @@ TEST_F(ToolkitTest, AnOpenDropDownListOwnsTheMouseAndTheKeys)
         .Do([&] {
             EXPECT_FALSE(combo()->Dropped());
             EXPECT_EQ(dialog.Focus(), combo()) << "Tab only closed the list";
+            dialog.EndDialog(0);
+        });
+    dialog.RunModal();
+}
+
+// A drop-down list that would leave the screen below opens above its box.
+TEST_F(ToolkitTest, ADropDownListNearTheBottomOpensAbove)
+{
+    // Box (240, 440)-(400, 464); six rows do not fit below it.
+    RecordingDialog dialog({{21, "ComboBox", "", 120, 220, 80, 12, ui::kTabStop}});
+    auto combo = [&] { return dialog.Get<ui::ComboBoxControl>(21); };
+    UiDriver d;
+    d.Do([&] {
+         for (int i = 0; i < 6; ++i) combo()->AddString("entry " + std::to_string(i));
+         EXPECT_EQ(combo()->DropRect().bottom, 440);
+         EXPECT_EQ(combo()->DropRect().top, 440 - 6 * 16 - 2);
+     })
+        .Click(21)
+        .ClickAt(300, 440 - 6 * 16 - 2 + 1 + 8)
+        .Wait(20)
+        .Do([&] {
+            EXPECT_EQ(combo()->GetCurSel(), 0);
             dialog.EndDialog(0);
         });
     dialog.RunModal();
