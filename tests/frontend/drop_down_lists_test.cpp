@@ -247,7 +247,9 @@ protected:
     // nothing else was reached; `what` names the case.
     void ClickEntry(UiDriver& driver, ui::Dialog* d, const Target& t, const std::string& what)
     {
-        auto combo = [d, t] { return dynamic_cast<ui::ComboBoxControl*>(d->Item(t.combo)); };
+        auto combo = [d, t] {
+            return ui::Dialog::Active() == d ? dynamic_cast<ui::ComboBoxControl*>(d->Item(t.combo)) : nullptr;
+        };
         auto row = std::make_shared<int>(-1);
         auto rowY = std::make_shared<int>(0);
         driver
@@ -261,7 +263,7 @@ protected:
             })
             .Wait(30)
             .Do([=] {
-                ASSERT_TRUE(combo()->Dropped()) << what;
+                ASSERT_TRUE(combo() && combo()->Dropped()) << what;
                 *row = combo()->TopIndex() + t.slot;
                 const plat::Rect r = combo()->RowRect(*row);
                 *rowY = (r.top + r.bottom) / 2;
@@ -270,6 +272,7 @@ protected:
             })
             .Wait(30)
             .Do([=, this] {
+                if (!combo() || *row < 0) return;
                 EXPECT_EQ(combo()->HotIndex(), *row) << what << ": the row under the pointer is not highlighted";
                 if (!(combo()->Style() & ui::kOwnerDraw)) {
                     const uint32_t lit = screen.Pixel(combo()->RowRect(*row).left + 1, *rowY);
@@ -281,6 +284,7 @@ protected:
             })
             .Wait(30)
             .Do([=] {
+                if (*row < 0) return;
                 EXPECT_EQ(ui::Dialog::Active(), d) << what << ": the click opened or closed a dialog";
                 EXPECT_FALSE(d->IsEnding()) << what << ": the click ended the dialog";
                 if (ui::Dialog::Active() != d || d->IsEnding()) return;
