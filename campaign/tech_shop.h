@@ -8,7 +8,10 @@
 // got, of no tribe or the player's, with a price of at least 1.  A type's
 // shop price is its catalogue price by absolute value times 15 below
 // 1,000, times 5 below 10,000 and times 3 from there.  Credits are shown
-// in tens.
+// in tens.  The pane (description, price, tribe, clip) and "buy tech"
+// follow the list's highlighted line, also after the list is refilled for
+// another category (the line's place is kept) or after a purchase (no line
+// is highlighted then).
 #pragma once
 
 #include <set>
