@@ -12,7 +12,6 @@
 #include "frontend/main_menu.h"
 #include "frontend/setup_fixture.h"
 #include "modules/module_catalog.h"
-#include "platform/app.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
 
@@ -468,22 +467,6 @@ TEST_F(CampaignDialogsTest, TheShopFromTheMapBuysTheHighlightedLineWithTheZonesC
     c.zones[5].owner = c.localSide;
     c.zones[5].treasury = TechnologyPrice(shown);
     auto shop = [] { return Active<CBuyTechDialog>(); };
-    auto click = [](const plat::Rect& r) {
-        const int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
-        SDL_Event e{};
-        e.type = SDL_MOUSEMOTION;
-        e.motion.x = x;
-        e.motion.y = y;
-        plat::PostAppEvent(e);
-        for (uint32_t type : {uint32_t(SDL_MOUSEBUTTONDOWN), uint32_t(SDL_MOUSEBUTTONUP)}) {
-            e = SDL_Event{};
-            e.type = type;
-            e.button.button = SDL_BUTTON_LEFT;
-            e.button.x = x;
-            e.button.y = y;
-            plat::PostAppEvent(e);
-        }
-    };
     auto category = [] { return dynamic_cast<ui::ComboBoxControl*>(ui::Dialog::Active()->Item(kTsCategory)); };
     UiDriver d;
     d.Until([&] { return shop() && shop()->Selected() != 0; }, 5000, "the shop's first line")
@@ -494,7 +477,8 @@ TEST_F(CampaignDialogsTest, TheShopFromTheMapBuysTheHighlightedLineWithTheZonesC
         .Wait(20)
         .Do([&] {
             ASSERT_TRUE(category()->Dropped());
-            click(category()->RowRect(1));   // "weapon"
+            const plat::Rect weapon = category()->RowRect(1);
+            PostClick((weapon.left + weapon.right) / 2, (weapon.top + weapon.bottom) / 2);
         })
         .Wait(20)
         .Do([&] {

@@ -11,7 +11,6 @@
 #include "frontend/settings_screens.h"
 #include "modules/module_catalog.h"
 #include "modules/module_services.h"
-#include "platform/app.h"
 #include "units/unit_catalog.h"
 #include "units/unit_design.h"
 #include "units/vehicle.h"
@@ -634,22 +633,6 @@ TEST_F(DesignScreenTest, TheNameListScrollsAndCutsLongNames)
         }
         return seen;
     };
-    // A click through the application's event queue.
-    auto click = [](int x, int y) {
-        SDL_Event e{};
-        e.type = SDL_MOUSEMOTION;
-        e.motion.x = x;
-        e.motion.y = y;
-        plat::PostAppEvent(e);
-        for (uint32_t type : {uint32_t(SDL_MOUSEBUTTONDOWN), uint32_t(SDL_MOUSEBUTTONUP)}) {
-            e = SDL_Event{};
-            e.type = type;
-            e.button.button = SDL_BUTTON_LEFT;
-            e.button.x = x;
-            e.button.y = y;
-            plat::PostAppEvent(e);
-        }
-    };
     plat::Rect list;
     bool seen = false;
     UiDriver d;
@@ -658,7 +641,7 @@ TEST_F(DesignScreenTest, TheNameListScrollsAndCutsLongNames)
             ASSERT_EQ(names()->Count(), 10);
             const plat::Rect box = names()->WindowRect();
             list = names()->DropRect();
-            click(box.right - 5, (box.top + box.bottom) / 2);
+            PostClick(box.right - 5, (box.top + box.bottom) / 2);
         })
         .Wait(40)
         .Do([&] {
@@ -666,8 +649,8 @@ TEST_F(DesignScreenTest, TheNameListScrollsAndCutsLongNames)
             EXPECT_TRUE(names()->HasScrollBar());
             EXPECT_EQ(names()->TopIndex(), 0);
             seen = longNameInView();
-            click(list.right - 6, list.bottom - 6);
-            click(list.right - 6, list.bottom - 6);
+            PostClick(list.right - 6, list.bottom - 6);
+            PostClick(list.right - 6, list.bottom - 6);
         })
         .Wait(60)
         .Do([&] {

@@ -19,7 +19,6 @@
 #include "frontend/design_screens.h"
 #include "frontend/editor_dialogs.h"
 #include "frontend/settings_screens.h"
-#include "platform/app.h"
 #include "shell/options.h"
 #include "shell/screens.h"
 
@@ -87,23 +86,6 @@ std::string Kind(const ui::Window& w)
     return w.Style() & ui::kCheckBox ? "check box" : w.Style() & ui::kRadio ? "radio button" : "push button";
 }
 
-void PostMouse(uint32_t type, int x, int y)
-{
-    SDL_Event e{};
-    e.type = type;
-    if (type == SDL_MOUSEMOTION) {
-        e.motion.x = x;
-        e.motion.y = y;
-    } else {
-        e.button.button = SDL_BUTTON_LEFT;
-        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-        e.button.clicks = 1;
-        e.button.x = x;
-        e.button.y = y;
-    }
-    plat::PostAppEvent(e);
-}
-
 SDL_Event MouseButton(uint32_t type, int x, int y)
 {
     SDL_Event e{};
@@ -120,6 +102,14 @@ SDL_Event KeyDown(SDL_Keycode key)
     e.type = SDL_KEYDOWN;
     e.key.keysym.sym = key;
     return e;
+}
+
+// A dialog is up, and a skinned screen has finished its opening.
+bool ScreenOpen()
+{
+    ui::Dialog* active = ui::Dialog::Active();
+    auto* skinned = dynamic_cast<CSkinDialog*>(active);
+    return active && (!skinned || skinned->Skin().m_finished == 1);
 }
 
 bool Overlap(const plat::Rect& a, const plat::Rect& b)
@@ -257,9 +247,7 @@ protected:
                 ASSERT_TRUE(combo() && combo()->IsVisible() && combo()->IsEnabled()) << what;
                 const plat::Rect box = combo()->WindowRect();
                 const int x = box.right - 5, y = (box.top + box.bottom) / 2;
-                PostMouse(SDL_MOUSEMOTION, x, y);
-                PostMouse(SDL_MOUSEBUTTONDOWN, x, y);
-                PostMouse(SDL_MOUSEBUTTONUP, x, y);
+                PostClick(x, y);
             })
             .Wait(30)
             .Do([=] {
@@ -304,13 +292,7 @@ TEST_F(DropDownListsTest, AnOpenListLiesOverEveryControlAndEnterOnlyClosesIt)
         if (name == screen::kMovieDialog) continue;
         UiDriver d;
         d.m_graceMs = 200;
-        d.Until(
-             [] {
-                 ui::Dialog* active = ui::Dialog::Active();
-                 auto* skinned = dynamic_cast<CSkinDialog*>(active);
-                 return active && (!skinned || skinned->Skin().m_finished == 1);
-             },
-             20000, name)
+        d.Until(ScreenOpen, 20000, name)
             .Do([&] { CheckLists(name); })
             .Do([] {
                 for (ui::Dialog* open : ui::Dialog::Stack()) open->EndDialog(ui::IDCANCEL);
@@ -347,13 +329,7 @@ TEST_F(DropDownListsTest, AClickOnAnEntryOverAnotherControlPicksTheEntryAndNothi
     auto walk = [&](const std::string& name, const std::function<void()>& run) {
         UiDriver d;
         d.m_graceMs = 500;
-        d.Until(
-             [] {
-                 ui::Dialog* active = ui::Dialog::Active();
-                 auto* skinned = dynamic_cast<CSkinDialog*>(active);
-                 return active && (!skinned || skinned->Skin().m_finished == 1);
-             },
-             20000, name)
+        d.Until(ScreenOpen, 20000, name)
             .Do([&, name] {
                 ui::Dialog* dialog = ui::Dialog::Active();
                 for (const Target& t : Targets(dialog)) {
