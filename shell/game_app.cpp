@@ -91,7 +91,9 @@ std::string CommandLineHelp()
            "                     pack is in " + plat::ProgramDirectory() + "/data/Booster\n"
            "  --lobby-host       host a network battle as a lobby launch\n"
            "  --lobby-join=ADDR  join the network battle at ADDR as a lobby launch\n"
-           "  BATTLE.BFD         a battle file opened at start-up\n"
+           "  BATTLE.BFD         a battle file read at start-up (the game stops when it cannot be\n"
+           "                     read); the main menu still comes first, and the battles played\n"
+           "                     are chosen on its screens, not this file\n"
            "  --help, -h         this text\n"
            "Settings: " + plat::ConfigDirectoryPath() +
            "/Grimvast.ini ($GRIMVAST_CONFIG_DIR, else $XDG_CONFIG_HOME/grimvast, else ~/.config/grimvast)\n"

@@ -9,6 +9,7 @@
 #include "campaign/campaign.h"
 #include "campaign/campaign_dialogs.h"
 #include "campaign/campaign_events.h"
+#include "campaign/campaign_screen.h"
 #include "campaign/tech_shop.h"
 #include "frontend/main_menu.h"
 #include "frontend/setup_fixture.h"
@@ -468,6 +469,68 @@ TEST_F(CampaignDialogsTest, TheShopSellsTheChosenTechnologyAndTakesItOffTheList)
         .Click(kTsExit);
     EXPECT_EQ(Screens().Run(screen::kBuyTechDialog), 0);
     EXPECT_EQ(d.Pending(), 0u);
+}
+
+// The shop opened by the campaign map's "buy tech" in an own zone: after a
+// line of one category is chosen and the category is switched, the pane
+// and the purchase follow the line the list highlights; the price comes out
+// of the zone's treasury, and a treasury of exactly the price is enough.
+TEST_F(CampaignDialogsTest, TheShopFromTheMapBuysTheHighlightedLineWithTheZonesCredits)
+{
+    g_moduleCatalog.Fill();
+    for (const char* panel : {"pd25ltb", "pd25rtb", "pd11bsb"}) clips[std::string(panel) + ".avi"] = {4, 40, 30, 20};
+    SmallCampaign(4);
+    CCampaign& c = g_campaign;
+    CPlayer& side = c.sides[c.localSide];
+    side.Init();
+    side.SetFaction(2);
+    std::fill(std::begin(side.technology), std::end(side.technology), 0);
+    c.CopySidesOut();
+    const std::vector<int> chassis = OfferedTechnologies(side, 0, 2), weapons = OfferedTechnologies(side, 1, 2);
+    ASSERT_GE(chassis.size(), 2u);
+    ASSERT_GE(weapons.size(), 2u);
+    const int chosen = chassis[1], shown = weapons[1];
+    ASSERT_NE(TechnologyPrice(chosen), TechnologyPrice(shown));
+    c.currentZone = 5;
+    c.zones[5].owner = c.localSide;
+    c.zones[5].treasury = TechnologyPrice(shown);
+    auto shop = [] { return Active<CBuyTechDialog>(); };
+    auto category = [] { return dynamic_cast<ui::ComboBoxControl*>(ui::Dialog::Active()->Item(kTsCategory)); };
+    UiDriver d;
+    d.Until([&] { return shop() && shop()->Selected() != 0; }, 5000, "the shop's first line")
+        .ClickRow(kTsList, 1)
+        .Wait(20)
+        .Do([&] { EXPECT_EQ(shop()->Selected(), chosen); })
+        .Click(kTsCategory)
+        .Wait(20)
+        .Do([&] {
+            ASSERT_TRUE(category()->Dropped());
+            const plat::Rect weapon = category()->RowRect(1);
+            PostClick((weapon.left + weapon.right) / 2, (weapon.top + weapon.bottom) / 2);
+        })
+        .Wait(20)
+        .Do([&] {
+            ASSERT_EQ(category()->GetCurSel(), 1);
+            EXPECT_EQ(List(kTsList)->GetCurSel(), 1);
+            EXPECT_EQ(shop()->Selected(), shown) << "the pane shows the highlighted line";
+            EXPECT_EQ(ui::Dialog::Active()->Item(kTsCost)->Text(),
+                      "cost: " + std::to_string(TechnologyPrice(shown) / 10));
+            EXPECT_EQ(ui::Dialog::Active()->Item(kTsDescription)->Text(), g_moduleCatalog.Entry(shown).description);
+        })
+        .Click(kTsBuy)
+        .Wait(20)
+        .Do([&] {
+            EXPECT_EQ(sounds.back().id, 0) << "credits equal to the price buy it";
+            EXPECT_EQ(ui::Dialog::Active()->Item(kTsCredits)->Text(), "0");
+            EXPECT_EQ(shop()->Selected(), 0);
+        })
+        .Click(kTsExit);
+    CampaignMapScreen map(c);
+    map.RunButton(campmap::kBtnBuyTech);
+    EXPECT_EQ(d.Pending(), 0u);
+    EXPECT_EQ(c.zones[5].treasury, 0) << "the price is taken from the zone's treasury";
+    EXPECT_TRUE(side.technology[shown >> 3] >> (shown & 7) & 1);
+    EXPECT_FALSE(side.technology[chosen >> 3] >> (chosen & 7) & 1);
 }
 
 TEST_F(CampaignDialogsTest, TheEventDialogTellsTheNewsAndSavesTheZone)

@@ -660,4 +660,58 @@ TEST_F(DesignScreenTest, OpenListsHideWhatTheyLieOver)
     EXPECT_EQ(dialog.RunModal(), 1);
 }
 
+// The name list holds more designs than its eight rows: it gets a scroll
+// bar whose arrow brings the rest into view, and a name too long for the
+// list ends in "..." inside it.
+TEST_F(DesignScreenTest, TheNameListScrollsAndCutsLongNames)
+{
+    const std::string longName = "Desert Patrol Sedan of the Second Company";
+    for (int i = 0; i < 9; ++i)
+        ASSERT_EQ(SaveUnitFile("Patrol" + std::to_string(i), "Patrol" + std::to_string(i), *Vehicle({kSedan})), 1);
+    ASSERT_EQ(SaveUnitFile(longName, longName, *Vehicle({kSedan})), 1);
+    auto names = [&] { return dynamic_cast<ui::ComboBoxControl*>(Active()->Item(kDsDesignCombo)); };
+    auto longNameInView = [&] {
+        bool seen = false;
+        for (int i = names()->TopIndex(); i < names()->TopIndex() + ui::ComboBoxControl::kVisibleItems; ++i) {
+            if (names()->GetText(i) != longName) continue;
+            seen = true;
+            const plat::Rect r = names()->RowRect(i);
+            for (int y = r.top; y < r.bottom; ++y)
+                for (int x = r.right - 2; x < r.right; ++x)
+                    EXPECT_EQ(screen.Pixel(x, y), 0u) << "the long name reaches the bar at " << x << "," << y;
+        }
+        return seen;
+    };
+    plat::Rect list;
+    bool seen = false;
+    UiDriver d;
+    d.Until([&] { return Opened(); }, 5000, "the vehicle screen")
+        .Do([&] {
+            ASSERT_EQ(names()->Count(), 10);
+            const plat::Rect box = names()->WindowRect();
+            list = names()->DropRect();
+            PostClick(box.right - 5, (box.top + box.bottom) / 2);
+        })
+        .Wait(40)
+        .Do([&] {
+            EXPECT_TRUE(names()->Dropped());
+            EXPECT_TRUE(names()->HasScrollBar());
+            EXPECT_EQ(names()->TopIndex(), 0);
+            seen = longNameInView();
+            PostClick(list.right - 6, list.bottom - 6);
+            PostClick(list.right - 6, list.bottom - 6);
+        })
+        .Wait(60)
+        .Do([&] {
+            EXPECT_EQ(names()->TopIndex(), 2) << "the down arrow brings the last rows into view";
+            EXPECT_TRUE(names()->Dropped());
+            seen = longNameInView() || seen;
+            EXPECT_TRUE(seen);
+            d.Key(SDLK_ESCAPE).Click(kDsAbort);
+        });
+    CVehicleDesignDialog dialog;
+    EXPECT_EQ(dialog.RunModal(), 1);
+}
+
 }  // namespace
+

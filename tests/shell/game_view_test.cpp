@@ -692,6 +692,18 @@ TEST_F(ViewTest, PointerShapes)
     (void)ally;
 }
 
+// A unit's name tag goes with the pointer: once the pointer has left the
+// battlefield for the panel, no unit is hovered.
+TEST_F(ViewTest, AHoveredUnitLosesItsTagWhenThePointerGoesOntoThePanel)
+{
+    ViewUnit* own = Place(2, {4, 4});
+    view.UpdateScrollAndCursor(0, 4 * 32 + 16, 4 * 32 + 16);
+    ASSERT_TRUE(own->flags & UNIT_HOVERED);
+    view.UpdateScrollAndCursor(0, 300, 420);
+    EXPECT_FALSE(own->flags & UNIT_HOVERED);
+    EXPECT_EQ(view.HoveredUnit(), 0);
+}
+
 // The alliance key needs more than two joined human players: with only two
 // there is nobody to side with against a third.
 TEST_F(ViewTest, TheAllianceKeyNeedsMoreThanTwoJoinedPlayers)
