@@ -99,11 +99,11 @@ TEST(NetScreenRules, TakenCallsignGetsItsSuffixOnce)
 TEST(NetScreenRules, SessionsOfAnotherVersionOrWithoutRoomAreNotJoinable)
 {
     plat::NetSessionDesc s;
-    s.user1 = 10, s.maxPlayers = 4, s.currentPlayers = 2;
+    s.user1 = 11, s.maxPlayers = 4, s.currentPlayers = 2;   // version 1.1, this game's
     EXPECT_TRUE(SessionJoinable(s));
-    s.user1 = 11;
+    s.user1 = 10;
     EXPECT_FALSE(SessionJoinable(s));
-    s.user1 = 10, s.currentPlayers = 4;
+    s.user1 = 11, s.currentPlayers = 4;
     EXPECT_FALSE(SessionJoinable(s));
     s.currentPlayers = 1, s.flags = plat::kNetSessionJoinDisabled;
     EXPECT_FALSE(SessionJoinable(s));
