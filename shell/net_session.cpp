@@ -379,9 +379,12 @@ void NetSession::ApplyHeldDecisions()
 {
     std::vector<HeldDecision> held;
     held.swap(m_heldDecisions);
+    const uint32_t now = Now();
     for (const HeldDecision& d : held) {
         if (m_stopped) return;
         if (m_host) break;   // this machine decides for itself now
+        // A word older than a host's loss takes to be seen is of no loss.
+        if (Passed(now, d.came + kLeaveDecisionWait)) continue;
         if (d.from == m_hostId)
             ApplyLeaveDecision(d.player, d.turn);
         else
@@ -813,7 +816,7 @@ void NetSession::HandleGameMessage(uint32_t from, const uint8_t* data, size_t si
         // seen the host's machine go before this one has.  Its word waits
         // until this machine sees that too.
         if (m_heldDecisions.size() >= kMaxHeldDecisions) m_heldDecisions.erase(m_heldDecisions.begin());
-        m_heldDecisions.push_back(HeldDecision{from, v.Arg1(), v.Arg2() & 0xFF});
+        m_heldDecisions.push_back(HeldDecision{from, v.Arg1(), v.Arg2() & 0xFF, Now()});
         c.Log("network: player " + std::to_string(v.Arg1()) + " leaves at turn " + std::to_string(v.Arg2() & 0xFF) +
               " says a peer that is not the host here; kept until it is");
         return;

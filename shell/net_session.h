@@ -364,6 +364,7 @@ private:
         uint32_t from = 0;
         int player = 0;
         int turn = 0;
+        uint32_t came = 0;   // tick count; kept kLeaveDecisionWait at most
     };
     std::vector<HeldDecision> m_heldDecisions;   // type 23 from a peer not the host here
     bool m_toldHeldFull = false;      // the player was told orders were dropped this turn

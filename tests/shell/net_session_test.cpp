@@ -1003,6 +1003,35 @@ TEST_F(Lockstep, TheNewHostsWordWaitsUntilTheHostsLossIsSeenToo)
     EXPECT_EQ(peers_[1]->executed, peers_[2]->executed);
 }
 
+// A word on the host's departure kept from a peer that is not the host
+// counts only while fresh: one sent long before the host's loss (a peer
+// speaking out of turn) is not taken for the decision about that loss.
+TEST_F(Lockstep, AWordOnTheHostsDepartureFromLongBeforeItsLossIsNotTaken)
+{
+    Start(3, 27);
+    while (std::min({peers_[0]->turn, peers_[1]->turn, peers_[2]->turn}) < 3) Tick();
+    auto early = MakeGameMessage(kGmPlayerLeaves, 1, 2);   // "player 1 left at turn 2"
+    early[1] = static_cast<uint8_t>(peers_[1]->turn + 1);
+    early[2] = 2;
+    ASSERT_EQ(wires_[1]->Inner()->Send(peers_[1]->session.LocalId(), peers_[2]->session.LocalId(), early.data(),
+                                       early.size(), true),
+              plat::kNetOk);
+    // Half a minute of play, then the host's machine is lost.
+    for (int i = 0; i < 6000; ++i) Tick();
+    ASSERT_FALSE(peers_[2]->session.Stopped()) << peers_[2]->session.StopReason();
+    net_->Crash(wires_[0]->Inner());
+    const std::vector<bool> gone{true, false, false};
+    const int from = std::max(peers_[1]->turn, peers_[2]->turn);
+    for (int i = 0; i < 4000 && (peers_[1]->turn < from + 10 || peers_[2]->turn < from + 10); ++i) Tick(gone);
+    for (size_t k = 1; k < 3; ++k) {
+        SCOPED_TRACE("peer " + std::to_string(k + 1));
+        EXPECT_FALSE(peers_[k]->session.Stopped()) << peers_[k]->session.StopReason();
+        EXPECT_GE(peers_[k]->turn, from + 10);
+    }
+    EXPECT_EQ(peers_[2]->session.LeaveTurn(1), peers_[1]->session.LeaveTurn(1));
+    EXPECT_EQ(peers_[1]->executed, peers_[2]->executed);
+}
+
 // Four machines split two and two, the host with the second: the host's
 // side (the host and the machine still linked to it) plays on with both;
 // the other side's battle ends with "connection lost", whichever of its
