@@ -11,6 +11,8 @@
 #include "engine/game_message.h"
 #include "frontend/net_screens.h"
 #include "frontend/settings_screens.h"
+#include "platform/msgbox.h"
+#include "platform/net_loopback.h"
 #include "shell/net_session.h"
 #include "support/idle_session_client.h"
 #include "units/unit_table.h"
@@ -299,6 +301,38 @@ TEST_F(NetScreensTest, FullSessionIsNotOfferedForJoining)
     EXPECT_EQ(Screens().Run(screen::kJoinBattleDialog), 0);
     EXPECT_FALSE(confirmShown);
     EXPECT_EQ(g_appState, kStateMainMenu);
+}
+
+// A session of another version is listed but not offered for joining, and
+// the player who picks it is told why (10 is version 1.0, this game's 11 is
+// 1.1).
+TEST_F(NetScreensTest, ASessionOfAnotherVersionIsRefusedSayingWhy)
+{
+    auto old = plat::LoopbackNetwork::Default().CreateTransport();
+    plat::NetSessionDesc desc;
+    desc.name = "Old game";
+    desc.maxPlayers = 4;
+    desc.user1 = 10;
+    ASSERT_EQ(old->Host(desc), plat::kNetOk);
+    plat::ClearMessageBoxLog();
+    bool confirmShown = true;
+    UiDriver d;
+    d.Until([&] { return Opened(); }, 5000, "the join screen")
+        .Until([&] {
+            auto* j = dynamic_cast<CJoinBattleDialog*>(ui::Dialog::Active());
+            return j && !j->Sessions().empty();
+        }, 4100, "the session")
+        .ClickRow(kJnSessionList, 0)
+        .ClickRow(kJnTribeList, 0)
+        .Wait(500)
+        .Do([&] { confirmShown = Shown(kJnConfirm); })
+        .Click(kJnAbort);
+    EXPECT_EQ(Screens().Run(screen::kJoinBattleDialog), 0);
+    EXPECT_FALSE(confirmShown);
+    EXPECT_EQ(plat::MessageBoxLog(),
+              (std::vector<std::string>{"Network failed. The session is of another version of the game (network "
+                                        "version 1.0, this game's is 1.1): it cannot be joined."}));
+    old->Close();
 }
 
 TEST_F(NetScreensTest, WaitingRoomAbortLeavesTheBattleStart)
