@@ -710,14 +710,17 @@ void CampaignMapScreen::OnLButtonDown(int x, int y)
                 PlaySound(FactionSound(kMoveSound, faction));
                 // Moved in between battles: an attack pending on either
                 // zone waits for its own battle.
-                m_c.LiftSelectedUnits(source);
-                m_c.VisitZone(zone);
-                m_c.SaveZoneBattle(zone);
+                m_c.MoveSelectedUnits(source, zone);
                 g_map.ReapplyScroll();
             }
         } else if (to.attacker == 0) {
             PlaySound(FactionSound(kAttackSound, faction));
-            m_c.LiftSelectedUnits(source);
+            // Units that cannot leave their zone (it was not saved without
+            // them) call the attack off; the player has been told why.
+            if ((from.selectedWarriors > 0 || from.selectedVehicles > 0) && !m_c.LiftSelectedUnits(source)) {
+                UpdateZoneButtons();
+                return;
+            }
             StopClock();
             m_c.StartZoneBattle(zone, dx, dy);
             CentreViewOnBase(g_localPlayer);

@@ -659,13 +659,13 @@ int Dialog::RunModal()
     m_runOwner = m_owner ? m_owner : Active();
     Dialog* owner = m_runOwner;
     const bool ownerWasEnabled = owner ? owner->IsEnabled() : false;
-    // Over a picture no dialog draws (the battle, an idle window) the
-    // pixels the dialog covers are given back when it closes; over another
-    // dialog, that one is repainted.
+    // The pixels the dialog covers are given back when it closes: the
+    // picture no dialog draws (the battle, an idle window), also around and
+    // under a pop-up that lets it show through; the dialogs below are then
+    // painted again over it.
     plat::Surface* const surface = ScreenSurface();
-    std::vector<uint8_t> under;
-    if (s_stack.empty())
-        under.assign(surface->Memory(), surface->Memory() + size_t(surface->PitchBytes()) * size_t(surface->Height()));
+    std::vector<uint8_t> under(surface->Memory(),
+                               surface->Memory() + size_t(surface->PitchBytes()) * size_t(surface->Height()));
     if (owner) owner->Enable(false);
     s_stack.push_back(this);
     if (!OnInitDialog() && !m_ending) EndDialog(-1);
@@ -705,11 +705,14 @@ int Dialog::RunModal()
     m_posted.clear();
     plat::SetEventHook(std::move(outerHook));
     // The picture under the closed dialog is drawn again.
-    if (!s_stack.empty()) {
-        RepaintStack(true);
-    } else if (!under.empty() && ScreenSurface() == surface && !surface->IsLockedNow()) {
+    const bool restored = ScreenSurface() == surface && !surface->IsLockedNow();
+    if (restored) {
         std::copy(under.begin(), under.end(), surface->Memory());
         surface->MarkChanged();
+    }
+    if (!s_stack.empty()) {
+        RepaintStack(true);
+    } else if (restored) {
         if (plat::Display* display = plat::Display::Current()) display->Present();
     }
     return m_result;

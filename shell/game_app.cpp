@@ -359,7 +359,7 @@ void CGameApp::ReadSettings()
         // data folder stands in and is remembered.
         if (!plat::IsDirectory(m_mediaDir)) {
             m_mediaDir = m_dataDir;
-            IniWrite(ini, "Paths", "Data_HD", m_mediaDir);
+            IniWrite(ini, "Paths", "Data_HD", plat::ResolvePath(m_mediaDir));
         }
         g_callsign = IniString(ini, "Player", "Callsign", "");
         const std::string commGuid = ReadCommGuid();
@@ -370,7 +370,8 @@ void CGameApp::ReadSettings()
             m_turnInterval = TurnIntervalForKind(ServiceProviderKind(commGuid));
         }
     } else {
-        IniWrite(ini, "Paths", "Data_HD", m_mediaDir);
+        // Written as the system names the folder, so that any program reads it.
+        IniWrite(ini, "Paths", "Data_HD", plat::ResolvePath(m_mediaDir));
         g_callsign.clear();
         SaveCallsign();
     }
@@ -461,6 +462,8 @@ void CGameApp::ExitWork()
                          GetIniPath().c_str(), error ? std::strerror(error) : "the file cannot be written");
         }
     }
+    // The restart snapshot and whatever else this game kept for itself.
+    plat::RemoveInstanceTempDirectory();
     FreeFonts();
     m_fontAdded = false;
     g_arrowCursor.Clear();

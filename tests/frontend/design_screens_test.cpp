@@ -6,11 +6,13 @@
 #include <SDL.h>
 
 #include <filesystem>
+#include <memory>
 
 #include "frontend/design_screens.h"
 #include "frontend/settings_screens.h"
 #include "modules/module_catalog.h"
 #include "modules/module_services.h"
+#include "support/disk_failure.h"
 #include "units/unit_catalog.h"
 #include "units/unit_design.h"
 #include "units/vehicle.h"
@@ -528,6 +530,53 @@ TEST_F(DesignScreenTest, LoadingAndSavingClearTheChangedFlag)
     CVehicleDesignDialog dialog;
     EXPECT_EQ(dialog.RunModal(), 1);
     EXPECT_EQ(changed, (std::vector<int>{0, 1, 0, 1, 0}));
+}
+
+// A design that cannot be written (a full disk, a folder that may not be
+// written) stays on the screen with its name, its modules and its changed
+// flag, the design of that name on disk stays as it was, and one message
+// names the file and says why.
+TEST_F(DesignScreenTest, ADesignThatCannotBeSavedStaysOnTheScreen)
+{
+    ASSERT_EQ(SaveUnitFile("Patrol", "Patrol", *Vehicle({kSedan})), 1);
+    const std::string before = dir.ReadFile("Units/Patrol.UNV");
+    for (const Disk disk : {Disk::Full, Disk::ReadOnly}) {
+        SCOPED_TRACE(DiskName(disk));
+        plat::ClearMessageBoxLog();
+        int changed = -1;
+        std::string name, first;
+        int modules = -1;
+        std::unique_ptr<DiskScope> failing;
+        UiDriver d;
+        d.Until([&] { return Opened(); }, 5000, "the vehicle screen")
+            .Do([&] {
+                AddModule(kSedan);
+                AddModule(kHvyMGTurret);
+                Active()->Item(kDsDesignCombo)->SetText("Patrol");
+                Active()->OnCommand(kDsDesignCombo, ui::kCbnEditChange);
+            })
+            .Until([&] { return Active()->Item(kDsSave)->IsVisible(); }, 2000, "the save panel")
+            .Do([&] { failing = std::make_unique<DiskScope>(disk); })
+            .Click(kDsSave)
+            .Do([&] {
+                failing.reset();
+                changed = Active()->Changed();
+                name = Text(kDsDesignCombo);
+                first = Text(kDsFirstModule);
+                modules = ListOf(kDsUnitModules)->Count();
+            })
+            .Click(kDsAbort);
+        CVehicleDesignDialog dialog;
+        EXPECT_EQ(dialog.RunModal(), 1);
+        EXPECT_EQ(changed, 1);
+        EXPECT_EQ(name, "Patrol");
+        EXPECT_EQ(first, "Sedan");
+        EXPECT_EQ(modules, 1) << "the turret";
+        EXPECT_EQ(plat::MessageBoxLog(), std::vector<std::string>{plat::WritePath(UnitDesignFolder() + "Patrol.UNV") +
+                                                                  ": the design was not saved (" + DiskReason(disk) +
+                                                                  ")."});
+        EXPECT_EQ(dir.ReadFile("Units/Patrol.UNV"), before);
+    }
 }
 
 // A damaged design file is told about once, whatever refills the list,

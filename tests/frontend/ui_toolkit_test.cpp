@@ -101,6 +101,62 @@ TEST_F(ToolkitTest, AClosedDialogGivesBackThePictureItCovered)
     EXPECT_EQ(display->TakeChanges().Count(), plat::Display::kCellCols * plat::Display::kCellRows);
 }
 
+// A pop-up that lets the picture behind it show (as the in-battle pop-ups
+// do) and a message box it opens, wider than itself: when the box closes,
+// the picture the box covered comes back around the pop-up too, so that no
+// picture of a closed box stays up behind the pop-up.
+TEST_F(ToolkitTest, AClosedBoxOverASeeThroughPopUpLeavesNoPictureOfItself)
+{
+    class SeeThroughPopUp : public ui::Dialog {
+    public:
+        SeeThroughPopUp() : ui::Dialog(Template()) {}
+        static ui::DialogTemplate Template()
+        {
+            ui::DialogTemplate t;
+            t.width = 60;
+            t.height = 30;
+            t.controls = {{10, "Button", "tell", 4, 4, 40, 12, 0}};
+            return t;
+        }
+        void PaintBackground(ui::Painter&) override {}
+        void OnCommand(int id, int code) override
+        {
+            if (id == 10)
+                plat::MessageBox("The game was not saved: a box far wider than the pop-up under it.", "Grimvast",
+                                 plat::MB_OK);
+            else
+                ui::Dialog::OnCommand(id, code);
+        }
+    };
+    plat::UseHeadlessMessageBoxes(false);
+    ui::InstallSkinMessageBoxes();
+    plat::Surface* s = screen.Surface();
+    plat::Rect whole{0, 0, 640, 480};
+    ASSERT_EQ(s->ColorFill(&whole, 0x001F), plat::DD_OK);   // blue
+    SeeThroughPopUp popup;
+    bool boxDrawn = false;
+    int leftOver = -1;
+    UiDriver d;
+    d.Wait(50)
+        .Click(10)
+        .Until([] { return ui::Dialog::Stack().size() == 2; }, 500, "the box")
+        .Wait(50)
+        .Do([&] { boxDrawn = s->PixelRgb(320, 240) != 0x0000FFu; })
+        .Key(SDLK_RETURN)
+        .Until([] { return ui::Dialog::Stack().size() == 1; }, 500, "the box's end")
+        .Wait(50)
+        .Do([&] {
+            leftOver = 0;
+            for (int y = 0; y < 480; y += 4)
+                for (int x = 0; x < 640; x += 4)
+                    if (x >= 120 || y >= 60) leftOver += s->PixelRgb(x, y) != 0x0000FFu;
+        })
+        .Key(SDLK_ESCAPE);
+    popup.RunModal();
+    EXPECT_TRUE(boxDrawn);
+    EXPECT_EQ(leftOver, 0) << "pixels of the closed box still drawn";
+}
+
 TEST_F(ToolkitTest, TimersRunOnTheClock)
 {
     RecordingDialog dialog({});

@@ -14,10 +14,12 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/keys.h"
+#include "platform/msgbox.h"
 #include "shell/game_app.h"
 #include "shell/game_doc.h"
 #include "shell/main_frame.h"
 #include "shell/options.h"
+#include "support/disk_failure.h"
 #include "support/headless.h"
 #include "support/temp_dir.h"
 #include "units/unit_fixture.h"
@@ -871,15 +873,24 @@ TEST_F(ViewTest, FailedQuickSavesAndLoadsSaySoAndKeepTheBattle)
         EXPECT_NE(services.lines[0].find("QUICKSAVE.BFD: "), std::string::npos) << services.lines[0];
         EXPECT_TRUE(services.clockRunning);
     }
-    services.lines.clear();
-    plat::RedirectFilesBesideForTests("/dev/full");
-    view.OnKeyUp(plat::VK_F3);
-    plat::RedirectFilesBesideForTests(nullptr);
+    // A quick save that cannot be written: one line, naming the file and
+    // saying why, and no box of the archive's own.
+    for (const Disk disk : {Disk::Full, Disk::ReadOnly}) {
+        services.lines.clear();
+        plat::ClearMessageBoxLog();
+        {
+            DiskScope scope(disk);
+            view.OnKeyUp(plat::VK_F3);
+        }
+        ASSERT_EQ(services.lines.size(), 1u);
+        EXPECT_EQ(services.lines[0].rfind("[Quick save failed: ", 0), 0u) << services.lines[0];
+        EXPECT_NE(services.lines[0].find(std::string("QUICKSAVE.BFD: cannot be written (") + DiskReason(disk) + ")]"),
+                  std::string::npos)
+            << services.lines[0];
+        EXPECT_TRUE(plat::MessageBoxLog().empty());
+        EXPECT_EQ(dir.ReadFile("Maps/QUICKSAVE.BFD"), otherVersion);
+    }
     std::filesystem::current_path(cwd);
-    ASSERT_EQ(services.lines.size(), 1u);
-    EXPECT_EQ(services.lines[0].rfind("[Quick save failed: ", 0), 0u) << services.lines[0];
-    EXPECT_NE(services.lines[0].find("QUICKSAVE.BFD: cannot be written"), std::string::npos) << services.lines[0];
-    EXPECT_EQ(dir.ReadFile("Maps/QUICKSAVE.BFD"), otherVersion);
 }
 
 TEST_F(ViewTest, EditorCharactersPromoteAndTurnTheCurrentUnit)
