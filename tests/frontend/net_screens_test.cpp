@@ -77,6 +77,30 @@ protected:
         }
     }
 
+    // The join screen: the first session listed and a tribe picked, a
+    // while waited, then left.  Whether it offered to join (the confirm
+    // button showed); the screen ends with 0.
+    bool JoinOffered()
+    {
+        bool confirmShown = true;
+        UiDriver d;
+        d.Until([&] { return Opened(); }, 5000, "the join screen")
+            .Until([&] {
+                auto* j = dynamic_cast<CJoinBattleDialog*>(ui::Dialog::Active());
+                return j && !j->Sessions().empty();
+            }, 4100, "the session")
+            .ClickRow(kJnSessionList, 0)
+            .ClickRow(kJnTribeList, 0)
+            .Wait(2500)
+            .Do([&] {
+                confirmShown = Shown(kJnConfirm);
+                EXPECT_FALSE(dynamic_cast<CJoinBattleDialog*>(ui::Dialog::Active())->Joinable());
+            })
+            .Click(kJnAbort);
+        EXPECT_EQ(Screens().Run(screen::kJoinBattleDialog), 0);
+        return confirmShown;
+    }
+
     NetSession far;
     RecordingClient farClient;
 };
@@ -283,23 +307,7 @@ TEST_F(NetScreensTest, JoinsASessionAtATypedAddressAndRemembersIt)
 TEST_F(NetScreensTest, FullSessionIsNotOfferedForJoining)
 {
     HostFar("Full game", 1, "Owner");
-    bool confirmShown = true;
-    UiDriver d;
-    d.Until([&] { return Opened(); }, 5000, "the join screen")
-        .Until([&] {
-            auto* j = dynamic_cast<CJoinBattleDialog*>(ui::Dialog::Active());
-            return j && !j->Sessions().empty();
-        }, 4100, "the session")
-        .ClickRow(kJnSessionList, 0)
-        .ClickRow(kJnTribeList, 0)
-        .Wait(2500)
-        .Do([&] {
-            confirmShown = Shown(kJnConfirm);
-            EXPECT_FALSE(dynamic_cast<CJoinBattleDialog*>(ui::Dialog::Active())->Joinable());
-        })
-        .Click(kJnAbort);
-    EXPECT_EQ(Screens().Run(screen::kJoinBattleDialog), 0);
-    EXPECT_FALSE(confirmShown);
+    EXPECT_FALSE(JoinOffered());
     EXPECT_EQ(g_appState, kStateMainMenu);
 }
 
@@ -315,20 +323,7 @@ TEST_F(NetScreensTest, ASessionOfAnotherVersionIsRefusedSayingWhy)
     desc.user1 = 10;
     ASSERT_EQ(old->Host(desc), plat::kNetOk);
     plat::ClearMessageBoxLog();
-    bool confirmShown = true;
-    UiDriver d;
-    d.Until([&] { return Opened(); }, 5000, "the join screen")
-        .Until([&] {
-            auto* j = dynamic_cast<CJoinBattleDialog*>(ui::Dialog::Active());
-            return j && !j->Sessions().empty();
-        }, 4100, "the session")
-        .ClickRow(kJnSessionList, 0)
-        .ClickRow(kJnTribeList, 0)
-        .Wait(500)
-        .Do([&] { confirmShown = Shown(kJnConfirm); })
-        .Click(kJnAbort);
-    EXPECT_EQ(Screens().Run(screen::kJoinBattleDialog), 0);
-    EXPECT_FALSE(confirmShown);
+    EXPECT_FALSE(JoinOffered());
     EXPECT_EQ(plat::MessageBoxLog(),
               (std::vector<std::string>{"Network failed. The session is of another version of the game (network "
                                         "version 1.0, this game's is 1.1): it cannot be joined."}));
