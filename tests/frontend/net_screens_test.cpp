@@ -5,13 +5,13 @@
 #include <SDL.h>
 
 #include <atomic>
-#include <random>
 #include <thread>
 
 #include "engine/game_message.h"
 #include "frontend/net_screens.h"
 #include "frontend/settings_screens.h"
 #include "shell/net_session.h"
+#include "support/game_port.h"
 #include "support/idle_session_client.h"
 #include "units/unit_table.h"
 
@@ -217,15 +217,18 @@ TEST_F(NetScreensTest, JoinListsTheSessionJoinsItAndTakesASuffixOnce)
 // Players on different networks meet by address: the join screen finds
 // the session at the typed "host:port" (a port no broadcast asks at), joins
 // it over the real backend and remembers the address for the next time.
+// The screen's broadcast goes to a game port of the test's own, where no
+// other test hosts.
 TEST_F(NetScreensTest, JoinsASessionAtATypedAddressAndRemembersIt)
 {
     UseInProcessNetwork(false);
+    const OwnGamePort gamePort;
+    ASSERT_NE(gamePort.Port(), 0) << "no free network port";
     farClient.local = 1;
-    std::mt19937 pick(static_cast<uint32_t>(getpid()));
     uint16_t port = 0;
     for (int attempt = 0; attempt < 20 && port == 0; ++attempt) {
-        const auto p = static_cast<uint16_t>(20000 + pick() % 40000);
-        if (p != plat::kNetDefaultPort && far.Create(plat::NetProvider::Internet, p) == plat::kNetOk &&
+        const uint16_t p = FreeUdpPort(gamePort.Port());
+        if (p != 0 && far.Create(plat::NetProvider::Internet, p) == plat::kNetOk &&
             far.HostSession("Far game", 4) == plat::kNetOk)
             port = p;
     }

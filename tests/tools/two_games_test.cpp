@@ -1,7 +1,8 @@
 // A network battle as two players meet it: two game processes, each with
 // its own window on the test's X display and its own settings folder, go
 // from the main menu through the callsign, host, join and waiting-room
-// screens into "[2] Duel" over the real network backend on this machine.
+// screens into "[2] Duel" over the real network backend on this machine, on
+// a port of the test's own.
 // Each selects one of its warriors and sends it off with clicks on the
 // battlefield; each must see the other's warrior move.  Both write the
 // battle checksum after every executed turn, and the battle ends by its
@@ -37,10 +38,12 @@
 #include "frontend/ui_controls.h"
 #include "platform/app.h"
 #include "platform/msgbox.h"
+#include "platform/net_transport.h"
 #include "shell/game_app.h"
 #include "shell/game_doc.h"
 #include "shell/main_frame.h"
 #include "shell/screens.h"
+#include "support/game_port.h"
 #include "support/game_window.h"
 #include "support/temp_dir.h"
 #include "support/window_input.h"
@@ -55,6 +58,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kRoleVariable = "GRIMVAST_TWO_GAMES_ROLE";
+// The network port both games host and search on, the test's own.
+constexpr const char* kPortVariable = "GRIMVAST_TWO_GAMES_PORT";
 constexpr const char* kBattlefield = "[2] Duel";
 // Game time the battle lasts (set by the host before the battle is sent).
 constexpr int kTimeLimitMs = 30000;
@@ -124,6 +129,7 @@ int PlayRole(const std::string& role)
         return 1;
     }
     SetTerrainDataDirectory(GRIMVAST_DATA_DIR);
+    if (const char* port = std::getenv(kPortVariable)) plat::SetNetGamePort(static_cast<uint16_t>(std::atoi(port)));
     Screens().Clear();
     // The clips play as in the game, which installs its movie reader.
     ui::SetMovieOpener(ui::OpenAviClip);
@@ -337,13 +343,14 @@ struct Child {
     std::string output;
 };
 
-Child Launch(const std::string& role, const std::string& configDir, const std::string& outFile)
+Child Launch(const std::string& role, uint16_t port, const std::string& configDir, const std::string& outFile)
 {
     Child c;
     c.output = outFile;
     c.pid = fork();
     if (c.pid == 0) {
         setenv(kRoleVariable, role.c_str(), 1);
+        setenv(kPortVariable, std::to_string(port).c_str(), 1);
         setenv("GRIMVAST_CONFIG_DIR", configDir.c_str(), 1);
         // Each game its own player's folder too.
         setenv("GRIMVAST_PLAYER_DIR", (configDir + "/player").c_str(), 1);
@@ -418,9 +425,12 @@ TEST(TwoGames, AHostAndAJoinerPlayOneBattleThroughTheScreens)
     const std::string hostConfig = dir.Join("host"), joinConfig = dir.Join("join");
     fs::create_directories(hostConfig);
     fs::create_directories(joinConfig);
-    const Child hostChild = Launch("host", hostConfig, dir.Join("host.txt"));
+    // A port of the test's own: the joiner finds no other test's session.
+    const uint16_t port = FreeUdpPort();
+    ASSERT_NE(port, 0) << "no free network port";
+    const Child hostChild = Launch("host", port, hostConfig, dir.Join("host.txt"));
     std::this_thread::sleep_for(std::chrono::seconds(2));
-    const Child joinChild = Launch("join", joinConfig, dir.Join("join.txt"));
+    const Child joinChild = Launch("join", port, joinConfig, dir.Join("join.txt"));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kRoleSeconds + 30);
     const int hostCode = Await(hostChild, deadline);
     const int joinCode = Await(joinChild, deadline);
