@@ -281,8 +281,12 @@ TEST_F(GameWindowTest, ClicksFollowThePictureInAWindowOfAnotherSize)
 // server, SDL and the game's key messages to the view.  A quick Ctrl+digit,
 // whose Ctrl comes up a moment before the digit, assigns the selected units
 // to the group as a slow one does; the digit alone then selects the group.
+// On an X display of the test's own: the strokes go to the window that has
+// the keyboard, and a game window opened by another test takes it.
 TEST_F(GameWindowTest, AQuickCtrlDigitAssignsTheSelectionToTheGroup)
 {
+    XServer own;
+    if (std::string why; !own.Start(&why, true)) GTEST_SKIP() << "no X server of the test's own: " << why;
     g_appState = kStateDisplay;
     CGameApp app;
     app.SetProgramDir(dir.Join("prog"));
