@@ -99,11 +99,12 @@ protected:
         plat::UseHeadlessApp(true);
     }
 
-    // Pumps the loop until `done` holds or a few seconds pass.
+    // Pumps the loop until `done` holds or a minute passes (only a game
+    // that hangs takes that long, also on a busy machine).
     template <class Done>
     bool PumpUntil(CGameApp& app, Done done, bool* loopEnded = nullptr)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (std::chrono::steady_clock::now() < end) {
             if (done())
                 return true;

@@ -63,7 +63,11 @@ constexpr const char* kPortVariable = "GRIMVAST_TWO_GAMES_PORT";
 constexpr const char* kBattlefield = "[2] Duel";
 // Game time the battle lasts (set by the host before the battle is sent).
 constexpr int kTimeLimitMs = 30000;
-constexpr int kRoleSeconds = 150;
+// The most a game may take, and a screen before the battle: only a hang
+// comes near them, also on a machine with four times as much work as
+// processors.
+constexpr int kRoleSeconds = 450;
+constexpr int kStageSeconds = 120;
 
 
 int RowOf(ui::Dialog* d, int id, const std::string& text)
@@ -152,7 +156,7 @@ int PlayRole(const std::string& role)
     std::map<int, MapPoint> otherStart;   // the other player's warriors as the battle began
     std::function<void()> step = [&] {
         if (failed) return;
-        const bool stalled = stage < 6 && std::chrono::steady_clock::now() - mark > std::chrono::seconds(40);
+        const bool stalled = stage < 6 && std::chrono::steady_clock::now() - mark > std::chrono::seconds(kStageSeconds);
         if (stalled || std::chrono::steady_clock::now() - start > std::chrono::seconds(kRoleSeconds)) {
             ui::Dialog* d = ui::Dialog::Active();
             std::printf("failed: stopped at stage %d in state %d under %s\n", stage, g_appState,

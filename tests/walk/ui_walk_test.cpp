@@ -934,7 +934,7 @@ TEST(Walk, EveryScreenAsAPlayerWalksIt) {
         CGameApp app;
         app.SetProgramDir(install.path());
         ASSERT_TRUE(app.InitInstance({"--booster=" + (data / "Booster").string()}));
-        RunGameWindow(app, std::chrono::seconds(600), [&] {
+        RunGameWindow(app, std::chrono::seconds(1200), [&] {
             campaignSteps.Pass();
             battleClock.Pass();
             walk.Pump(in);
