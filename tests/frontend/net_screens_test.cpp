@@ -270,6 +270,12 @@ TEST_F(NetScreensTest, JoinsASessionAtATypedAddressAndRemembersIt)
         }
     });
     const std::string address = "127.0.0.1:" + std::to_string(port);
+    // The screen asks the far machine again every two seconds of the test's
+    // time, waiting a moment of real time for the answer each time: on a
+    // busy machine an answer may come too late for one asking (the session
+    // then leaves the list until the next), so the waits leave room for
+    // many.
+    constexpr uint32_t kRealNetworkMs = 60000;
     bool listedBeforeTyping = true;
     UiDriver d;
     d.Until([&] { return Opened(); }, 5000, "the join screen")
@@ -280,11 +286,11 @@ TEST_F(NetScreensTest, JoinsASessionAtATypedAddressAndRemembersIt)
         .Until([&] {
             auto* j = dynamic_cast<CJoinBattleDialog*>(ui::Dialog::Active());
             return j && !j->Sessions().empty();
-        }, 6000, "the session at the address")
+        }, kRealNetworkMs, "the session at the address")
         .ClickRow(kJnSessionList, 0)
-        .Until([&] { return Shown(kJnTribeList); }, 2000, "the tribe panel")
+        .Until([&] { return Shown(kJnTribeList); }, kRealNetworkMs, "the tribe panel")
         .ClickRow(kJnTribeList, 1)
-        .Until([&] { return Shown(kJnConfirm); }, 2000, "the confirm panel")
+        .Until([&] { return Shown(kJnConfirm); }, kRealNetworkMs, "the confirm panel")
         .Click(kJnConfirm);
     const int ended = Screens().Run(screen::kJoinBattleDialog);
     stop = true;

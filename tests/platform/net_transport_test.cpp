@@ -344,13 +344,14 @@ protected:
         t.join();
     }
 
-    // Polls every node until `done` holds or two seconds pass.
+    // Polls every node until `done` holds or half a minute passes (only a
+    // node that hangs takes that long, also on a busy machine).
     template <typename F>
     static bool PollUntil(std::vector<NetTransport*> nodes, std::vector<std::vector<NetMessage>>& got,
                           F done)
     {
         got.resize(nodes.size());
-        for (int i = 0; i < 400; ++i) {
+        for (int i = 0; i < 6000; ++i) {
             for (size_t n = 0; n < nodes.size(); ++n)
                 for (auto& m : Drain(*nodes[n])) got[n].push_back(m);
             if (done()) return true;
@@ -695,7 +696,7 @@ TEST_F(Enet, PlayerListsConvergeWhenTheHostsWordComesLate)
 
     relay.Hold(false);
     const std::vector<std::string> everyone{"Alpha", "Bravo", "Charlie"};
-    EXPECT_TRUE(serve(all, 4000, [&] {
+    EXPECT_TRUE(serve(all, 30000, [&] {
         return players(*host) == everyone && players(*member) == everyone && players(*newcomer) == everyone;
     })) << ::testing::PrintToString(players(*host)) << ::testing::PrintToString(players(*member))
         << ::testing::PrintToString(players(*newcomer));
