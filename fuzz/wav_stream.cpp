@@ -56,5 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         stream.Refill();
     }
     stream.Stop();
+    // The device lives across inputs: what it mixed is dropped, or it grows
+    // with every input.
+    device->TakeCapture();
     return 0;
 }

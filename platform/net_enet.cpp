@@ -340,7 +340,7 @@ public:
     uint32_t Host(const NetSessionDesc& desc) override {
         if (m_inSession) return kNetAlreadyInitialised;
         if (desc.maxPlayers < 1 || desc.maxPlayers > kNetMaxPlayers) return kNetInvalidParams;
-        if (!OpenHost(m_port ? m_port : kNetDefaultPort)) return kNetNoConnection;
+        if (!OpenHost(m_port ? m_port : NetGamePort())) return kNetNoConnection;
         m_desc = desc;
         m_desc.name = desc.name.substr(0, kNetMaxNameLength);
         // Unique enough between hostings: the tick count and the port.
@@ -363,8 +363,8 @@ public:
         const bool broadcast = address.empty();
         if (broadcast) {
             to.host = ENET_HOST_BROADCAST;
-            to.port = m_port ? m_port : kNetDefaultPort;
-        } else if (!ParseAddress(address, m_port ? m_port : kNetDefaultPort, &to)) {
+            to.port = m_port ? m_port : NetGamePort();
+        } else if (!ParseAddress(address, m_port ? m_port : NetGamePort(), &to)) {
             return kNetInvalidParams;
         }
         ENetSocket s = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
@@ -405,7 +405,7 @@ public:
     uint32_t Join(const NetSessionDesc& session) override {
         if (m_inSession) return kNetAlreadyInitialised;
         ENetAddress to{};
-        if (!ParseAddress(session.address, kNetDefaultPort, &to)) return kNetInvalidParams;
+        if (!ParseAddress(session.address, NetGamePort(), &to)) return kNetInvalidParams;
         for (int attempt = 1;; ++attempt) {
             if (!OpenHost(m_port)) return kNetNoConnection;
             ENetPeer* host = enet_host_connect(m_host, &to, kChannels, 0);

@@ -1,6 +1,7 @@
 #include "platform/net_transport.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/net_loopback.h"
 
@@ -13,6 +14,14 @@ bool NetSessionDesc::IsOpen() const
     if (flags & (kNetSessionNewPlayersDisabled | kNetSessionJoinDisabled)) return false;
     return currentPlayers < maxPlayers;
 }
+
+namespace {
+std::atomic<uint16_t> s_gamePort{kNetDefaultPort};
+}  // namespace
+
+uint16_t NetGamePort() { return s_gamePort; }
+
+void SetNetGamePort(uint16_t port) { s_gamePort = port ? port : kNetDefaultPort; }
 
 std::unique_ptr<NetTransport> CreateNetTransport(NetProvider provider, uint16_t port)
 {

@@ -145,10 +145,17 @@ public:
 enum class NetProvider { Internet, Loopback };
 
 // A transport for a provider: ENet over UDP on `port` for Internet (0 = the
-// default port, kNetDefaultPort, for hosting), or a node of the process-wide
+// game's port, NetGamePort(), for hosting), or a node of the process-wide
 // loopback network.
 constexpr uint16_t kNetDefaultPort = 28800;
 std::unique_ptr<NetTransport> CreateNetTransport(NetProvider provider, uint16_t port = 0);
+
+// The port the game hosts on, searches by broadcast and joins at when an
+// address names none: kNetDefaultPort unless this process was given another
+// (0 gives the default back).  Tests give each run a port of its own, so that
+// several play over the network side by side on one machine.
+uint16_t NetGamePort();
+void SetNetGamePort(uint16_t port);
 
 // A bad link, for testing the real backend: every UDP datagram this node
 // receives from its peers is lost, doubled, delayed or held back behind later

@@ -173,6 +173,15 @@ bool IsBattleRecord(const CUnit& unit, int storedHealth, const CModule* stored, 
     return storedHealth > 0 || unit.id != 0;
 }
 
+void PutBackStoredModules(CModule* slots, const CModule* stored)
+{
+    for (int i = 0; i < kModuleSlots; ++i) {
+        const int32_t most = slots[i].count;
+        slots[i] = stored[i];
+        if (most >= 0 && slots[i].count > most) slots[i].count = most;
+    }
+}
+
 int SlotsBuildable(const CModule* slots, int player, int healthMax, int load, int capacity)
 {
     if (healthMax == 0 || load > capacity) return 0;

@@ -83,6 +83,11 @@ void AddRankBonus(CUnit& unit, const RankBonus& bonus, uint8_t* resist);
 // modules; one whose module was refused rebuilds what the others add.
 // `stored` are the slots as read, `slots` the slots after Recalculate.
 bool IsBattleRecord(const CUnit& unit, int storedHealth, const CModule* stored, const CModule* slots);
+// Puts a battle record's slots as read back over the reinstalled ones,
+// except that none keeps more rounds or items than its install left it: a
+// record from elsewhere holding more than a magazine or a pack comes back
+// with a full one.  An install that leaves no count (-1) caps nothing.
+void PutBackStoredModules(CModule* slots, const CModule* stored);
 // A design the player may build: health from its modules, load within
 // capacity and the technology of every module.
 int SlotsBuildable(const CModule* slots, int player, int healthMax, int load, int capacity);

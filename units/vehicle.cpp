@@ -87,7 +87,8 @@ void CVehicle::Serialize(CArchive& ar)
     // empty power store and re-derive what the modules add.  A record a
     // battle stored (IsBattleRecord) comes back with every value it was
     // stored with, so the battle goes on exactly (one whose energy guns
-    // drained it comes back empty); a fresh design (health 0) gets full
+    // drained it comes back empty; no weapon with more than its magazine);
+    // a fresh design (health 0) gets full
     // health from its modules, and a record whose module was refused keeps
     // what the others add.
     const CModule stored[kModuleSlots] = {modules[0], modules[1], modules[2], modules[3], modules[4], modules[5]};
@@ -108,7 +109,7 @@ void CVehicle::Serialize(CArchive& ar)
     power_max = storedPowerMax;
     weapon_range = storedRange;
     std::memcpy(resist, storedResist, sizeof resist);
-    std::copy(std::begin(stored), std::end(stored), std::begin(modules));
+    PutBackStoredModules(modules, stored);
 }
 
 void CVehicle::Assign(const CUnit& src)

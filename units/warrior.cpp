@@ -72,7 +72,7 @@ void CWarrior::Serialize(CArchive& ar)
     // times and animation row, and give a tribe-less warrior carrying a
     // tribe's kit that tribe.  A record a battle stored (IsBattleRecord)
     // comes back with every value it was stored with, so the battle goes on
-    // exactly; a fresh design (health 0) gets full health from its modules,
+    // exactly (but no item with more than its pack); a fresh design (health 0) gets full health from its modules,
     // and a record whose module was refused keeps what the others add.
     const CModule stored[kModuleSlots] = {modules[0], modules[1], modules[2], modules[3], modules[4], modules[5]};
     const StoredFields common = KeepStoredFields();
@@ -92,7 +92,7 @@ void CWarrior::Serialize(CArchive& ar)
     capacity_kg = storedCapacity;
     load_kg = storedLoad;
     std::memcpy(resist, storedResist, sizeof resist);
-    std::copy(std::begin(stored), std::end(stored), std::begin(modules));
+    PutBackStoredModules(modules, stored);
 }
 
 void CWarrior::Assign(const CUnit& src)

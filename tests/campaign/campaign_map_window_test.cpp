@@ -262,7 +262,7 @@ TEST(CampaignMapWindow, SmallCampaignFromTheMenuThroughTwoBattlesAndOut)
             default: break;
             }
         };
-        RunGameWindow(app, std::chrono::seconds(180), step, [&] {
+        RunGameWindow(app, std::chrono::seconds(450), step, [&] {
             return "the campaign stopped after " + (shots.Seen().empty() ? std::string("nothing") : shots.Seen().back()) +
                    " at stage " + std::to_string(stage) + " in state " + std::to_string(g_appState);
         });

@@ -60,7 +60,7 @@ TEST(GameWindow, StartUpPlaysTheLogosAndOpensTheMainMenu)
                 app.CloseMainWindow();
             }
         };
-        RunGameWindow(app, std::chrono::seconds(60), step, [] { return std::string("the main menu did not open in time"); });
+        RunGameWindow(app, std::chrono::seconds(240), step, [] { return std::string("the main menu did not open in time"); });
     }
     EXPECT_EQ(shots.Seen(), (std::vector<std::string>{"Logo1.avi", "Logo2.avi", "Title.avi"}));
     EXPECT_GT(pixelCount, 0);

@@ -157,7 +157,7 @@ TEST(MainRoad, NewPlayerPlaysABattleAndLeaves)
             default: break;
             }
         };
-        RunGameWindow(app, std::chrono::seconds(150), step, [&] {
+        RunGameWindow(app, std::chrono::seconds(450), step, [&] {
             ui::Dialog* d = ui::Dialog::Active();
             return "the road stopped after " + (seen.empty() ? std::string("nothing") : seen.back()) + " at stage " +
                    std::to_string(stage) + " in state " + std::to_string(g_appState) + " under " +

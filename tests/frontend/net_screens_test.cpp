@@ -5,7 +5,6 @@
 #include <SDL.h>
 
 #include <atomic>
-#include <random>
 #include <thread>
 
 #include "engine/game_message.h"
@@ -14,6 +13,7 @@
 #include "platform/msgbox.h"
 #include "platform/net_loopback.h"
 #include "shell/net_session.h"
+#include "support/game_port.h"
 #include "support/idle_session_client.h"
 #include "units/unit_table.h"
 
@@ -243,15 +243,18 @@ TEST_F(NetScreensTest, JoinListsTheSessionJoinsItAndTakesASuffixOnce)
 // Players on different networks meet by address: the join screen finds
 // the session at the typed "host:port" (a port no broadcast asks at), joins
 // it over the real backend and remembers the address for the next time.
+// The screen's broadcast goes to a game port of the test's own, where no
+// other test hosts.
 TEST_F(NetScreensTest, JoinsASessionAtATypedAddressAndRemembersIt)
 {
     UseInProcessNetwork(false);
+    const OwnGamePort gamePort;
+    ASSERT_NE(gamePort.Port(), 0) << "no free network port";
     farClient.local = 1;
-    std::mt19937 pick(static_cast<uint32_t>(getpid()));
     uint16_t port = 0;
     for (int attempt = 0; attempt < 20 && port == 0; ++attempt) {
-        const auto p = static_cast<uint16_t>(20000 + pick() % 40000);
-        if (p != plat::kNetDefaultPort && far.Create(plat::NetProvider::Internet, p) == plat::kNetOk &&
+        const uint16_t p = FreeUdpPort(gamePort.Port());
+        if (p != 0 && far.Create(plat::NetProvider::Internet, p) == plat::kNetOk &&
             far.HostSession("Far game", 4) == plat::kNetOk)
             port = p;
     }
@@ -267,6 +270,12 @@ TEST_F(NetScreensTest, JoinsASessionAtATypedAddressAndRemembersIt)
         }
     });
     const std::string address = "127.0.0.1:" + std::to_string(port);
+    // The screen asks the far machine again every two seconds of the test's
+    // time, waiting a moment of real time for the answer each time: on a
+    // busy machine an answer may come too late for one asking (the session
+    // then leaves the list until the next), so the waits leave room for
+    // many.
+    constexpr uint32_t kRealNetworkMs = 60000;
     bool listedBeforeTyping = true;
     UiDriver d;
     d.Until([&] { return Opened(); }, 5000, "the join screen")
@@ -277,11 +286,11 @@ TEST_F(NetScreensTest, JoinsASessionAtATypedAddressAndRemembersIt)
         .Until([&] {
             auto* j = dynamic_cast<CJoinBattleDialog*>(ui::Dialog::Active());
             return j && !j->Sessions().empty();
-        }, 6000, "the session at the address")
+        }, kRealNetworkMs, "the session at the address")
         .ClickRow(kJnSessionList, 0)
-        .Until([&] { return Shown(kJnTribeList); }, 10000, "the tribe panel")
+        .Until([&] { return Shown(kJnTribeList); }, kRealNetworkMs, "the tribe panel")
         .ClickRow(kJnTribeList, 1)
-        .Until([&] { return Shown(kJnConfirm); }, 10000, "the confirm panel")
+        .Until([&] { return Shown(kJnConfirm); }, kRealNetworkMs, "the confirm panel")
         .Click(kJnConfirm);
     const int ended = Screens().Run(screen::kJoinBattleDialog);
     stop = true;

@@ -14,6 +14,7 @@
 
 #include "platform/clock.h"
 #include "platform/net_loopback.h"
+#include "support/game_port.h"
 #include "support/headless.h"
 
 namespace {
@@ -316,10 +317,12 @@ class Enet : public ::testing::Test {
 protected:
     void SetUp() override { plat::UseRealClock(); }
 
-    // A port unlikely to be taken by a parallel test run.
-    static uint16_t TestPort()
+    // A port no parallel test run is bound to.
+    static uint16_t TestPort(uint16_t other = 0)
     {
-        return static_cast<uint16_t>(40000 + (static_cast<unsigned>(getpid()) * 7 % 20000));
+        const uint16_t port = FreeUdpPort(other);
+        EXPECT_NE(port, 0) << "no free network port";
+        return port;
     }
 
     // Runs a blocking call (a search or a join) on a thread of its own while
@@ -341,13 +344,14 @@ protected:
         t.join();
     }
 
-    // Polls every node until `done` holds or two seconds pass.
+    // Polls every node until `done` holds or half a minute passes (only a
+    // node that hangs takes that long, also on a busy machine).
     template <typename F>
     static bool PollUntil(std::vector<NetTransport*> nodes, std::vector<std::vector<NetMessage>>& got,
                           F done)
     {
         got.resize(nodes.size());
-        for (int i = 0; i < 400; ++i) {
+        for (int i = 0; i < 6000; ++i) {
             for (size_t n = 0; n < nodes.size(); ++n)
                 for (auto& m : Drain(*nodes[n])) got[n].push_back(m);
             if (done()) return true;
@@ -458,7 +462,7 @@ TEST_F(Enet, FindJoinAndTalkInAMeshOfThree)
 // still talk.
 TEST_F(Enet, AStrangerCannotSpeakForAPlayerOrTheHost)
 {
-    const uint16_t port = TestPort() + 10, joinerPort = TestPort() + 11;
+    const uint16_t port = TestPort(), joinerPort = TestPort(port);
     auto host = plat::CreateNetTransport(plat::NetProvider::Internet, port);
     ASSERT_EQ(host->Host(Desc("field", 4)), plat::kNetOk);
     uint32_t id = 0;
@@ -632,7 +636,7 @@ private:
 // there.  Once the word arrives each tells the other.
 TEST_F(Enet, PlayerListsConvergeWhenTheHostsWordComesLate)
 {
-    const uint16_t port = TestPort() + 20;
+    const uint16_t port = TestPort();
     auto host = plat::CreateNetTransport(plat::NetProvider::Internet, port);
     ASSERT_EQ(host->Host(Desc("field", 3)), plat::kNetOk);
     uint32_t id = 0;
@@ -692,7 +696,7 @@ TEST_F(Enet, PlayerListsConvergeWhenTheHostsWordComesLate)
 
     relay.Hold(false);
     const std::vector<std::string> everyone{"Alpha", "Bravo", "Charlie"};
-    EXPECT_TRUE(serve(all, 4000, [&] {
+    EXPECT_TRUE(serve(all, 30000, [&] {
         return players(*host) == everyone && players(*member) == everyone && players(*newcomer) == everyone;
     })) << ::testing::PrintToString(players(*host)) << ::testing::PrintToString(players(*member))
         << ::testing::PrintToString(players(*newcomer));
@@ -704,7 +708,7 @@ TEST_F(Enet, PlayerListsConvergeWhenTheHostsWordComesLate)
 // once what waited was taken.
 TEST_F(Enet, WhatWaitsFromOnePeerIsBoundedInBytes)
 {
-    const uint16_t port = TestPort() + 30;
+    const uint16_t port = TestPort();
     auto host = plat::CreateNetTransport(plat::NetProvider::Internet, port);
     ASSERT_EQ(host->Host(Desc("field", 3)), plat::kNetOk);
     uint32_t id = 0;
@@ -750,12 +754,12 @@ TEST_F(Enet, NothingAnswersWhereNoSessionIsHosted)
 {
     auto j = plat::CreateNetTransport(plat::NetProvider::Internet, 0);
     std::vector<NetSessionDesc> found;
-    EXPECT_EQ(j->EnumSessions("127.0.0.1:" + std::to_string(TestPort() + 1), 100, &found),
+    EXPECT_EQ(j->EnumSessions("127.0.0.1:" + std::to_string(TestPort()), 100, &found),
               plat::kNetOk);
     EXPECT_TRUE(found.empty());
     EXPECT_EQ(j->EnumSessions("127.0.0.1:99999", 10, &found), plat::kNetInvalidParams);
     NetSessionDesc nowhere;
-    nowhere.address = "127.0.0.1:" + std::to_string(TestPort() + 2);
+    nowhere.address = "127.0.0.1:" + std::to_string(TestPort());
     EXPECT_EQ(j->Join(nowhere), plat::kNetNoConnection);
 }
 

@@ -39,7 +39,7 @@ TEST(GeneratedDataWindow, TestModeStartsWithoutAMissingFile)
         // The build directory: grimvast with its data directory beside it.
         app.SetProgramDir(GRIMVAST_BINARY_DIR);
         ASSERT_TRUE(app.InitInstance({"-T"}));
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         while (g_appState != kStateIdle && std::chrono::steady_clock::now() < end && app.PumpOnce()) {
         }
         EXPECT_EQ(g_appState, kStateIdle);

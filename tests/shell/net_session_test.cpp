@@ -1346,7 +1346,7 @@ pid_t StartJoiner(const std::string& address, JoinerEnd how)
     g_netSession.SetClient(&peer);
     std::vector<plat::NetSessionDesc> found;
     if (g_netSession.Create(plat::NetProvider::Internet) != plat::kNetOk) _exit(2);
-    for (int i = 0; i < 50 && found.empty(); ++i) g_netSession.EnumSessions(address, 100, &found);
+    for (int i = 0; i < 300 && found.empty(); ++i) g_netSession.EnumSessions(address, 100, &found);
     uint32_t id = 0;
     if (found.empty() || g_netSession.JoinSession(found[0]) != plat::kNetOk ||
         g_netSession.CreatePlayer(&id, "Bravo") != plat::kNetOk)
@@ -1395,7 +1395,7 @@ int HostThreeBattles()
         peer.controller[1] = 1;
         peer.netId[1] = id;
         const pid_t joiner = StartJoiner("127.0.0.1:" + std::to_string(port), ends[battle]);
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         while (peer.admitted.empty() && std::chrono::steady_clock::now() < until) {
             g_netSession.ReceiveAll();
             SleepMs(5);

@@ -101,11 +101,12 @@ protected:
         plat::ResetAppLoop();
     }
 
-    // Pumps the loop until `done` holds or a few seconds pass.
+    // Pumps the loop until `done` holds or a minute passes (only a game
+    // that hangs takes that long, also on a busy machine).
     template <class Done>
     bool PumpUntil(CGameApp& app, Done done, bool* loopEnded = nullptr)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (std::chrono::steady_clock::now() < end) {
             if (done())
                 return true;
@@ -283,8 +284,12 @@ TEST_F(GameWindowTest, ClicksFollowThePictureInAWindowOfAnotherSize)
 // server, SDL and the game's key messages to the view.  A quick Ctrl+digit,
 // whose Ctrl comes up a moment before the digit, assigns the selected units
 // to the group as a slow one does; the digit alone then selects the group.
+// On an X display of the test's own: the strokes go to the window that has
+// the keyboard, and a game window opened by another test takes it.
 TEST_F(GameWindowTest, AQuickCtrlDigitAssignsTheSelectionToTheGroup)
 {
+    XServer own;
+    if (std::string why; !own.Start(&why, true)) GTEST_SKIP() << "no X server of the test's own: " << why;
     g_appState = kStateDisplay;
     CGameApp app;
     app.SetProgramDir(dir.Join("prog"));

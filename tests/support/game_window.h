@@ -39,7 +39,9 @@ void PumpGameWindow(CGameApp& app, const std::function<void()>& pass);
 // Runs a started game until its window closes, then ends its work: `step`
 // is called after every pass of the game's loop and whenever a modal
 // dialog's loop idles.  Once `limit` has passed the window is closed and
-// the test fails with what `where` says of the moment.
+// the test fails with what `where` says of the moment.  A limit only
+// catches a hang: tests give several times what they take on a machine
+// with four times as much work as processors.
 void RunGameWindow(CGameApp& app, std::chrono::seconds limit, const std::function<void()>& step,
                    const std::function<std::string()>& where);
 

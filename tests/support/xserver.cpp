@@ -19,6 +19,10 @@ XServer::~XServer()
     if (m_pid > 0) {
         ::kill(m_pid, SIGTERM);
         ::waitpid(m_pid, nullptr, 0);
+        if (m_hadDisplay)
+            ::setenv("DISPLAY", m_display.c_str(), 1);
+        else
+            ::unsetenv("DISPLAY");
     }
 }
 
@@ -68,6 +72,10 @@ bool XServer::Start(std::string* why, bool own, const char* screen)
     if (number.empty()) {
         *why = "Xvfb did not start";
         return false;
+    }
+    if (const char* d = std::getenv("DISPLAY")) {
+        m_hadDisplay = true;
+        m_display = d;
     }
     ::setenv("DISPLAY", (":" + number).c_str(), 1);
     return true;

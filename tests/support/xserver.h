@@ -17,11 +17,16 @@ public:
     // True when an X display is available (an existing one or ours); else
     // false with the reason in *why.  With own set, always an Xvfb of our
     // own (of the given size), whatever $DISPLAY names: for tests that move
-    // the real pointer, which windows of other tests must not catch.
+    // the real pointer or type on the real keyboard, which windows of other
+    // tests must not catch (every game window takes the keyboard when it
+    // opens on a display without a window manager).  $DISPLAY names ours
+    // while it runs and what it named before once it is stopped.
     bool Start(std::string* why, bool own = false, const char* screen = "800x600x24");
 
 private:
     pid_t m_pid = -1;
+    bool m_hadDisplay = false;
+    std::string m_display;   // $DISPLAY before ours
 };
 
 // Readies a window test of the game on the generated data set: the data

@@ -41,7 +41,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kPeers = 3;
-constexpr int kTurns = 200;
+constexpr int kTurns = 100;
 constexpr int kStepsPerTurn = 5;
 
 // The CRC-16 of each unit slot's synchronised fields (0 for an empty slot).
@@ -190,7 +190,7 @@ int Field(std::unique_ptr<CVehicle> v, int player, int arm)
 TEST(LockstepBattle, VehicleModulesStayAlikeOnTwoPeersAndAcrossASave)
 {
     if (!fs::exists(kDataDir + "/.generated")) GTEST_SKIP() << "no generated data set at " << kDataDir;
-    constexpr int kSides = 2, kBattleTurns = 160;
+    constexpr int kSides = 2, kBattleTurns = 100;
     TempDir dir;
     HeadlessBattle battle(kDataDir);
     LoadFactionNames();

@@ -1,9 +1,10 @@
 // A network battle as two players meet it: two game processes, each with
 // its own window on the test's X display and its own settings folder, go
 // from the main menu through the callsign, host, join and waiting-room
-// screens into "[2] Duel" over the real network backend on this machine.
-// The host's game has played a single battle against the computer first
-// (to its result screen and back to the menu); the joiner's is fresh.
+// screens into "[2] Duel" over the real network backend on this machine, on
+// a port of the test's own.  The host's game has played a single battle
+// against the computer first (to its result screen and back to the menu);
+// the joiner's is fresh.
 // Each selects one of its warriors and sends it off with clicks on the
 // battlefield, then buys a unit through the panel; each must see the
 // other's warrior move and purchase arrive.  Both write the battle checksum
@@ -40,11 +41,13 @@
 #include "frontend/ui_controls.h"
 #include "platform/app.h"
 #include "platform/msgbox.h"
+#include "platform/net_transport.h"
 #include "shell/game_app.h"
 #include "shell/game_doc.h"
 #include "shell/game_view.h"
 #include "shell/main_frame.h"
 #include "shell/screens.h"
+#include "support/game_port.h"
 #include "support/game_window.h"
 #include "support/temp_dir.h"
 #include "support/window_input.h"
@@ -59,10 +62,16 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kRoleVariable = "GRIMVAST_TWO_GAMES_ROLE";
+// The network port both games host and search on, the test's own.
+constexpr const char* kPortVariable = "GRIMVAST_TWO_GAMES_PORT";
 constexpr const char* kBattlefield = "[2] Duel";
 // Game time the battle lasts (set by the host before the battle is sent).
 constexpr int kTimeLimitMs = 30000;
-constexpr int kRoleSeconds = 210;
+// The most a game may take, and a screen before the battle: only a hang
+// comes near them, also on a machine with four times as much work as
+// processors.
+constexpr int kRoleSeconds = 450;
+constexpr int kStageSeconds = 120;
 // The host's single battle before the network one: steps of 20 ms.
 constexpr int kFirstBattleSteps = 3000;
 
@@ -130,6 +139,7 @@ int PlayRole(const std::string& role)
         return 1;
     }
     SetTerrainDataDirectory(GRIMVAST_DATA_DIR);
+    if (const char* port = std::getenv(kPortVariable)) plat::SetNetGamePort(static_cast<uint16_t>(std::atoi(port)));
     Screens().Clear();
     // The clips play as in the game, which installs its movie reader.
     ui::SetMovieOpener(ui::OpenAviClip);
@@ -160,7 +170,7 @@ int PlayRole(const std::string& role)
     std::function<void()> step = [&] {
         gate.Pass();
         if (failed) return;
-        const bool stalled = (stage < 6 || warm) && std::chrono::steady_clock::now() - mark > std::chrono::seconds(40);
+        const bool stalled = (stage < 6 || warm) && std::chrono::steady_clock::now() - mark > std::chrono::seconds(kStageSeconds);
         if (stalled || std::chrono::steady_clock::now() - start > std::chrono::seconds(kRoleSeconds)) {
             ui::Dialog* d = ui::Dialog::Active();
             std::printf("failed: stopped at stage %d (first battle %d) in state %d under %s\n", stage, warm,
@@ -436,13 +446,14 @@ struct Child {
     std::string output;
 };
 
-Child Launch(const std::string& role, const std::string& configDir, const std::string& outFile)
+Child Launch(const std::string& role, uint16_t port, const std::string& configDir, const std::string& outFile)
 {
     Child c;
     c.output = outFile;
     c.pid = fork();
     if (c.pid == 0) {
         setenv(kRoleVariable, role.c_str(), 1);
+        setenv(kPortVariable, std::to_string(port).c_str(), 1);
         setenv("GRIMVAST_CONFIG_DIR", configDir.c_str(), 1);
         // Each game its own player's folder too.
         setenv("GRIMVAST_PLAYER_DIR", (configDir + "/player").c_str(), 1);
@@ -524,9 +535,12 @@ TEST(TwoGames, AHostAndAJoinerPlayOneBattleThroughTheScreens)
     const std::string hostConfig = dir.Join("host"), joinConfig = dir.Join("join");
     fs::create_directories(hostConfig);
     fs::create_directories(joinConfig);
-    const Child hostChild = Launch("host", hostConfig, dir.Join("host.txt"));
+    // A port of the test's own: the joiner finds no other test's session.
+    const uint16_t port = FreeUdpPort();
+    ASSERT_NE(port, 0) << "no free network port";
+    const Child hostChild = Launch("host", port, hostConfig, dir.Join("host.txt"));
     std::this_thread::sleep_for(std::chrono::seconds(2));
-    const Child joinChild = Launch("join", joinConfig, dir.Join("join.txt"));
+    const Child joinChild = Launch("join", port, joinConfig, dir.Join("join.txt"));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kRoleSeconds + 30);
     const int hostCode = Await(hostChild, deadline);
     const int joinCode = Await(joinChild, deadline);

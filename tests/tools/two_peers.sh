@@ -9,10 +9,22 @@ peer="$1"
 data="$2"
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-port=$((30000 + $$ % 20000))
 
-"$peer" --host --port "$port" --data "$data" --turns 100 >"$out/host" 2>&1 &
+# The port the host chose for itself (a free one: tests run side by side),
+# once it prints it.
+listening() {
+    i=0
+    while ! grep -q '^listening' "$1" 2>/dev/null; do
+        i=$((i + 1))
+        if [ $i -gt 600 ]; then echo "the host did not open a session" >&2; cat "$1" >&2; exit 1; fi
+        sleep 0.1
+    done
+    awk '/^listening/{print $2}' "$1"
+}
+
+"$peer" --host --data "$data" --turns 100 >"$out/host" 2>&1 &
 host=$!
+port=$(listening "$out/host") || exit 1
 "$peer" --join "127.0.0.1:$port" --data "$data" --turns 100 >"$out/join" 2>&1 &
 join=$!
 wait "$host"; host_rc=$?
@@ -31,9 +43,9 @@ if ! grep -q '^orders [1-9]' "$out/host"; then
     echo "no orders were executed"; exit 1
 fi
 
-port=$((port + 1))
-"$peer" --host --port "$port" --data "$data" --turns 100 >"$out/host2" 2>&1 &
+"$peer" --host --data "$data" --turns 100 >"$out/host2" 2>&1 &
 host=$!
+port=$(listening "$out/host2") || exit 1
 "$peer" --join "127.0.0.1:$port" --data "$data" --turns 100 --kill-at 30 >"$out/join2" 2>&1 &
 join=$!
 wait "$host"; host_rc=$?

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <functional>
+#include <iterator>
 
 #include "engine/datafile.h"
 #include "platform/files.h"
@@ -73,6 +74,54 @@ TEST_F(UnitDesignTest, EachClassRoundTripsUnderItsOwnExtension)
         EXPECT_STREQ(back->GetRuntimeClass()->m_lpszClassName, c.className);
         EXPECT_EQ(StoreUnitDesign(*back), StoreUnitDesign(*unit));
         EXPECT_EQ(back->GetCost(), unit->GetCost());
+    }
+}
+
+// Designs from elsewhere whose carried items or weapons hold more than their
+// packs or magazines: each comes back with a full one, and one below keeps
+// what it has.
+TEST_F(UnitDesignTest, ItemsAndWeaponsReadWithMoreThanAPackComeBackWithAFullOne)
+{
+    struct Slot {
+        const char* name;
+        int id, stored, loaded;
+    };
+    const Slot items[] = {
+        {"Frag Grenade", 400, 9, 6},
+        {"Ammo", 403, 250, 200},
+        {"Medical Kit", 434, 255, 6},
+        {"HE Grenade", 401, 2, 2},
+    };
+    const Slot turret = {"Hvy MG Turret", kHvyMGTurret, 255, 250};
+    std::unique_ptr<CUnit> grunt = Warrior({kBikerShotgun, items[0].id, items[1].id, items[2].id, items[3].id});
+    std::unique_ptr<CUnit> car = Vehicle({kSedan, kHvyMGTurret});
+    CModule* gruntSlots = static_cast<CWarrior*>(grunt.get())->modules;
+    CModule* carSlots = static_cast<CVehicle*>(car.get())->modules;
+    for (size_t i = 0; i < std::size(items); ++i) {
+        ASSERT_EQ(gruntSlots[i + 1].id, items[i].id);
+        gruntSlots[i + 1].count = items[i].stored;
+    }
+    ASSERT_EQ(carSlots[1].id, turret.id);
+    carSlots[1].count = turret.stored;
+    // A design as the design screen saves it (full health), and one with
+    // none.
+    for (const int health : {-1, 0}) {
+        SCOPED_TRACE(health < 0 ? "full health" : "no health");
+        for (CUnit* u : {grunt.get(), car.get()}) u->health_curr = static_cast<uint8_t>(health < 0 ? u->health_max : 0);
+        ASSERT_EQ(SaveUnitFile("Overfull", "Overfull", *grunt), 1);
+        ASSERT_EQ(SaveUnitFile("Overfull Car", "Overfull Car", *car), 1);
+        std::unique_ptr<CUnit> back(LoadUnitFromFile("Overfull"));
+        auto* w = dynamic_cast<CWarrior*>(back.get());
+        ASSERT_NE(w, nullptr);
+        for (size_t i = 0; i < std::size(items); ++i) {
+            SCOPED_TRACE(items[i].name);
+            EXPECT_EQ(w->modules[i + 1].id, items[i].id);
+            EXPECT_EQ(w->modules[i + 1].count, items[i].loaded);
+        }
+        back.reset(LoadUnitFromFile("Overfull Car"));
+        auto* v = dynamic_cast<CVehicle*>(back.get());
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(v->modules[1].count, turret.loaded) << turret.name;
     }
 }
 

@@ -66,6 +66,7 @@
 #include "shell/main_frame.h"
 #include "shell/options.h"
 #include "shell/screens.h"
+#include "support/game_port.h"
 #include "support/game_window.h"
 #include "support/temp_dir.h"
 #include "support/window_input.h"
@@ -353,6 +354,9 @@ TEST(Walk, EveryScreenAsAPlayerWalksIt) {
     const fs::path data = fs::path(install.path()) / "data";
     fs::copy(GRIMVAST_DATA_DIR, data, fs::copy_options::recursive);
     GameWindowScope scope(data.string());
+    // Hosting and joining on a network port of the walk's own.
+    const OwnGamePort gamePort;
+    ASSERT_NE(gamePort.Port(), 0) << "no free network port";
     // The clips play as in the game, which installs its movie reader.
     ui::SetMovieOpener(ui::OpenAviClip);
     RegisterCampaignMapScreen();
@@ -912,7 +916,7 @@ TEST(Walk, EveryScreenAsAPlayerWalksIt) {
         CGameApp app;
         app.SetProgramDir(install.path());
         ASSERT_TRUE(app.InitInstance({"--booster=" + (data / "Booster").string()}));
-        RunGameWindow(app, std::chrono::seconds(600), [&] {
+        RunGameWindow(app, std::chrono::seconds(1200), [&] {
             campaignSteps.Pass();
             battleClock.Pass();
             walk.Pump(in);
