@@ -480,8 +480,11 @@ void WriteModule(CArchive& ar, const CModule& slot)
 bool ReadModule(CArchive& ar, CModule& slot)
 {
     EnsureModuleClasses();
+    // Only a new record is ours to delete: a reference returns an object
+    // read earlier, which belongs to whoever took it first.
+    const bool fresh = ar.NextObjectIsNew();
     CObject* obj = ar.ReadObject(ModuleRuntimeClass());
-    if (!obj)
+    if (!obj || !fresh)
         return false;
     // Every class derived from "CModule" is created as a ModuleRecord.
     auto* record = static_cast<ModuleRecord*>(obj);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -188,6 +189,32 @@ TEST_F(ModuleArchiveTest, ABackReferenceToAModuleReadsAsNothing)
     EXPECT_FALSE(failed);
     EXPECT_STREQ(slots[0].ClassName(), "CModMinigun");
     EXPECT_STREQ(slots[1].ClassName(), "CModAmmo");
+}
+
+TEST_F(ModuleArchiveTest, AModuleTakenByAnotherReaderStaysItsOwn)
+{
+    // The first record is read as a plain object (its reader owns it); the
+    // slot's record refers back to it and must neither take nor free it.
+    const CModule gun = Make("CModMinigun", 1, 50, 0);
+    Bytes bytes = ArchiveBytes([&](CArchive& ar) {
+        WriteModule(ar, gun);
+        WriteModule(ar, gun);
+    });
+    CMemFile file;
+    file.Attach(bytes.data(), bytes.size());
+    CArchive ar(&file, CArchive::load);
+    std::unique_ptr<CObject> held(ar.ReadObject(ModuleRuntimeClass()));
+    ASSERT_NE(held, nullptr);
+    CModule slot = Make("CModAmmo", 0, 3, 0);
+    EXPECT_FALSE(ReadModule(ar, slot));
+    EXPECT_FALSE(ar.Failed());
+    EXPECT_STREQ(slot.ClassName(), "CModAmmo");
+    EXPECT_EQ(slot.count, 3);
+    // Still the object that was read, and still written as the module.
+    EXPECT_STREQ(held->GetRuntimeClass()->m_lpszClassName, "CModMinigun");
+    const Bytes again = ArchiveBytes([&](CArchive& wr) { wr.WriteObject(held.get()); });
+    EXPECT_EQ(again, Bytes(bytes.begin(), bytes.end() - 2));
+    file.Detach();
 }
 
 TEST_F(ModuleArchiveTest, IdsOutsideTheCatalogueTakeTheClassId)
