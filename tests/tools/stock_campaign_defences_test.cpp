@@ -1,0 +1,199 @@
+// Defences in the stock campaigns of the generated data set, entered as a
+// player enters them: the campaign loaded and seated as its set-up does, the
+// map screen entered, a computer side's attack pending on a zone of the
+// player, the zone picked on the map and its battle entered with a double
+// click, then the battle played on the manual clock.  Within a minute of
+// game time the raider's force is on the field and has come near the
+// zone's headquarters (or hits them from further off), from whichever edge
+// it arrives, on the battlefields of several zones of every stock campaign.
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "battlefield/map.h"
+#include "campaign/campaign.h"
+#include "campaign/campaign_screen.h"
+#include "engine/palette.h"
+#include "frontend/screen_skin.h"
+#include "platform/files.h"
+#include "shell/game_app.h"
+#include "shell/game_doc.h"
+#include "support/data_files.h"
+#include "support/temp_dir.h"
+#include "tools/battle_runner.h"
+#include "units/player.h"
+#include "units/roster.h"
+#include "units/unit_table.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kOneMinute = 3000;    // steps of 20 ms
+constexpr int kSecond = 50;
+constexpr int kNear = 10;           // cells from the zone's headquarters
+constexpr int kTries = 40;          // clocks tried to bring the raider from every edge
+
+class StockCampaignDefences : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!fs::exists(kDataDir + "/.generated")) GTEST_SKIP() << "no generated data set at " << kDataDir;
+        // The campaigns and their zones' working copies in a folder of their
+        // own; the data set stays as it is.
+        fs::create_directories(dir.Join("Maps/Campaign/Save"));
+        for (const fs::directory_entry& e : fs::directory_iterator(kDataDir + "/Maps/Campaign"))
+            if (e.is_regular_file()) fs::copy_file(e.path(), fs::path(dir.Join("Maps/Campaign")) / e.path().filename());
+        battle = std::make_unique<HeadlessBattle>(kDataDir);
+        BuildPixelTables(nullptr, 0xF800, 0x07E0, 0x001F);
+        SetSkinDirectories(dir.path(), dir.path());
+        g_callsign = "Tester";
+        g_playerRoster.Clear();
+    }
+    void TearDown() override
+    {
+        CCampaign::SetClock(nullptr);
+        TheCampaignMapScreen().ReleaseObjects();
+        g_campaign.DeleteLiftedUnits();
+        g_callsign.clear();
+        g_gameMode = kModeSingle;
+        g_appState = kStateIdle;
+    }
+
+    // The stock campaign as its set-up starts it, and the map entered.
+    void Start(const std::string& name)
+    {
+        // Whatever battle was entered before is left unsettled.
+        TheCampaignMapScreen().ReleaseObjects();
+        CCampaign::SetClock(nullptr);
+        ASSERT_EQ(g_campaign.Load(dir.Join("Maps/Campaign/" + name + ".CMP"), g_campaign.prefix), 1);
+        g_campaign.SeatPlayer(g_callsign);
+        g_gameMode = kModeCampaign;
+        g_appState = kStateCampaign;
+        TheCampaignMapScreen().EnterScreen();
+    }
+
+    // Zone z made the player's as a conquest makes it (his tribe's copy of
+    // the zone's stock battlefield), and a computer side's attack on it
+    // pending as the campaign's step leaves one: a neighbour's owner, else
+    // the first computer side.
+    static int HoldAndAttack(int z)
+    {
+        CCampaign& c = g_campaign;
+        CampaignZone& zone = c.zones[z];
+        if (zone.owner != c.localSide) {
+            zone.owner = c.localSide;
+            EXPECT_TRUE(plat::CopyFile(CCampaign::StockBattlefieldPath(c.sides[c.localSide].faction, zone.battlefield),
+                                       c.ZoneFilePath(z), false));
+        }
+        int attacker = 0;
+        for (int d = campmap::kUp; d <= campmap::kRight && !attacker; ++d) {
+            const int owner = c.zones[campmap::Neighbour(c, z, d)].owner;
+            if (owner > 0 && owner != c.localSide) attacker = owner;
+        }
+        for (int s = 1; s <= c.tribeCount && !attacker; ++s)
+            if (s != c.localSide) attacker = s;
+        zone.attacker = attacker;
+        c.sides[attacker].current_unit = z + 1;
+        return attacker;
+    }
+
+    // The zone picked on the map and its battle entered with a double click,
+    // as the shell then starts it.
+    static void EnterFromTheMap(int z)
+    {
+        const campmap::ScreenRect r = campmap::ZoneRect(g_campaign, z, g_map.m_scrollX, g_map.m_scrollY);
+        const int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+        CampaignMapScreen& screen = TheCampaignMapScreen();
+        screen.OnLButtonDown(x, y);
+        screen.OnLButtonUp(x, y);
+        ASSERT_EQ(g_campaign.currentZone, z);
+        screen.OnLButtonDblClk(x, y);
+        ASSERT_TRUE(screen.BattlePending());
+        ASSERT_EQ(g_appState, kStateLeaveCampaign);
+        g_appState = kStateBattle;
+    }
+
+    // The edge the raider arrives from: 0 up, 1 down, 2 left, 3 right.
+    static int RaiderEdge()
+    {
+        const CPlayer& raider = GetPlayer(1);
+        const int dx = raider.base_x - g_map.GetWidth() * kCellPixels / 2;
+        const int dy = raider.base_y - g_map.GetHeight() * kCellPixels / 2;
+        if (std::abs(dy) > std::abs(dx)) return dy < 0 ? 0 : 1;
+        return dx < 0 ? 2 : 3;
+    }
+
+    // Seconds of game time until a unit of the raider's other than its
+    // headquarters stands on the field within kNear cells of the zone's
+    // headquarters, or has hit them from further away; -1 when neither
+    // happened in a minute.
+    int SecondsUntilTheRaiderComes()
+    {
+        int hqId = 0;
+        for (int id = 1; id <= g_unitTable.GetHighestId() && !hqId; ++id)
+            if (const CUnit* u = g_unitTable.GetSlot(id); u && u->player_id == g_localPlayer && u->IsHQ()) hqId = id;
+        if (!hqId) {
+            ADD_FAILURE() << "the zone has no headquarters";
+            return -1;
+        }
+        const MapPoint target = g_unitTable.GetSlot(hqId)->pos;
+        const int health = g_unitTable.GetSlot(hqId)->health_curr;
+        for (int steps = 0; steps < kOneMinute; steps += kSecond) {
+            battle->Run(kSecond);
+            const CUnit* hq = g_unitTable.GetSlot(hqId);
+            if (!hq || hq->health_curr < health) return (steps + kSecond) / kSecond;
+            for (int id = 1; id <= g_unitTable.GetHighestId(); ++id) {
+                const CUnit* u = g_unitTable.GetSlot(id);
+                if (!u || u->player_id != 1 || u->IsHQ() || u->health_curr == 0 || u->pos.x < 0 || u->IsAboard()) continue;
+                const int cells = std::max(std::abs(u->pos.x - target.x), std::abs(u->pos.y - target.y)) / kCellPixels;
+                if (cells <= kNear) return (steps + kSecond) / kSecond;
+            }
+        }
+        return -1;
+    }
+
+    TempDir dir;
+    CGameApp app;
+    std::unique_ptr<HeadlessBattle> battle;
+};
+
+TEST_F(StockCampaignDefences, TheRaiderComesWithinAMinuteFromEveryEdge)
+{
+    for (const std::string name : {"Small", "Medium", "Large"}) {
+        Start(name);
+        const CCampaign& c = g_campaign;
+        // The player's start zone and two zones of other battlefields.
+        std::vector<int> zones = {c.currentZone, 0, c.zoneCount - 1};
+        std::sort(zones.begin(), zones.end());
+        zones.erase(std::unique(zones.begin(), zones.end()), zones.end());
+        for (const int z : zones) {
+            bool edges[4] = {};
+            const auto everyEdge = [&] { return edges[0] && edges[1] && edges[2] && edges[3]; };
+            for (int clock = 1; clock <= kTries && !everyEdge(); ++clock) {
+                Start(name);
+                const int attacker = HoldAndAttack(z);
+                // The clock the zone battle draws its raider's edge from.
+                CCampaign::SetClock([clock] { return 7919 * clock; });
+                EnterFromTheMap(z);
+                const int edge = RaiderEdge();
+                if (edges[edge]) continue;
+                edges[edge] = true;
+                SCOPED_TRACE(name + " zone " + std::to_string(z) + " (battlefield " +
+                             std::to_string(c.zones[z].battlefield) + "), raider from edge " + std::to_string(edge));
+                ASSERT_EQ(g_localPlayer, 2);
+                EXPECT_EQ(GetPlayer(1).GetName(), c.sides[attacker].GetName());
+                EXPECT_GE(SecondsUntilTheRaiderComes(), 0)
+                    << "in a minute no raider came within " << kNear << " cells of the headquarters or hit them";
+            }
+            EXPECT_TRUE(everyEdge()) << name << " zone " << z << ": a raider from every edge";
+        }
+    }
+}
+
+}  // namespace
