@@ -201,6 +201,17 @@ void RemoveUnitsWhere(bool (*test)(const CUnit&, int), int p)
         if (CUnit* u = g_unitTable.GetSlot(id); u && test(*u, p)) g_unitTable.RemoveUnit(id);
 }
 
+// Puts the unit on the free cell nearest (x, y), at the point of the cell
+// it stands on (the point the cell was found free for: a warrior in the
+// cell's middle, not on its corner against whatever stands beside it).
+void PlaceOnFreeCellNear(CUnit& unit, int x, int y)
+{
+    MapPoint at{0, 0};
+    if (!FindFreeCellNear(unit, x, y, &at)) return;
+    const MapPoint p = unit.SnapPoint(at.x, at.y);
+    unit.SetPos(p.x, p.y);
+}
+
 // A random entry side: right, left, down or up.
 MapPoint RandomDirection()
 {
@@ -492,8 +503,7 @@ void CCampaign::StartDefenceBattle(int zone, int attacker)
         const int id = BuyUnit(name, 1);
         CUnit* unit = g_unitTable.GetSlot(id);
         if (!unit) continue;
-        MapPoint at{0, 0};
-        if (FindFreeCellNear(*unit, raider.base_x, raider.base_y, &at)) unit->SetPos(at.x, at.y);
+        PlaceOnFreeCellNear(*unit, raider.base_x, raider.base_y);
         force.push_back(id);
     }
     raider.credits = strength;
@@ -530,8 +540,7 @@ void CCampaign::PlaceLiftedUnits()
         unit->pos = MapPoint{-1, 0};
         unit->SetPlayer(local);
         if (g_unitTable.AddUnit(unit) == 0) continue;   // deleted by the table
-        MapPoint at{0, 0};
-        if (FindFreeCellNear(*unit, player.base_x, player.base_y, &at)) unit->SetPos(at.x, at.y);
+        PlaceOnFreeCellNear(*unit, player.base_x, player.base_y);
         unit->ClearDest();
         unit->SetReaction(REACT_NORMAL);
     }
