@@ -57,29 +57,6 @@ bool ContainsNoCase(const std::string& text, std::string_view part)
     return false;
 }
 
-// Writes every (path, bytes) pair beside its target first and renames them
-// over the targets only once all are written.
-bool WriteFilesTogether(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& files)
-{
-    bool ok = true;
-    for (size_t i = 0; i < files.size() && ok; ++i) {
-        const std::string& path = files[i].first;
-        const size_t slash = path.find_last_of("/\\");
-        if (slash != std::string::npos) plat::CreateDirectory(path.substr(0, slash));
-        FILE* f = plat::OpenFile(path + ".new", "wb");
-        ok = f != nullptr;
-        if (f) {
-            const std::vector<uint8_t>& data = files[i].second;
-            ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
-            ok = std::fclose(f) == 0 && ok;
-        }
-    }
-    for (size_t i = 0; i < files.size() && ok; ++i) ok = plat::ReplaceFile(files[i].first + ".new", files[i].first);
-    if (!ok)
-        for (const auto& f : files) plat::DeleteFile(f.first + ".new");
-    return ok;
-}
-
 }  // namespace
 
 void CopyCampaignPlayer(CPlayer& to, const CPlayer& from)
@@ -288,7 +265,12 @@ int CCampaign::Load(const std::string& path, const std::string& entry)
         zoneFiles.emplace_back(read->ZoneFilePath(z), std::move(data));
     }
     df.CloseNoSort();
-    if (problem.empty() && !WriteFilesTogether(zoneFiles)) problem = "the zones' battlefields cannot be written";
+    if (problem.empty() && !zoneFiles.empty()) {
+        const std::string& first = zoneFiles.front().first;
+        plat::CreateDirectory(first.substr(0, first.find_last_of("/\\")));
+    }
+    if (std::string why; problem.empty() && !plat::WriteFilesAtomic(zoneFiles, &why))
+        problem = "the zones' battlefields cannot be written (" + why + ")";
     if (!problem.empty()) {
         ShowFileError(file, problem);
         return 0;
@@ -307,7 +289,7 @@ int CCampaign::Load(const std::string& path, const std::string& entry)
     return 1;
 }
 
-int CCampaign::Save(const std::string& path, const std::string& entry)
+int CCampaign::Save(const std::string& path, const std::string& entry, std::string* why)
 {
     const std::string file = FilePath(path);
     const std::vector<uint8_t> image = StoreImage();
@@ -316,19 +298,20 @@ int CCampaign::Save(const std::string& path, const std::string& entry)
     for (int z = 0; z < zoneCount && z < kCampaignZones; ++z) {
         std::vector<uint8_t> data;
         if (!plat::ReadWholeFile(ZoneFilePath(z), data) || data.empty()) {
-            problem = "the battlefield " + ZoneFilePath(z) + " is missing";
+            problem = "the battlefield " + plat::ResolvePath(ZoneFilePath(z)) + " is missing";
             break;
         }
         zoneFiles.emplace_back(ZoneEntryName(z), std::move(data));
     }
+    // The archive's own reports become the one reason told.
+    DatafileErrorScope quiet;
     // Written afresh beside the old file (keeping its other entries) and
     // renamed over it only once every byte, the index included, is on the
     // disk: a failed save loses nothing.
     const size_t slash = file.find_last_of("/\\");
     if (slash != std::string::npos) plat::CreateDirectory(file.substr(0, slash));
     Datafile out;
-    if (problem.empty() && out.OpenReplacement(file, false) < 0) problem = "it cannot be written";
-    bool ok = problem.empty();
+    bool ok = problem.empty() && out.OpenReplacement(file, false) >= 0;
     auto replaced = [&](const char* name) {
         if (DatafileCompareNames(name, entry.c_str()) == 0) return true;
         for (const auto& f : zoneFiles)
@@ -355,7 +338,11 @@ int CCampaign::Save(const std::string& path, const std::string& entry)
     // fills up there fails the save like one that fills up earlier.
     ok = ok ? out.Commit(1) : (out.CloseNoSort(), false);
     if (!ok) {
-        ShowFileWriteError(file, problem.empty() ? "it cannot be written" : problem);
+        if (problem.empty()) problem = WriteFailureReason(file, quiet);
+        if (why)
+            *why = problem;
+        else
+            ShowFileWriteError(file, "the campaign was not saved (" + problem + ")");
         return 0;
     }
     return 1;

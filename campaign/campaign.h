@@ -19,7 +19,8 @@
 // The working copies of the running campaign's battlefields are the files
 // <data>\Maps\Campaign\Save\<prefix><NN>.BFD; a new campaign copies them
 // from the stock battlefields <data>\Maps\Campaign\<faction><NN>.BFD, a load
-// extracts them from the file, a save packs them into it.
+// extracts them from the file (all of them written beside their targets and
+// synced before any replaces its file), a save packs them into it.
 //
 // A file is read as untrusted input: it is checked whole (version, sizes,
 // sides, zone owners, the prefix that names the extracted files, every zone
@@ -81,6 +82,11 @@ enum : int32_t {
 // of `from` goes to `to`.
 void CopyCampaignPlayer(CPlayer& to, const CPlayer& from);
 
+// A warrior or vehicle copied as a new unit of its own class, its values
+// recalculated (a unit carried between zones, a unit bought from an
+// offer); null for any other unit.  The caller owns it.
+CUnit* CopyOfWarriorOrVehicle(const CUnit& unit);
+
 // A prefix that may name files: 1..32 printable characters, none of
 // / \ : * ? " < > |, no "..".
 bool IsValidCampaignPrefix(std::string_view prefix);
@@ -132,10 +138,13 @@ public:
     // reads them only when g_archiveVersion is 1, makes the stored times
     // absolute again and leaves no lifted unit.
     void Serialize(CArchive& ar) override;
-    // 1 on success.  A load that fails says why and changes nothing; a
-    // save that fails leaves the old file as it was.
+    // 1 on success.  A load that fails says why and changes nothing, the
+    // working copies of the zones' battlefields included (they are replaced
+    // all together or not at all).  A save that fails leaves the old file
+    // as it was and says once why, naming the file, or leaves that to the
+    // caller when `why` is given: the reason in the system's words.
     int Load(const std::string& path, const std::string& entry);
-    int Save(const std::string& path, const std::string& entry);
+    int Save(const std::string& path, const std::string& entry, std::string* why = nullptr);
     // The path with ".CMP" appended unless it already holds it.
     static std::string FilePath(const std::string& path);
     // The main entry (version and Serialize) as bytes.
@@ -178,7 +187,18 @@ public:
     // the zone counted; another side's zone is only loaded.  Nothing is
     // levied, bought or marked.
     void VisitZone(int zone);
-    void LiftSelectedUnits(int zone);
+    // Takes the local player's selected warriors and vehicles out of the
+    // zone, to be carried into the next, and saves the zone.  A zone that
+    // cannot be saved keeps them (its file still holds them): false.
+    bool LiftSelectedUnits(int zone);
+    // Lifts the selected units out of `source` and sets them down in `dest`,
+    // both zones saved.  When `dest` cannot be saved the units go back into
+    // `source`: false.
+    bool MoveSelectedUnits(int source, int dest);
+    // Counts the local player's units into the zone and saves its battle.
+    // One that cannot be saved says why, naming the file, and keeps the
+    // counts its file holds; 0.  The caller puts back what it changed of
+    // the zone's record (a purchase paid, a zone won).
     int SaveZoneBattle(int zone);
     int GatherAttackStrength(int side);
     void SettleBattle();

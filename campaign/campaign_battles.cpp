@@ -3,6 +3,7 @@
 // battle's outcome.
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -554,53 +555,95 @@ void CCampaign::CountZone(int zone)
                             &z.buildings, &z.income);
 }
 
-void CCampaign::LiftSelectedUnits(int zone)
+CUnit* CopyOfWarriorOrVehicle(const CUnit& unit)
 {
-    if (zone < 0 || zone >= zoneCount) return;
+    CUnit* copy = nullptr;
+    if (IsUnitOfKind(&unit, UnitKind::Warrior))
+        copy = new CWarrior;
+    else if (IsUnitOfKind(&unit, UnitKind::Vehicle))
+        copy = new CVehicle;
+    if (!copy) return nullptr;
+    copy->Assign(unit);
+    copy->Recalculate();
+    return copy;
+}
+
+bool CCampaign::LiftSelectedUnits(int zone)
+{
+    if (zone < 0 || zone >= zoneCount) return false;
     VisitZone(zone);
     const int local = g_localPlayer;
     int next = 0;
+    std::vector<int> taken;
     for (int id = 1; id <= g_unitTable.GetHighestId(); ++id) {
         CUnit* unit = g_unitTable.GetSlot(id);
         if (!unit || unit->player_id != local || !unit->IsSelected() || unit->health_curr == 0) continue;
         // A unit inside a building or vehicle stays: its carrier holds its id.
         if (unit->GetMoveMode() == MOVE_NONE || unit->IsAboard()) continue;
+        if (!IsUnitOfKind(unit, UnitKind::Warrior) && !IsUnitOfKind(unit, UnitKind::Vehicle)) continue;
         while (next < kCampaignLiftSlots && lifted[next]) ++next;
         if (next == kCampaignLiftSlots) break;
-        CUnit* copy = nullptr;
-        if (IsUnitOfKind(unit, UnitKind::Warrior)) {
-            copy = new CWarrior;
-        } else if (IsUnitOfKind(unit, UnitKind::Vehicle)) {
+        if (IsUnitOfKind(unit, UnitKind::Vehicle)) {
             auto* vehicle = static_cast<CVehicle*>(unit);
             const int chassis = vehicle->modules[0].id;
             if (chassis == kChassisBuildingTruck || chassis == kChassisDeliveryTruck) continue;
             vehicle->UnloadPassengers(12);
-            copy = new CVehicle;
-        } else {
-            continue;
         }
-        copy->Assign(*unit);
-        copy->Recalculate();
-        lifted[next] = copy;
+        lifted[next] = CopyOfWarriorOrVehicle(*unit);
+        taken.push_back(next);
         g_unitTable.RemoveUnit(id);
     }
-    SaveZoneBattle(zone);
+    if (SaveZoneBattle(zone)) return true;
+    // The zone's file still holds them: none is carried off.
+    for (const int slot : taken) {
+        delete lifted[slot];
+        lifted[slot] = nullptr;
+    }
+    return false;
+}
+
+bool CCampaign::MoveSelectedUnits(int source, int dest)
+{
+    if (dest < 0 || dest >= zoneCount || !LiftSelectedUnits(source)) return false;
+    // Copies to put back where they came from should the other zone not
+    // take them.
+    std::vector<std::unique_ptr<CUnit>> kept;
+    for (const CUnit* unit : lifted)
+        if (unit) kept.emplace_back(CopyOfWarriorOrVehicle(*unit));
+    VisitZone(dest);
+    if (SaveZoneBattle(dest)) return true;
+    int slot = 0;
+    for (std::unique_ptr<CUnit>& unit : kept) {
+        while (slot < kCampaignLiftSlots && lifted[slot]) ++slot;
+        if (slot == kCampaignLiftSlots || !unit) break;
+        lifted[slot] = unit.release();
+    }
+    VisitZone(source);
+    SaveZoneBattle(source);
+    return false;
 }
 
 int CCampaign::SaveZoneBattle(int zone)
 {
     if (zone < 0 || zone >= zoneCount) return 0;
+    CampaignZone& z = zones[zone];
+    const CampaignZone counted = z;
     CountZone(zone);
-    // Written whole as a file of its own and renamed over the zone's file,
-    // so that no entry of the stock battlefield it came from stays in it.
+    // Written whole as a file of its own, so that no entry of the stock
+    // battlefield it came from stays in it, beside the zone's file and
+    // renamed over it.
     const std::string entry = ZoneEntryName(zone);
     const std::string path = ZoneFilePath(zone);
-    const std::string temp = path.substr(0, path.size() - 4) + ".NEW.BFD";
-    plat::DeleteFile(temp);
-    const int saved = g_gameDoc.SaveBattlefield(temp, entry.substr(0, entry.size() - 4)) && plat::ReplaceFile(temp, path);
+    const int saved = g_gameDoc.SaveBattlefield(path, entry.substr(0, entry.size() - 4), true);
     if (!saved) {
-        plat::DeleteFile(temp);
-        ShowNoRoom();
+        // The zone is what its file holds: so are its counts.
+        z.warriors = counted.warriors;
+        z.selectedWarriors = counted.selectedWarriors;
+        z.vehicles = counted.vehicles;
+        z.selectedVehicles = counted.selectedVehicles;
+        z.buildings = counted.buildings;
+        z.income = counted.income;
+        ShowFileWriteError(path, "the zone was not saved (" + g_gameDoc.LastWriteProblem() + "), so it stays as it was");
     }
     CopySidesOut();
     g_map.ClearPlanes();
@@ -633,6 +676,7 @@ void CCampaign::SettleBattle()
     const int zone = currentZone;
     if (zone >= 0 && zone < zoneCount) {
         CampaignZone& z = zones[zone];
+        const CampaignZone before = z;
         const int local = g_localPlayer;
         const bool lost = g_gameDoc.winner != local && (GetPlayer(local).flags & kPlayerRosterCleared) != 0;
         if (lost) {
@@ -651,7 +695,12 @@ void CCampaign::SettleBattle()
             RemoveUnitsWhere([](const CUnit& u, int p) { return u.player_id != p; }, local);
             g_gameDoc.flags |= kDocSettingsStored;
         }
-        SaveZoneBattle(zone);
+        if (!SaveZoneBattle(zone)) {
+            // The zone's file holds it as it was before the battle: so does
+            // its record, and what was spent in it is given back.
+            z.owner = before.owner;
+            z.treasury = before.treasury;
+        }
         EndAttack(zone);
     }
     g_unitCatalog.Build();

@@ -20,7 +20,7 @@
 namespace {
 
 const StringTableEntries kStrings{
-    {kStrReplaceCampaign, "Replace the saved campaign \"%1\"?\nNo keeps it beside the new save."},
+    {kStrReplaceCampaign, "Replace the saved campaign \"%1\"?"},
 };
 
 ui::ListBoxControl* ListOf(const ui::Dialog* d, int id) { return dynamic_cast<ui::ListBoxControl*>(d->Item(id)); }
@@ -123,20 +123,7 @@ ui::DialogTemplate SaveCampaignTemplate()
 std::string CampaignSaveFolder() { return FrontEndDataDir() + "\\Maps\\Campaign\\Save\\"; }
 std::string CampaignStockFolder() { return FrontEndDataDir() + "\\Maps\\Campaign\\"; }
 
-std::vector<std::string> FileNamesMatching(const std::string& pattern)
-{
-    std::vector<std::string> names;
-    plat::FindFile find;
-    plat::FindData data;
-    for (bool more = find.FindFirst(pattern, data); more; more = find.FindNext(data)) {
-        if (data.isDirectory) continue;
-        const size_t dot = data.name.rfind('.');
-        names.push_back(dot == std::string::npos ? data.name : data.name.substr(0, dot));
-    }
-    return names;
-}
-
-std::vector<std::string> CampaignNamesIn(const std::string& folder) { return FileNamesMatching(folder + "*.CMP"); }
+std::vector<std::string> CampaignNamesIn(const std::string& folder) { return SaveNamesMatching(folder + "*.CMP"); }
 
 int ZoneCountForSize(int sizeIndex)
 {
@@ -380,22 +367,12 @@ void CSaveCampaignDialog::Save()
     ui::ListBoxControl* list = ListOf(this, kCampSaveList);
     const std::string name = Item(kCampSaveName) ? Item(kCampSaveName)->Text() : std::string();
     const std::string slot = list && list->GetCurSel() >= 0 ? list->GetText(list->GetCurSel()) : std::string();
-    if (!IsValidSaveName(name)) {
-        ui::SkinMessageBoxId(kStrInvalidFileName);
-        return;
-    }
-    // The new save takes the place of the selected slot's campaign of
-    // another name only when the player says so; "No" keeps both.
     SlotSave save(CampaignSaveFolder(), name, slot, ".CMP");
-    if (!save.Ask(kStrReplaceCampaign)) return;
-    plat::CreateDirectory(CampaignSaveFolder());
-    if (!g_campaign.Save(save.Path(), g_campaign.prefix)) {
-        // Nothing was written: nothing is deleted.
-        ui::SkinMessageBoxId(kStrInvalidFileName);
-        return;
-    }
-    save.Written();
-    EndDialog(1);
+    const bool saved = save.Run(kStrReplaceCampaign, "the campaign was not saved", [](const std::string& path) {
+        std::string why;
+        return g_campaign.Save(path, g_campaign.prefix, &why) ? std::string() : why;
+    });
+    if (saved) EndDialog(1);
 }
 
 void CSaveCampaignDialog::OnCommand(int id, int code)

@@ -11,13 +11,12 @@
 // is the player's seat and takes the callsign (CCampaign::SeatPlayer).  A
 // campaign that cannot be loaded is said so and nothing starts.
 //
-// The save pop-up offers the first five saved campaigns, the rest "Empty";
-// the typed name becomes a file name under the same rules as a battle's
-// save.  Saving a new name over a used slot asks first: "Yes" deletes that
-// slot's file once the new file is written, "No" keeps it beside the new
-// one; a failed save deletes nothing, and the file just written is never
-// the one deleted.  A load that fails says "Game Not Found"
-// and the reason, and the running campaign stays as it was.
+// The save pop-up offers the first five saved campaigns, the rest "Empty",
+// and saves as the battle's save pop-up does (SlotSave): a save already
+// there under the typed name, or in the selected slot under another name,
+// is replaced only when the player says so, and a failed save deletes
+// nothing and says why.  A load that fails says "Game Not Found" and the
+// reason, and the running campaign stays as it was.
 #pragma once
 
 #include <string>
@@ -52,9 +51,6 @@ ui::DialogTemplate SaveCampaignTemplate();
 // "<data>\Maps\Campaign\Save\" and "<data>\Maps\Campaign\".
 std::string CampaignSaveFolder();
 std::string CampaignStockFolder();
-// The names (without extension) of the files a search pattern finds, in
-// the order the search returns them; folders left out.
-std::vector<std::string> FileNamesMatching(const std::string& pattern);
 // The campaign files' names (without ".CMP") of a folder, in the order the
 // file search returns them.
 std::vector<std::string> CampaignNamesIn(const std::string& folder);

@@ -12,6 +12,7 @@
 #include "engine/messages.h"
 #include "engine/sound_manager.h"
 #include "frontend/battle_setup.h"
+#include "frontend/save_load.h"
 #include "frontend/screen_skin.h"
 #include "modules/module_catalog.h"
 #include "shell/main_frame.h"
@@ -98,22 +99,7 @@ bool CataloguePresent(int n) { return g_moduleCatalog.Prototype(n).id == n && !g
 
 // The design files directly under "\Units\", in the order the search
 // returns them, by name without extension.
-std::vector<std::string> DesignNames() { return FileNamesMatching(FrontEndDataDir() + "\\Units\\*.UN?"); }
-
-// A copy of the prototype as a unit of its own class; null for a building.
-CUnit* CopyOf(const CUnit& prototype)
-{
-    CUnit* copy = nullptr;
-    if (IsUnitOfKind(&prototype, UnitKind::Warrior))
-        copy = new CWarrior;
-    else if (IsUnitOfKind(&prototype, UnitKind::Vehicle))
-        copy = new CVehicle;
-    else
-        return nullptr;
-    copy->Assign(prototype);
-    copy->Recalculate();
-    return copy;
-}
+std::vector<std::string> DesignNames() { return SaveNamesMatching(FrontEndDataDir() + "\\Units\\*.UN?"); }
 
 }  // namespace
 
@@ -270,9 +256,10 @@ bool CampaignEvent::Accept(CCampaign& c)
     const CPlayer& player = GetPlayer(local);
     offered->SetPlayer(local);
     for (int n = 0; n < count && zone.treasury >= price; ++n) {
-        CUnit* copy = CopyOf(*offered);
+        CUnit* copy = CopyOfWarriorOrVehicle(*offered);
         if (!copy) break;
         zone.treasury -= price;
+        paid += price;
         copy->pos = MapPoint{-1, 0};
         if (g_unitTable.AddUnit(copy) == 0) continue;   // deleted by the table
         MapPoint at{0, 0};
@@ -284,7 +271,9 @@ bool CampaignEvent::Accept(CCampaign& c)
 void CampaignEvent::Finish(CCampaign& c)
 {
     offered.reset();
-    c.SaveZoneBattle(c.currentZone);
+    const int zone = c.currentZone;
+    if (!c.SaveZoneBattle(zone) && zone >= 0 && zone < c.zoneCount) c.zones[zone].treasury += paid;
+    paid = 0;
     c.pendingEvent = -1;
 }
 

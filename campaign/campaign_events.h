@@ -57,7 +57,9 @@ public:
     // Buys the offer when the zone's treasury pays for it: the units are set
     // down around the local player's base.  True when bought.
     bool Accept(CCampaign& c);
-    // The offer dropped, the zone saved, no event pending.
+    // The offer dropped, the zone saved, no event pending.  A zone that
+    // cannot be saved stays as its file holds it: what was paid for units
+    // that are not in it is given back.
     void Finish(CCampaign& c);
 
     int event = -1;             // the event applied (after a fallback)
@@ -67,6 +69,7 @@ public:
     std::string name;           // the offered design's name
     std::string text;
     int placed = 0;             // crates or mines set down
+    int paid = 0;               // credits the accepted offer cost
 
 private:
     void PlaceItems(int count, int item, bool mines, int difficulty);

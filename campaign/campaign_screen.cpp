@@ -100,6 +100,13 @@ std::string SideLabel(const CPlayer& side)
     return name.empty() ? FactionName(side.faction) : name;
 }
 
+// A side's labels are written in its colour, made light enough to read
+// over their black shadow when the colour is dark.
+uint32_t SideTextColour(const CPlayer& side)
+{
+    return TextColourOnDark(static_cast<uint32_t>(PixelToRgb32(side.color)));
+}
+
 // The grid shows one screen: 20 x 15 cells at the saved scroll.
 void ResetMapGrid(const CCampaign& c)
 {
@@ -604,7 +611,7 @@ void CampaignMapScreen::DrawText(plat::DC* dc)
         const int midX = (r.left + r.right) / 2;
         if (zone.owner > 0) {
             const CPlayer& owner = Side(m_c, zone.owner);
-            ShadowText(dc, midX, r.top + kLabelTop, SideLabel(owner), static_cast<uint32_t>(PixelToRgb32(owner.color)));
+            ShadowText(dc, midX, r.top + kLabelTop, SideLabel(owner), SideTextColour(owner));
         } else {
             ShadowText(dc, midX, r.top + kLabelTop, ResourceString(kStrCivilian), white);
         }
@@ -627,7 +634,7 @@ void CampaignMapScreen::DrawText(plat::DC* dc)
         if (zone.attacker != 0) {
             const CPlayer& attacker = Side(m_c, zone.attacker);
             ShadowText(dc, midX, (r.top + r.bottom) / 2 + kArrowHalfAcross, SideLabel(attacker),
-                       static_cast<uint32_t>(PixelToRgb32(attacker.color)));
+                       SideTextColour(attacker));
         }
     }
 }
@@ -731,14 +738,17 @@ void CampaignMapScreen::OnLButtonDown(int x, int y)
                 PlaySound(FactionSound(kMoveSound, faction));
                 // Moved in between battles: an attack pending on either
                 // zone waits for its own battle.
-                m_c.LiftSelectedUnits(source);
-                m_c.VisitZone(zone);
-                m_c.SaveZoneBattle(zone);
+                m_c.MoveSelectedUnits(source, zone);
                 g_map.ReapplyScroll();
             }
         } else if (to.attacker == 0) {
             PlaySound(FactionSound(kAttackSound, faction));
-            m_c.LiftSelectedUnits(source);
+            // Units that cannot leave their zone (it was not saved without
+            // them) call the attack off; the player has been told why.
+            if ((from.selectedWarriors > 0 || from.selectedVehicles > 0) && !m_c.LiftSelectedUnits(source)) {
+                UpdateZoneButtons();
+                return;
+            }
             StopClock();
             m_c.StartZoneBattle(zone, dx, dy);
             CentreViewOnBase(g_localPlayer);

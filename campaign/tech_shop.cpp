@@ -121,11 +121,10 @@ bool CBuyTechDialog::OnInitDialog()
         for (int i = 0; i < kTechCategories; ++i) combo->AddString(ResourceString(kCategoryNames[i]), uint32_t(i));
         combo->SetCurSel(m_category);
     }
-    FillList();
-    ShowCredits();
     // The clip plays over the pane's place; its caption is only for the layout.
     if (ui::Window* w = Item(kTsMovie)) w->SetText({});
-    Show(0);
+    FillList(-1);
+    ShowCredits();
     return true;
 }
 
@@ -163,15 +162,17 @@ void CBuyTechDialog::OnClipDone(int code, int device)
     CSkinDialog::OnClipDone(code, device);
 }
 
-void CBuyTechDialog::FillList()
+void CBuyTechDialog::FillList(int line)
 {
     auto* list = dynamic_cast<ui::ListBoxControl*>(Item(kTsList));
     if (!list) return;
-    const int previous = list->GetCurSel();
     list->ResetContent();
     for (int n : OfferedTechnologies(GetPlayer(g_localPlayer), m_category, m_faction))
         list->AddString(UpToReturn(g_moduleCatalog.Entry(n).name), uint32_t(n));
-    if (previous >= 0 && previous < list->Count()) list->SetCurSel(previous);
+    if (line >= 0 && line < list->Count()) list->SetCurSel(line);
+    // What the pane shows and "buy tech" buys is the highlighted line, or
+    // nothing when no line is highlighted.
+    Select();
 }
 
 void CBuyTechDialog::ShowCredits()
@@ -215,10 +216,7 @@ void CBuyTechDialog::Buy()
 {
     if (!BuyTechnology(GetPlayer(g_localPlayer), m_selected)) return;
     ShowCredits();
-    FillList();
-    if (auto* list = dynamic_cast<ui::ListBoxControl*>(Item(kTsList))) list->SetCurSel(-1);
-    m_selected = 0;
-    Show(0);
+    FillList(-1);
 }
 
 void CBuyTechDialog::OnSkinCommand(int id, int code)
@@ -232,7 +230,8 @@ void CBuyTechDialog::OnSkinCommand(int id, int code)
             auto* combo = dynamic_cast<ui::ComboBoxControl*>(Item(kTsCategory));
             const int sel = combo ? combo->GetCurSel() : -1;
             if (sel >= 0) m_category = int(combo->GetItemData(sel));
-            FillList();
+            auto* list = dynamic_cast<ui::ListBoxControl*>(Item(kTsList));
+            FillList(list ? list->GetCurSel() : -1);
         }
         break;
     case kTsBuy: Buy(); break;

@@ -8,7 +8,10 @@
 // got, of no tribe or the player's, with a price of at least 1.  A type's
 // shop price is its catalogue price by absolute value times 15 below
 // 1,000, times 5 below 10,000 and times 3 from there.  Credits are shown
-// in tens.
+// in tens.  The pane (description, price, tribe, clip) and "buy tech"
+// follow the list's highlighted line, also after the list is refilled for
+// another category (the line's place is kept) or after a purchase (no line
+// is highlighted then).
 #pragma once
 
 #include <set>
@@ -64,7 +67,9 @@ protected:
     void OnSkinCommand(int id, int code) override;
 
 private:
-    void FillList();
+    // Refills the list for the category, highlights `line` when the list
+    // has it, and shows what is highlighted.
+    void FillList(int line);
     void Show(int n);
     void ShowCredits();
     void Buy();

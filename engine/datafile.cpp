@@ -170,6 +170,13 @@ DatafileErrorScope::DatafileErrorScope() : m_outer(s_errorScope) { s_errorScope 
 
 DatafileErrorScope::~DatafileErrorScope() { s_errorScope = m_outer; }
 
+std::string WriteFailureReason(const std::string& gamePath, const DatafileErrorScope& scope, const std::string& fallback)
+{
+    std::string why = plat::WriteProblem(gamePath);
+    if (why.empty() && !scope.Errors().empty()) why = scope.Errors().back();
+    return why.empty() ? fallback : why;
+}
+
 int Datafile::ShowFormattedError(const char* format, ...)
 {
     char text[512];

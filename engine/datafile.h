@@ -181,3 +181,9 @@ private:
     DatafileErrorScope* m_outer;
     std::vector<std::string> m_errors;
 };
+
+// Why a file at the game path could not be written, in the system's words
+// ("No space left on device", "Read-only file system"): what a file made
+// beside it meets, else the last failure `scope` kept, else `fallback`.
+std::string WriteFailureReason(const std::string& gamePath, const DatafileErrorScope& scope,
+                               const std::string& fallback = "it cannot be written");

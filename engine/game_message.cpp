@@ -24,9 +24,8 @@ size_t GameMessageLength(int type)
     case kGmUnload:
     case kGmReject:
     case kGmChat:
-    case kGmChecksum:
+    case kGmPrivateChat:
     case kGmPlayerLeaves:
-    case kGmOutOfStep:
         return 10;
     case kGmNothing:
         return 4;
@@ -38,7 +37,7 @@ size_t GameMessageLength(int type)
 bool IsUnnumberedType(int type)
 {
     return type == kGmGameState || type == kGmStateRequest || type == kGmResendRequest ||
-           type == kGmReject || type == kGmPlayerLeaves || type == kGmOutOfStep;
+           type == kGmReject || type == kGmPlayerLeaves || type == kGmOutOfStep || type == kGmPrivateChat;
 }
 
 int GameMessageView::Arg1() const
@@ -77,4 +76,12 @@ std::vector<uint8_t> MakeGameMessage(int type, int arg1, int32_t arg2, int32_t a
     if (m.size() >= 10) Put32(m.data() + 6, static_cast<uint32_t>(arg2));
     if (m.size() >= 14) Put32(m.data() + 10, static_cast<uint32_t>(arg3));
     return m;
+}
+
+std::string ChatMessageText(const uint8_t* msg, size_t size)
+{
+    std::string text;
+    for (size_t i = 6; msg && i < size && msg[i] != 0 && text.size() < kMaxChatText; ++i)
+        text.push_back(static_cast<char>(msg[i]));
+    return text;
 }

@@ -253,3 +253,22 @@ void CPal::Serialize(CArchive& ar)
     }
     RebuildPixels();
 }
+
+double RelativeLuminance(uint32_t rgb32)
+{
+    auto linear = [](uint32_t c) {
+        const double v = (c & 255) / 255.0;
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(rgb32) + 0.7152 * linear(rgb32 >> 8) + 0.0722 * linear(rgb32 >> 16);
+}
+
+uint32_t TextColourOnDark(uint32_t rgb32)
+{
+    uint32_t colour = rgb32 & 0xFFFFFF;
+    for (uint32_t step = 1; step <= 16 && RelativeLuminance(colour) < kMinTextLuminance; ++step) {
+        auto mix = [step](uint32_t c) { return c + (255 - c) * step / 16; };
+        colour = mix(rgb32 & 255) | mix(rgb32 >> 8 & 255) << 8 | mix(rgb32 >> 16 & 255) << 16;
+    }
+    return colour;
+}

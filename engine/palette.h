@@ -77,6 +77,19 @@ inline uint16_t Rgb32ToPixel(int32_t rgb)
     return MakePixel16(rgb & 255, (rgb >> 8) & 255, (rgb >> 16) & 255);
 }
 
+// The relative luminance (0 to 1, the sRGB weighting of the linear
+// channels) of a colour in the stored order (red + green x 256 + blue x
+// 65536).
+double RelativeLuminance(uint32_t rgb32);
+
+// Text written in a side's or a player's colour over a black shadow or
+// outline reads when its colour is light enough: a colour darker than this
+// luminance is mixed towards white in sixteenths until it reaches it, so
+// that a dark colour gives a light text of its own hue (black gives a
+// light grey).  Same stored order.
+constexpr double kMinTextLuminance = 0.3;
+uint32_t TextColourOnDark(uint32_t rgb32);
+
 // Palette entry flag: the colour is transparent (sprites skip it).
 constexpr uint8_t PAL_TRANSPARENT = 8;
 

@@ -830,9 +830,12 @@ void CDesignDialog::Save()
         // An existing design of that name, in whatever case, is replaced.
         const std::string existing = FindDesignName(DesignFileNames(m_kind), name);
         if (!existing.empty()) name = existing;
+        const std::string path = UnitDesignFolder() + name + DesignExtension(m_kind);
+        DatafileErrorScope quiet;   // told once, below
         if (!SaveUnitFile(name, name, *m_unit)) {
-            // The design stays on the screen: nothing is lost.
-            ShowFileWriteError(UnitDesignFolder() + name + DesignExtension(m_kind), "the design could not be written");
+            // The design, its name and its changes stay on the screen:
+            // nothing is lost.
+            ShowFileWriteError(path, "the design was not saved (" + WriteFailureReason(path, quiet) + ")");
             return;
         }
     }

@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <algorithm>
+
 #include "battlefield/map.h"
 #include "engine/datafile.h"
 #include "engine/messages.h"
@@ -49,13 +51,31 @@ std::string EditorMapsFolder() { return FrontEndDataDir() + "\\Maps\\"; }
 std::string EditorLastFile()
 {
     const std::string ini = IniPath();
-    return ini.empty() ? std::string() : plat::GetPrivateProfileString(kSection, kLastFileKey, "", ini);
+    const std::string stored = ini.empty() ? std::string() : plat::GetPrivateProfileString(kSection, kLastFileKey, "", ini);
+    if (stored.empty()) return stored;
+    // A file of the player's folder is reached through the data directory,
+    // which finds it there (or the data set's of its name when it is gone).
+    const std::string player = plat::LayerPlayerFolder();
+    if (!player.empty() && stored.size() > player.size() && stored.compare(0, player.size(), player) == 0 &&
+        stored[player.size()] == '/') {
+        std::string rest = stored.substr(player.size());
+        std::replace(rest.begin(), rest.end(), '/', '\\');
+        return FrontEndDataDir() + rest;
+    }
+    if (plat::FileExists(stored)) return stored;
+    // Settings of an earlier version name the file inside the data folder
+    // of an install that may have moved: the file of that name among the
+    // battlefields of this one.
+    const size_t slash = stored.find_last_of("\\/");
+    return EditorMapsFolder() + stored.substr(slash == std::string::npos ? 0 : slash + 1);
 }
 
 void SetEditorLastFile(const std::string& path)
 {
+    // Where the file is on the system: in the player's folder for one the
+    // game wrote, whichever folder the game was started from.
     const std::string ini = IniPath();
-    if (!ini.empty()) plat::WritePrivateProfileString(kSection, kLastFileKey, path.c_str(), ini);
+    if (!ini.empty()) plat::WritePrivateProfileString(kSection, kLastFileKey, plat::WritePath(path).c_str(), ini);
 }
 
 BattlefieldSaveName MakeBattlefieldSaveName(const std::string& chosen, int openSlots)
@@ -120,21 +140,12 @@ EditorFileResult EditorSaveAs(const std::string& chosen)
 
     const std::string path = EditorMapsFolder() + name.file;
     plat::CreateDirectory(EditorMapsFolder());
-    int written = 0;
-    std::vector<std::string> reported;
-    {
-        // The archive's own reports are folded into the one message below.
-        DatafileErrorScope quiet;
-        written = g_gameDoc.SaveBattlefield(path, name.title);
-        reported = quiet.Errors();
-    }
+    const int written = g_gameDoc.SaveBattlefield(path, name.title);
     g_gameDoc.name = name.title;
     if (!written) {
         // The battlefield stays changed: leaving, a new battlefield and
         // opening another still ask to save it.
-        std::string why = plat::WriteProblem(path);
-        if (why.empty()) why = reported.empty() ? g_gameDoc.LastError() : reported.back();
-        ShowFileError(path, "the battlefield was not saved (" + why + ")");
+        ShowFileWriteError(path, "the battlefield was not saved (" + g_gameDoc.LastWriteProblem() + ")");
         return EditorFileResult::Failed;
     }
     g_editorChanged = 0;

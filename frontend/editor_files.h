@@ -2,7 +2,10 @@
 // and saving it under "<data>\Maps\".
 //
 // The last battlefield opened or saved is "LastFile" in section "MapEditor"
-// of the settings file.  A locked battlefield (document flag 0x80) is not
+// of the settings file, as the system names its place (in the player's
+// folder, where the game writes it): an install that moves still finds it,
+// and a value naming a data folder that is gone finds the file of that name
+// among this install's battlefields.  A locked battlefield (document flag 0x80) is not
 // opened for editing; saving one asks first whether it is meant to be
 // locked, whichever command the save comes from.
 //
@@ -31,7 +34,7 @@ extern int g_editorChanged;
 
 // "<data>\Maps\": where battlefields live.
 std::string EditorMapsFolder();
-// The remembered last file ("" when none) and its update.
+// The remembered last file as a game path ("" when none) and its update.
 std::string EditorLastFile();
 void SetEditorLastFile(const std::string& path);
 

@@ -786,6 +786,9 @@ void MapEditor::DrawPanel()
         }
         b.Draw(picture);
     };
+    // The page's framed buttons share one font, the small one when a caption
+    // of theirs needs it.
+    ShareFramedFont(m_buttons, kEdButtonCount, picture);
     int hovered = -1;
     for (int i = 0; i < kEdButtonCount; ++i) hover(m_buttons[i], i, &hovered);
     int line = -1;

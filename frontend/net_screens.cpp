@@ -265,6 +265,8 @@ void CJoinBattleDialog::SelectSession()
     if (ui::Window* w = Item(kJnPlayers)) w->SetText(players);
     if (auto* pl = dynamic_cast<ui::ListBoxControl*>(Item(kJnPlayerList))) pl->ResetContent();
     m_joinable = SessionJoinable(s);
+    // A session of another version cannot be joined: the player is told why.
+    if (s.user1 != kSessionVersion) ui::SkinMessageBox(ResourceString(kStrNetworkFailed), SessionVersionText(s));
     if (GetPlayer(g_localPlayer).faction)
         m_skin.HideItemControls(m_tribeItem);
     else
@@ -317,8 +319,9 @@ void CJoinBattleDialog::Confirm()
         const uint32_t r = s && SessionJoinable(*s) ? g_netSession.JoinSession(*s) : plat::kNetSessionFull;
         if (r != plat::kNetOk) {
             ui::SkinMessageBox(ResourceString(kStrNetworkFailed),
-                               r == plat::kNetSessionFull ? "The session is full or closed to newcomers."
-                                                          : "The session could not be joined.");
+                               r == plat::kNetWrongVersion ? SessionVersionText(*s)
+                               : r == plat::kNetSessionFull ? "The session is full or closed to newcomers."
+                                                            : "The session could not be joined.");
             g_appState = kStateMainMenu;
             g_netSession.Close();
             EndDialog(0);

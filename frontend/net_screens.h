@@ -21,6 +21,7 @@
 
 #include "frontend/screen_skin.h"
 #include "platform/net_transport.h"
+#include "shell/net_session.h"
 
 enum : int {
     kJoinTemplate = 143,
@@ -52,8 +53,9 @@ enum : unsigned {
     kStrGame = 62068, kStrWaiting = 57346, kStrReady = 57347,
 };
 
-// The protocol version sessions carry in their first user field (1.0).
-constexpr uint32_t kSessionVersion = 10;
+// The protocol version sessions carry in their first user field, shown as
+// major.minor (1.1).
+constexpr uint32_t kSessionVersion = NetSession::kProtocolVersion;
 
 ui::DialogTemplate JoinTemplate();
 ui::DialogTemplate HostTemplate();

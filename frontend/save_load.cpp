@@ -18,7 +18,8 @@ const StringTableEntries kStrings{
     {kStrInvalidFileName, "Invalid file name."},
     {kStrEmptySlot, "Empty"},
     {kStrGameNotFound, "Game Not Found"},
-    {kStrReplaceSave, "Replace the saved game \"%1\"?\nNo keeps it beside the new save."},
+    {kStrReplaceSave, "Replace the saved game \"%1\"?"},
+    {kStrSlotKeptBeside, "No keeps it beside the new save."},
 };
 
 // Scaled from the template to 284 x 168 at (179, 80).
@@ -71,17 +72,24 @@ ui::DialogTemplate LoadGameTemplate()
     return t;
 }
 
-std::vector<std::string> SavedBattleNames(const std::string& dataDir)
+std::vector<std::string> SaveNamesMatching(const std::string& pattern)
 {
     std::vector<std::string> names;
     plat::FindFile find;
     plat::FindData data;
-    for (bool more = find.FindFirst(dataDir + "\\Maps\\Save\\*.BFD", data); more; more = find.FindNext(data)) {
+    for (bool more = find.FindFirst(pattern, data); more; more = find.FindNext(data)) {
         if (data.isDirectory) continue;
         const size_t dot = data.name.rfind('.');
-        names.push_back(dot == std::string::npos ? data.name : data.name.substr(0, dot));
+        std::string name = dot == std::string::npos ? data.name : data.name.substr(0, dot);
+        // A name no one could type ("..\\x") names no file of this folder.
+        if (IsValidSaveName(name)) names.push_back(std::move(name));
     }
     return names;
+}
+
+std::vector<std::string> SavedBattleNames(const std::string& dataDir)
+{
+    return SaveNamesMatching(dataDir + "\\Maps\\Save\\*.BFD");
 }
 
 bool IsValidSaveName(const std::string& name)
@@ -100,7 +108,8 @@ bool IsValidSaveName(const std::string& name)
 // ---- a save into a slot -------------------------------------------------------------------
 
 SlotSave::SlotSave(const std::string& folder, const std::string& name, const std::string& slot, const char* extension)
-    : m_name(name), m_slot(slot), m_path(folder + name + extension), m_slotPath(folder + slot + extension)
+    : m_folder(folder), m_extension(extension), m_name(name), m_slot(slot), m_path(folder + name + extension),
+      m_slotPath(folder + slot + extension)
 {
 }
 
@@ -109,20 +118,65 @@ bool SlotSave::SameFile() const
     return strcasecmp(m_name.c_str(), m_slot.c_str()) == 0 || plat::ResolvePath(m_path) == plat::ResolvePath(m_slotPath);
 }
 
-bool SlotSave::Ask(unsigned question)
+bool SlotSave::SlotIsAnotherSave() const
 {
-    m_replace = false;
-    if (m_slot.empty() || m_slot == ResourceString(kStrEmptySlot) || SameFile()) return true;
-    switch (AskFormat1(question, m_slot.c_str(), plat::MB_YESNOCANCEL)) {
-    case plat::IDYES: m_replace = true; return true;
-    case plat::IDNO: return true;
-    default: return false;
-    }
+    // The slot's name was read from the folder: it passes the typed names'
+    // rules before it may name a file to delete.
+    return IsValidSaveName(m_slot) && m_slot != ResourceString(kStrEmptySlot) && !SameFile() &&
+           plat::FileExists(m_slotPath);
 }
 
-void SlotSave::Written() const
+namespace {
+
+std::string Format1(unsigned id, const std::string& arg)
 {
-    if (m_replace && !SameFile()) plat::DeleteFile(m_slotPath);
+    std::string text = ResourceString(id);
+    if (const size_t at = text.find("%1"); at != std::string::npos) text.replace(at, 2, arg);
+    return text;
+}
+
+// The name of the file a path resolves to, without folder and extension.
+std::string StoredName(const std::string& path, const std::string& typed)
+{
+    const std::string host = plat::ResolvePath(path);
+    const size_t slash = host.find_last_of('/');
+    std::string name = host.substr(slash == std::string::npos ? 0 : slash + 1);
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos) name.erase(dot);
+    return name.empty() ? typed : name;
+}
+
+}  // namespace
+
+bool SlotSave::Run(unsigned replace, const std::string& notSaved, const Writer& write)
+{
+    if (!IsValidSaveName(m_name)) {
+        ui::SkinMessageBoxId(kStrInvalidFileName);
+        return false;
+    }
+    // A save already there under the typed name is written over only when
+    // the player says so.
+    if (!SameFile() && plat::FileExists(m_path) &&
+        plat::MessageBox(Format1(replace, StoredName(m_path, m_name)), kMessageCaption, plat::MB_YESNO) != plat::IDYES)
+        return false;
+    bool deleteSlot = false;
+    if (SlotIsAnotherSave()) {
+        const std::string question = Format1(replace, m_slot) + "\n" + ResourceString(kStrSlotKeptBeside);
+        switch (plat::MessageBox(question, kMessageCaption, plat::MB_YESNOCANCEL)) {
+        case plat::IDYES: deleteSlot = true; break;
+        case plat::IDNO: break;
+        default: return false;
+        }
+    }
+    plat::CreateDirectory(m_folder);
+    // Written beside the old file and put in its place only once whole.
+    if (const std::string why = write(m_path); !why.empty()) {
+        // Nothing was written: nothing is deleted.
+        ShowFileWriteError(m_path, notSaved + " (" + why + ")");
+        return false;
+    }
+    if (deleteSlot && SlotIsAnotherSave()) plat::DeleteFile(m_slotPath);
+    return true;
 }
 
 // ---- save -------------------------------------------------------------------------------
@@ -153,21 +207,11 @@ void CSaveGameDialog::Save()
     ui::ListBoxControl* list = ListOf(this, kSaveList);
     const std::string name = Item(kSaveName) ? Item(kSaveName)->Text() : std::string();
     const std::string slot = list && list->GetCurSel() >= 0 ? list->GetText(list->GetCurSel()) : std::string();
-    if (!IsValidSaveName(name)) {
-        ui::SkinMessageBoxId(kStrInvalidFileName);
-        return;
-    }
     SlotSave save(SaveFolder(), name, slot, ".BFD");
-    if (!save.Ask(kStrReplaceSave)) return;
-    plat::CreateDirectory(SaveFolder());
-    // Written beside the old file and put in its place only once whole.
-    if (!g_gameDoc.OnSaveDocument(save.Path())) {
-        // Nothing was written: nothing is deleted.
-        ui::SkinMessageBox(ResourceString(kStrInvalidFileName) + "\n" + g_gameDoc.LastError());
-        return;
-    }
-    save.Written();
-    EndDialog(1);
+    const bool saved = save.Run(kStrReplaceSave, "the game was not saved", [](const std::string& path) {
+        return g_gameDoc.OnSaveDocument(path) ? std::string() : g_gameDoc.LastWriteProblem();
+    });
+    if (saved) EndDialog(1);
 }
 
 void CSaveGameDialog::OnCommand(int id, int code)

@@ -494,6 +494,18 @@ void Dialog::PaintBackground(Painter& painter)
 
 void Dialog::Paint(plat::Surface* surface)
 {
+    // An open list that hung out of the dialog leaves the picture it
+    // covered (as the dialog found it when it opened) to be given back.
+    if (!m_under.empty() && m_popupDrawn.Width() > 0 && surface && !surface->IsLockedNow() &&
+        m_under.size() == size_t(surface->PitchBytes()) * size_t(surface->Height())) {
+        const plat::Rect r = Intersect(m_popupDrawn, {0, 0, surface->Width(), surface->Height()});
+        for (int y = r.top; y < r.bottom; ++y) {
+            const size_t at = size_t(y) * size_t(surface->PitchBytes()) + size_t(r.left) * 2;
+            std::copy(m_under.begin() + long(at), m_under.begin() + long(at + size_t(r.Width()) * 2), surface->Memory() + at);
+        }
+        surface->MarkChanged();
+    }
+    m_popupDrawn = {};
     Painter painter(surface, m_rect);
     PaintBackground(painter);
     for (const auto& w : m_children) {
@@ -516,6 +528,13 @@ void Dialog::Paint(plat::Surface* surface)
         painter.SetClip(popup);
         w->PaintPopup(painter);
         painter.SetClip(old);
+        if (popup.left < m_rect.left || popup.top < m_rect.top || popup.right > m_rect.right ||
+            popup.bottom > m_rect.bottom)
+            m_popupDrawn = m_popupDrawn.Width() > 0
+                               ? plat::Rect{std::min(m_popupDrawn.left, popup.left), std::min(m_popupDrawn.top, popup.top),
+                                            std::max(m_popupDrawn.right, popup.right),
+                                            std::max(m_popupDrawn.bottom, popup.bottom)}
+                               : popup;
     }
     m_dirty = false;
 }
@@ -587,9 +606,12 @@ void Dialog::HandleEvent(const SDL_Event& e)
     case SDL_KEYDOWN: {
         const int vk = plat::VirtualKeyFromSdl(e.key.keysym.sym);
         const bool shift = (e.key.keysym.mod & KMOD_SHIFT) != 0;
-        // An open list takes the keys first: Enter and Escape close it
-        // and never reach the dialog.
-        if (m_capture && m_capture->PopupRect().Width() > 0 && m_capture->OnKeyDown(vk, shift)) break;
+        // An open list owns the keys: Enter, Escape and Tab close it and
+        // never reach the dialog or the focus.
+        if (m_capture && m_capture->PopupRect().Width() > 0) {
+            m_capture->OnKeyDown(vk, shift);
+            break;
+        }
         if (vk == plat::VK_TAB) {
             ReleaseCapture();
             NextTabStop(shift);
@@ -606,9 +628,11 @@ void Dialog::HandleEvent(const SDL_Event& e)
         if (m_focus) m_focus->OnKeyDown(vk, shift);
         break;
     }
-    case SDL_TEXTINPUT:
-        if (m_focus) m_focus->OnChar(plat::Utf8ToCp1252(e.text.text));
+    case SDL_TEXTINPUT: {
+        Window* target = m_capture && m_capture->PopupRect().Width() > 0 ? m_capture : m_focus;
+        if (target) target->OnChar(plat::Utf8ToCp1252(e.text.text));
         break;
+    }
     default:
         break;
     }
@@ -659,13 +683,14 @@ int Dialog::RunModal()
     m_runOwner = m_owner ? m_owner : Active();
     Dialog* owner = m_runOwner;
     const bool ownerWasEnabled = owner ? owner->IsEnabled() : false;
-    // Over a picture no dialog draws (the battle, an idle window) the
-    // pixels the dialog covers are given back when it closes; over another
-    // dialog, that one is repainted.
+    // The pixels the dialog covers are given back when it closes: the
+    // picture no dialog draws (the battle, an idle window), also around and
+    // under a pop-up that lets it show through; the dialogs below are then
+    // painted again over it.
     plat::Surface* const surface = ScreenSurface();
-    std::vector<uint8_t> under;
-    if (s_stack.empty())
-        under.assign(surface->Memory(), surface->Memory() + size_t(surface->PitchBytes()) * size_t(surface->Height()));
+    std::vector<uint8_t>& under = m_under;
+    under.assign(surface->Memory(), surface->Memory() + size_t(surface->PitchBytes()) * size_t(surface->Height()));
+    m_popupDrawn = {};
     if (owner) owner->Enable(false);
     s_stack.push_back(this);
     if (!OnInitDialog() && !m_ending) EndDialog(-1);
@@ -705,13 +730,17 @@ int Dialog::RunModal()
     m_posted.clear();
     plat::SetEventHook(std::move(outerHook));
     // The picture under the closed dialog is drawn again.
-    if (!s_stack.empty()) {
-        RepaintStack(true);
-    } else if (!under.empty() && ScreenSurface() == surface && !surface->IsLockedNow()) {
+    const bool restored = ScreenSurface() == surface && !surface->IsLockedNow();
+    if (restored) {
         std::copy(under.begin(), under.end(), surface->Memory());
         surface->MarkChanged();
+    }
+    if (!s_stack.empty()) {
+        RepaintStack(true);
+    } else if (restored) {
         if (plat::Display* display = plat::Display::Current()) display->Present();
     }
+    under.clear();
     return m_result;
 }
 

@@ -369,6 +369,10 @@ private:
     Window* m_hover = nullptr;   // last window under the pointer
     uint32_t m_lastClickTick = 0;
     Window* m_lastClickWindow = nullptr;
+    // While running over a picture no dialog draws: that picture, and where
+    // an open list hanging out of the dialog was last drawn over it.
+    std::vector<uint8_t> m_under;
+    plat::Rect m_popupDrawn{};
     struct Timer {
         int id;
         uint32_t interval;

@@ -49,6 +49,74 @@ void TabbedText(Painter& painter, int x, int y, std::string_view text, uint32_t 
 
 }  // namespace
 
+std::string FitText(Painter& painter, std::string_view text, int room, plat::Font* font)
+{
+    if (painter.TextWidth(text, font) <= room) return std::string(text);
+    constexpr std::string_view more = "...";
+    std::string head(text);
+    while (!head.empty() && painter.TextWidth(head + std::string(more), font) > room) head.pop_back();
+    while (!head.empty() && head.back() == ' ') head.pop_back();
+    if (!head.empty()) return head + std::string(more);
+    std::string dots(more);
+    while (!dots.empty() && painter.TextWidth(dots, font) > room) dots.pop_back();
+    return dots;
+}
+
+// ---- scroll bar ---------------------------------------------------------------
+
+plat::Rect ScrollBar::Bar() const { return {box.right - kWidth, box.top, box.right, box.bottom}; }
+
+plat::Rect ScrollBar::Track() const
+{
+    return {box.right - kWidth, box.top + kWidth, box.right, box.bottom - kWidth};
+}
+
+plat::Rect ScrollBar::Thumb() const
+{
+    const plat::Rect t = Track();
+    const int hidden = std::max(1, count - rows);
+    const int height = std::clamp(t.Height() * rows / std::max(1, count), std::min(6, t.Height()), t.Height());
+    const int at = t.top + (t.Height() - height) * std::clamp(top, 0, hidden) / hidden;
+    return {t.left, at, t.right, at + height};
+}
+
+int ScrollBar::Clamp(int first) const { return std::clamp(first, 0, std::max(0, count - rows)); }
+
+int ScrollBar::Press(int y, int* dragOffset) const
+{
+    const plat::Rect thumb = Thumb();
+    if (y < box.top + kWidth) return Clamp(top - 1);
+    if (y >= box.bottom - kWidth) return Clamp(top + 1);
+    if (y < thumb.top) return Clamp(top - rows);
+    if (y >= thumb.bottom) return Clamp(top + rows);
+    *dragOffset = y - thumb.top;
+    return top;
+}
+
+int ScrollBar::Drag(int y, int dragOffset) const
+{
+    const plat::Rect t = Track(), thumb = Thumb();
+    const int travel = t.Height() - thumb.Height(), hidden = count - rows;
+    if (travel <= 0 || hidden <= 0) return top;
+    const int at = std::clamp(y - dragOffset - t.top, 0, travel);
+    return Clamp((at * hidden + travel / 2) / travel);
+}
+
+void ScrollBar::Paint(Painter& painter) const
+{
+    // Arrow boxes, track and thumb.
+    const plat::Rect r = box;
+    const int left = r.right - kWidth, mid = left + kWidth / 2;
+    painter.Rectangle(left, r.top, r.right, r.bottom, kMidGreen, 0);
+    painter.Rectangle(left, r.top, r.right, r.top + kWidth, kMidGreen, 0);
+    painter.Rectangle(left, r.bottom - kWidth, r.right, r.bottom, kMidGreen, 0);
+    const int up = r.top + 3, down = r.bottom - 4;
+    painter.Polygon({mid, up, left + 3, up + 5, r.right - 4, up + 5}, kGreen, kGreen);
+    painter.Polygon({mid, down, left + 3, down - 5, r.right - 4, down - 5}, kGreen, kGreen);
+    const plat::Rect thumb = Thumb();
+    painter.Rectangle(thumb.left + 2, thumb.top + 1, thumb.right - 2, thumb.bottom - 1, kGreen, kMidGreen);
+}
+
 void RegisterStandardClasses()
 {
     RegisterWindowClass("Static", Factory<StaticControl>());
@@ -496,20 +564,7 @@ plat::Rect ListBoxControl::ItemArea() const
     return r;
 }
 
-plat::Rect ListBoxControl::Track() const
-{
-    const plat::Rect r = WindowRect();
-    return {r.right - kScrollBarWidth, r.top + kScrollBarWidth, r.right, r.bottom - kScrollBarWidth};
-}
-
-plat::Rect ListBoxControl::Thumb() const
-{
-    const plat::Rect t = Track();
-    const int rows = VisibleRows(), hidden = std::max(1, Count() - rows);
-    const int height = std::clamp(t.Height() * rows / std::max(1, Count()), std::min(6, t.Height()), t.Height());
-    const int top = t.top + (t.Height() - height) * std::clamp(m_top, 0, hidden) / hidden;
-    return {t.left, top, t.right, top + height};
-}
+ScrollBar ListBoxControl::Bar() const { return {WindowRect(), VisibleRows(), Count(), m_top}; }
 
 void ListBoxControl::SetTopIndex(int top)
 {
@@ -521,21 +576,10 @@ void ListBoxControl::SetTopIndex(int top)
 
 void ListBoxControl::OnLButtonDown(int x, int y, bool doubleClick)
 {
-    const plat::Rect r = WindowRect();
-    if (HasScrollBar() && Inside(r, x, y) && x >= r.right - kScrollBarWidth) {
-        const plat::Rect thumb = Thumb();
-        if (y < r.top + kScrollBarWidth)
-            SetTopIndex(m_top - 1);
-        else if (y >= r.bottom - kScrollBarWidth)
-            SetTopIndex(m_top + 1);
-        else if (y < thumb.top)
-            SetTopIndex(m_top - VisibleRows());
-        else if (y >= thumb.bottom)
-            SetTopIndex(m_top + VisibleRows());
-        else {
-            m_dragOffset = y - thumb.top;
-            m_dialog->SetCapture(this);
-        }
+    const ScrollBar bar = Bar();
+    if (HasScrollBar() && Inside(bar.Bar(), x, y)) {
+        SetTopIndex(bar.Press(y, &m_dragOffset));
+        if (m_dragOffset >= 0) m_dialog->SetCapture(this);
         return;
     }
     const int index = ItemAtPoint(x, y);
@@ -548,13 +592,7 @@ void ListBoxControl::OnLButtonDown(int x, int y, bool doubleClick)
 
 void ListBoxControl::OnMouseMove(int, int y)
 {
-    if (m_dragOffset < 0) return;
-    // The row whose thumb position lies nearest the pointer.
-    const plat::Rect t = Track(), thumb = Thumb();
-    const int travel = t.Height() - thumb.Height(), hidden = Count() - VisibleRows();
-    if (travel <= 0 || hidden <= 0) return;
-    const int at = std::clamp(y - m_dragOffset - t.top, 0, travel);
-    SetTopIndex((at * hidden + travel / 2) / travel);
+    if (m_dragOffset >= 0) SetTopIndex(Bar().Drag(y, m_dragOffset));
 }
 
 void ListBoxControl::OnLButtonUp(int, int)
@@ -593,7 +631,7 @@ void ListBoxControl::DrawItem(Painter& painter, const plat::Rect& rect, const It
     if (m_style & kUseTabStops)
         TabbedText(painter, rect.left + 2, rect.top, item.text, kGreen, m_tabStops);
     else
-        painter.Text(rect.left + 2, rect.top, item.text, kGreen);
+        painter.Text(rect.left + 2, rect.top, FitText(painter, item.text, rect.Width() - 4), kGreen);
 }
 
 void ListBoxControl::Paint(Painter& painter)
@@ -609,17 +647,7 @@ void ListBoxControl::Paint(Painter& painter)
                  i == m_selection, kDrawEntire | (i == m_selection ? unsigned(kDrawSelect) : 0u));
     }
     painter.SetClip(old);
-    if (!HasScrollBar()) return;
-    // Arrow boxes, track and thumb.
-    const int left = r.right - kScrollBarWidth, mid = left + kScrollBarWidth / 2;
-    painter.Rectangle(left, r.top, r.right, r.bottom, kMidGreen, 0);
-    painter.Rectangle(left, r.top, r.right, r.top + kScrollBarWidth, kMidGreen, 0);
-    painter.Rectangle(left, r.bottom - kScrollBarWidth, r.right, r.bottom, kMidGreen, 0);
-    const int up = r.top + 3, down = r.bottom - 4;
-    painter.Polygon({mid, up, left + 3, up + 5, r.right - 4, up + 5}, kGreen, kGreen);
-    painter.Polygon({mid, down, left + 3, down - 5, r.right - 4, down - 5}, kGreen, kGreen);
-    const plat::Rect thumb = Thumb();
-    painter.Rectangle(thumb.left + 2, thumb.top + 1, thumb.right - 2, thumb.bottom - 1, kGreen, kMidGreen);
+    if (HasScrollBar()) Bar().Paint(painter);
 }
 
 // ---- combo box ----------------------------------------------------------------
@@ -641,6 +669,7 @@ int ComboBoxControl::AddString(std::string_view text, uint32_t data)
             }
     m_items.insert(m_items.begin() + long(at), std::move(item));
     if (m_selection >= int(at)) ++m_selection;
+    if (m_hot >= int(at)) ++m_hot;
     Invalidate();
     return int(at);
 }
@@ -674,25 +703,62 @@ bool ComboBoxControl::SetCurSel(int index)
 plat::Rect ComboBoxControl::DropRect() const
 {
     const plat::Rect r = WindowRect();
-    const int rows = std::min(Count(), kVisibleItems);
-    return {r.left, r.bottom, r.right, r.bottom + rows * kRowHeight + 2};
+    const int height = std::min(Count(), kVisibleItems) * kRowHeight + 2;
+    plat::Surface* screen = ScreenSurface();
+    const int screenBottom = screen ? screen->Height() : 480;
+    if (r.bottom + height > screenBottom && r.top - height >= 0) return {r.left, r.top - height, r.right, r.top};
+    return {r.left, r.bottom, r.right, r.bottom + height};
 }
 
 plat::Rect ComboBoxControl::PopupRect() const { return m_dropped ? DropRect() : plat::Rect{}; }
 
-void ComboBoxControl::Close()
+ScrollBar ComboBoxControl::Bar() const { return {DropRect(), kVisibleItems, Count(), m_top}; }
+
+plat::Rect ComboBoxControl::RowRect(int index) const
 {
-    if (!m_dropped) return;
-    if (m_dialog->Capture() == this)
-        m_dialog->ReleaseCapture();   // closes the list (OnCaptureLost)
-    else
-        OnCaptureLost();
+    const plat::Rect d = DropRect();
+    const int y = d.top + 1 + (index - m_top) * kRowHeight;
+    return {d.left + 1, y, (HasScrollBar() ? d.right - ScrollBar::kWidth : d.right - 1), y + kRowHeight};
 }
 
-void ComboBoxControl::OnCaptureLost()
+int ComboBoxControl::RowAt(int x, int y) const
 {
+    if (!m_dropped) return -1;
+    const plat::Rect d = DropRect();
+    const int right = HasScrollBar() ? d.right - ScrollBar::kWidth : d.right;
+    if (x < d.left || x >= right || y < d.top + 1 || y >= d.bottom - 1) return -1;
+    const int index = m_top + (y - d.top - 1) / kRowHeight;
+    return index < Count() && index < m_top + kVisibleItems ? index : -1;
+}
+
+void ComboBoxControl::ScrollTo(int top)
+{
+    const int clamped = Bar().Clamp(top);
+    if (clamped == m_top) return;
+    m_top = clamped;
+    m_dialog->Invalidate();
+}
+
+void ComboBoxControl::Open()
+{
+    m_dropped = true;
+    m_hot = m_selection;
+    m_top = std::clamp(m_selection - kVisibleItems / 2, 0, std::max(0, Count() - kVisibleItems));
+    m_opening = true;
+    m_rowPressed = m_eatRelease = false;
+    m_dragOffset = -1;
+    m_dialog->SetCapture(this);
+    m_dialog->Invalidate();
+    Notify(kCbnDropDown);
+}
+
+void ComboBoxControl::HideList()
+{
+    m_opening = m_rowPressed = false;
+    m_dragOffset = -1;
     if (!m_dropped) return;
     m_dropped = false;
+    m_hot = -1;
     m_dialog->Invalidate();
     // A list that hung out of its dialog left its picture on the dialogs
     // below: they are drawn again.
@@ -700,6 +766,28 @@ void ComboBoxControl::OnCaptureLost()
     if (d.left < owner.left || d.top < owner.top || d.right > owner.right || d.bottom > owner.bottom)
         for (Dialog* below : Dialog::Stack()) below->Invalidate();
     Notify(kCbnCloseUp);
+}
+
+void ComboBoxControl::Close()
+{
+    m_eatRelease = false;
+    HideList();
+    if (m_dialog->Capture() == this) m_dialog->ReleaseCapture();
+}
+
+void ComboBoxControl::OnCaptureLost()
+{
+    m_eatRelease = false;
+    HideList();
+}
+
+void ComboBoxControl::Pick(int index)
+{
+    const bool changed = index != m_selection || (Editable() && m_text != GetText(index));
+    m_selection = index;
+    if (Editable()) m_text = GetText(index);
+    Close();
+    if (changed) Notify(kCbnSelChange);
 }
 
 void ComboBoxControl::OnLButtonDown(int x, int y, bool)
@@ -711,34 +799,67 @@ void ComboBoxControl::OnLButtonDown(int x, int y, bool)
             m_dialog->SetFocus(this);
             return;
         }
-        if (Count() == 0) return;
-        m_dropped = true;
-        m_top = std::clamp(m_selection - kVisibleItems / 2, 0, std::max(0, Count() - kVisibleItems));
-        m_dialog->SetCapture(this);
-        m_dialog->Invalidate();
-        Notify(kCbnDropDown);
+        if (Count() > 0) Open();
         return;
     }
-    const plat::Rect d = DropRect();
-    if (Inside(d, x, y)) {
-        const int index = m_top + (y - d.top - 1) / kRowHeight;
-        if (index >= 0 && index < Count()) {
-            const bool changed = index != m_selection || (Editable() && m_text != GetText(index));
-            m_selection = index;
-            if (Editable()) m_text = GetText(index);
-            Close();
-            if (changed) Notify(kCbnSelChange);
-            return;
-        }
+    m_opening = false;
+    const ScrollBar bar = Bar();
+    if (HasScrollBar() && Inside(bar.Bar(), x, y)) {
+        ScrollTo(bar.Press(y, &m_dragOffset));
+        return;
     }
-    Close();
+    const int row = RowAt(x, y);
+    if (row >= 0) {
+        m_hot = row;
+        m_rowPressed = true;
+        m_dialog->Invalidate();
+        return;
+    }
+    // Elsewhere the press only closes the list; the mouse stays held until
+    // the button comes up, so that nothing under the pointer takes the click.
+    HideList();
+    m_eatRelease = true;
+}
+
+void ComboBoxControl::OnLButtonUp(int x, int y)
+{
+    if (m_eatRelease) {
+        m_eatRelease = false;
+        if (m_dialog->Capture() == this) m_dialog->ReleaseCapture();
+        return;
+    }
+    if (!m_dropped) return;
+    if (m_dragOffset >= 0) {
+        m_dragOffset = -1;
+        return;
+    }
+    // A row is picked by a click on it, or by dragging onto it from the
+    // press that opened the list.
+    const int row = RowAt(x, y);
+    if ((m_rowPressed || m_opening) && row >= 0) {
+        Pick(row);
+        return;
+    }
+    m_rowPressed = m_opening = false;
+}
+
+void ComboBoxControl::OnMouseMove(int x, int y)
+{
+    if (!m_dropped) return;
+    if (m_dragOffset >= 0) {
+        ScrollTo(Bar().Drag(y, m_dragOffset));
+        return;
+    }
+    const int row = RowAt(x, y);
+    if (row >= 0 && row != m_hot) {
+        m_hot = row;
+        m_dialog->Invalidate();
+    }
 }
 
 void ComboBoxControl::OnMouseWheel(int delta)
 {
-    if (!m_dropped) return;
-    m_top = std::clamp(m_top - delta, 0, std::max(0, Count() - kVisibleItems));
-    m_dialog->Invalidate();
+    if (m_dropped) ScrollTo(m_top - delta);
 }
 
 void ComboBoxControl::SetText(std::string_view text)
@@ -760,10 +881,6 @@ void ComboBoxControl::OnChar(std::string_view text)
 
 bool ComboBoxControl::OnKeyDown(int vk, bool)
 {
-    if (m_dropped && (vk == plat::VK_RETURN || vk == plat::VK_ESCAPE)) {
-        Close();
-        return true;
-    }
     if (Editable() && vk == plat::VK_BACK) {
         if (!m_text.empty()) {
             m_text.pop_back();
@@ -772,15 +889,39 @@ bool ComboBoxControl::OnKeyDown(int vk, bool)
         }
         return true;
     }
-    int index = m_selection;
+    if (m_dropped) {
+        if (vk == plat::VK_RETURN) {
+            if (m_hot >= 0)
+                Pick(m_hot);
+            else
+                Close();
+            return true;
+        }
+        if (vk == plat::VK_ESCAPE || vk == plat::VK_TAB) {
+            Close();
+            return true;
+        }
+        // The open list owns the keys: the others go nowhere.
+        if (vk != plat::VK_UP && vk != plat::VK_DOWN) return true;
+    }
+    // Up and Down stop at the first and the last entry.
+    int index = m_dropped && m_hot >= 0 ? m_hot : m_selection;
     if (vk == plat::VK_UP) index = std::max(0, index - 1);
     else if (vk == plat::VK_DOWN) index = std::min(Count() - 1, index + 1);
     else return false;
-    if (index != m_selection && index >= 0) {
+    if (index < 0) return true;
+    if (m_dropped) {
+        m_hot = index;
+        if (index < m_top) ScrollTo(index);
+        else if (index >= m_top + kVisibleItems) ScrollTo(index - kVisibleItems + 1);
+    }
+    if (index != m_selection) {
         m_selection = index;
         if (Editable()) m_text = GetText(index);
         Invalidate();
         Notify(kCbnSelChange);
+    } else {
+        Invalidate();
     }
     return true;
 }
@@ -818,21 +959,23 @@ void ComboBoxControl::Paint(Painter& painter)
 
 void ComboBoxControl::PaintPopup(Painter& painter)
 {
-    // The open list lies outside the control's rectangle, over the others.
+    // The open list lies outside the control's rectangle, over the others;
+    // the highlighted row is the one under the pointer (or the keys').
     const plat::Rect d = DropRect();
     painter.Rectangle(d.left, d.top, d.right, d.bottom, kGreen, 0);
     for (int i = m_top; i < Count() && i < m_top + kVisibleItems; ++i) {
-        const int y = d.top + 1 + (i - m_top) * kRowHeight;
+        const plat::Rect row = RowRect(i);
+        const plat::Rect whole = painter.Narrow(row);
         if (m_style & kOwnerDraw) {
-            const plat::Rect row{d.left + 2, y + 1, d.right - 2, y + kRowHeight - 1};
-            const plat::Rect whole = painter.Narrow(row);
-            DrawItem(painter, row, m_items[size_t(i)], i == m_selection);
-            painter.SetClip(whole);
-            continue;
+            DrawItem(painter, {row.left + 1, row.top + 1, row.right - 1, row.bottom - 1}, m_items[size_t(i)],
+                     i == m_hot);
+        } else {
+            if (i == m_hot) painter.Fill(row, kDarkGreen);
+            painter.Text(row.left + 2, row.top, FitText(painter, m_items[size_t(i)].text, row.Width() - 4), kGreen);
         }
-        if (i == m_selection) painter.Fill({d.left + 1, y, d.right - 1, y + kRowHeight}, kDarkGreen);
-        painter.Text(d.left + 3, y, m_items[size_t(i)].text, kGreen);
+        painter.SetClip(whole);
     }
+    if (HasScrollBar()) Bar().Paint(painter);
 }
 
 // ---- slider ---------------------------------------------------------------------

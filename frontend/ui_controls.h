@@ -22,6 +22,37 @@ constexpr uint32_t kDarkGreen = Rgb(0, 64, 0);
 // Registers the standard classes (again after UnregisterWindowClass).
 void RegisterStandardClasses();
 
+// The beginning of `text` that fits in `room` pixels, with "..." after it
+// when the whole text does not fit (only "..." cut down when nothing else
+// fits).
+std::string FitText(Painter& painter, std::string_view text, int room, plat::Font* font = nullptr);
+
+// A vertical scroll bar along the right edge of a list's box (screen
+// pixels) for `count` rows of which `rows` show from row `top`: an arrow box
+// at each end scrolls one row, a click on the track beside the thumb one
+// page, and the thumb can be dragged.
+struct ScrollBar {
+    static constexpr int kWidth = 12;
+    plat::Rect box;
+    int rows = 1, count = 0, top = 0;
+
+    bool Needed() const { return count > rows; }
+    // The whole bar, its track between the arrow boxes and the thumb.
+    plat::Rect Bar() const;
+    plat::Rect Track() const;
+    plat::Rect Thumb() const;
+    // A press at height y on the bar: the new first row.  A press on the
+    // thumb starts a drag: *dragOffset becomes the pointer's distance below
+    // the thumb's top (else it is left alone).
+    int Press(int y, int* dragOffset) const;
+    // The first row whose thumb position lies nearest the pointer at height
+    // y while the thumb is dragged.
+    int Drag(int y, int dragOffset) const;
+    // A first row kept within the list.
+    int Clamp(int first) const;
+    void Paint(Painter& painter) const;
+};
+
 class StaticControl : public Window {
 public:
     using Window::Window;
@@ -129,10 +160,9 @@ public:
     bool OnKeyDown(int virtualKey, bool shift) override;
     void Paint(Painter& painter) override;
 
-    // While there are more items than rows, a scroll bar runs along the
-    // right edge: an arrow box at each end scrolls one row, a click on the
-    // track beside the thumb one page, and the thumb can be dragged.
-    static constexpr int kScrollBarWidth = 12;
+    // While there are more items than rows, a scroll bar (ScrollBar) runs
+    // along the right edge.
+    static constexpr int kScrollBarWidth = ScrollBar::kWidth;
     bool HasScrollBar() const { return Count() > VisibleRows(); }
     // The first row shown, kept within the list.
     void SetTopIndex(int top);
@@ -140,10 +170,9 @@ public:
 protected:
     int VisibleRows() const;
     void EnsureVisible(int index);
-    // The window without the scroll bar; the bar's track and thumb.
+    // The window without the scroll bar; the bar.
     plat::Rect ItemArea() const;
-    plat::Rect Track() const;
-    plat::Rect Thumb() const;
+    ScrollBar Bar() const;
     std::vector<Item> m_items;
     std::vector<int> m_tabStops;
     int m_selection = -1;
@@ -152,9 +181,18 @@ protected:
     int m_dragOffset = -1;   // pointer below the thumb's top while dragged
 };
 
+// A drop-down list.  While its list is open it holds the mouse and the keys
+// of its dialog, whatever lies under the list: the row under the pointer is
+// highlighted, a click on a row picks it when the button comes up, a press
+// anywhere else only closes the list (its release reaches nothing), the
+// wheel and a scroll bar (when there are more entries than rows) scroll it,
+// Up and Down move the highlight and the choice, Enter takes the highlighted
+// row, and Escape and Tab close the list.
 class ComboBoxControl : public Window {
 public:
     ComboBoxControl(Dialog* dialog, const ControlTemplate& tpl);
+    // Appends, or in a sorted combo inserts before the first entry that
+    // sorts after it; the chosen entry stays chosen.  Returns the index.
     int AddString(std::string_view text, uint32_t data = 0);
     void ResetContent();
     int Count() const { return int(m_items.size()); }
@@ -170,17 +208,27 @@ public:
     // Most characters the edit field keeps (0: no limit).
     void SetLimit(size_t limit) { m_limit = limit; }
     static constexpr int kArrowWidth = 18;
-    // The rectangle of the open list in screen pixels.
+    // The rectangle of the open list in screen pixels: under the box, or
+    // above it when it would leave the screen below.
     plat::Rect DropRect() const;
     static constexpr int kVisibleItems = 8;
     static constexpr int kRowHeight = 16;
+    // The open list's highlighted row (-1: none) and first row shown; the
+    // row at a screen point (-1: none, or on the scroll bar).
+    int HotIndex() const { return m_hot; }
+    int TopIndex() const { return m_top; }
+    bool HasScrollBar() const { return Count() > kVisibleItems; }
+    int RowAt(int x, int y) const;
+    // The rectangle of an open list's row in view, in screen pixels.
+    plat::Rect RowRect(int index) const;
 
     void OnLButtonDown(int x, int y, bool doubleClick) override;
+    void OnLButtonUp(int x, int y) override;
+    void OnMouseMove(int x, int y) override;
     // The wheel scrolls the open list.
     void OnMouseWheel(int delta) override;
     void OnCaptureLost() override;
     void OnChar(std::string_view text) override;
-    // Enter and Escape close an open list.
     bool OnKeyDown(int virtualKey, bool shift) override;
     void Paint(Painter& painter) override;
     // The open list, drawn by the dialog over every other control.
@@ -192,12 +240,25 @@ public:
                           bool /*selected*/) {}
 
 private:
+    void Open();
+    // Hides the list and tells the dialog; the mouse is still held.
+    void HideList();
+    // Hides the list and lets the mouse go.
     void Close();
+    // Chooses an entry and closes the list.
+    void Pick(int index);
+    void ScrollTo(int top);
+    ScrollBar Bar() const;
     size_t m_limit = 0;
     std::vector<ListBoxControl::Item> m_items;
     int m_selection = -1;
     bool m_dropped = false;
     int m_top = 0;
+    int m_hot = -1;
+    bool m_opening = false;      // the press that opened the list is still down
+    bool m_rowPressed = false;   // a press on a row: it is picked on release
+    bool m_eatRelease = false;   // a press closed the list: its release goes nowhere
+    int m_dragOffset = -1;       // the thumb is dragged
 };
 
 class SliderControl : public Window {

@@ -25,9 +25,14 @@ struct Client : QuietNetSessionClient {
     void ReceiveGameState(const uint8_t*, size_t) override {}
     void Execute(const uint8_t* msg, size_t size) override
     {
-        // Whatever is executed passed the session's checks.
+        // Whatever is executed passed the session's checks: a message about
+        // a player comes from that player or the host (player 1).
         const GameMessageView v{msg, size};
         if (!v.IsWellFormed() || v.Sender() < 1 || v.Sender() > 8) __builtin_trap();
+        if ((v.Type() == kGmPlayerRecord || v.Type() == kGmResetPlayer) && v.Arg1() != v.Sender() && v.Sender() != 1)
+            __builtin_trap();
+        if ((v.Type() == kGmBattlefield || v.Type() == kGmEffect || v.Type() == kGmRemoveEffect) && v.Sender() != 1)
+            __builtin_trap();
     }
     void PointerMapPosition(int* x, int* y) const override { *x = *y = 0; }
     uint32_t StateChecksum() override { return 0; }

@@ -16,11 +16,15 @@
 
 namespace {
 
-// Hands out the input's messages; sends go nowhere.
+// Hands out the input's messages; sends go nowhere.  When the host's
+// player leaves, the lowest id not gone becomes the host, as a transport
+// makes it.
 class InputTransport final : public plat::NetTransport {
 public:
     std::deque<plat::NetMessage> inbox;
     bool host = true;
+    uint32_t hostId = 1;
+    bool gone[5] = {};
 
     uint32_t Host(const plat::NetSessionDesc&) override { return plat::kNetOk; }
     uint32_t EnumSessions(const std::string&, int, std::vector<plat::NetSessionDesc>* out) override
@@ -57,11 +61,21 @@ public:
         if (inbox.empty()) return plat::kNetNoMessages;
         *out = std::move(inbox.front());
         inbox.pop_front();
+        const auto& d = out->data;
+        if (out->from == 0 && d.size() >= 8 && d[0] == plat::kNetSysDestroyPlayer && d[1] == 0 && d[2] == 0 &&
+            d[3] == 0 && d[4] >= 1 && d[4] <= 4 && d[5] == 0 && d[6] == 0 && d[7] == 0) {
+            gone[d[4]] = true;
+            for (uint32_t id = 1; id <= 4; ++id)
+                if (!gone[id]) {
+                    hostId = id;
+                    break;
+                }
+        }
         return plat::kNetOk;
     }
     uint32_t Send(uint32_t, uint32_t, const void*, size_t, bool) override { return plat::kNetOk; }
-    bool IsHost() const override { return host; }
-    uint32_t HostPlayerId() const override { return 1; }
+    bool IsHost() const override { return hostId == LocalPlayerId(); }
+    uint32_t HostPlayerId() const override { return hostId; }
     uint32_t LocalPlayerId() const override { return host ? 1 : 2; }
     void Close() override {}
 };
@@ -128,16 +142,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Client client(host ? 2 : 1);
     client.names[1] = "P1";
     client.names[2] = "P2";
-    client.controllers[1] = client.controllers[2] = 1;
+    client.names[3] = "P3";
+    client.controllers[1] = client.controllers[2] = client.controllers[3] = 1;
     client.ids[1] = 1;
     client.ids[2] = 2;
+    client.ids[3] = 3;
     NetSession session;
     session.SetClient(&client);
     session.Create(std::move(transport));
     if (host) {
         session.HostSession("fuzz", 8);
     } else {
-        session.JoinSession(plat::NetSessionDesc{});
+        plat::NetSessionDesc ours;
+        ours.user1 = NetSession::kProtocolVersion;
+        session.JoinSession(ours);
         client.ids[1] = 2;   // seen from the joiner, player 1 is itself
         client.ids[2] = 1;
     }

@@ -17,7 +17,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!list.empty()) std::abort();
         return 0;
     }
-    std::string again = std::string(kStockListHeader) + "\n";
     for (const auto& [path, hash] : list) {
         if (path.empty() || path[0] == '/' || path.find('\n') != std::string::npos) std::abort();
         for (size_t start = 0; start <= path.size();) {
@@ -26,10 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (part.empty() || part == "." || part == "..") std::abort();
             start = end + 1;
         }
-        char hex[17];
-        std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
-        again += std::string(hex) + " " + path + "\n";
     }
+    const std::string again = FormatStockList(list);
     std::map<std::string, uint64_t> back;
     if (!ParseStockList(again, back) || back != list) std::abort();
     return 0;

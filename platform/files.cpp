@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -179,25 +180,61 @@ std::string ResolveHost(std::string_view gamePath)
 // ---- the two layers of the data directory -------------------------------------------------
 
 std::mutex g_layerMutex;
-struct Layers {
-    std::string dataSet;       // as game paths name it: '/' separators, no trailing one
-    std::string dataSetHost;   // the same resolved on the host
-    std::string player;        // the player's folder, same form
-};
-Layers g_layers;
 
-// '\' made '/', runs of separators made one, Windows-1252 made UTF-8.
-std::string Normalise(std::string_view gamePath)
+// A game path as its components: Windows-1252 made UTF-8, '\\' and '/' both
+// separators, empty components and "." left out; ".." kept.
+struct Components {
+    bool absolute = false;
+    std::vector<std::string> names;
+};
+
+Components Split(std::string_view gamePath)
 {
-    std::string path = IsValidUtf8(gamePath) ? std::string(gamePath) : Cp1252ToUtf8(gamePath);
-    std::replace(path.begin(), path.end(), '\\', '/');
-    std::string out;
-    out.reserve(path.size());
-    for (char c : path)
-        if (c != '/' || out.empty() || out.back() != '/')
-            out.push_back(c);
+    const std::string path = IsValidUtf8(gamePath) ? std::string(gamePath) : Cp1252ToUtf8(gamePath);
+    Components c;
+    c.absolute = !path.empty() && (path[0] == '/' || path[0] == '\\');
+    size_t pos = 0;
+    while (pos <= path.size()) {
+        size_t end = path.find_first_of("/\\", pos);
+        if (end == std::string::npos)
+            end = path.size();
+        std::string name = path.substr(pos, end - pos);
+        if (!name.empty() && name != ".")
+            c.names.push_back(std::move(name));
+        pos = end + 1;
+    }
+    return c;
+}
+
+std::string Join(const Components& c, size_t from = 0)
+{
+    std::string out = c.absolute && from == 0 ? "/" : "";
+    for (size_t i = from; i < c.names.size(); ++i) {
+        if (i > from)
+            out += '/';
+        out += c.names[i];
+    }
     return out;
 }
+
+// Whether `path` is `root` or lies inside it, folder by folder (names
+// compared as the game compares them, without regard to case).
+bool Inside(const Components& path, const Components& root)
+{
+    if (root.names.empty() || path.absolute != root.absolute || path.names.size() < root.names.size())
+        return false;
+    for (size_t i = 0; i < root.names.size(); ++i)
+        if (!EqualNoCase(path.names[i], root.names[i]))
+            return false;
+    return true;
+}
+
+struct Layers {
+    Components dataSet;        // as game paths name it
+    std::string dataSetHost;   // the same resolved on the host, no trailing '/'
+    Components player;         // the player's folder, same form
+};
+Layers g_layers;
 
 std::string WithoutTrailingSlash(std::string path)
 {
@@ -206,16 +243,20 @@ std::string WithoutTrailingSlash(std::string path)
     return path;
 }
 
-bool Inside(const std::string& path, const std::string& root)
+// Whether the host path `path` is `root` or lies inside it.
+bool InsideHost(const std::string& path, const std::string& root)
 {
     return !root.empty() && path.size() >= root.size() && path.compare(0, root.size(), root) == 0 &&
            (path.size() == root.size() || path[root.size()] == '/');
 }
 
 // Where a game path lies in each layer; `layered` false for a path outside
-// the layered data directory (or no layering at all).
+// the layered data directory (or no layering at all).  `refused` for a path
+// that names the data directory (either layer) and then climbs with "..":
+// it names no file, and every function fails on it.
 struct Place {
     bool layered = false;
+    bool refused = false;
     std::string inPlayer;    // the path in the player's folder, as the game spells it
     std::string inDataSet;   // the path in the data set
 };
@@ -223,13 +264,32 @@ struct Place {
 Place PlaceOf(std::string_view gamePath)
 {
     Place place;
-    const std::string path = Normalise(gamePath);
+    const Components given = Split(gamePath);
     std::lock_guard<std::mutex> lock(g_layerMutex);
-    if (g_layers.dataSet.empty() || Inside(path, g_layers.player) || !Inside(path, g_layers.dataSet))
+    if (g_layers.dataSet.names.empty())
+        return place;
+    // ".." outside the layers takes back the folder before it; inside
+    // them it would leave the folder the game named.
+    Components path;
+    path.absolute = given.absolute;
+    for (const std::string& name : given.names) {
+        if (name != "..") {
+            path.names.push_back(name);
+        } else if (Inside(path, g_layers.dataSet) || Inside(path, g_layers.player)) {
+            place.refused = true;
+            return place;
+        } else if (!path.names.empty() && path.names.back() != "..") {
+            path.names.pop_back();
+        } else {
+            path.names.push_back(name);
+        }
+    }
+    if (Inside(path, g_layers.player) || !Inside(path, g_layers.dataSet))
         return place;
     place.layered = true;
-    place.inDataSet = path;
-    place.inPlayer = g_layers.player + path.substr(g_layers.dataSet.size());
+    place.inDataSet = Join(path);
+    const std::string rest = Join(path, g_layers.dataSet.names.size());
+    place.inPlayer = Join(g_layers.player) + (rest.empty() ? "" : "/" + rest);
     return place;
 }
 
@@ -244,7 +304,7 @@ bool PlayerFolderExists()
     std::string player;
     {
         std::lock_guard<std::mutex> lock(g_layerMutex);
-        player = g_layers.player;
+        player = Join(g_layers.player);
     }
     return IsDirectoryHost(player);
 }
@@ -257,8 +317,8 @@ std::string PlayerHost(const Place& place)
     std::string mine = place.inPlayer;
     {
         std::lock_guard<std::mutex> lock(g_layerMutex);
-        if (Inside(stock, g_layers.dataSetHost))
-            mine = g_layers.player + stock.substr(g_layers.dataSetHost.size());
+        if (InsideHost(stock, g_layers.dataSetHost))
+            mine = Join(g_layers.player) + stock.substr(g_layers.dataSetHost.size());
     }
     return ResolveHost(mine);
 }
@@ -275,6 +335,8 @@ std::string PlayerCopy(const Place& place)
 std::string ReadHost(std::string_view gamePath)
 {
     const Place place = PlaceOf(gamePath);
+    if (place.refused)
+        return {};
     if (!place.layered)
         return ResolveHost(gamePath);
     std::string mine = PlayerCopy(place);
@@ -290,6 +352,8 @@ std::string ReadHost(std::string_view gamePath)
 // gets the file's folder when the data set has it.
 std::string WriteHost(const Place& place, std::string_view gamePath, bool makeFolder)
 {
+    if (place.refused)
+        return {};
     if (!place.layered)
         return ResolveHost(gamePath);
     const std::string mine = PlayerHost(place);
@@ -396,33 +460,100 @@ namespace {
 
 std::mutex g_redirectMutex;
 std::string g_redirectDevice;
+int g_besideError = 0;
 
 // A new file of a unique name beside the host path `host`; its descriptor,
-// or -1.  Under a test redirect the descriptor writes into the device.
+// or -1 with errno set.  Under a test redirect the descriptor writes into
+// the device, or the file cannot be made at all.
 int MakeFileBeside(const std::string& host, std::string* temp)
 {
+    if (host.empty()) {
+        errno = EINVAL;   // a path that names no file
+        return -1;
+    }
+    std::string device;
+    int fail = 0;
+    {
+        std::lock_guard<std::mutex> lock(g_redirectMutex);
+        device = g_redirectDevice;
+        fail = g_besideError;
+    }
+    if (fail) {
+        errno = fail;
+        return -1;
+    }
     *temp = host + ".tmpXXXXXX";
     const int fd = ::mkstemp(temp->data());
     if (fd < 0)
         return -1;
-    std::string device;
-    {
-        std::lock_guard<std::mutex> lock(g_redirectMutex);
-        device = g_redirectDevice;
-    }
     if (!device.empty()) {
         const int dev = ::open(device.c_str(), O_RDWR);
         if (dev < 0 || ::dup2(dev, fd) < 0) {
+            const int error = errno;
             if (dev >= 0)
                 ::close(dev);
             ::close(fd);
             ::unlink(temp->c_str());
+            errno = error;
             return -1;
         }
         ::close(dev);
     }
     ForgetDirectoryOf(host);
     return fd;
+}
+
+// The mode a new version of the host file takes: the old file's, 0644 for
+// a new one.  0 with errno set for a read-only file the game may not
+// replace (and, unless `directoryToo`, for a directory).
+mode_t ModeForNewVersion(const std::string& host, bool directoryToo)
+{
+    struct stat st;
+    if (::stat(host.c_str(), &st) != 0)
+        return 0644;
+    if (S_ISDIR(st.st_mode) && !directoryToo) {
+        errno = EISDIR;
+        return 0;
+    }
+    if (!S_ISDIR(st.st_mode) && !(st.st_mode & S_IWUSR)) {
+        errno = EACCES;
+        return 0;
+    }
+    return S_ISDIR(st.st_mode) ? 0644 : st.st_mode & 07777;
+}
+
+// Writes the bytes into a new file beside `host`, with `mode`, synced and
+// closed; its host path, or "" with errno set (nothing left behind).
+std::string WriteBesideHost(const std::string& host, mode_t mode, const void* data, size_t size)
+{
+    std::string temp;
+    const int fd = MakeFileBeside(host, &temp);
+    if (fd < 0)
+        return {};
+    int error = 0;
+    const auto* p = static_cast<const uint8_t*>(data);
+    size_t left = size;
+    while (!error && left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno != EINTR)
+                error = errno;
+        } else {
+            p += n;
+            left -= static_cast<size_t>(n);
+        }
+    }
+    if (!error && (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0))
+        error = errno;
+    if (::close(fd) != 0 && !error)
+        error = errno;
+    if (error) {
+        ::unlink(temp.c_str());
+        ForgetDirectoryOf(host);
+        errno = error;
+        return {};
+    }
+    return temp;
 }
 
 }  // namespace
@@ -433,9 +564,15 @@ void RedirectFilesBesideForTests(const char* device)
     g_redirectDevice = device ? device : "";
 }
 
+void FailFilesBesideForTests(int error)
+{
+    std::lock_guard<std::mutex> lock(g_redirectMutex);
+    g_besideError = error;
+}
+
 std::string WriteProblem(std::string_view gamePath)
 {
-    const std::string host = ResolvePath(gamePath);
+    const std::string host = WritePath(gamePath);
     std::string temp;
     const int fd = MakeFileBeside(host, &temp);
     if (fd < 0) return std::strerror(errno);
@@ -481,42 +618,96 @@ namespace {
 
 bool WriteAtomicHost(const std::string& host, const void* data, size_t size)
 {
-    struct stat st;
-    mode_t mode = 0644;
-    if (::stat(host.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode) || !(st.st_mode & S_IWUSR))
-            return false;   // a directory, or a read-only file the game may not replace
-        mode = st.st_mode & 07777;
-    }
-    std::string temp;
-    const int fd = MakeFileBeside(host, &temp);
-    if (fd < 0)
+    const mode_t mode = ModeForNewVersion(host, false);
+    if (mode == 0)
+        return false;   // a directory, or a read-only file the game may not replace
+    const std::string temp = WriteBesideHost(host, mode, data, size);
+    if (temp.empty())
         return false;
-    bool ok = true;
-    const auto* p = static_cast<const uint8_t*>(data);
-    size_t left = size;
-    while (ok && left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ok = false;
-        } else {
-            p += n;
-            left -= static_cast<size_t>(n);
-        }
-    }
-    ok = ok && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok)
-        ok = ::rename(temp.c_str(), host.c_str()) == 0;
+    const bool ok = ::rename(temp.c_str(), host.c_str()) == 0;
     if (!ok)
         ::unlink(temp.c_str());
     ForgetDirectoryOf(host);
     return ok;
 }
 
+// A name beside `host` no file has yet ("" when none can be had).
+std::string FreeNameBeside(const std::string& host)
+{
+    std::string name = host + ".oldXXXXXX";
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0)
+        return {};
+    ::close(fd);
+    ::unlink(name.c_str());
+    return name;
+}
+
 }  // namespace
+
+bool WriteFilesAtomic(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& files, std::string* why)
+{
+    struct Step {
+        std::string host, temp, old;
+        bool placed = false;
+    };
+    std::vector<Step> steps(files.size());
+    int error = 0;
+    // Every new version whole and synced beside its target first.
+    for (size_t i = 0; i < files.size() && !error; ++i) {
+        Step& s = steps[i];
+        s.host = WriteHost(PlaceOf(files[i].first), files[i].first, true);
+        errno = EINVAL;   // a path that names no file
+        const mode_t mode = s.host.empty() ? 0 : ModeForNewVersion(s.host, true);
+        if (mode != 0)
+            s.temp = WriteBesideHost(s.host, mode, files[i].second.data(), files[i].second.size());
+        if (s.temp.empty())
+            error = errno ? errno : EIO;
+    }
+    // Then each renamed over its target, the old file kept under another
+    // name (a second link to it, so that the target never goes missing)
+    // until all are in place.
+    size_t placed = 0;
+    for (; placed < steps.size() && !error; ++placed) {
+        Step& s = steps[placed];
+        struct stat st;
+        if (::lstat(s.host.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+            error = EISDIR;   // a folder (or no plain file) stands where the file goes
+            break;
+        }
+        if (PathExists(s.host)) {
+            s.old = FreeNameBeside(s.host);
+            if (s.old.empty() || (::link(s.host.c_str(), s.old.c_str()) != 0 && ::rename(s.host.c_str(), s.old.c_str()) != 0)) {
+                error = errno ? errno : EIO;
+                s.old.clear();
+                break;
+            }
+        }
+        if (::rename(s.temp.c_str(), s.host.c_str()) != 0) {
+            error = errno;
+            break;
+        }
+        s.placed = true;
+    }
+    for (Step& s : steps) {
+        if (error) {
+            // Every target back as it was.
+            if (!s.old.empty())
+                ::rename(s.old.c_str(), s.host.c_str());
+            else if (s.placed)
+                ::unlink(s.host.c_str());
+            if (!s.placed && !s.temp.empty())
+                ::unlink(s.temp.c_str());
+        } else if (!s.old.empty()) {
+            ::unlink(s.old.c_str());
+        }
+        if (!s.host.empty())
+            ForgetDirectoryOf(s.host);
+    }
+    if (error && why)
+        *why = std::strerror(error);
+    return !error;
+}
 
 bool CopyFile(std::string_view from, std::string_view to, bool failIfExists)
 {
@@ -535,6 +726,8 @@ namespace {
 std::string ChangedHost(std::string_view gamePath)
 {
     const Place place = PlaceOf(gamePath);
+    if (place.refused)
+        return {};
     return place.layered ? PlayerCopy(place) : ResolveHost(gamePath);
 }
 
@@ -642,6 +835,8 @@ bool FindFile::FindFirst(std::string_view pattern, FindData& data)
         hostDirs.push_back("/");
     } else {
         const Place place = PlaceOf(dirPart);
+        if (place.refused)
+            return false;   // a folder no game path may name
         if (place.layered) {
             if (const std::string mine = PlayerCopy(place); !mine.empty())
                 hostDirs.push_back(mine);
@@ -733,28 +928,51 @@ std::string ConfigDirectory()
 
 std::string PlayerDirectory() { return UserFolder("GRIMVAST_PLAYER_DIR", "XDG_DATA_HOME", ".local/share"); }
 
+namespace {
+
+// A folder as the layers keep it: ".." taking back the folder before it.
+Components LayerFolder(const std::string& folder)
+{
+    Components given = Split(folder), out;
+    out.absolute = given.absolute;
+    for (std::string& name : given.names) {
+        if (name == ".." && !out.names.empty() && out.names.back() != "..")
+            out.names.pop_back();
+        else
+            out.names.push_back(std::move(name));
+    }
+    return out;
+}
+
+bool SameFolder(const Components& a, const Components& b)
+{
+    return Inside(a, b) && a.names.size() == b.names.size();
+}
+
+}  // namespace
+
 void SetPlayerLayer(const std::string& dataSet, const std::string& player)
 {
-    const std::string lower = dataSet.empty() ? std::string() : WithoutTrailingSlash(Normalise(dataSet));
-    const std::string upper = WithoutTrailingSlash(Normalise(player));
-    const bool none = lower.empty() || upper.empty() || lower == upper;
-    const std::string lowerHost = none ? std::string() : WithoutTrailingSlash(ResolveHost(lower));
+    const Components lower = dataSet.empty() ? Components{} : LayerFolder(dataSet);
+    const Components upper = LayerFolder(player);
+    const bool none = lower.names.empty() || upper.names.empty() || SameFolder(lower, upper);
+    const std::string lowerHost = none ? std::string() : WithoutTrailingSlash(ResolveHost(Join(lower)));
     std::lock_guard<std::mutex> lock(g_layerMutex);
-    g_layers.dataSet = none ? std::string() : lower;
+    g_layers.dataSet = none ? Components{} : lower;
     g_layers.dataSetHost = lowerHost;
-    g_layers.player = none ? std::string() : upper;
+    g_layers.player = none ? Components{} : upper;
 }
 
 std::string LayerDataSet()
 {
     std::lock_guard<std::mutex> lock(g_layerMutex);
-    return g_layers.dataSet;
+    return Join(g_layers.dataSet);
 }
 
 std::string LayerPlayerFolder()
 {
     std::lock_guard<std::mutex> lock(g_layerMutex);
-    return g_layers.player;
+    return Join(g_layers.player);
 }
 
 std::string TempDirectory()
@@ -775,6 +993,50 @@ std::string TempDirectory()
         MakeDirectories(dir);
     }
     return dir + "/";
+}
+
+namespace {
+
+constexpr const char* kInstancePrefix = "instance-";
+
+// Removes a folder of plain files (an instance folder holds no others).
+void RemoveFlatFolder(const std::string& folder)
+{
+    for (const std::string& name : ListDirectory(folder))
+        ::unlink((folder + "/" + name).c_str());
+    ::rmdir(folder.c_str());
+    ForgetDirectoryOf(folder);
+}
+
+}  // namespace
+
+std::string InstanceTempDirectory()
+{
+    const std::string base = TempDirectory();
+    const std::string mine = base + kInstancePrefix + std::to_string(::getpid());
+    if (IsDirectoryHost(mine))
+        return mine + "/";
+    // Folders left by processes that are gone (a crash, a kill) go first.
+    for (const std::string& name : ListDirectory(WithoutTrailingSlash(base))) {
+        if (name.rfind(kInstancePrefix, 0) != 0)
+            continue;
+        const std::string digits = name.substr(std::strlen(kInstancePrefix));
+        if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9)
+            continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(digits));
+        if (pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH)
+            RemoveFlatFolder(base + name);
+    }
+    ::mkdir(mine.c_str(), 0700);
+    ForgetDirectoryOf(mine);
+    return mine + "/";
+}
+
+void RemoveInstanceTempDirectory()
+{
+    const std::string mine = TempDirectory() + kInstancePrefix + std::to_string(::getpid());
+    if (IsDirectoryHost(mine))
+        RemoveFlatFolder(mine);
 }
 
 }  // namespace plat

@@ -10,13 +10,17 @@
 // The data directory may be two layers (SetPlayerLayer): the shipped data
 // set, which is only read, and the player's own folder, which holds every
 // file the game writes there.  Game paths keep naming the data directory;
-// these functions decide which layer a path goes to.
+// these functions decide which layer a path goes to, comparing the folders
+// name by name as the game does (without regard to case).  A game path that
+// names either layer and then climbs with ".." names no file: reading,
+// writing, listing and changing it fail.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace plat {
@@ -47,10 +51,21 @@ bool WriteFileAtomic(std::string_view gamePath, const void* data, size_t size);
 // touches an existing file.  `*hostPath` gets the new file's host path; null
 // when it cannot be created.
 FILE* CreateFileBeside(std::string_view gamePath, std::string* hostPath);
+// Several files replaced together: each new version is written whole and
+// synced beside its target first, then each is renamed over its target,
+// whose old file is kept under another name until all are in place.  When
+// any step fails every target is as it was, no new version is left, and
+// `*why` says why in the system's words.
+bool WriteFilesAtomic(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& files, std::string* why);
 // Tests of failing disks: every file made beside a target from now on (by
-// CreateFileBeside and WriteFileAtomic) keeps its name but writes into this
-// device, such as "/dev/full"; null makes them ordinary files again.
+// CreateFileBeside, WriteFileAtomic and WriteFilesAtomic) keeps its name but
+// writes into this device, such as "/dev/full"; null makes them ordinary
+// files again.
 void RedirectFilesBesideForTests(const char* device);
+// Tests of folders the game may not write into: from now on no file can be
+// made beside a target, failing with this errno (EROFS: a read-only file
+// system); 0 ends it.
+void FailFilesBesideForTests(int error);
 // Why no file can be written beside the target, in the system's words
 // ("Permission denied", "No space left on device"): a file is made beside it,
 // a byte written and synced, and the file removed.  "" when that works.
@@ -111,5 +126,11 @@ std::string ConfigDirectoryPath();
 std::string PlayerDirectory();
 // A per-user temporary directory with a trailing '/', created when missing.
 std::string TempDirectory();
+// A folder of this process's own inside TempDirectory, with a trailing '/',
+// created when missing; making it removes those of processes that ended
+// without removing theirs.  RemoveInstanceTempDirectory removes it and what
+// it holds (at the program's end).
+std::string InstanceTempDirectory();
+void RemoveInstanceTempDirectory();
 
 }  // namespace plat

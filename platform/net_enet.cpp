@@ -37,7 +37,10 @@
 // welcome and announced to the others ("expect"), and only once.  So nobody
 // who merely knows the session (its instance is public) can speak for an
 // existing player or for the host.  Per connection at most
-// kMaxInboxPerPeer game messages wait to be received; more are dropped.
+// kMaxInboxBytesPerPeer bytes of game messages (each counted with
+// kInboxOverhead more) wait to be received; more are dropped.  One Pump
+// handles at most kMaxEventsPerPump events; the rest wait in ENet's queues
+// for the next.
 //
 // Sessions are found by a raw datagram outside ENet's protocol ("GVNQ" + u32
 // magic) that the host answers ("GVNR" + u32 magic + session) from its ENet
@@ -75,7 +78,9 @@ constexpr uint32_t kPeerTimeoutMs = 8000;  // a silent peer is gone after this
 // declared gone by kPeerTimeoutMs of silence instead.
 constexpr uint32_t kMaxResendWaitMs = 150;
 constexpr uint32_t kEnetGiveUpMs = 60000;
-constexpr size_t kMaxInboxPerPeer = 4096;  // game messages waiting from one peer
+constexpr size_t kMaxInboxBytesPerPeer = 2u << 20;   // game message bytes waiting from one peer
+constexpr size_t kInboxOverhead = 64;                // what a waiting message costs besides its bytes
+constexpr int kMaxEventsPerPump = 1024;
 constexpr int kQueryAnswersPerSecond = 4;  // session query answers per address
 constexpr size_t kMaxExpected = 64;        // announced joiners not yet met
 constexpr size_t kMaxEarlyPerPeer = 256;   // channel 1 messages before binding
@@ -288,7 +293,11 @@ struct LinkFaults {
     uint64_t token = 0;
     ENetSocket wake = ENET_SOCKET_NULL;
     std::vector<uint8_t> release;   // the datagram ENet is reading now
+    std::vector<ENetAddress> cut;   // nodes whose datagrams are all lost
     int Draw(int n) { return n <= 0 ? 0 : static_cast<int>(rng() % static_cast<uint32_t>(n)); }
+    bool IsCut(const ENetAddress& a) const {
+        return std::any_of(cut.begin(), cut.end(), [&a](const ENetAddress& c) { return c.host == a.host && c.port == a.port; });
+    }
 };
 
 uint32_t RealMs()
@@ -499,8 +508,11 @@ public:
         *out = std::move(m_inbox.front());
         m_inbox.pop_front();
         if (out->from != 0) {
-            auto it = m_inboxCount.find(out->from);
-            if (it != m_inboxCount.end() && --it->second == 0) m_inboxCount.erase(it);
+            auto it = m_inboxBytes.find(out->from);
+            if (it != m_inboxBytes.end()) {
+                it->second -= std::min(it->second, out->data.size() + kInboxOverhead);
+                if (it->second == 0) m_inboxBytes.erase(it);
+            }
         }
         return kNetOk;
     }
@@ -555,7 +567,7 @@ public:
         m_hasPlayer = false;
         m_localId = m_hostId = 0;
         m_inbox.clear();
-        m_inboxCount.clear();
+        m_inboxBytes.clear();
         m_expected.clear();
         m_secret = 0;
     }
@@ -575,6 +587,17 @@ public:
             enet_socket_send(host->socket, &host->receivedAddress, &buf, 1);
         }
         return 1;
+    }
+
+    // See CutNetLink.
+    bool Cut(uint32_t id) {
+        if (!m_faults || id == 0) return false;
+        for (auto& [peer, info] : m_peers)
+            if (info.id == id) {
+                m_faults->cut.push_back(peer->address);
+                return true;
+            }
+        return false;
     }
 
     // See FeedNetControlForCheck.
@@ -632,7 +655,7 @@ public:
         m_peers.clear();
         m_pendingMesh.clear();
         m_inbox.clear();
-        m_inboxCount.clear();
+        m_inboxBytes.clear();
         m_expected.clear();
         m_queries.clear();
         m_inSession = m_joining = false;
@@ -660,6 +683,10 @@ private:
                      (it->due == best->due && it->order < best->order)))
                     best = it;
             if (best == f.held.end()) return 1;
+            if (f.IsCut(best->from)) {
+                f.held.erase(best);
+                return 1;
+            }
             f.release = std::move(best->data);
             host->receivedAddress = best->from;
             f.held.erase(best);
@@ -667,6 +694,7 @@ private:
             host->receivedDataLength = f.release.size();
             return 0;
         }
+        if (f.IsCut(host->receivedAddress)) return 1;
         const NetLinkFaults& c = f.faults;
         if (f.Draw(100) < c.lossPercent) return 1;
         const int copies = f.Draw(100) < c.duplicatePercent ? 2 : 1;
@@ -814,9 +842,11 @@ private:
         SendWakes();
         ENetEvent e;
         int r = enet_host_service(m_host, &e, waitMs);
-        while (r > 0) {
+        for (int handled = 1; r > 0; ++handled) {
             Handle(e);
             if (!m_host) return;
+            // The rest waits for the next pump: a flood does not hold the game.
+            if (handled >= kMaxEventsPerPump) break;
             r = enet_host_service(m_host, &e, 0);
         }
         if (r < 0 && m_inSession) {
@@ -911,9 +941,10 @@ private:
             return;
         }
         if (to != m_localId || !m_hasPlayer) return;
-        size_t& waiting = m_inboxCount[it->second.id];
-        if (waiting >= kMaxInboxPerPeer) return;
-        ++waiting;
+        size_t& waiting = m_inboxBytes[it->second.id];
+        const size_t cost = n - 4 + kInboxOverhead;
+        if (waiting + cost > kMaxInboxBytesPerPeer) return;
+        waiting += cost;
         NetMessage m;
         m.from = it->second.id;
         m.to = to;
@@ -1142,7 +1173,7 @@ private:
     std::map<ENetPeer*, PeerInfo> m_peers;
     std::map<ENetPeer*, PeerInfo> m_pendingMesh;
     std::deque<NetMessage> m_inbox;
-    std::map<uint32_t, size_t> m_inboxCount;   // waiting game messages by sender
+    std::map<uint32_t, size_t> m_inboxBytes;   // bytes of waiting game messages by sender
     std::map<uint32_t, uint64_t> m_expected;   // announced joiners by id: their secrets
     std::map<uint32_t, std::pair<uint32_t, int>> m_queries;   // address: since, answers
     uint64_t m_secret = 0;                     // this joiner's, from the welcome
@@ -1215,6 +1246,12 @@ std::unique_ptr<NetTransport> CreateEnetTransport(uint16_t port)
 std::unique_ptr<NetTransport> CreateFaultyNetTransport(uint16_t port, const NetLinkFaults& faults)
 {
     return std::make_unique<EnetTransport>(port, faults);
+}
+
+bool CutNetLink(NetTransport& transport, uint32_t id)
+{
+    auto* t = dynamic_cast<EnetTransport*>(&transport);
+    return t && t->Cut(id);
 }
 
 }  // namespace plat

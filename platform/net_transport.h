@@ -164,6 +164,10 @@ struct NetLinkFaults {
 };
 // An ENet transport (as for NetProvider::Internet) over such a link.
 std::unique_ptr<NetTransport> CreateFaultyNetTransport(uint16_t port, const NetLinkFaults& faults);
+// Breaks such a transport's link to player `id` for good, as when a network
+// splits: every datagram from that player's node is lost from now on.
+// False for another transport or a player it is not linked to.
+bool CutNetLink(NetTransport& transport, uint32_t id);
 
 // Builds a system message of the layout above.
 std::vector<uint8_t> MakeNetSystemMessage(uint32_t type, uint32_t id = 0,

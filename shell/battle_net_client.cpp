@@ -25,7 +25,6 @@ BattleNetClient g_battleNetClient;
 namespace {
 
 constexpr int kSoundChat = 132;
-constexpr int kMaxChatText = 200;
 
 CPlayer* Record(int p) { return p >= 1 && p <= 8 ? &GetPlayer(p) : nullptr; }
 
@@ -93,7 +92,11 @@ void BattleNetClient::ExecutePlayerRecord(const uint8_t* msg, size_t size)
     const int n = v.Arg1();
     const uint16_t oldColour = record->color;
     const std::string oldName = record->GetName();
+    // Which machine speaks for a player is this machine's own knowledge,
+    // from the host's battle: no record changes it.
+    const int32_t networkId = record->network_id;
     if (!record->LoadFromMessage(msg, size)) return;
+    record->network_id = networkId;
     if (!record->GetName().empty() && record->GetName() != oldName) AddMessageLine("[" + record->GetName() + "]");
     // The host marks a headquarters still to be placed by a negative base y
     // (x = -1 means no base at all).  Every peer takes the base as the host
@@ -138,7 +141,14 @@ void BattleNetClient::Execute(const uint8_t* msg, size_t size)
         if (v.Arg1() >= 1 && v.Arg1() <= 8) ResetPlayer(v.Arg1());
         break;
     case kGmRemoveUnit:
-        if (v.Arg1() >= 1 && v.Arg1() < UnitTable::kSlots) g_unitTable.RemoveUnit(v.Arg1());
+        // A player removes its own units; the host any.
+        if (const CUnit* u = v.Arg1() >= 1 && v.Arg1() < UnitTable::kSlots ? g_unitTable.GetSlot(v.Arg1()) : nullptr) {
+            if (u->player_id == v.Sender() || v.Sender() == g_netSession.HostPlayer())
+                g_unitTable.RemoveUnit(v.Arg1());
+            else
+                Log("network: player " + std::to_string(v.Sender()) + " may not remove unit " +
+                    std::to_string(v.Arg1()));
+        }
         break;
     case kGmRemoveEffect:
         if (v.Arg1() >= 1 && v.Arg1() < kEffectSlots) g_effectList.Remove(v.Arg1());
@@ -151,20 +161,15 @@ void BattleNetClient::Execute(const uint8_t* msg, size_t size)
             if ((u->flags & UNIT_SELECTED) && !u->IsAttacking()) u->SetTarget(v.Arg2(), v.Arg3());
         }
         break;
-    case kGmChat: {
-        if (v.Sender() == g_localPlayer) break;
-        // The text runs from byte 6 to its terminator or the message's end.
-        std::string text;
-        for (size_t i = 6; i < size && msg[i] != 0 && text.size() < kMaxChatText; ++i)
-            text.push_back(static_cast<char>(msg[i]));
-        AddMessageLine(text);
-        PlaySound(kSoundChat);
+    case kGmChat:
+        if (v.Sender() != g_localPlayer) ShowChat(v.Sender(), ChatMessageText(msg, size));
         break;
-    }
     case kGmNothing:
         break;
     case kGmUnit:
-        ReceiveUnitMessage(msg, size);
+        // A player sends its own units; the host any.
+        if (!ReceiveUnitMessageOfTurn(msg, size, g_netSession.HostPlayer()))
+            Log("network: unit message of player " + std::to_string(v.Sender()) + " refused");
         break;
     case kGmSelect:
     case kGmAttack:
@@ -282,6 +287,12 @@ void BattleNetClient::RestoreGameClock(bool running)
 void BattleNetClient::AddMessageLine(const std::string& text)
 {
     if (g_mainFrame) g_mainFrame->AddMessageLine(text);
+}
+
+void BattleNetClient::ShowChat(int, const std::string& text)
+{
+    AddMessageLine(text);
+    PlaySound(kSoundChat);
 }
 
 void BattleNetClient::PlaySound(int id) { g_soundManager.Play(id, 0, -32000, -32000, -32000); }

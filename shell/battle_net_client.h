@@ -37,12 +37,15 @@ public:
     bool StopGameClock() override;
     void RestoreGameClock(bool running) override;
     void AddMessageLine(const std::string& text) override;
+    // A chat line: a message line with the chat sound.
+    void ShowChat(int player, const std::string& text) override;
     void PlaySound(int id) override;
     void ShowMessage(const std::string& text) override;
     bool AskYesNo(const std::string& text) override;
     void Log(const std::string& text) override;
 
-    // A player record (type 4) executed: the record replaced, its new name
+    // A player record (type 4) executed: the record replaced (its network
+    // id kept: it is this machine's own, from the host's battle), its new name
     // announced, the local player's headquarters placed when its base is
     // still to be set, a colour change kept apart from the others' colours
     // (and sent again by the host) and shown on the player's units.

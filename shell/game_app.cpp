@@ -91,7 +91,9 @@ std::string CommandLineHelp()
            "                     pack is in " + plat::ProgramDirectory() + "/data/Booster\n"
            "  --lobby-host       host a network battle as a lobby launch\n"
            "  --lobby-join=ADDR  join the network battle at ADDR as a lobby launch\n"
-           "  BATTLE.BFD         a battle file opened at start-up\n"
+           "  BATTLE.BFD         a battle file read at start-up (the game stops when it cannot be\n"
+           "                     read); the main menu still comes first, and the battles played\n"
+           "                     are chosen on its screens, not this file\n"
            "  --help, -h         this text\n"
            "Settings: " + plat::ConfigDirectoryPath() +
            "/Grimvast.ini ($GRIMVAST_CONFIG_DIR, else $XDG_CONFIG_HOME/grimvast, else ~/.config/grimvast)\n"
@@ -359,7 +361,7 @@ void CGameApp::ReadSettings()
         // data folder stands in and is remembered.
         if (!plat::IsDirectory(m_mediaDir)) {
             m_mediaDir = m_dataDir;
-            IniWrite(ini, "Paths", "Data_HD", m_mediaDir);
+            IniWrite(ini, "Paths", "Data_HD", plat::ResolvePath(m_mediaDir));
         }
         g_callsign = IniString(ini, "Player", "Callsign", "");
         const std::string commGuid = ReadCommGuid();
@@ -370,7 +372,8 @@ void CGameApp::ReadSettings()
             m_turnInterval = TurnIntervalForKind(ServiceProviderKind(commGuid));
         }
     } else {
-        IniWrite(ini, "Paths", "Data_HD", m_mediaDir);
+        // Written as the system names the folder, so that any program reads it.
+        IniWrite(ini, "Paths", "Data_HD", plat::ResolvePath(m_mediaDir));
         g_callsign.clear();
         SaveCallsign();
     }
@@ -461,6 +464,8 @@ void CGameApp::ExitWork()
                          GetIniPath().c_str(), error ? std::strerror(error) : "the file cannot be written");
         }
     }
+    // The restart snapshot and whatever else this game kept for itself.
+    plat::RemoveInstanceTempDirectory();
     FreeFonts();
     m_fontAdded = false;
     g_arrowCursor.Clear();

@@ -383,12 +383,20 @@ int CGameDoc::CheckBattlefield(const std::string& path, const std::string& entry
     return loaded;
 }
 
-int CGameDoc::SaveBattlefield(const std::string& path, const std::string& entry)
+int CGameDoc::SaveBattlefield(const std::string& path, const std::string& entry, bool alone)
 {
     m_lastError.clear();
+    m_lastWriteProblem.clear();
     const std::string file = BattleFilePath(path);
     const std::string entryName = Upper(entry);
     const std::vector<uint8_t> image = StoreImage();
+    // The caller tells the player, once: the archive's own reports are kept.
+    DatafileErrorScope quiet;
+    const auto failed = [&] {
+        m_lastWriteProblem = WriteFailureReason(file, quiet);
+        m_lastError = plat::WritePath(file) + ": cannot be written (" + m_lastWriteProblem + ")";
+        return 0;
+    };
     // The archive is written afresh beside the old one (with the old one's
     // other battles) and renamed over it only when every write succeeded: a
     // crash or a full disk never leaves a half-written file, and saving the
@@ -396,13 +404,10 @@ int CGameDoc::SaveBattlefield(const std::string& path, const std::string& entry)
     const size_t slash = file.find_last_of("/\\");
     if (slash != std::string::npos) plat::CreateDirectory(file.substr(0, slash));
     Datafile out;
-    if (out.OpenReplacement(file, false) < 0) {
-        m_lastError = plat::WritePath(file) + ": cannot be written";
-        return 0;
-    }
+    if (out.OpenReplacement(file, false) < 0) return failed();
     bool ok = true;
     Datafile old;
-    if (plat::FileExists(file) && old.Open(file, "rb") >= 0) {
+    if (!alone && plat::FileExists(file) && old.Open(file, "rb") >= 0) {
         for (int i = 0; i < old.GetCount() && ok; ++i) {
             const DatafileEntry* e = old.GetEntry(i);
             if (!e || DatafileCompareNames(e->name, entryName.c_str()) == 0) continue;
@@ -417,8 +422,7 @@ int CGameDoc::SaveBattlefield(const std::string& path, const std::string& entry)
     if (ok) ok = out.AddData(entryName.c_str(), 1, static_cast<int>(image.size()), image.data(), 0, 0) > 0;
     if (!ok || !out.Commit(1)) {
         out.CloseNoSort();
-        m_lastError = plat::WritePath(file) + ": cannot be written";
-        return 0;
+        return failed();
     }
     return 1;
 }
@@ -470,7 +474,7 @@ int CGameDoc::QuickSave()
 
 int CGameDoc::QuickLoad() { return LoadBattlefieldKeeping(DataPath("\\Maps\\QUICKSAVE"), "DEFAULT"); }
 
-std::string CGameDoc::RestartSnapshotPath() { return plat::TempDirectory() + "restart"; }
+std::string CGameDoc::RestartSnapshotPath() { return plat::InstanceTempDirectory() + "restart"; }
 
 int CGameDoc::SaveRestartSnapshot() { return SaveBattlefield(RestartSnapshotPath(), "restart"); }
 

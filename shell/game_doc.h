@@ -88,7 +88,9 @@ public:
     // file with one entry is read whatever its entry is called).  1 on
     // success.  A load that fails leaves an empty battle and sets LastError;
     // the name becomes the entry name either way.  A save is written beside
-    // the file and renamed over it.
+    // the file and renamed over it, keeping the file's other battles unless
+    // `alone`; one that fails tells nobody itself: LastError names the file
+    // and LastWriteProblem says why, in the system's words.
     int LoadBattlefield(const std::string& path, const std::string& entry);
     // LoadBattlefield over the battle being played: a load that fails puts
     // that battle back as it was, with its name (LastError says why).
@@ -98,7 +100,7 @@ public:
     // stays as it was.  For files that come from elsewhere before they are
     // put in place.
     int CheckBattlefield(const std::string& path, const std::string& entry);
-    int SaveBattlefield(const std::string& path, const std::string& entry);
+    int SaveBattlefield(const std::string& path, const std::string& entry, bool alone = false);
     // Opens a battle file named on the command line: the entry is its file
     // name without directory and extension.
     int OnOpenDocument(const std::string& path);
@@ -106,6 +108,7 @@ public:
     int OnSaveDocument(const std::string& path);
     // What the last failed load or save found wrong (empty after success).
     const std::string& LastError() const { return m_lastError; }
+    const std::string& LastWriteProblem() const { return m_lastWriteProblem; }
 
     // Start time and winner 0; every player's score and six counters 0; a
     // computer player thinks next at the game clock + 100 x its number.
@@ -115,7 +118,9 @@ public:
     // stored) and its load, which keeps the battle when it fails.
     int QuickSave();
     int QuickLoad();
-    // The restart snapshot in the user's temporary directory.
+    // The restart snapshot, in a temporary folder of this game's own: two
+    // games running side by side each restart their own battle.  Removed
+    // with that folder when the game ends.
     int SaveRestartSnapshot();
     int LoadRestartSnapshot();
     static std::string RestartSnapshotPath();
@@ -142,6 +147,7 @@ public:
 
 private:
     std::string m_lastError;
+    std::string m_lastWriteProblem;
 };
 
 extern CGameDoc g_gameDoc;

@@ -526,6 +526,10 @@ void CGameView::UpdateScrollAndCursor(unsigned flags, int x, int y)
         m_hovered = UnitAtScreen(x, y);
         ChooseCursor(flags, x, y);
     } else {
+        // Off the battlefield (over the panel) no unit is under the pointer:
+        // the last one's name tag goes.
+        if (CUnit* before = g_unitTable.GetSlot(m_hovered)) before->SetHovered(0);
+        m_hovered = 0;
         m_services->SetTooltip(std::string());
         if (!m_services->Button(kBtnBuild).visible) m_services->SetCursor(kPointerArrow);
     }

@@ -173,12 +173,19 @@ void GameViewServices::SendChat(int to, const std::string& text)
         g_netSession.SendGameMessage(msg, 0);
         return;
     }
+    // To some players only: outside the turns, to each of them alone, so
+    // that nobody else holds the line or misses a number of the sender's
+    // turn.
+    std::vector<uint8_t> line = msg;
+    line[0] = static_cast<uint8_t>(kGmPrivateChat);
     const int local = LocalPlayer();
     const CPlayer& me = GetPlayer(local);
     for (int p = 1; p < kPlayerCount; ++p) {
         const CPlayer& other = GetPlayer(p);
-        if (p == local || other.GetName().empty() || other.controller > kControllerHuman) continue;
-        if (me.IsAlliedWith(p) == (to == 2)) g_netSession.SendGameMessage(msg, static_cast<uint32_t>(other.network_id));
+        // (A network id of 0 would address everybody.)
+        if (p == local || other.GetName().empty() || other.controller != kControllerHuman || other.network_id == 0)
+            continue;
+        if (me.IsAlliedWith(p) == (to == 2)) g_netSession.SendGameMessage(line, static_cast<uint32_t>(other.network_id));
     }
 }
 

@@ -56,7 +56,6 @@ constexpr int kSoundSessionLost = 131;
 
 constexpr uint32_t kSessionFlags = plat::kNetSessionMigrateHost | plat::kNetSessionKeepAlive |
                                    plat::kNetSessionNoDataMessages;   // 0xc4
-constexpr uint32_t kProtocolVersion = 10;
 constexpr size_t kPlayerNameLength = 16;
 
 bool Passed(uint32_t now, uint32_t deadline) { return static_cast<int32_t>(now - deadline) > 0; }
@@ -65,19 +64,14 @@ bool Passed(uint32_t now, uint32_t deadline) { return static_cast<int32_t>(now -
 // ahead of `at`.
 bool FromTurnOn(int turn, int at) { return ((turn - at) & 0xFF) < 128; }
 
-std::string OutOfStepText(int turn)
+std::string OutOfStepText(uint32_t turn)
 {
     return "Network: the machines no longer agree about the battle (turn " + std::to_string(turn) +
            "). The battle ends.";
 }
 
 const char* const kConnectionLostText = "Network: connection lost. The battle ends.";
-
-// A numbered message that no peer may act on (a player record for a player
-// outside 1..8).  It still counts in its sender's turn, on every peer
-// alike: dropping it where it arrives would leave that turn incomplete for
-// good, while its sender counted it.
-bool Ignored(const GameMessageView& v) { return v.Type() == kGmPlayerRecord && (v.Arg1() < 1 || v.Arg1() > 8); }
+const char* const kTooManyOrdersText = "Network: too many orders at once; the last ones were not sent.";
 
 uint32_t Le32(const std::vector<uint8_t>& b, size_t at)
 {
@@ -88,6 +82,13 @@ uint32_t Le32(const std::vector<uint8_t>& b, size_t at)
 
 
 }  // namespace
+
+std::string SessionVersionText(const plat::NetSessionDesc& session)
+{
+    const auto version = [](uint32_t v) { return std::to_string(v / 10) + "." + std::to_string(v % 10); };
+    return "The session is of another version of the game (network version " + version(session.user1) +
+           ", this game's is " + version(NetSession::kProtocolVersion) + "): it cannot be joined.";
+}
 
 NetSession::NetSession() = default;
 NetSession::~NetSession() = default;
@@ -115,7 +116,7 @@ uint32_t NetSession::HostSession(const std::string& name, int maxPlayers)
     d.flags = kSessionFlags;
     d.name = name;
     d.maxPlayers = static_cast<uint32_t>(std::clamp(maxPlayers, 1, plat::kNetMaxPlayers));
-    d.user1 = kProtocolVersion;
+    d.user1 = NetSession::kProtocolVersion;
     d.user2 = static_cast<uint32_t>(m_interval);
     const uint32_t r = m_transport->Host(d);
     if (r == plat::kNetOk) {
@@ -135,7 +136,7 @@ uint32_t NetSession::UpdateSessionDesc(const std::string& name, int maxPlayers, 
     d.flags = kSessionFlags | (closed ? uint32_t{plat::kNetSessionJoinDisabled} : 0u);
     if (!name.empty()) d.name = name;
     if (maxPlayers > 0) d.maxPlayers = static_cast<uint32_t>(std::min(maxPlayers, plat::kNetMaxPlayers));
-    d.user1 = kProtocolVersion;
+    d.user1 = NetSession::kProtocolVersion;
     d.user2 = static_cast<uint32_t>(m_interval);
     r = m_transport->SetSessionDesc(d);
     if (r == plat::kNetOk) {
@@ -148,6 +149,7 @@ uint32_t NetSession::UpdateSessionDesc(const std::string& name, int maxPlayers, 
 uint32_t NetSession::JoinSession(const plat::NetSessionDesc& session)
 {
     if (!m_transport) return plat::kNetFail;
+    if (session.user1 != kProtocolVersion) return plat::kNetWrongVersion;
     const uint32_t r = m_transport->Join(session);
     if (r == plat::kNetOk) {
         m_host = false;
@@ -207,11 +209,16 @@ int NetSession::StartFromLobby(bool host, const std::string& address, const std:
         EnumSessions(address, 2000, &found);
         const auto open = std::find_if(found.begin(), found.end(),
                                        [](const plat::NetSessionDesc& d) { return d.IsOpen(); });
+        const auto ours = std::find_if(found.begin(), found.end(), [](const plat::NetSessionDesc& d) {
+            return d.IsOpen() && d.user1 == kProtocolVersion;
+        });
         if (found.empty())
             why = "No session answers at " + (address.empty() ? std::string("this network") : address) + ".";
         else if (open == found.end())
             why = "The session at " + address + " is full or closed to newcomers.";
-        else if (JoinSession(*open) != plat::kNetOk)
+        else if (ours == found.end())
+            why = SessionVersionText(*open);
+        else if (JoinSession(*ours) != plat::kNetOk)
             why = "The session at " + address + " could not be joined.";
     }
     if (why.empty()) return 1;
@@ -233,7 +240,9 @@ uint32_t NetSession::ReceiveAll()
     if (!m_transport || !m_client) return 0;
     const int mode = m_client->GameMode();
     if (mode == 0 || mode == 3) return 0;
-    for (;;) {
+    for (int taken = 0;; ++taken) {
+        // What is left waits for the next call.
+        if (taken >= kMaxReceivedPerCall) return plat::kNetOk;
         plat::NetMessage m;
         const uint32_t r = m_transport->Receive(&m);
         if (r != plat::kNetOk) return r;
@@ -311,6 +320,7 @@ void NetSession::HandleSystemMessage(const std::vector<uint8_t>& msg)
             m_retries[p] = 0;
             m_deadline[p] = 0;
         }
+        m_heldDecisions.clear();
         DecideLeaves();
         break;
     }
@@ -327,12 +337,22 @@ int NetSession::PlayerOfNetworkId(uint32_t id) const
     return 0;
 }
 
+int NetSession::HostPlayer() const
+{
+    if (m_hostPlayer != 0 || !m_client) return m_hostPlayer;
+    return PlayerOfNetworkId(m_hostId);
+}
+
 void NetSession::PlayerGone(uint32_t id, uint32_t how)
 {
     NetSessionClient& c = *m_client;
-    if (id == m_hostId && m_transport) m_hostId = m_transport->HostPlayerId();
+    const bool hostGone = id == m_hostId && m_transport;
+    if (hostGone) m_hostId = m_transport->HostPlayerId();
     const int p = PlayerOfNetworkId(id);
-    if (p == 0) return;
+    if (p == 0) {
+        if (hostGone) ApplyHeldDecisions();
+        return;
+    }
     if (!c.BattleRunning()) {
         Depart(p);
         return;
@@ -346,10 +366,30 @@ void NetSession::PlayerGone(uint32_t id, uint32_t how)
     m_goneSince[p] = Now();
     c.Log("network: the machine of player " + std::to_string(p) + (m_lost[p] ? " is lost" : " has left"));
     if (m_lost[p] && !KeepsMajority()) {
-        Stop(kConnectionLostText, -1);
+        Stop(kConnectionLostText);
         return;
     }
     if (m_host) DecideLeaves();
+    // The new host's word may have come before this machine saw the old
+    // host go.
+    if (hostGone) ApplyHeldDecisions();
+}
+
+void NetSession::ApplyHeldDecisions()
+{
+    std::vector<HeldDecision> held;
+    held.swap(m_heldDecisions);
+    const uint32_t now = Now();
+    for (const HeldDecision& d : held) {
+        if (m_stopped) return;
+        if (m_host) break;   // this machine decides for itself now
+        // A word older than a host's loss takes to be seen is of no loss.
+        if (Passed(now, d.came + kLeaveDecisionWait)) continue;
+        if (d.from == m_hostId)
+            ApplyLeaveDecision(d.player, d.turn);
+        else
+            m_heldDecisions.push_back(d);
+    }
 }
 
 bool NetSession::KeepsMajority() const
@@ -364,9 +404,13 @@ bool NetSession::KeepsMajority() const
         ++players;
         if (!m_lost[p]) ++with;
     }
-    // The host's side goes on with half; any other needs more than half, so
-    // that two parts of a broken session never both go on.
-    return m_host ? 2 * with >= players : 2 * with > players;
+    // The host's side (the host and every machine still linked to it) goes
+    // on with half; any other needs more than half, so that two parts of a
+    // broken session never both go on.  A machine that became the host by
+    // losing the old one is not on its side.
+    const int host = HostPlayer();
+    const bool hostSide = host != 0 && (host == local || !m_lost[host]);
+    return hostSide ? 2 * with >= players : 2 * with > players;
 }
 
 void NetSession::DecideLeaves()
@@ -395,14 +439,16 @@ void NetSession::ApplyLeaveDecision(int player, int turn)
     if (player < 1 || player > 8) return;
     if (player == c.LocalPlayer()) {
         // The host goes on without this machine.
-        Stop(kConnectionLostText, -1);
+        Stop(kConnectionLostText);
         return;
     }
     if (m_leaveAt[player] >= 0) return;
     const int T = c.DocumentTurn() & 0xFF;
     if (FromTurnOn(T, turn) && T != turn) {
         // This machine has already executed that turn with the player in it.
-        Stop(OutOfStepText(turn), turn);
+        c.Log("network: player " + std::to_string(player) + " leaves at turn " + std::to_string(turn) +
+              ", which ran here with it");
+        Stop(OutOfStepText(BattleTurn(T) - static_cast<uint32_t>((T - turn) & 0xFF)));
         return;
     }
     m_leaveAt[player] = turn;
@@ -411,6 +457,15 @@ void NetSession::ApplyLeaveDecision(int player, int turn)
 void NetSession::Depart(int p)
 {
     NetSessionClient& c = *m_client;
+    if (p == HostPlayer()) {
+        // The transport makes the node with the lowest id the host.
+        int next = 0;
+        for (int q = 1; q <= 8; ++q) {
+            if (q == p || c.PlayerName(q).empty() || c.PlayerController(q) != 1 || c.PlayerNetworkId(q) == 0) continue;
+            if (next == 0 || c.PlayerNetworkId(q) < c.PlayerNetworkId(next)) next = q;
+        }
+        m_hostPlayer = next;
+    }
     std::string line = "[";
     line.append(c.PlayerName(p)).append(" ").append(ResourceString(kStrHasLeft)).append(".]");
     c.AddMessageLine(line);
@@ -425,13 +480,15 @@ void NetSession::Depart(int p)
     m_incompleteSince[p] = 0;
 }
 
-void NetSession::Stop(const std::string& reason, int outOfStepTurn)
+void NetSession::Stop(const std::string& reason, int64_t checksumTurn)
 {
     if (m_stopped || !m_client) return;
     NetSessionClient& c = *m_client;
-    if (outOfStepTurn >= 0 && m_transport) {
-        // Everybody hears of it, also a peer that has not seen the difference.
-        auto m = MakeGameMessage(kGmOutOfStep, 0, outOfStepTurn & 0xFF);
+    uint32_t own = 0;
+    if (checksumTurn >= 0 && m_transport && OwnChecksum(static_cast<uint32_t>(checksumTurn), &own)) {
+        // Everybody hears of it, also a peer that cannot reach the turn that
+        // showed the difference: it compares this checksum with its own.
+        auto m = MakeGameMessage(kGmOutOfStep, 0, static_cast<int32_t>(own), static_cast<int32_t>(checksumTurn));
         m[1] = static_cast<uint8_t>((c.DocumentTurn() + 1) & 0xFF);
         m[2] = static_cast<uint8_t>(std::clamp(c.LocalPlayer(), 0, 8));
         Transmit(m, 0, true);
@@ -447,14 +504,111 @@ void NetSession::Stop(const std::string& reason, int outOfStepTurn)
     c.SetAppState(10);
 }
 
-void NetSession::CompareChecksum(const GameMessageView& v)
+bool NetSession::OwnChecksum(uint32_t battleTurn, uint32_t* sum) const
 {
-    const int turn = v.Arg1() & 0xFF;
-    if (!m_hasChecksum[turn]) return;
-    if (static_cast<uint32_t>(v.Arg2()) == m_checksums[turn]) return;
-    m_client->Log("network: player " + std::to_string(v.Sender()) + " has another battle at turn " +
-                  std::to_string(turn));
-    Stop(OutOfStepText(turn), turn);
+    const Checksum& k = m_checksums[battleTurn & 0xFF];
+    if (!k.kept || k.turn != battleTurn) return false;
+    *sum = k.sum;
+    return true;
+}
+
+void NetSession::CompareChecksums(uint32_t battleTurn, const std::vector<std::pair<int, uint32_t>>& sums)
+{
+    NetSessionClient& c = *m_client;
+    uint32_t own = 0;
+    if (!OwnChecksum(battleTurn, &own)) {
+        c.Log("network: no checksum of turn " + std::to_string(battleTurn) + " here to compare");
+        return;
+    }
+    const int local = c.LocalPlayer();
+    std::vector<std::pair<int, uint32_t>> all;   // (player, checksum), one each, in player order
+    all.emplace_back(local, own);
+    for (const auto& [player, sum] : sums)
+        if (player != local && std::none_of(all.begin(), all.end(), [p = player](const auto& e) { return e.first == p; }))
+            all.emplace_back(player, sum);
+    std::sort(all.begin(), all.end());
+    if (std::all_of(all.begin(), all.end(), [own](const auto& e) { return e.second == own; })) return;
+    // The players named are those whose checksum differs from the one most
+    // share; all of them when no checksum is shared by more than any other.
+    std::map<uint32_t, int> count;
+    for (const auto& e : all) ++count[e.second];
+    int most = 0, shared = 0;
+    uint32_t reference = 0;
+    for (const auto& [sum, n] : count) {
+        if (n > most) {
+            most = n;
+            shared = 1;
+            reference = sum;
+        } else if (n == most) {
+            ++shared;
+        }
+    }
+    std::vector<std::string> names;
+    for (const auto& [player, sum] : all) {
+        if (shared == 1 && sum == reference) continue;
+        c.Log("network: player " + std::to_string(player) + " has another battle at turn " + std::to_string(battleTurn));
+        const std::string name = c.PlayerName(player);
+        names.push_back(name.empty() ? ResourceString(kStrPlayer) + " " + std::to_string(player) : name);
+    }
+    std::string who;
+    for (size_t i = 0; i < names.size(); ++i)
+        who += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    Stop("Network: the machines no longer agree about the battle: it differs on the machine" +
+             std::string(names.size() > 1 ? "s" : "") + " of " + who + " (turn " + std::to_string(battleTurn) +
+             "). The battle ends.",
+         battleTurn);
+}
+
+void NetSession::HandleOutOfStepClaim(int player, const GameMessageView& v)
+{
+    NetSessionClient& c = *m_client;
+    const uint32_t turn = static_cast<uint32_t>(v.Arg3());
+    uint32_t own = 0;
+    if (!OwnChecksum(turn, &own)) {
+        c.Log("network: player " + std::to_string(player) + " finds the battle out of step at turn " +
+              std::to_string(turn) + ", of which this machine keeps no checksum");
+        return;
+    }
+    // What the players sent of that turn in their turns counts before any
+    // claim: the checksum messages already here, of every player.
+    std::vector<std::pair<int, uint32_t>> sums;
+    for (int row = 1; row <= 8; ++row)
+        for (int s = 0; s <= m_highest[row]; ++s) {
+            const auto& m = m_slots[row][s];
+            const GameMessageView k{m.data(), m.size()};
+            if (m.size() >= kGameMessageHeader && k.Type() == kGmChecksum && static_cast<uint32_t>(k.Arg3()) == turn)
+                sums.emplace_back(row, static_cast<uint32_t>(k.Arg2()));
+        }
+    if (std::none_of(sums.begin(), sums.end(), [player](const auto& e) { return e.first == player; }))
+        sums.emplace_back(player, static_cast<uint32_t>(v.Arg2()));
+    const auto theirs = std::find_if(sums.begin(), sums.end(), [player](const auto& e) { return e.first == player; });
+    if (theirs->second == own) {
+        c.Log("network: player " + std::to_string(player) + " finds the battle out of step at turn " +
+              std::to_string(turn) + "; its checksum agrees with this machine's");
+        return;
+    }
+    CompareChecksums(turn, sums);
+}
+
+const char* NetSession::Refusal(const GameMessageView& v) const
+{
+    const int sender = v.Sender();
+    switch (v.Type()) {
+    case kGmPlayerRecord:
+    case kGmResetPlayer:
+        // About a player: from that player or the host.  A record of no
+        // player is refused too; it still counts in its sender's turn, on
+        // every peer alike (dropped where it arrives, it would leave that
+        // turn incomplete for good, while its sender counted it).
+        if (v.Arg1() < 1 || v.Arg1() > 8) return "names no player";
+        return v.Arg1() == sender || sender == HostPlayer() ? nullptr : "is about another player";
+    case kGmBattlefield:
+    case kGmEffect:
+    case kGmRemoveEffect:
+        return sender == HostPlayer() ? nullptr : "is the host's to send";
+    default:
+        return nullptr;
+    }
 }
 
 void NetSession::Reset()
@@ -475,7 +629,11 @@ void NetSession::Reset()
     m_held.clear();
     m_stopped = false;
     m_stopReason.clear();
-    std::fill(std::begin(m_hasChecksum), std::end(m_hasChecksum), false);
+    std::fill(std::begin(m_checksums), std::end(m_checksums), Checksum{});
+    m_wraps = 0;
+    m_hostPlayer = 0;
+    m_heldDecisions.clear();
+    m_toldHeldFull = false;
     std::fill(std::begin(m_leaveAt), std::end(m_leaveAt), -1);
     std::fill(std::begin(m_gone), std::end(m_gone), false);
     std::fill(std::begin(m_lost), std::end(m_lost), false);
@@ -565,6 +723,7 @@ uint32_t NetSession::SendGameMessage(std::vector<uint8_t> msg, uint32_t to)
     case kGmReject:
     case kGmPlayerLeaves:
     case kGmOutOfStep:
+    case kGmPrivateChat:
         guaranteed = Guaranteed();
         break;
     case kGmStateRequest:
@@ -588,10 +747,19 @@ uint32_t NetSession::SendGameMessage(std::vector<uint8_t> msg, uint32_t to)
         guaranteed = Guaranteed();
         break;
     default: {
-        // Keep room for the end of the turn, in the turn's numbering and in
-        // the sender's row: what does not fit goes out after the next turn.
+        // Keep room for the end of the turn, and for the turn's checksum, in
+        // the turn's numbering and in the sender's row: what does not fit
+        // goes out after the next turn.  The checksum never waits: it is of
+        // this turn.
+        const bool checksum = msg[0] == kGmChecksum;
         const int freeSlots = kSlots - StoredCount(local);
-        if (m_sequence >= kMaxOrdersPerTurn || (local != 0 && freeSlots <= 1)) {
+        if (!checksum && (m_sequence >= kMaxOrdersPerTurn || (local != 0 && freeSlots <= 2))) {
+            if (m_held.size() >= kMaxHeld && msg[0] >= kGmSelect && msg[0] <= kGmUnload) {
+                // An order too many: dropped, and the player told once a turn.
+                if (!m_toldHeldFull) c.AddMessageLine(kTooManyOrdersText);
+                m_toldHeldFull = true;
+                return 0;
+            }
             m_held.emplace_back(std::move(msg), to);
             return 0;
         }
@@ -643,6 +811,16 @@ void NetSession::HandleGameMessage(uint32_t from, const uint8_t* data, size_t si
     }
     const int type = v.Type();
     const bool fromHost = m_transport && from == m_transport->HostPlayerId();
+    if (type == kGmPlayerLeaves && !fromHost && !m_host && PlayerOfNetworkId(from) != 0) {
+        // A peer this machine does not yet take for the host: it may have
+        // seen the host's machine go before this one has.  Its word waits
+        // until this machine sees that too.
+        if (m_heldDecisions.size() >= kMaxHeldDecisions) m_heldDecisions.erase(m_heldDecisions.begin());
+        m_heldDecisions.push_back(HeldDecision{from, v.Arg1(), v.Arg2() & 0xFF, Now()});
+        c.Log("network: player " + std::to_string(v.Arg1()) + " leaves at turn " + std::to_string(v.Arg2() & 0xFF) +
+              " says a peer that is not the host here; kept until it is");
+        return;
+    }
     if ((type == kGmGameState || type == kGmReject || type == kGmPlayerLeaves) && !fromHost) {
         c.Log("network: a message only the host sends (type " + std::to_string(type) +
               ") from a peer that is not the host dropped");
@@ -671,6 +849,10 @@ void NetSession::HandleGameMessage(uint32_t from, const uint8_t* data, size_t si
             m_deadline[p] = 0;
             if (p != local) FreeRow(p);
         }
+        // A new battle: its turns are counted afresh.
+        m_wraps = 0;
+        m_hostPlayer = 0;
+        std::fill(std::begin(m_checksums), std::end(m_checksums), Checksum{});
         c.ReceiveGameState(data, size);
         break;
     }
@@ -726,8 +908,13 @@ void NetSession::HandleGameMessage(uint32_t from, const uint8_t* data, size_t si
         ApplyLeaveDecision(v.Arg1(), v.Arg2() & 0xFF);
         break;
     case kGmOutOfStep:
-        if (PlayerOfNetworkId(from) == 0) return;
-        Stop(OutOfStepText(v.Arg2() & 0xFF), -1);
+        if (const int player = PlayerOfNetworkId(from); player != 0 && player != c.LocalPlayer())
+            HandleOutOfStepClaim(player, v);
+        break;
+    case kGmPrivateChat:
+        // To this machine alone, from the player whose machine sent it.
+        if (const int player = PlayerOfNetworkId(from); player != 0 && player == v.Sender())
+            c.ShowChat(player, ChatMessageText(data, size));
         break;
     default:
         StoreReceived(v, msg);
@@ -801,6 +988,8 @@ int NetSession::ExecuteTurn(int turn)
     NetSessionClient& c = *m_client;
     const int T = turn & 0xFF;
     const int local = c.LocalPlayer();
+    // Whom the turns take for the host, from the first turn on.
+    if (m_hostPlayer == 0) m_hostPlayer = PlayerOfNetworkId(m_hostId);
 
     for (auto& row : m_received) std::fill(std::begin(row), std::end(row), false);
     std::fill(std::begin(m_endCount), std::end(m_endCount), 0);
@@ -848,7 +1037,7 @@ int NetSession::ExecuteTurn(int turn)
             DecideLeaves();
             if (m_leaveAt[j] >= 0 && FromTurnOn(T, m_leaveAt[j])) continue;
         } else if (stalled && c.PlayerNetworkId(j) == m_hostId) {
-            Stop(kConnectionLostText, -1);
+            Stop(kConnectionLostText);
             return 0;
         }
         if (m_gone[j]) {
@@ -858,11 +1047,11 @@ int NetSession::ExecuteTurn(int turn)
             if (m_leaveAt[j] >= 0) {
                 c.Log("network: the messages of player " + std::to_string(j) + " for turn " + std::to_string(T) +
                       " never came");
-                Stop(OutOfStepText(T), T);
+                Stop(OutOfStepText(BattleTurn(T)));
                 return 0;
             }
             if (Passed(now, m_goneSince[j] + kLeaveDecisionWait)) {
-                Stop(kConnectionLostText, -1);
+                Stop(kConnectionLostText);
                 return 0;
             }
             continue;
@@ -892,12 +1081,15 @@ int NetSession::ExecuteTurn(int turn)
         if (m_leaveAt[p] >= 0 && FromTurnOn(T, m_leaveAt[p]) && c.PlayerController(p) == 1) Depart(p);
     // The battle as it stands before this turn's messages, for comparing.
     if (T % kChecksumSpacing == 0) {
-        m_checksums[T] = c.StateChecksum();
-        m_hasChecksum[T] = true;
-        SendGameMessage(MakeGameMessage(kGmChecksum, T, static_cast<int32_t>(m_checksums[T])));
+        const uint32_t battleTurn = BattleTurn(T);
+        const uint32_t sum = c.StateChecksum();
+        m_checksums[battleTurn & 0xFF] = Checksum{true, battleTurn, sum};
+        SendGameMessage(MakeGameMessage(kGmChecksum, 0, static_cast<int32_t>(sum), static_cast<int32_t>(battleTurn)));
     }
 
     for (auto& row : m_received) std::fill(std::begin(row), std::end(row), false);
+    // The checksums this turn carries, by the battle turn they are of.
+    std::map<uint32_t, std::vector<std::pair<int, uint32_t>>> sums;
     for (int p = 1; p <= 8 && !m_stopped; ++p) {
         if (c.PlayerController(p) != 1 || c.PlayerName(p).empty()) continue;
         const int end = m_endCount[p - 1];
@@ -910,16 +1102,18 @@ int NetSession::ExecuteTurn(int turn)
                 const std::vector<uint8_t> copy = m;
                 const GameMessageView v{copy.data(), copy.size()};
                 if (v.Type() == kGmChecksum)
-                    CompareChecksum(v);
-                else if (Ignored(v))
+                    sums[static_cast<uint32_t>(v.Arg3())].emplace_back(p, static_cast<uint32_t>(v.Arg2()));
+                else if (Refusal(v))
                     c.Log("network: message of player " + std::to_string(p) + " ignored (type " +
-                          std::to_string(v.Type()) + ")");
+                          std::to_string(v.Type()) + "): it " + Refusal(v));
                 else
                     c.Execute(copy.data(), copy.size());
                 break;
             }
         }
     }
+    for (const auto& [battleTurn, of] : sums)
+        if (!m_stopped) CompareChecksums(battleTurn, of);
     if (m_stopped) return 0;
     // What others sent for this turn is done with; this machine's own stays
     // a turn longer for peers that ask for it again.
@@ -932,7 +1126,9 @@ int NetSession::ExecuteTurn(int turn)
 
     SendEndOfTurn();
     c.SetDocumentTurn((T + 1) & 0xFF);
+    if (T == 255) ++m_wraps;
     m_trouble = false;
+    m_toldHeldFull = false;
     // Orders over the last turn's cap go out now, for the next turn.
     std::vector<std::pair<std::vector<uint8_t>, uint32_t>> held;
     held.swap(m_held);

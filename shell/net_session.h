@@ -15,25 +15,40 @@
 //
 // Keeping peers in step:
 //   - Every kChecksumSpacing turns each peer sends the checksum of the whole
-//     battle at the start of that turn (type 22, numbered); every peer
-//     compares them all with its own when the turn they travel in executes,
-//     so all find a difference at the same turn.  A difference ends the
-//     battle on every machine with the turn named (type 24 tells the others
-//     too): two machines never go on as two games.
+//     battle at the start of that turn (type 22, numbered, with the battle
+//     turn: the turn counted without wrapping); every peer compares them all
+//     with its own when the turn they travel in executes, so all find a
+//     difference at the same turn, from the same checksums, and name the
+//     same players: those whose checksum differs from the one most share
+//     (every player when no checksum is shared by more than any other).  A
+//     difference ends the battle: two machines never go on as two games.
+//   - A machine that ends it so tells the others its own checksum (type 24),
+//     for a peer that cannot reach that turn (its messages lost on the way);
+//     a peer compares that checksum with its own and ends the battle only
+//     when they differ: a claim alone ends nothing.
 //   - A player whose machine leaves is dropped at a turn the host names
 //     (type 23): everything it sent for the turns before is executed, nothing
 //     after, on every machine.  A machine that finds it cannot do that
 //     (it has already executed that turn, or lacks the leaver's messages for
-//     an earlier one) ends the battle as out of step.
-//   - A machine whose links broke off to the host and to so many others that
-//     it would no longer be with more than half of the players (the host's
-//     side: at least half) stops with "connection lost" instead of playing
-//     on as a second game.
+//     an earlier one) ends the battle as out of step.  A decision from a peer
+//     that is not yet the host here (its host's loss not yet seen) waits
+//     until the loss is seen and the peer is the host.
+//   - A machine whose links broke off to so many others that it would no
+//     longer be with more than half of the players stops with "connection
+//     lost" instead of playing on as a second game.  The host's side needs
+//     only half: the host and every machine still linked to it.  Which
+//     player is the host is decided in the turns (HostPlayer), so every
+//     machine agrees on it.
 //   - A sender's numbered messages are stored only in order (sequence one
 //     more than what is stored for that turn), at most kMaxPerTurn of them
 //     per turn and for the turns T..T+2 of this peer's turn T, so no
 //     malformed, oversized, early or flooding message takes a turn's slot or
-//     fills a row.
+//     fills a row.  A message about a player (its record, a reset) is acted
+//     on only when its sender is that player or the host; the battlefield
+//     and effects only from the host.  Others still count in their
+//     sender's turn, executed nowhere.
+//   - A chat line to some players only (type 25) goes to them alone,
+//     outside the turns.
 //   - Once the battle runs, newcomers are refused.
 //
 // The session runs over a plat::NetTransport (ENet or the in-process
@@ -110,6 +125,8 @@ public:
     virtual bool AskYesNo(const std::string& text) = 0;
     // A line for the log (standard error in the program).
     virtual void Log(const std::string& text) = 0;
+    // A chat line from a player to this one.
+    virtual void ShowChat(int /*player*/, const std::string& text) { AddMessageLine(text); }
 };
 
 // A client whose screen answers nothing: no message lines, sounds, boxes
@@ -155,6 +172,10 @@ public:
 
 class NetSession {
 public:
+    // The version of the messages and their rules, in every session's
+    // description (its first user value): a machine joins only a session of
+    // its own version.
+    static constexpr uint32_t kProtocolVersion = 11;
     static constexpr int kRows = 9;
     static constexpr int kSlots = 64;
     static constexpr int kDefaultInterval = 100;
@@ -168,15 +189,23 @@ public:
     // included.  A row holds three turns of them (T..T+2 of the messages of
     // others, T-1..T+1 of its own), so no row can fill up.
     static constexpr int kMaxPerTurn = kSlots / 3;
-    // Numbered messages of one turn besides its end-of-turn message; more
-    // wait for the next turn.
-    static constexpr int kMaxOrdersPerTurn = kMaxPerTurn - 1;
+    // Numbered messages of one turn besides its end-of-turn message and its
+    // checksum; more wait for the next turn.
+    static constexpr int kMaxOrdersPerTurn = kMaxPerTurn - 2;
+    // Messages waiting for a later turn (past the turn's cap); orders beyond
+    // are dropped, with a line to the player.
+    static constexpr size_t kMaxHeld = 8 * kMaxOrdersPerTurn;
+    // Messages one ReceiveAll takes from the transport; the rest wait for
+    // the next call, so that a flood cannot hold the game thread.
+    static constexpr int kMaxReceivedPerCall = 4096;
     // The largest numbered message a peer stores (a unit with its modules,
     // a player record); longer ones are dropped.
     static constexpr size_t kMaxNumberedSize = 16 * 1024;
     // Turns between two comparisons of the battle's checksum (a divisor of
     // 256, so the turn counter's wrap keeps the spacing).
     static constexpr int kChecksumSpacing = 8;
+    // Leave decisions from peers not (yet) the host here that are kept.
+    static constexpr size_t kMaxHeldDecisions = 16;
     // How long a peer waits for the host to say at which turn a player who
     // left is dropped before it gives up on the host (ms).
     static constexpr uint32_t kLeaveDecisionWait = 20000;
@@ -206,6 +235,7 @@ public:
     // Host: rewrites the description (name when not empty, max players when
     // above 0, joining closed when `closed`).
     uint32_t UpdateSessionDesc(const std::string& name, int maxPlayers, bool closed = false);
+    // kNetWrongVersion for a session of another protocol version.
     uint32_t JoinSession(const plat::NetSessionDesc& session);
     uint32_t EnumSessions(const std::string& address, int timeoutMs,
                           std::vector<plat::NetSessionDesc>* out);
@@ -254,6 +284,13 @@ public:
     const std::string& StopReason() const { return m_stopReason; }
     // The turn a departing player is (or was) dropped at, -1 when none is set.
     int LeaveTurn(int player) const { return player >= 1 && player < kRows ? m_leaveAt[player] : -1; }
+    // The player the turns take for the host: the host's player when the
+    // first turn ran, and when it departs, the remaining human with the
+    // lowest network id (whom the transport makes the host).  The same on
+    // every machine at every turn.
+    int HostPlayer() const;
+    // The battle turn of document turn T: T counted without wrapping.
+    uint32_t BattleTurn(int turn) const { return m_wraps * 256u + static_cast<uint32_t>(turn & 0xFF); }
     bool Waiting() const { return m_waiting; }
     uint32_t LocalId() const { return m_localId; }
     int HighestSlot(int row) const { return row >= 0 && row < kRows ? m_highest[row] : 0; }
@@ -281,8 +318,17 @@ private:
     void ApplyLeaveDecision(int player, int turn);
     void Depart(int player);
     bool KeepsMajority() const;
-    void Stop(const std::string& reason, int outOfStepTurn);
-    void CompareChecksum(const GameMessageView& v);
+    // Ends the battle here; with a battle turn whose checksums differ, the
+    // others are told this machine's checksum of it (type 24).
+    void Stop(const std::string& reason, int64_t checksumTurn = -1);
+    // The checksum kept of a battle turn; false when none is.
+    bool OwnChecksum(uint32_t battleTurn, uint32_t* sum) const;
+    // Compares the checksums of one battle turn (player, checksum) with this
+    // machine's own; stops naming the players whose battle differs.
+    void CompareChecksums(uint32_t battleTurn, const std::vector<std::pair<int, uint32_t>>& sums);
+    void HandleOutOfStepClaim(int player, const GameMessageView& v);
+    const char* Refusal(const GameMessageView& v) const;
+    void ApplyHeldDecisions();
 
     NetSessionClient* m_client = nullptr;
     std::unique_ptr<plat::NetTransport> m_transport;
@@ -306,8 +352,22 @@ private:
     std::map<uint32_t, std::pair<uint32_t, int>> m_resendAnswered;   // requester: window start, messages
     bool m_stopped = false;
     std::string m_stopReason;
-    uint32_t m_checksums[256] = {};   // own checksum at the start of each turn
-    bool m_hasChecksum[256] = {};
+    struct Checksum {
+        bool kept = false;
+        uint32_t turn = 0;   // battle turn
+        uint32_t sum = 0;
+    };
+    Checksum m_checksums[256];        // own checksums, by battle turn mod 256
+    uint32_t m_wraps = 0;             // wraps of the document turn since the battle came
+    int m_hostPlayer = 0;             // see HostPlayer; 0 before the first turn
+    struct HeldDecision {
+        uint32_t from = 0;
+        int player = 0;
+        int turn = 0;
+        uint32_t came = 0;   // tick count; kept kLeaveDecisionWait at most
+    };
+    std::vector<HeldDecision> m_heldDecisions;   // type 23 from a peer not the host here
+    bool m_toldHeldFull = false;      // the player was told orders were dropped this turn
     int m_leaveAt[kRows] = {-1, -1, -1, -1, -1, -1, -1, -1, -1};   // first turn without the player
     bool m_gone[kRows] = {};          // its machine left; no turn decided yet
     bool m_lost[kRows] = {};          // ... and its link broke off
@@ -317,3 +377,6 @@ private:
 };
 
 extern NetSession g_netSession;
+
+// What a player is told of a session of another protocol version.
+std::string SessionVersionText(const plat::NetSessionDesc& session);

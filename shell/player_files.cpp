@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 #include <strings.h>
 
@@ -101,14 +102,23 @@ std::vector<std::string> PlayerFileFolderContents(const std::string& dataSet)
     return files;
 }
 
-std::string MakeStockList(const std::string& dataSet, const std::function<bool(const std::string&)>& include)
+bool IsInPlayerFileFolder(const std::string& relative)
+{
+    const size_t slash = relative.find('/');
+    if (slash == std::string::npos || slash + 1 == relative.size()) return false;
+    const std::string top = relative.substr(0, slash);
+    const size_t art = std::strlen(kArtFolder);
+    if (strncasecmp(relative.c_str(), kArtFolder, art) == 0 && relative.size() > art && relative[art] == '/')
+        return false;
+    for (const char* folder : kPlayerFileFolders)
+        if (strcasecmp(top.c_str(), folder) == 0) return true;
+    return false;
+}
+
+std::string FormatStockList(const std::map<std::string, uint64_t>& files)
 {
     std::string out = std::string(kStockListHeader) + "\n";
-    for (const std::string& relative : PlayerFileFolderContents(dataSet)) {
-        uint64_t hash = 0;
-        if (!include(relative) || !HashOf(Join(dataSet, relative), hash)) continue;
-        out += HexHash(hash) + " " + relative + "\n";
-    }
+    for (const auto& [relative, hash] : files) out += HexHash(hash) + " " + relative + "\n";
     return out;
 }
 

@@ -7,11 +7,13 @@
 // working copies, the roster and booster installations.
 //
 // Earlier versions of the game wrote those files into the data set itself.
-// So that a player keeps them, the data generator leaves a list of its own
-// files there (the stock list), and the first start of the game with a
-// player's folder copies every file of the data set's player-file folders
-// that the list does not hold with the same bytes into the player's folder,
-// once per data set; nothing is deleted.
+// So that a player keeps them, the data generator moves every file of the
+// data set's player-file folders that it did not write to the player's
+// folder before it writes (tools/data_set_claim.h) and leaves a list of the
+// files it wrote there (the stock list).  The first start of the game with a
+// player's folder copies every file of those folders that the list does not
+// hold with the same bytes (one put there after the generator ran) into the
+// player's folder, once per data set; nothing is deleted.
 //
 // Stock list ("stock-files.txt" in the data set): the line
 // "grimvast stock files 1", then one line per file, in byte order of the
@@ -21,7 +23,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -38,10 +39,11 @@ uint64_t StockFileHash(const uint8_t* data, size_t size);
 // ("Maps", "Units" but for its art folder, "players"), by their paths inside
 // it with '/' separators, in byte order.
 std::vector<std::string> PlayerFileFolderContents(const std::string& dataSet);
+// Whether a path inside a data set ('/' separators) lies in those folders.
+bool IsInPlayerFileFolder(const std::string& relative);
 
-// The stock list of the files of PlayerFileFolderContents for which
-// `include` says yes.
-std::string MakeStockList(const std::string& dataSet, const std::function<bool(const std::string&)>& include);
+// The stock list of these files (path -> hash).
+std::string FormatStockList(const std::map<std::string, uint64_t>& files);
 // Path -> hash; false (and `out` empty) for text that is no stock list.
 bool ParseStockList(const std::string& text, std::map<std::string, uint64_t>& out);
 

@@ -1,8 +1,6 @@
 #include "shell/result_screen.h"
 
 #include <algorithm>
-#include <array>
-#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -57,71 +55,17 @@ uint32_t PlayerTextColour(int player)
                PixelChannel8(c, g_pixelFormat.blue));
 }
 
-// Relative luminance (0 to 1) of an 8-bit red, green and blue colour.
-double Luminance(uint32_t rgb)
-{
-    static const std::array<double, 256> linear = [] {
-        std::array<double, 256> table{};
-        for (int c = 0; c < 256; ++c) {
-            const double v = c / 255.0;
-            table[size_t(c)] = v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-        }
-        return table;
-    }();
-    return 0.2126 * linear[rgb >> 16 & 0xFF] + 0.7152 * linear[rgb >> 8 & 0xFF] + 0.0722 * linear[rgb & 0xFF];
-}
-
-double Contrast(double a, double b) { return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05); }
-
-// Text must stand out from the picture at least this much.
-constexpr double kMinContrast = 4.5;
-
 // Text in `colour` (0x00BBGGRR) that reads on whatever the picture shows
-// under it, with a black copy one pixel down and right: where the
-// brightest picture pixel under the text leaves too little contrast even
-// for white, the picture is shaded under the text first; then the colour is
-// lightened towards white until it stands out by kMinContrast.
+// under it, the animation's bright frames too: a black outline follows the
+// letters all round (no box is darkened behind them), and a dark colour is
+// written light (TextColourOnDark).
 void ShadowText(plat::DC* dc, plat::Font* font, int x, int y, const std::string& text, uint32_t colour,
                 unsigned align = plat::TA_CENTER)
 {
-    plat::Surface* surface = dc->GetSurface();
-    uint32_t rgb = (colour & 0xFF) << 16 | (colour & 0xFF00) | (colour >> 16 & 0xFF);
-    if (surface && surface->Format().bitCount == 16 && !text.empty()) {
-        plat::Font* previous = dc->SelectFont(font);
-        const plat::TextSize size = dc->GetTextExtent(text);
-        dc->SelectFont(previous);
-        const int left = align == plat::TA_CENTER ? x - size.cx / 2 : align == plat::TA_RIGHT ? x - size.cx : x;
-        const int x0 = std::max(left - 2, 0), x1 = std::min(left + size.cx + 3, surface->Width());
-        const int y0 = std::max(y - 2, 0), y1 = std::min(y + size.cy + 3, surface->Height());
-        const plat::SurfacePixelFormat& f = surface->Format();
-        auto brightest = [&] {
-            double most = 0;
-            for (int yy = y0; yy < y1; ++yy)
-                for (int xx = x0; xx < x1; ++xx) most = std::max(most, Luminance(surface->PixelRgb(xx, yy)));
-            return most;
-        };
-        double background = brightest();
-        for (int pass = 0; pass < 4 && Contrast(1.0, background) < kMinContrast + 0.5; ++pass) {
-            for (int yy = y0; yy < y1; ++yy) {
-                uint16_t* row = reinterpret_cast<uint16_t*>(surface->Memory() + size_t(yy) * surface->PitchBytes());
-                for (int xx = x0; xx < x1; ++xx) {
-                    const uint16_t p = row[xx];
-                    row[xx] = uint16_t(((p & f.redMask) >> 1 & f.redMask) | ((p & f.greenMask) >> 1 & f.greenMask) |
-                                       ((p & f.blueMask) >> 1 & f.blueMask));
-                }
-            }
-            background = brightest();
-        }
-        // With a margin: the 16-bit surface keeps fewer shades than rgb.
-        for (int step = 1; step <= 16 && Contrast(Luminance(rgb), background) < kMinContrast + 0.5; ++step) {
-            auto mix = [&](uint32_t c) { return c + (255 - c) * uint32_t(step) / 16; };
-            const uint32_t base = (colour & 0xFF) << 16 | (colour & 0xFF00) | (colour >> 16 & 0xFF);
-            rgb = mix(base >> 16 & 0xFF) << 16 | mix(base >> 8 & 0xFF) << 8 | mix(base & 0xFF);
-        }
-    }
-    CDraw16::DrawText(dc, font, x + 1, y + 1, text, 0, 1, 0, align);
-    CDraw16::DrawText(dc, font, x, y, text, Rgb(int(rgb >> 16 & 0xFF), int(rgb >> 8 & 0xFF), int(rgb & 0xFF)), 1, 0,
-                      align);
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+            if (dx || dy) CDraw16::DrawText(dc, font, x + dx, y + dy, text, 0, 1, 0, align);
+    CDraw16::DrawText(dc, font, x, y, text, TextColourOnDark(colour), 1, 0, align);
 }
 
 // The headings over the score table: a pale steel that reads on the art.

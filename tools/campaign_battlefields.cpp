@@ -14,6 +14,7 @@
 #include "platform/files.h"
 #include "shell/game_doc.h"
 #include "tools/canvas.h"
+#include "tools/data_set_claim.h"
 #include "tools/stock_battlefields.h"
 #include "units/headquarters.h"
 #include "units/player.h"
@@ -266,6 +267,8 @@ bool WriteCampaignBattlefields(const std::string& dataDir, const std::string& sh
             if (!g_gameDoc.SaveBattlefield(path, g_gameDoc.name)) {
                 std::fprintf(stderr, "gvdatagen: %s\n", g_gameDoc.LastError().c_str());
                 ok = false;
+            } else {
+                ok = RecordWrittenFile(path) && ok;
             }
             if (!sheetDir.empty()) minimaps.push_back(Minimap());
         }

@@ -15,7 +15,6 @@
 
 #include "battlefield/battle_clock.h"
 #include "platform/files.h"
-#include "shell/player_files.h"
 #include "tools/booster_pack.h"
 #include "tools/building_art.h"
 #include "tools/chassis_art.h"
@@ -27,6 +26,7 @@
 #include "tools/campaign_battlefields.h"
 #include "tools/campaign_media.h"
 #include "tools/campaign_map_art.h"
+#include "tools/data_set_claim.h"
 #include "tools/stock_battlefields.h"
 #include "tools/stock_campaigns.h"
 #include "tools/stock_designs.h"
@@ -52,21 +52,6 @@ constexpr int kArtParts = 3;
 // The data is made outside any battle: its units and battles are made and
 // stored on the battle clock at game time 0 and the default speed.
 EffectClock GeneratorClock() { return EffectClock{}; }
-
-// The list of the files of this run in the folders where the game also
-// keeps a player's files (shell/player_files.h): whatever else lies there
-// an earlier version of the game wrote for the player.
-bool WriteStockList(const std::string& out, std::filesystem::file_time_type since)
-{
-    const std::string list = MakeStockList(out, [&](const std::string& relative) {
-        std::error_code ec;
-        const auto time = std::filesystem::last_write_time(std::filesystem::path(out) / relative, ec);
-        return !ec && time >= since;
-    });
-    if (plat::WriteFileAtomic(out + "/" + kStockListName, list.data(), list.size())) return true;
-    std::fprintf(stderr, "gvdatagen: cannot write %s/%s\n", out.c_str(), kStockListName);
-    return false;
-}
 
 }  // namespace
 
@@ -105,9 +90,9 @@ int main(int argc, char** argv)
         return 1;
     }
     const auto start = std::chrono::steady_clock::now();
-    // Files older than this run (less a margin for the file system's coarse
-    // clock) were not written by it.
-    const auto written = std::filesystem::file_time_type::clock::now() - std::chrono::seconds(2);
+    // What lies in the player-file folders and is not the generator's own
+    // goes to the player's folder (tools/data_set_claim.h).
+    if (!datagen::ClaimDataSet(out, plat::PlayerDirectory())) return 1;
     SetEffectClockProvider(&GeneratorClock);
     // Every part but the battlefields stands alone; the longest go first,
     // so that the short ones fill the gaps at the end.
@@ -138,7 +123,7 @@ int main(int argc, char** argv)
          ok;
     // The stock campaigns are made of the campaign battlefields.
     ok = datagen::RunJobs({[&] { return datagen::WriteStockCampaigns(out); }}, jobs) && ok;
-    ok = WriteStockList(out, written) && ok;
+    ok = datagen::FinishDataSet(ok) && ok;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("gvdatagen: data written to %s in %.1f s\n", out.c_str(), seconds);
     return ok ? 0 : 1;

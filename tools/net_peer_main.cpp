@@ -15,10 +15,12 @@
 // evaluation among it) and the turn's five 20 ms steps.  After each turn a
 // peer prints "turn <n> <checksum>" (the checksum the peers compare); at the
 // end "turns <n>", "orders <n>", "gap <ms>" (the longest wait between two
-// executed turns), "result <how>" and "left: <line>" when another player's
-// leaving was announced; when the game ended the battle with
-// its victory or defeat screen, also "winner <player>" and "end <text>" as
-// the game decided them.
+// executed turns), "forged <n>" (orders executed that a peer sent in
+// another's name, see --hostile forge), "result <how>", "left: <line>" for
+// each other player's leaving announced, and "name <player> <name>" for
+// every side's record; when the game ended the battle with its victory or
+// defeat screen, also "winner <player>" and "end <text>" as the game decided
+// them.  A chat line shown here is printed as "chat <text>" when it comes.
 //
 // Options:
 //   --turns N        turns to play (default 100)
@@ -31,6 +33,15 @@
 //   --hostile junk   every turn also sends malformed, oversized, early,
 //                    out-of-turn and flooding messages to everyone
 //   --hostile lie T  at turn T sends one order differently to each peer
+//   --hostile forge T  at turn T sends, numbered as its own, a record of
+//                    player 1 renamed "Forged" and an order for one of
+//                    player 1's units, and in player 1's name orders with
+//                    every sequence number of the turn after next
+//   --chat-at T --chat-to K  at turn T sends a chat line to player K alone
+//   --cut-at T --cut K[@MS],L[@MS]...  after turn T (and MS ms more, 0
+//                    unless given) this machine loses everything players
+//                    K, L... send from then on, acknowledgements included,
+//                    as when the network splits
 //   --quit-at T      quits the battle at turn T as a player does
 //   --kill-at T      vanishes at turn T without a word, as a killed process
 //
@@ -49,6 +60,7 @@
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "engine/game_message.h"
 #include "engine/gamemath.h"
@@ -74,6 +86,9 @@ constexpr int kSize = 20;
 // machine starts slowly.
 constexpr int kSetUpSeconds = 90;
 constexpr int kDefaultTimeoutSeconds = 120;
+// Where the forged orders send a unit: off the battlefield, where no honest
+// order goes.
+constexpr int kForgedX = 9999;
 enum Exit { kDone = 0, kFailed = 1, kDecided = 3, kStalled = 4, kOutOfStep = 5, kLost = 6, kDropped = 7 };
 
 std::string SideName(int p) { return "Side " + std::to_string(p); }
@@ -96,13 +111,26 @@ struct PeerClient : HeadlessNetSessionClient {
     bool running = false;
     uint32_t netId[kMaxSides + 1] = {};
     int ordersRun = 0;
-    std::string left;      // the line that said another side has gone
+    int forgedRun = 0;
+    std::vector<std::string> left;   // the lines that said another side has gone
     std::string stopped;   // the message that ended the battle here
 
     void Execute(const uint8_t* msg, size_t size) override
     {
-        if (msg[0] >= kGmSelect && msg[0] <= kGmUnload) ordersRun += ExecuteUnitOrderMessage(msg, size);
+        const GameMessageView v{msg, size};
+        if (v.Type() >= kGmSelect && v.Type() <= kGmUnload) {
+            const int ran = ExecuteUnitOrderMessage(msg, size);
+            ordersRun += ran;
+            if (ran && v.Arg2() == kForgedX) ++forgedRun;
+        } else if (v.Type() == kGmChat) {
+            if (v.Sender() != local) ShowChat(v.Sender(), ChatMessageText(msg, size));
+        } else if (v.Type() == kGmPlayerRecord || v.Type() == kGmUnit || v.Type() == kGmResetPlayer ||
+                   v.Type() == kGmRemoveUnit) {
+            // What the game does with them.
+            g_battleNetClient.Execute(msg, size);
+        }
     }
+    void ShowChat(int, const std::string& text) override { std::printf("chat %s\n", text.c_str()); }
     void PointerMapPosition(int* x, int* y) const override { *x = *y = 0; }
     uint32_t StateChecksum() override { return BattleStateChecksum(); }
     bool BattleRunning() const override { return running; }
@@ -130,7 +158,7 @@ struct PeerClient : HeadlessNetSessionClient {
     }
     void AddMessageLine(const std::string& text) override
     {
-        if (left.empty() && text.find("has left") != std::string::npos) left = text;
+        if (text.find("has left") != std::string::npos) left.push_back(text);
     }
     void ShowMessage(const std::string& text) override
     {
@@ -189,7 +217,8 @@ int Usage()
     std::fprintf(stderr,
                  "usage: gvnetpeer --host [--port P] --peers N | --join ADDRESS:P --player K\n"
                  "       [--data DIR] [--turns N] [--timeout S] [--pace] [--loss P] [--dup P] [--reorder P]\n"
-                 "       [--delay MIN:MAX] [--seed S] [--hostile junk|lie T] [--quit-at T] [--kill-at T]\n");
+                 "       [--delay MIN:MAX] [--seed S] [--hostile junk|lie T|forge T] [--chat-at T --chat-to K]\n"
+                 "       [--cut-at T --cut K[@MS],L[@MS]...] [--quit-at T] [--kill-at T]\n");
     return kFailed;
 }
 
@@ -199,7 +228,14 @@ int main(int argc, char** argv)
 {
     bool host = false, pace = false, junk = false;
     std::string address, data;
-    int port = 0, sides = 2, local = 0, turns = 100, quitAt = -1, killAt = -1, lieAt = -1;
+    int port = 0, sides = 2, local = 0, turns = 100, quitAt = -1, killAt = -1, lieAt = -1, forgeAt = -1;
+    int chatAt = -1, chatTo = 0, cutAt = -1;
+    struct Cut {
+        int player = 0;
+        int delayMs = 0;
+        long when = -1;   // -1 not yet due, -2 done
+    };
+    std::vector<Cut> cut;
     int timeout = kDefaultTimeoutSeconds;
     plat::NetLinkFaults faults;
     bool faulty = false, seeded = false;
@@ -245,8 +281,30 @@ int main(int argc, char** argv)
         } else if (a == "--hostile" && more) {
             const std::string mode = argv[++i];
             if (mode == "junk") junk = true;
-            else if (mode == "lie" && more) lieAt = number();
+            else if (mode == "lie" && i + 1 < argc) lieAt = number();
+            else if (mode == "forge" && i + 1 < argc) forgeAt = number();
             else return Usage();
+        } else if (a == "--chat-at" && more) {
+            chatAt = number();
+        } else if (a == "--chat-to" && more) {
+            chatTo = number();
+        } else if (a == "--cut-at" && more) {
+            cutAt = number();
+        } else if (a == "--cut" && more) {
+            for (const char* at = argv[++i]; *at;) {
+                char* end = nullptr;
+                Cut c;
+                c.player = static_cast<int>(std::strtol(at, &end, 10));
+                if (end == at) return Usage();
+                if (*end == '@') {
+                    at = end + 1;
+                    c.delayMs = static_cast<int>(std::strtol(at, &end, 10));
+                    if (end == at) return Usage();
+                }
+                cut.push_back(c);
+                at = *end == ',' ? end + 1 : end;
+            }
+            faulty = true;
         } else if (a == "--quit-at" && more) {
             quitAt = number();
         } else if (a == "--kill-at" && more) {
@@ -258,7 +316,8 @@ int main(int argc, char** argv)
     if (host) local = 1;
     if (local == 0) local = 2;
     if (host == !address.empty() || port < 0 || port > 65535 || turns < 1 || timeout < 1 || local < 1 ||
-        local > kMaxSides || (host && (sides < 2 || sides > kMaxSides)))
+        local > kMaxSides || (host && (sides < 2 || sides > kMaxSides)) || (chatAt >= 0 && chatTo < 1) ||
+        (cutAt >= 0) != !cut.empty())
         return Usage();
     setvbuf(stdout, nullptr, _IOLBF, 0);
     if (!seeded) faults.seed = static_cast<uint32_t>(local);
@@ -393,8 +452,10 @@ int main(int argc, char** argv)
     long lastTurnAt = RealMs(), longestGap = 0;
     const int interval = session.Interval();
     const auto finish = [&](const char* result, int code) {
-        std::printf("turns %d\norders %d\ngap %ld\nresult %s\n", played, client->ordersRun, longestGap, result);
-        if (!client->left.empty()) std::printf("left: %s\n", client->left.c_str());
+        std::printf("turns %d\norders %d\nforged %d\ngap %ld\nresult %s\n", played, client->ordersRun,
+                    client->forgedRun, longestGap, result);
+        for (const std::string& line : client->left) std::printf("left: %s\n", line.c_str());
+        for (int p = 1; p <= sides; ++p) std::printf("name %d %s\n", p, GetPlayer(p).GetName().c_str());
         session.Close();
         return code;
     };
@@ -411,6 +472,16 @@ int main(int argc, char** argv)
             return decided(kDone);
         }
         moveClock();
+        // The links break once this machine has played that many turns and
+        // the delay after has passed, turns coming or not.
+        for (Cut& c : cut) {
+            if (cutAt < 0 || played < cutAt || c.when == -2) continue;
+            if (c.when == -1) c.when = RealMs() + c.delayMs;
+            if (RealMs() < c.when) continue;
+            if (c.player < 1 || c.player > sides || c.player == local || !plat::CutNetLink(*wire, client->netId[c.player]))
+                std::fprintf(stderr, "gvnetpeer: no link to player %d to cut\n", c.player);
+            c.when = -2;
+        }
         session.ReceiveAll();
         if (!client->stopped.empty()) {
             std::printf("stopped: %s\n", client->stopped.c_str());
@@ -444,6 +515,32 @@ int main(int argc, char** argv)
         for (int u = 1; u <= g_unitTable.GetHighestId() && !first; ++u)
             if (const CUnit* w = g_unitTable.GetSlot(u); w && w->player_id == local && w->GetMoveMode() != MOVE_NONE)
                 first = u;
+        if (played == chatAt && chatTo <= sides && client->netId[chatTo]) {
+            auto line = MakeGameMessage(kGmPrivateChat);
+            line.resize(6);
+            for (char c : SideName(local) + ": for " + SideName(chatTo) + " only") line.push_back(static_cast<uint8_t>(c));
+            line.push_back(0);
+            session.SendGameMessage(line, client->netId[chatTo]);
+        }
+        if (played == forgeAt && local != 1) {
+            // Numbered as this machine's own, every field right but whom
+            // they are about: player 1's record, one of player 1's units.
+            CPlayer record = GetPlayer(1);
+            record.SetName("Forged");
+            record.network_id = static_cast<int32_t>(id);
+            session.SendGameMessage(record.BuildRecordMessage(1));
+            int theirs = 0;
+            for (int u = 1; u <= g_unitTable.GetHighestId() && !theirs; ++u)
+                if (const CUnit* w = g_unitTable.GetSlot(u); w && w->player_id == 1 && w->GetMoveMode() != MOVE_NONE) theirs = u;
+            session.SendGameMessage(MakeGameMessage(kGmMove, theirs, kForgedX, kForgedX));
+            // In player 1's name, for the turn after next (player 1 cannot
+            // have sent its own for it before this machine's for the coming
+            // one), with whichever number its first message will have.
+            for (int k = 1; k <= NetSession::kMaxPerTurn; ++k) {
+                auto other = Stamped(MakeGameMessage(kGmMove, theirs, kForgedX, kForgedX), client->turn + 2, 1, k);
+                wire->Send(id, 0, other.data(), other.size(), true);
+            }
+        }
         if (played == lieAt) {
             // One order, told differently to each of the others.
             auto order = MakeGameMessage(kGmMove, first, 64, 64);

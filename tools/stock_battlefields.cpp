@@ -20,6 +20,7 @@
 #include "platform/files.h"
 #include "shell/game_doc.h"
 #include "tools/canvas.h"
+#include "tools/data_set_claim.h"
 #include "units/building.h"
 #include "units/headquarters.h"
 #include "units/player.h"
@@ -521,9 +522,12 @@ bool WriteStockBattlefields(const std::string& dataDir, const std::string& sheet
             ok = false;
             continue;
         }
-        if (!g_gameDoc.SaveBattlefield((mapsDir.empty() ? dataDir + "\\Maps" : mapsDir) + "\\" + s.name + ".BFD", s.name)) {
+        const std::string path = (mapsDir.empty() ? dataDir + "\\Maps" : mapsDir) + "\\" + s.name + ".BFD";
+        if (!g_gameDoc.SaveBattlefield(path, s.name)) {
             std::fprintf(stderr, "gvdatagen: %s\n", g_gameDoc.LastError().c_str());
             ok = false;
+        } else {
+            ok = RecordWrittenFile(path) && ok;
         }
         if (!sheetDir.empty()) minimaps.push_back(Minimap());
     }

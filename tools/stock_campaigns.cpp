@@ -13,6 +13,7 @@
 #include "platform/files.h"
 #include "shell/game_app.h"
 #include "shell/game_doc.h"
+#include "tools/data_set_claim.h"
 #include "tools/stock_battlefields.h"
 #include "units/player.h"
 #include "units/roster.h"
@@ -140,6 +141,8 @@ bool WriteStockCampaigns(const std::string& dataDir)
         if (!g_campaign.Save(path, g_campaign.prefix)) {
             std::fprintf(stderr, "gvdatagen: stock campaign %s cannot be written\n", p.name);
             ok = false;
+        } else {
+            ok = RecordWrittenFile(path) && ok;
         }
     }
 

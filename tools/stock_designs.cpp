@@ -3,17 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <map>
 #include <set>
-#include <system_error>
 
 #include "engine/archive.h"
-#include "engine/strings.h"
 #include "modules/module.h"
 #include "modules/module_catalog.h"
-#include "platform/files.h"
-#include "shell/player_files.h"
+#include "tools/data_set_claim.h"
 #include "units/roster.h"
 #include "units/unit.h"
 #include "units/unit_design.h"
@@ -232,42 +227,6 @@ std::string HumanName(int tribe, const Modules& modules)
     return name;
 }
 
-bool IsDesignFile(const std::filesystem::path& p)
-{
-    std::string ext = p.extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return ext == ".UNV" || ext == ".UNW" || ext == ".UNB";
-}
-
-// Removes the design files of an earlier run (the art folder is left
-// alone): those in the tribe folders, where only the computer players'
-// designs lie, those of the names this run writes, and those the data set's
-// stock list names.  A design of another name at the top, which an earlier
-// version of the game saved there for the player, stays for the game to
-// copy into the player's folder.
-void RemoveOldDesigns(const std::filesystem::path& dataDir, const std::set<std::string>& written)
-{
-    std::error_code ec;
-    const std::filesystem::path units = dataDir / "Units";
-    if (!std::filesystem::is_directory(units, ec)) return;
-    std::map<std::string, uint64_t> stock;
-    std::vector<uint8_t> bytes;
-    if (plat::ReadWholeFile((dataDir / kStockListName).string(), bytes))
-        ParseStockList(std::string(bytes.begin(), bytes.end()), stock);
-    std::vector<std::filesystem::path> old;
-    for (auto it = std::filesystem::recursive_directory_iterator(units, ec);
-         it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-        if (ec) break;
-        if (!it->is_regular_file(ec) || !IsDesignFile(it->path())) continue;
-        const std::filesystem::path inside = std::filesystem::relative(it->path(), units, ec);
-        const bool inFolder = inside.has_parent_path();
-        const bool rewritten = written.count(ToUpperAscii(inside.stem().string())) > 0;
-        const bool listed = stock.count((std::filesystem::path("Units") / inside).generic_string()) > 0;
-        if (inFolder || rewritten || listed) old.push_back(it->path());
-    }
-    for (const auto& p : old) std::filesystem::remove(p, ec);
-}
-
 void PrepareTables()
 {
     static const bool ready = [] {
@@ -352,9 +311,6 @@ bool WriteStockDesigns(const std::string& dataDir)
     DesignFolderScope folder(dataDir);
     int failed = 0;
     std::vector<StockDesign> designs = BuildStockDesigns(&failed);
-    std::set<std::string> written;
-    for (const StockDesign& d : designs) written.insert(ToUpperAscii(d.name));
-    RemoveOldDesigns(std::filesystem::path(dataDir), written);
     bool ok = failed == 0;
     for (const StockDesign& d : designs) {
         const size_t slash = d.name.rfind('\\');
@@ -362,6 +318,8 @@ bool WriteStockDesigns(const std::string& dataDir)
         if (!SaveUnitFile(d.name, entry, *d.unit)) {
             std::fprintf(stderr, "gvdatagen: cannot store the design %s\n", d.name.c_str());
             ok = false;
+        } else {
+            ok = RecordWrittenFile(UnitDesignFolder() + d.name + UnitDesignExtension(*d.unit)) && ok;
         }
     }
     return ok;

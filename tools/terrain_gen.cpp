@@ -30,6 +30,7 @@
 #include "platform/files.h"
 #include "platform/msgbox.h"
 #include "tools/canvas.h"
+#include "tools/data_set_claim.h"
 
 namespace datagen {
 
@@ -1188,12 +1189,14 @@ bool WriteSources(const Theme& th, const std::string& mapsDir, const std::string
     const Canvas tiles = MakeTileSheet(th);
     const Canvas items = MakeItemSheet(th);
     const std::string name = th.name;
-    bool ok = WritePcxFile(mapsDir + "/" + name + "Base.PCX", tiles.width(), tiles.height(), tiles.data(),
-                           tiles.width(), pal.data());
-    ok = WritePcxFile(mapsDir + "/" + name + "Item.PCX", items.width(), items.height(), items.data(),
-                      items.width(), pal.data()) && ok;
+    const std::string base = mapsDir + "/" + name + "Base.PCX", item = mapsDir + "/" + name + "Item.PCX",
+                      descPath = mapsDir + "/" + name + "Desc.TXT";
+    bool ok = WritePcxFile(base, tiles.width(), tiles.height(), tiles.data(), tiles.width(), pal.data()) &&
+              RecordWrittenFile(base);
+    ok = WritePcxFile(item, items.width(), items.height(), items.data(), items.width(), pal.data()) &&
+         RecordWrittenFile(item) && ok;
     const std::string desc = MakeDesc(th, pal, items);
-    ok = plat::WriteFileAtomic(mapsDir + "/" + name + "Desc.TXT", desc.data(), desc.size()) && ok;
+    ok = plat::WriteFileAtomic(descPath, desc.data(), desc.size()) && RecordWrittenFile(descPath) && ok;
     if (!ok) std::fprintf(stderr, "gvdatagen: cannot write the sources of terrain set %s\n", th.name);
     if (ok && !sheetDir.empty()) {
         const Canvas demo = MakeDemoField(th, tiles, items);
@@ -1222,8 +1225,10 @@ bool GenerateTerrainSets(const std::string& dataDir, const std::string& sheetDir
     bool ok = true;
     const Canvas gradients = MakeGradients();
     const Palette grey = GreyPalette();
-    ok = WritePcxFile(mapsDir + "/gradients.pcx", gradients.width(), gradients.height(), gradients.data(),
-                      gradients.width(), grey.data()) && ok;
+    const std::string gradientsPath = mapsDir + "/gradients.pcx";
+    ok = WritePcxFile(gradientsPath, gradients.width(), gradients.height(), gradients.data(), gradients.width(),
+                      grey.data()) &&
+         RecordWrittenFile(gradientsPath) && ok;
     for (const Theme& th : kThemes) ok = WriteSources(th, mapsDir, sheetDir) && ok;
     if (!sheetDir.empty()) {
         const std::vector<SheetItem> g = {{&gradients, &grey}};
@@ -1241,7 +1246,8 @@ bool GenerateTerrainSets(const std::string& dataDir, const std::string& sheetDir
     for (const Theme& th : kThemes) {
         plat::ClearMessageBoxLog();
         const bool built = g_terrainSet.BuildFromSources(th.name) == 1 && plat::MessageBoxLog().empty();
-        if (!built || !g_terrainSet.Save(th.name, th.name) || !g_terrainSet.Save("MAIN", th.name)) {
+        if (!built || !g_terrainSet.Save(th.name, th.name) || !RecordWrittenFile(TerrainFilePath(th.name)) ||
+            !g_terrainSet.Save("MAIN", th.name) || !RecordWrittenFile(TerrainFilePath("MAIN"))) {
             std::fprintf(stderr, "gvdatagen: terrain set %s failed to build%s%s\n", th.name,
                          plat::MessageBoxLog().empty() ? "" : ": ",
                          plat::MessageBoxLog().empty() ? "" : plat::MessageBoxLog().front().c_str());

@@ -375,7 +375,11 @@ int SendUnit(int unitId, uint32_t to)
     return Sender()(std::move(msg), to) ? 1 : 0;
 }
 
-bool ReceiveUnit(int unitId, const uint8_t* msg, size_t size)
+namespace {
+
+// ReceiveUnit; with an owner (1..8), only a unit of that owner that takes an
+// empty slot or one of the owner's units.
+bool ReceiveUnitOf(int owner, int unitId, const uint8_t* msg, size_t size)
 {
     if (!msg || unitId < 1 || unitId >= UnitTable::kSlots) return false;
     if (size < kPackedMessageHeader || msg[0] != kGmUnit) return false;
@@ -384,18 +388,36 @@ bool ReceiveUnit(int unitId, const uint8_t* msg, size_t size)
         unit.reset(ReadUnit(ar));
     });
     if (!whole || !unit) return false;
+    if (owner != 0) {
+        if (unit->player_id != owner) return false;
+        if (const CUnit* there = g_unitTable.GetSlot(unitId); there && there->player_id != owner) return false;
+    }
     CUnit* stored = unit.release();
     if (g_unitTable.PutUnitAt(unitId, stored) == 0) return false;   // refused and deleted
     stored->flags &= ~static_cast<uint32_t>(UNIT_DRAWN | UNIT_HOVERED);
     return true;
 }
 
-int ReceiveUnitMessage(const uint8_t* msg, size_t size)
+int ReceiveUnitMessageOf(int owner, const uint8_t* msg, size_t size)
 {
     if (!msg || size < kPackedMessageHeader) return 0;
     const int id = PackedMessageArgument(msg, size);
-    if (!ReceiveUnit(id, msg, size)) return 0;
+    if (!ReceiveUnitOf(owner, id, msg, size)) return 0;
     // A unit of the local player coming back ends his purchase in flight.
     if (g_unitTable.GetSlot(id)->player_id == GetUnitHooks().LocalPlayer()) g_unitCatalog.SetPurchaseReady(1);
     return 1;
+}
+
+}  // namespace
+
+bool ReceiveUnit(int unitId, const uint8_t* msg, size_t size) { return ReceiveUnitOf(0, unitId, msg, size); }
+
+int ReceiveUnitMessage(const uint8_t* msg, size_t size) { return ReceiveUnitMessageOf(0, msg, size); }
+
+int ReceiveUnitMessageOfTurn(const uint8_t* msg, size_t size, int host)
+{
+    if (!msg || size < kPackedMessageHeader) return 0;
+    const int sender = msg[2];
+    if (sender < 1 || sender > 8) return 0;
+    return ReceiveUnitMessageOf(sender == host ? 0 : sender, msg, size);
 }

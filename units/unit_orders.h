@@ -99,6 +99,11 @@ bool ReceiveUnit(int unitId, const uint8_t* msg, size_t size);
 // A stored unit of the local player sets the catalogue's purchase-ready
 // flag again (units/unit_catalog.h).
 int ReceiveUnitMessage(const uint8_t* msg, size_t size);
+// ReceiveUnitMessage for a message of a network turn, which speaks for its
+// sender (byte 2) only: a unit of another player, or one that would
+// replace another player's unit, is refused (0) unless the sender is `host`,
+// the player the session takes for the battle's host.
+int ReceiveUnitMessageOfTurn(const uint8_t* msg, size_t size, int host);
 
 // ---- Outside services ----
 // How order and unit messages leave this machine: true when handed to the

@@ -4,15 +4,19 @@
 #include <SDL.h>
 #include <strings.h>
 
+#include <memory>
+
 #include "campaign/campaign.h"
 #include "campaign/campaign_dialogs.h"
 #include "campaign/campaign_events.h"
+#include "campaign/campaign_screen.h"
 #include "campaign/tech_shop.h"
 #include "frontend/main_menu.h"
 #include "frontend/setup_fixture.h"
 #include "modules/module_catalog.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
+#include "support/disk_failure.h"
 
 namespace {
 
@@ -292,63 +296,88 @@ TEST_F(CampaignDialogsTest, SavingANewNameOverASlotReplacesItOnlyOnceWritten)
 }
 
 // Saving with a slot's campaign selected: under the slot's own name (as it
-// is written or in other letters) the file is written over and never
-// deleted; under another name the player is asked, and only "Yes" deletes
-// the slot's campaign.  On a full disk nothing is written and nothing
-// deleted.
+// is written or in other letters) the file is written over without a
+// question; under the name of another saved campaign that one is written
+// over only after "Yes" to it; a new name asks about the slot, and only
+// "Yes" deletes the slot's campaign.  On a full disk or a read-only folder
+// nothing is written and nothing deleted, and one message names the file
+// and says why.
 TEST_F(CampaignDialogsTest, SavingOverASlotAsksBeforeDeletingAnotherCampaign)
 {
+    const std::string run0 = "Replace the saved campaign \"Run0\"?\nNo keeps it beside the new save.";
+    const std::string run1 = "Replace the saved campaign \"Run1\"?";
     struct Case {
         const char* name;
-        int answer;          // 0: no question expected
-        bool fullDisk;
-        bool closes, written, slotKept;
+        std::vector<int> answers;
+        Disk disk;
+        bool closes;
+        bool written;                    // the typed name's file holds the new campaign
+        bool run0Kept, run1Kept;
+        std::vector<std::string> questions;
     };
     const Case cases[] = {
-        {"Run0", 0, false, true, true, true},
-        {"RUN0", 0, false, true, true, true},
-        {"Fresh", plat::IDYES, false, true, true, false},
-        {"Fresh", plat::IDNO, false, true, true, true},
-        {"Fresh", plat::IDCANCEL, false, false, false, true},
-        {"Fresh", plat::IDYES, true, false, false, true},
-        {"Run0", 0, true, false, false, true},
+        {"Run0", {}, Disk::Fine, true, true, true, true, {}},
+        {"RUN0", {}, Disk::Fine, true, true, true, true, {}},
+        {"Fresh", {plat::IDYES}, Disk::Fine, true, true, false, true, {run0}},
+        {"Fresh", {plat::IDNO}, Disk::Fine, true, true, true, true, {run0}},
+        {"Fresh", {plat::IDCANCEL}, Disk::Fine, false, false, true, true, {run0}},
+        {"Run1", {plat::IDYES, plat::IDYES}, Disk::Fine, true, true, false, true, {run1, run0}},
+        {"run1", {plat::IDYES, plat::IDNO}, Disk::Fine, true, true, true, true, {run1, run0}},
+        {"Run1", {plat::IDYES, plat::IDCANCEL}, Disk::Fine, false, false, true, true, {run1, run0}},
+        {"Run1", {plat::IDNO}, Disk::Fine, false, false, true, true, {run1}},
+        {"Fresh", {plat::IDYES}, Disk::Full, false, false, true, true, {run0}},
+        {"Run0", {}, Disk::Full, false, false, true, true, {}},
+        {"Run1", {plat::IDYES, plat::IDYES}, Disk::Full, false, false, true, true, {run1, run0}},
+        {"Fresh", {plat::IDYES}, Disk::ReadOnly, false, false, true, true, {run0}},
+        {"Run0", {}, Disk::ReadOnly, false, false, true, true, {}},
     };
     for (const Case& k : cases) {
-        SCOPED_TRACE(std::string(k.name) + " " + std::to_string(k.answer) + (k.fullDisk ? " full disk" : ""));
+        SCOPED_TRACE(std::string(k.name) + " " + std::to_string(k.answers.size()) + " answers, " + DiskName(k.disk));
         SmallCampaign(3);
         plat::DeleteFile(dir.path() + "\\Maps\\Campaign\\Save\\Fresh.CMP");
         ASSERT_EQ(g_campaign.Save(dir.path() + "\\Maps\\Campaign\\Save\\Run0", "Camp"), 1);
-        const std::string old = dir.ReadFile("Maps/Campaign/Save/Run0.CMP");
+        ASSERT_EQ(g_campaign.Save(dir.path() + "\\Maps\\Campaign\\Save\\Run1", "Camp"), 1);
+        const std::string old0 = dir.ReadFile("Maps/Campaign/Save/Run0.CMP");
+        const std::string old1 = dir.ReadFile("Maps/Campaign/Save/Run1.CMP");
         g_campaign.difficulty = 6;   // what the new save holds
         plat::ClearMessageBoxLog();
         plat::ClearMessageBoxAnswers();
-        if (k.answer) plat::PushMessageBoxAnswer(k.answer);
+        for (int answer : k.answers) plat::PushMessageBoxAnswer(answer);
+        std::unique_ptr<DiskScope> disk;
         UiDriver d;
         d.Wait(20)
             .Do([&] {
                 ASSERT_EQ(List(kCampSaveList)->GetText(0), "Run0");
                 ui::Dialog::Active()->Item(kCampSaveName)->SetText(k.name);
-                if (k.fullDisk) plat::RedirectFilesBesideForTests("/dev/full");
+                disk = std::make_unique<DiskScope>(k.disk);
             })
             .Click(kCampSaveSave);
         if (!k.closes) {
             d.Wait(20).Do([] { EXPECT_TRUE(Active<CSaveCampaignDialog>()) << "still open"; }).Click(kCampSaveAbort);
         }
         EXPECT_EQ(Screens().Run(screen::kSaveCampaignDialog), k.closes ? 1 : 0);
-        plat::RedirectFilesBesideForTests(nullptr);
-        EXPECT_EQ(LogHas("Replace the saved campaign"), k.answer != 0);
-        EXPECT_EQ(Exists("Maps\\Campaign\\Save\\Run0.CMP"), k.slotKept);
-        const bool sameName = strcasecmp(k.name, "Run0") == 0;
+        disk.reset();
+        std::vector<std::string> shown = k.questions;
+        const std::string target = plat::WritePath(dir.path() + "\\Maps\\Campaign\\Save\\" + k.name + ".CMP");
+        if (k.disk != Disk::Fine) shown.push_back(target + ": the campaign was not saved (" + DiskReason(k.disk) + ").");
+        EXPECT_EQ(plat::MessageBoxLog(), shown);
+        EXPECT_EQ(Exists("Maps\\Campaign\\Save\\Run0.CMP"), k.run0Kept);
+        EXPECT_EQ(Exists("Maps\\Campaign\\Save\\Run1.CMP"), k.run1Kept);
         if (k.written) {
             CCampaign loaded;
             ASSERT_EQ(loaded.Load(dir.path() + "\\Maps\\Campaign\\Save\\" + k.name + ".CMP", "Camp"), 1);
             EXPECT_EQ(loaded.difficulty, 6);
-        } else if (sameName) {
-            EXPECT_EQ(dir.ReadFile("Maps/Campaign/Save/Run0.CMP"), old) << "left whole";
         } else {
             EXPECT_FALSE(Exists("Maps\\Campaign\\Save\\Fresh.CMP"));
         }
+        if (k.run1Kept && (!k.written || strcasecmp(k.name, "Run1") != 0)) {
+            EXPECT_EQ(dir.ReadFile("Maps/Campaign/Save/Run1.CMP"), old1) << "left whole";
+        }
+        if (k.run0Kept && (!k.written || strcasecmp(k.name, "Run0") != 0)) {
+            EXPECT_EQ(dir.ReadFile("Maps/Campaign/Save/Run0.CMP"), old0) << "left whole";
+        }
         plat::DeleteFile(dir.path() + "\\Maps\\Campaign\\Save\\Run0.CMP");
+        plat::DeleteFile(dir.path() + "\\Maps\\Campaign\\Save\\Run1.CMP");
     }
 }
 
@@ -440,6 +469,68 @@ TEST_F(CampaignDialogsTest, TheShopSellsTheChosenTechnologyAndTakesItOffTheList)
         .Click(kTsExit);
     EXPECT_EQ(Screens().Run(screen::kBuyTechDialog), 0);
     EXPECT_EQ(d.Pending(), 0u);
+}
+
+// The shop opened by the campaign map's "buy tech" in an own zone: after a
+// line of one category is chosen and the category is switched, the pane
+// and the purchase follow the line the list highlights; the price comes out
+// of the zone's treasury, and a treasury of exactly the price is enough.
+TEST_F(CampaignDialogsTest, TheShopFromTheMapBuysTheHighlightedLineWithTheZonesCredits)
+{
+    g_moduleCatalog.Fill();
+    for (const char* panel : {"pd25ltb", "pd25rtb", "pd11bsb"}) clips[std::string(panel) + ".avi"] = {4, 40, 30, 20};
+    SmallCampaign(4);
+    CCampaign& c = g_campaign;
+    CPlayer& side = c.sides[c.localSide];
+    side.Init();
+    side.SetFaction(2);
+    std::fill(std::begin(side.technology), std::end(side.technology), 0);
+    c.CopySidesOut();
+    const std::vector<int> chassis = OfferedTechnologies(side, 0, 2), weapons = OfferedTechnologies(side, 1, 2);
+    ASSERT_GE(chassis.size(), 2u);
+    ASSERT_GE(weapons.size(), 2u);
+    const int chosen = chassis[1], shown = weapons[1];
+    ASSERT_NE(TechnologyPrice(chosen), TechnologyPrice(shown));
+    c.currentZone = 5;
+    c.zones[5].owner = c.localSide;
+    c.zones[5].treasury = TechnologyPrice(shown);
+    auto shop = [] { return Active<CBuyTechDialog>(); };
+    auto category = [] { return dynamic_cast<ui::ComboBoxControl*>(ui::Dialog::Active()->Item(kTsCategory)); };
+    UiDriver d;
+    d.Until([&] { return shop() && shop()->Selected() != 0; }, 5000, "the shop's first line")
+        .ClickRow(kTsList, 1)
+        .Wait(20)
+        .Do([&] { EXPECT_EQ(shop()->Selected(), chosen); })
+        .Click(kTsCategory)
+        .Wait(20)
+        .Do([&] {
+            ASSERT_TRUE(category()->Dropped());
+            const plat::Rect weapon = category()->RowRect(1);
+            PostClick((weapon.left + weapon.right) / 2, (weapon.top + weapon.bottom) / 2);
+        })
+        .Wait(20)
+        .Do([&] {
+            ASSERT_EQ(category()->GetCurSel(), 1);
+            EXPECT_EQ(List(kTsList)->GetCurSel(), 1);
+            EXPECT_EQ(shop()->Selected(), shown) << "the pane shows the highlighted line";
+            EXPECT_EQ(ui::Dialog::Active()->Item(kTsCost)->Text(),
+                      "cost: " + std::to_string(TechnologyPrice(shown) / 10));
+            EXPECT_EQ(ui::Dialog::Active()->Item(kTsDescription)->Text(), g_moduleCatalog.Entry(shown).description);
+        })
+        .Click(kTsBuy)
+        .Wait(20)
+        .Do([&] {
+            EXPECT_EQ(sounds.back().id, 0) << "credits equal to the price buy it";
+            EXPECT_EQ(ui::Dialog::Active()->Item(kTsCredits)->Text(), "0");
+            EXPECT_EQ(shop()->Selected(), 0);
+        })
+        .Click(kTsExit);
+    CampaignMapScreen map(c);
+    map.RunButton(campmap::kBtnBuyTech);
+    EXPECT_EQ(d.Pending(), 0u);
+    EXPECT_EQ(c.zones[5].treasury, 0) << "the price is taken from the zone's treasury";
+    EXPECT_TRUE(side.technology[shown >> 3] >> (shown & 7) & 1);
+    EXPECT_FALSE(side.technology[chosen >> 3] >> (chosen & 7) & 1);
 }
 
 TEST_F(CampaignDialogsTest, TheEventDialogTellsTheNewsAndSavesTheZone)

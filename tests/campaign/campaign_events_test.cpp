@@ -11,6 +11,7 @@
 #include "engine/gamemath.h"
 #include "frontend/screen_skin.h"
 #include "platform/files.h"
+#include "support/disk_failure.h"
 #include "units/design_fixture.h"
 
 namespace {
@@ -283,6 +284,30 @@ TEST_F(CampaignEventTest, LeavingSavesTheZoneAndClearsThePendingEvent)
     EXPECT_EQ(g_campaign.pendingEvent, -1);
     EXPECT_TRUE(plat::FileExists(g_campaign.ZoneFilePath(5)));
     EXPECT_EQ(g_map.GetWidth(), 20) << "the grid back to one screen";
+}
+
+// Mercenaries bought in a zone that cannot then be saved are not in it:
+// what was paid for them comes back, and one message names the zone's
+// file and says why.
+TEST_F(CampaignEventTest, MercenariesOfAZoneThatCannotBeSavedCostNothing)
+{
+    ASSERT_EQ(SaveUnitFile("Rider", "Rider", *Warrior({kBikerShotgun})), 1);
+    g_randomSeed = 7;
+    CampaignEvent event;
+    event.Apply(g_campaign, kEventMercenaries);
+    ASSERT_TRUE(event.Accept(g_campaign));
+    ASSERT_LT(g_campaign.zones[5].treasury, 100000);
+    plat::ClearMessageBoxLog();
+    {
+        DiskScope full(Disk::Full);
+        event.Finish(g_campaign);
+    }
+    EXPECT_EQ(g_campaign.zones[5].treasury, 100000);
+    EXPECT_EQ(g_campaign.pendingEvent, -1);
+    EXPECT_EQ(plat::MessageBoxLog(), std::vector<std::string>{plat::WritePath(g_campaign.ZoneFilePath(5)) +
+                                                              ": the zone was not saved (No space left on device), so "
+                                                              "it stays as it was."});
+    EXPECT_FALSE(plat::FileExists(g_campaign.ZoneFilePath(5)));
 }
 
 TEST_F(CampaignEventTest, WithoutACurrentZoneNothingHappens)

@@ -1,15 +1,18 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <vector>
 
 #include "campaign_fixture.h"
 #include "engine/datafile.h"
 #include "engine/lz.h"
+#include "support/disk_failure.h"
 
 namespace {
 
@@ -267,6 +270,53 @@ TEST_F(CampaignFileTest, HostileFilesAreRefusedAndChangeNothing)
     EXPECT_EQ(ZoneFile(g_campaign, 0), "hostile0");
 }
 
+// A load whose zone battlefields cannot all be put in place (a folder
+// stands where one goes, the disk is full, the folder may not be written)
+// fails with one message naming the file and the reason, and leaves every
+// zone file of the running campaign and the campaign itself as they were:
+// those replaced before the failure are put back, and nothing is left
+// beside them.
+TEST_F(CampaignFileTest, ALoadThatCannotWriteEveryZoneChangesNoZone)
+{
+    FillByHand(g_campaign, 16);
+    WriteZoneFiles(g_campaign, "saved");
+    ASSERT_EQ(g_campaign.Save(Game("Kept"), "Camp"), 1);
+    WriteZoneFiles(g_campaign, "working");
+    g_campaign.zones[3].treasury = 4242;
+    const std::vector<uint8_t> before = Snapshot(g_campaign);
+    const std::string folder = dir.Join("Maps/Campaign/Save");
+    const auto listing = [&] {
+        std::map<std::string, std::string> files;
+        for (const auto& e : std::filesystem::directory_iterator(folder))
+            files[e.path().filename().string()] =
+                e.is_directory() ? "<folder>" : dir.ReadFile("Maps/Campaign/Save/" + e.path().filename().string());
+        return files;
+    };
+    std::filesystem::remove(folder + "/Camp07.BFD");
+    std::filesystem::create_directories(folder + "/Camp07.BFD/in the way");
+    const auto working = listing();
+    // On a disk in order the folder where a zone goes fails the load.
+    for (const Disk disk : {Disk::Fine, Disk::Full, Disk::ReadOnly}) {
+        SCOPED_TRACE(DiskName(disk));
+        plat::ClearMessageBoxLog();
+        int loaded = -1;
+        {
+            DiskScope scope(disk);
+            loaded = g_campaign.Load(Game("Kept.CMP"), "Camp");
+        }
+        EXPECT_EQ(loaded, 0);
+        const std::string why = disk == Disk::Fine ? std::strerror(EISDIR) : DiskReason(disk);
+        EXPECT_EQ(plat::MessageBoxLog(), std::vector<std::string>{plat::ResolvePath(Game("Kept.CMP")) +
+                                                                  ": the zones' battlefields cannot be written (" +
+                                                                  why + ")."});
+        EXPECT_EQ(listing(), working);
+        EXPECT_EQ(Snapshot(g_campaign), before);
+    }
+    std::filesystem::remove_all(folder + "/Camp07.BFD");
+    ASSERT_EQ(g_campaign.Load(Game("Kept.CMP"), "Camp"), 1);
+    EXPECT_EQ(ZoneFile(g_campaign, 7), "saved7");
+}
+
 TEST_F(CampaignFileTest, FailedSaveLeavesTheOldFile)
 {
     FillByHand(g_campaign, 16);
@@ -317,7 +367,9 @@ TEST_F(CampaignFileTest, ASaveOnAFullDiskFailsAndKeepsTheOldFile)
     const int saved = g_campaign.Save(Game("Full"), "Camp");
     plat::RedirectFilesBesideForTests(nullptr);
     EXPECT_EQ(saved, 0);
-    EXPECT_FALSE(plat::MessageBoxLog().empty());
+    EXPECT_EQ(plat::MessageBoxLog(),
+              std::vector<std::string>{plat::WritePath(Game("Full.CMP")) +
+                                       ": the campaign was not saved (No space left on device)."});
     EXPECT_EQ(dir.ReadFile("Full.CMP"), before);
     EXPECT_EQ(files(), listed) << "nothing left beside it";
     auto loaded = std::make_unique<CCampaign>();

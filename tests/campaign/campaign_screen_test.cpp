@@ -99,6 +99,29 @@ protected:
         now += ms;
         screen.Tick(now);
     }
+    // The data set's map art for the screen, when it was generated.
+    static bool UseMapArt()
+    {
+        const std::string data = GRIMVAST_DATA_DIR;
+        if (!std::filesystem::exists(data + "/UI/cm_sml1.PCX")) return false;
+        SetSkinDirectories(data, data);
+        return true;
+    }
+    // The screen entered with the whole map in view.
+    void EnterWholeView()
+    {
+        Enter();
+        g_map.SetViewRect(MapRect{0, 0, 639, 479});
+        g_map.ScrollTo(0, 0);
+    }
+    // The labels and the current zone's lines onto a surface.
+    void WriteText(plat::Surface* s)
+    {
+        plat::DC* dc = nullptr;
+        ASSERT_EQ(s->GetDC(&dc), plat::DD_OK);
+        screen.DrawText(dc);
+        s->ReleaseDC(dc);
+    }
 
     CampaignMapScreen screen{g_campaign};
     std::vector<std::string> opened;
@@ -712,12 +735,10 @@ TEST(CampaignSeam, InstalledAtStartUpAndMissingOneStopsTheProgram)
 // deliberate change: GRIMVAST_UPDATE_GOLDEN=1.
 TEST_F(CampaignScreenTest, SmallCampaignMapMatchesGoldenPicture)
 {
-    const std::string data = GRIMVAST_DATA_DIR;
-    if (!std::filesystem::exists(data + "/UI/cm_sml1.PCX")) GTEST_SKIP() << "no generated data";
+    if (!UseMapArt()) GTEST_SKIP() << "no generated data";
     UiScreen display;
     plat::Surface* s = display.Surface();
     ASSERT_NE(s, nullptr);
-    SetSkinDirectories(data, data);
     CCampaign& c = g_campaign;
     c.zones[5].owner = kLocal;
     c.zones[5].treasury = 123450;
@@ -735,21 +756,60 @@ TEST_F(CampaignScreenTest, SmallCampaignMapMatchesGoldenPicture)
     c.sides[kAmazons].color = MakePixel16(0, 255, 0);
     c.currentZone = 5;
     c.clockOrigin = now - 1234;
-    Enter();
-    g_map.SetViewRect(MapRect{0, 0, 639, 479});
-    g_map.ScrollTo(0, 0);
+    EnterWholeView();
 
     s->ColorFill(nullptr, 0);
     ASSERT_EQ(CDraw16::Lock(s), 1);
     screen.Draw();
     CDraw16::Unlock(s);
-    plat::DC* dc = nullptr;
-    ASSERT_EQ(s->GetDC(&dc), plat::DD_OK);
-    screen.DrawText(dc);
-    s->ReleaseDC(dc);
+    WriteText(s);
 
     ExpectMatchesGolden(*s, std::string(GRIMVAST_SOURCE_DIR) + "/tests/campaign/golden/small_campaign_map.png",
                         std::string(GRIMVAST_BINARY_DIR) + "/small_campaign_map_actual.png");
 }
 
+// Zone labels read on every side colour: a side in black, dark blue or violet
+// gets a light label of its hue over its black shadow, written through the
+// screen's own drawing.
+TEST_F(CampaignScreenTest, DarkSideColoursGiveLightLabels)
+{
+    if (!UseMapArt()) GTEST_SKIP() << "no generated data";
+    UiScreen display;
+    plat::Surface* s = display.Surface();
+    ASSERT_NE(s, nullptr);
+    CCampaign& c = g_campaign;
+    const struct {
+        int zone, side;
+        uint16_t colour;
+    } owners[] = {{0, kLocal, MakePixel16(0, 0, 0)}, {1, kCyborgs, MakePixel16(0, 0, 160)},
+                  {2, kAmazons, MakePixel16(160, 0, 255)}};
+    for (const auto& o : owners) {
+        c.zones[o.zone].owner = o.side;
+        c.sides[o.side].color = o.colour;
+    }
+    c.currentZone = 15;
+    EnterWholeView();
+    // The labels alone, on black.
+    s->ColorFill(nullptr, 0);
+    WriteText(s);
+    for (const auto& o : owners) {
+        const ScreenRect r = ZoneRect(c, o.zone, 0, 0);
+        uint32_t lightest = 0;
+        double most = 0;
+        for (int y = r.top + 8; y < r.top + 8 + 14; ++y)
+            for (int x = r.left; x < r.right; ++x) {
+                const uint32_t p = s->PixelRgb(x, y);
+                const uint32_t stored = (p >> 16 & 255) | (p & 0xFF00) | (p & 255) << 16;
+                if (RelativeLuminance(stored) > most) most = RelativeLuminance(stored), lightest = p;
+            }
+        EXPECT_GE(most, 0.25) << "zone " << o.zone << ": the label is too dark to read";
+        const int colourBlue = PixelChannel8(o.colour, g_pixelFormat.blue);
+        const int colourRed = PixelChannel8(o.colour, g_pixelFormat.red);
+        if (colourBlue > colourRed) {
+            EXPECT_GT(lightest & 255, lightest >> 16 & 255) << "zone " << o.zone << " keeps its hue";
+        }
+    }
+}
+
 }  // namespace
+

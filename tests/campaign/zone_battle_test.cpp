@@ -1,6 +1,7 @@
 // The zone battles' set-ups on small fixture battlefields, lifting units
 // out of a zone and back, the attack strength and the settling of a battle.
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <set>
 
@@ -9,6 +10,7 @@
 #include "campaign_fixture.h"
 #include "modules/module_catalog.h"
 #include "support/ascii_map.h"
+#include "support/disk_failure.h"
 #include "units/headquarters.h"
 #include "units/unit_catalog.h"
 #include "units/unit_design.h"
@@ -333,6 +335,98 @@ TEST_F(ZoneBattleTest, SaveZoneBattleCountsAndCopiesTheSidesOut)
     EXPECT_EQ(g_map.GetHeight(), 15);
     LoadZoneFile(5);
     EXPECT_EQ(GetPlayer(2).credits, 4);
+}
+
+// A zone that cannot be saved after its battle (a full disk, a read-only
+// folder) stays as its file holds it, and so does its record: a Trooper
+// bought there is not in it, so the credits paid for it come back; owner
+// and counts are the file's; one message names the file and says why.
+// With the disk in order the purchase stays, paid.
+TEST_F(ZoneBattleTest, AZoneThatCannotBeSavedAfterItsBattleGivesBackWhatWasSpent)
+{
+    designs = std::make_unique<DesignFolderScope>(dir.path());
+    g_moduleCatalog.Fill();
+    {
+        CWarrior trooper;
+        ASSERT_NE(trooper.AddModule(kWarriorKind), 0);
+        trooper.Recalculate();
+        ASSERT_EQ(SaveUnitFile("Trooper", "Trooper", trooper), 1);
+    }
+    for (const Disk disk : {Disk::Full, Disk::ReadOnly, Disk::Fine}) {
+        SCOPED_TRACE(DiskName(disk));
+        CCampaign& c = g_campaign;
+        const std::string file = dir.ReadFile("Maps/Campaign/Save/Camp05.BFD");
+        c.StartZoneBattle(5, 0, 0);
+        const CampaignZone atStart = c.zones[5];
+        g_unitCatalog.Build();
+        g_unitCatalog.SetPurchaseReady(1);
+        const int credits = GetPlayer(g_localPlayer).credits;
+        ASSERT_NE(BuyUnit("Trooper", g_localPlayer), 0);
+        const int paid = credits - GetPlayer(g_localPlayer).credits;
+        ASSERT_GT(paid, 0);
+        // The player quits the visit: a quiet own zone stays his.
+        g_gameDoc.winner = 0;
+        plat::ClearMessageBoxLog();
+        {
+            DiskScope scope(disk);
+            c.SettleBattle();
+        }
+        const CampaignZone& z = c.zones[5];
+        EXPECT_EQ(z.owner, 2);
+        if (disk == Disk::Fine) {
+            EXPECT_EQ(z.treasury, credits - paid);
+            EXPECT_EQ(z.warriors, atStart.warriors + 1);
+            EXPECT_TRUE(plat::MessageBoxLog().empty());
+            LoadZoneFile(5);
+            EXPECT_EQ(CountUnits(2, false), 4) << "the Trooper is in the zone";
+            continue;
+        }
+        EXPECT_EQ(z.treasury, atStart.treasury) << "the Trooper's price came back";
+        EXPECT_EQ(z.warriors, atStart.warriors);
+        EXPECT_EQ(z.selectedWarriors, atStart.selectedWarriors);
+        EXPECT_EQ(dir.ReadFile("Maps/Campaign/Save/Camp05.BFD"), file);
+        EXPECT_EQ(plat::MessageBoxLog(),
+                  std::vector<std::string>{plat::WritePath(c.ZoneFilePath(5)) + ": the zone was not saved (" +
+                                           DiskReason(disk) + "), so it stays as it was."});
+    }
+}
+
+// Units moved out of a zone that cannot be saved without them stay in it;
+// units moved into a zone that cannot be saved with them go back into the
+// zone they came from.  None is lost, none is doubled.
+TEST_F(ZoneBattleTest, UnitsMovedBetweenZonesThatCannotBeSavedStayWhereTheyWere)
+{
+    CCampaign& c = g_campaign;
+    const std::string source = dir.ReadFile("Maps/Campaign/Save/Camp05.BFD");
+    {
+        DiskScope full(Disk::Full);
+        EXPECT_FALSE(c.LiftSelectedUnits(5));
+        EXPECT_FALSE(c.MoveSelectedUnits(5, 9));
+    }
+    EXPECT_EQ(Lifted(), 0);
+    EXPECT_EQ(c.zones[5].warriors, 3);
+    EXPECT_EQ(c.zones[5].selectedWarriors, 2);
+    EXPECT_EQ(dir.ReadFile("Maps/Campaign/Save/Camp05.BFD"), source);
+
+    // Zone 9's file cannot be replaced (a folder stands in its way): the
+    // two selected warriors leave zone 5 and come back to it.
+    const std::string nine = dir.Join("Maps/Campaign/Save/Camp09.BFD");
+    std::filesystem::remove(nine);
+    std::filesystem::create_directories(nine + "/in the way");
+    plat::ClearPathCache();
+    plat::ClearMessageBoxLog();
+    EXPECT_FALSE(c.MoveSelectedUnits(5, 9));
+    EXPECT_EQ(Lifted(), 0);
+    LoadZoneFile(5);
+    EXPECT_EQ(CountUnits(2, false), 3);
+    EXPECT_EQ(c.zones[5].warriors, 3);
+    std::filesystem::remove_all(nine);
+    WriteZoneBattlefield(9);
+    EXPECT_TRUE(c.MoveSelectedUnits(5, 9));
+    LoadZoneFile(5);
+    EXPECT_EQ(CountUnits(2, false), 1);
+    LoadZoneFile(9);
+    EXPECT_EQ(CountUnits(2, false), 5);
 }
 
 TEST_F(ZoneBattleTest, AttackStrengthTable)
@@ -716,6 +810,39 @@ TEST_F(ZoneBattleTest, LiftingLeavesTheTrucksAndPutsPassengersOut)
 // A click on each arrow of zone 5 attacks its neighbour, and the local
 // side's units arrive 256 pixels from the edge they come in by: from below
 // when moving up, from above moving down, from the left moving right...
+// An attack whose selected units cannot leave their zone (it cannot be
+// saved without them) is called off: no battle, the units stay, and the
+// player is told once why.
+TEST_F(ZoneBattleTest, AnAttackWhoseUnitsCannotLeaveTheirZoneIsCalledOff)
+{
+    CCampaign& c = g_campaign;
+    c.currentZone = 5;
+    g_appState = kStateCampaign;
+    CampaignMapScreen screen{c};
+    screen.EnterScreen();
+    WriteZoneBattlefield(5);
+    c.VisitZone(5);
+    ASSERT_EQ(c.SaveZoneBattle(5), 1);
+    ASSERT_EQ(c.zones[5].selectedWarriors, 2);
+    const std::string before = dir.ReadFile("Maps/Campaign/Save/Camp05.BFD");
+    plat::ClearMessageBoxLog();
+    {
+        DiskScope full(Disk::Full);
+        screen.OnLButtonDown(320, 180);   // the arrow into zone 6, another side's
+    }
+    EXPECT_EQ(g_appState, kStateCampaign) << "no battle";
+    EXPECT_EQ(Lifted(), 0);
+    EXPECT_EQ(c.zones[5].selectedWarriors, 2);
+    EXPECT_EQ(c.zones[6].attacker, 0);
+    EXPECT_EQ(dir.ReadFile("Maps/Campaign/Save/Camp05.BFD"), before);
+    ASSERT_EQ(plat::MessageBoxLog().size(), 1u);
+    EXPECT_NE(plat::MessageBoxLog()[0].find("Camp05.BFD: the zone was not saved (No space left on device)"),
+              std::string::npos)
+        << plat::MessageBoxLog()[0];
+    screen.ReleaseObjects();
+    g_appState = kStateIdle;
+}
+
 TEST_F(ZoneBattleTest, EachArrowEntersItsNeighbourFromTheSideItLeads)
 {
     struct Case {

@@ -349,4 +349,30 @@ TEST_F(PaletteTest, LoadFromPcxTakesTheTrailingPalette)
     }
 }
 
+// Text over a black shadow or outline: a colour darker than a luminance of
+// 0.3 is mixed towards white in sixteenths until it reaches it (its hue
+// kept); lighter colours stay as they are.  Colours in the stored order.
+TEST(TextColourOnDark, DarkColoursTurnLightAndKeepTheirHue)
+{
+    auto rgb = [](uint32_t r, uint32_t g, uint32_t b) { return r | g << 8 | b << 16; };
+    const struct {
+        const char* what;
+        uint32_t colour, text;
+    } cases[] = {
+        {"black", rgb(0, 0, 0), rgb(159, 159, 159)},
+        {"blue", rgb(0, 0, 255), rgb(143, 143, 255)},
+        {"red", rgb(255, 0, 0), rgb(255, 95, 95)},
+        {"violet", rgb(160, 0, 255), rgb(201, 111, 255)},
+        {"orange", rgb(255, 160, 0), rgb(255, 160, 0)},
+        {"sky blue", rgb(0, 160, 255), rgb(0, 160, 255)},
+        {"green", rgb(0, 255, 0), rgb(0, 255, 0)},
+        {"white", rgb(255, 255, 255), rgb(255, 255, 255)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TextColourOnDark(c.colour), c.text) << c.what;
+        EXPECT_GE(RelativeLuminance(TextColourOnDark(c.colour)), 0.3) << c.what;
+    }
+}
+
 }  // namespace
+

@@ -6,11 +6,13 @@
 #include <SDL.h>
 
 #include <filesystem>
+#include <memory>
 
 #include "frontend/design_screens.h"
 #include "frontend/settings_screens.h"
 #include "modules/module_catalog.h"
 #include "modules/module_services.h"
+#include "support/disk_failure.h"
 #include "units/unit_catalog.h"
 #include "units/unit_design.h"
 #include "units/vehicle.h"
@@ -530,6 +532,53 @@ TEST_F(DesignScreenTest, LoadingAndSavingClearTheChangedFlag)
     EXPECT_EQ(changed, (std::vector<int>{0, 1, 0, 1, 0}));
 }
 
+// A design that cannot be written (a full disk, a folder that may not be
+// written) stays on the screen with its name, its modules and its changed
+// flag, the design of that name on disk stays as it was, and one message
+// names the file and says why.
+TEST_F(DesignScreenTest, ADesignThatCannotBeSavedStaysOnTheScreen)
+{
+    ASSERT_EQ(SaveUnitFile("Patrol", "Patrol", *Vehicle({kSedan})), 1);
+    const std::string before = dir.ReadFile("Units/Patrol.UNV");
+    for (const Disk disk : {Disk::Full, Disk::ReadOnly}) {
+        SCOPED_TRACE(DiskName(disk));
+        plat::ClearMessageBoxLog();
+        int changed = -1;
+        std::string name, first;
+        int modules = -1;
+        std::unique_ptr<DiskScope> failing;
+        UiDriver d;
+        d.Until([&] { return Opened(); }, 5000, "the vehicle screen")
+            .Do([&] {
+                AddModule(kSedan);
+                AddModule(kHvyMGTurret);
+                Active()->Item(kDsDesignCombo)->SetText("Patrol");
+                Active()->OnCommand(kDsDesignCombo, ui::kCbnEditChange);
+            })
+            .Until([&] { return Active()->Item(kDsSave)->IsVisible(); }, 2000, "the save panel")
+            .Do([&] { failing = std::make_unique<DiskScope>(disk); })
+            .Click(kDsSave)
+            .Do([&] {
+                failing.reset();
+                changed = Active()->Changed();
+                name = Text(kDsDesignCombo);
+                first = Text(kDsFirstModule);
+                modules = ListOf(kDsUnitModules)->Count();
+            })
+            .Click(kDsAbort);
+        CVehicleDesignDialog dialog;
+        EXPECT_EQ(dialog.RunModal(), 1);
+        EXPECT_EQ(changed, 1);
+        EXPECT_EQ(name, "Patrol");
+        EXPECT_EQ(first, "Sedan");
+        EXPECT_EQ(modules, 1) << "the turret";
+        EXPECT_EQ(plat::MessageBoxLog(), std::vector<std::string>{plat::WritePath(UnitDesignFolder() + "Patrol.UNV") +
+                                                                  ": the design was not saved (" + DiskReason(disk) +
+                                                                  ")."});
+        EXPECT_EQ(dir.ReadFile("Units/Patrol.UNV"), before);
+    }
+}
+
 // A damaged design file is told about once, whatever refills the list,
 // is listed, and a design saved under its name replaces it.
 TEST_F(DesignScreenTest, ADamagedDesignFileIsToldOnceListedAndReplacedByASave)
@@ -611,4 +660,58 @@ TEST_F(DesignScreenTest, OpenListsHideWhatTheyLieOver)
     EXPECT_EQ(dialog.RunModal(), 1);
 }
 
+// The name list holds more designs than its eight rows: it gets a scroll
+// bar whose arrow brings the rest into view, and a name too long for the
+// list ends in "..." inside it.
+TEST_F(DesignScreenTest, TheNameListScrollsAndCutsLongNames)
+{
+    const std::string longName = "Desert Patrol Sedan of the Second Company";
+    for (int i = 0; i < 9; ++i)
+        ASSERT_EQ(SaveUnitFile("Patrol" + std::to_string(i), "Patrol" + std::to_string(i), *Vehicle({kSedan})), 1);
+    ASSERT_EQ(SaveUnitFile(longName, longName, *Vehicle({kSedan})), 1);
+    auto names = [&] { return dynamic_cast<ui::ComboBoxControl*>(Active()->Item(kDsDesignCombo)); };
+    auto longNameInView = [&] {
+        bool seen = false;
+        for (int i = names()->TopIndex(); i < names()->TopIndex() + ui::ComboBoxControl::kVisibleItems; ++i) {
+            if (names()->GetText(i) != longName) continue;
+            seen = true;
+            const plat::Rect r = names()->RowRect(i);
+            for (int y = r.top; y < r.bottom; ++y)
+                for (int x = r.right - 2; x < r.right; ++x)
+                    EXPECT_EQ(screen.Pixel(x, y), 0u) << "the long name reaches the bar at " << x << "," << y;
+        }
+        return seen;
+    };
+    plat::Rect list;
+    bool seen = false;
+    UiDriver d;
+    d.Until([&] { return Opened(); }, 5000, "the vehicle screen")
+        .Do([&] {
+            ASSERT_EQ(names()->Count(), 10);
+            const plat::Rect box = names()->WindowRect();
+            list = names()->DropRect();
+            PostClick(box.right - 5, (box.top + box.bottom) / 2);
+        })
+        .Wait(40)
+        .Do([&] {
+            EXPECT_TRUE(names()->Dropped());
+            EXPECT_TRUE(names()->HasScrollBar());
+            EXPECT_EQ(names()->TopIndex(), 0);
+            seen = longNameInView();
+            PostClick(list.right - 6, list.bottom - 6);
+            PostClick(list.right - 6, list.bottom - 6);
+        })
+        .Wait(60)
+        .Do([&] {
+            EXPECT_EQ(names()->TopIndex(), 2) << "the down arrow brings the last rows into view";
+            EXPECT_TRUE(names()->Dropped());
+            seen = longNameInView() || seen;
+            EXPECT_TRUE(seen);
+            d.Key(SDLK_ESCAPE).Click(kDsAbort);
+        });
+    CVehicleDesignDialog dialog;
+    EXPECT_EQ(dialog.RunModal(), 1);
+}
+
 }  // namespace
+

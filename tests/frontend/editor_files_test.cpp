@@ -90,7 +90,7 @@ TEST_F(EditorFilesTest, SaveWritesTheBracketedFileAndRemembersIt)
     EXPECT_TRUE(MapFile("[3] Canyon.bfd"));
     EXPECT_EQ(g_gameDoc.name, "Canyon");
     EXPECT_EQ(g_editorChanged, 0);
-    EXPECT_EQ(LastFile(), dir.path() + "\\Maps\\[3] Canyon.bfd");
+    EXPECT_EQ(LastFile(), dir.Join("Maps/[3] Canyon.bfd"));
 
     // Saved again under its file's name with one open place: the plain name.
     OpenPlaces(1, 4);
@@ -102,13 +102,14 @@ TEST_F(EditorFilesTest, SaveWritesTheBracketedFileAndRemembersIt)
     g_gameDoc.ResetForNewGame();
     EXPECT_EQ(EditorOpen("[3] Canyon.bfd"), EditorFileResult::Loaded);
     EXPECT_EQ(g_gameDoc.briefing, "Hold the pass.");
-    EXPECT_EQ(LastFile(), dir.path() + "\\Maps\\[3] Canyon.bfd");
+    EXPECT_EQ(LastFile(), dir.Join("Maps/[3] Canyon.bfd"));
     EXPECT_EQ(g_localPlayer, 1) << "the open place becomes the local player";
 }
 
 TEST_F(EditorFilesTest, HostileNamesWriteNothingAndKeepTheLastFile)
 {
-    SetEditorLastFile("earlier");
+    SetEditorLastFile(dir.path() + "\\Maps\\Earlier.bfd");
+    const std::string earlier = LastFile();
     g_editorChanged = 1;
     for (const char* bad : {"../Escape", "..\\Escape", "sub/Escape"}) {
         EXPECT_EQ(EditorSaveAs(bad), EditorFileResult::Refused) << bad;
@@ -116,8 +117,51 @@ TEST_F(EditorFilesTest, HostileNamesWriteNothingAndKeepTheLastFile)
     }
     EXPECT_TRUE(LogHas("Invalid file name."));
     EXPECT_FALSE(std::filesystem::exists(dir.Join("Escape.bfd")));
-    EXPECT_EQ(LastFile(), "earlier");
+    EXPECT_EQ(LastFile(), earlier);
     EXPECT_EQ(g_editorChanged, 1);
+}
+
+// The last file is kept as the system names it, in the player's folder
+// where the game wrote it (no backslashes, no path into the data set), so
+// that an install that moves still reopens it; a value of an earlier
+// version naming a data folder that is gone finds the file of that name
+// among this install's battlefields.
+TEST_F(EditorFilesTest, TheLastFileIsAPathOfThePlayersFolderThatOutlivesAMove)
+{
+    const std::string ini = app.GetIniPath();
+    const auto stored = [&] { return plat::GetPrivateProfileString("MapEditor", "LastFile", "", ini); };
+    const std::string install = dir.path() + "\\install\\data", moved = dir.path() + "\\moved\\data";
+    std::filesystem::create_directories(dir.Join("install/data/Maps"));
+    std::filesystem::create_directories(dir.Join("moved/data/Maps"));
+    const std::string player = dir.PlayerDir();
+    plat::SetPlayerLayer(install, player);
+    SetSkinDirectories(install, install);
+    OpenPlaces(1, 2);
+    ASSERT_EQ(EditorSaveAs("Tiny Town"), EditorFileResult::Written);
+    EXPECT_EQ(stored(), player + "/Maps/Tiny Town.bfd");
+    EXPECT_TRUE(std::filesystem::exists(player + "/Maps/Tiny Town.bfd"));
+    EXPECT_EQ(LastFile(), install + "\\Maps\\Tiny Town.bfd");
+    g_gameDoc.ResetForNewGame();
+    EXPECT_EQ(EditorLoadBattlefield(LastFile(), "Tiny Town"), EditorFileResult::Loaded);
+    EXPECT_EQ(g_gameDoc.briefing, "Hold the pass.");
+
+    // The game moved: its new data folder over the same player's folder.
+    plat::SetPlayerLayer(moved, player);
+    SetSkinDirectories(moved, moved);
+    EXPECT_EQ(LastFile(), moved + "\\Maps\\Tiny Town.bfd");
+    g_gameDoc.ResetForNewGame();
+    EXPECT_EQ(EditorLoadBattlefield(LastFile(), "Tiny Town"), EditorFileResult::Loaded);
+    EXPECT_EQ(g_gameDoc.briefing, "Hold the pass.");
+
+    // An earlier version's value: the file's path in a data folder, with
+    // backslashes.  Still there: taken as it is; gone: the file of its name.
+    plat::SetPlayerLayer("", "");
+    dir.WriteFile("install/data/Maps/Old Town.bfd", "x");
+    plat::WritePrivateProfileString("MapEditor", "LastFile", (install + "\\Maps\\Old Town.bfd").c_str(), ini);
+    EXPECT_EQ(LastFile(), install + "\\Maps\\Old Town.bfd");
+    plat::WritePrivateProfileString("MapEditor", "LastFile", (dir.path() + "\\gone\\data\\Maps\\Old Town.bfd").c_str(), ini);
+    EXPECT_EQ(LastFile(), moved + "\\Maps\\Old Town.bfd");
+    SetSkinDirectories(dir.path(), dir.path());
 }
 
 TEST_F(EditorFilesTest, LockedBattlefieldAsksBeforeSavingAndCannotBeOpened)
@@ -376,7 +420,8 @@ TEST_F(EditorFilesTest, AFailedSaveKeepsTheChangeAndStopsTheCommandThatAskedForI
     OpenPlaces(1, 2);
     g_gameDoc.name = "Field";
     g_editorChanged = 1;
-    SetEditorLastFile("earlier");
+    SetEditorLastFile(dir.path() + "\\Maps\\Earlier.bfd");
+    const std::string earlier = LastFile();
     plat::RedirectFilesBesideForTests("/dev/full");
     EXPECT_EQ(EditorSaveAs("Field"), EditorFileResult::Failed);
     plat::RedirectFilesBesideForTests(nullptr);
@@ -384,7 +429,8 @@ TEST_F(EditorFilesTest, AFailedSaveKeepsTheChangeAndStopsTheCommandThatAskedForI
     EXPECT_TRUE(LogHas("Field.bfd: the battlefield was not saved (No space left on device)"));
     EXPECT_FALSE(LogHas("Invalid file name."));
     EXPECT_FALSE(LogHas("Datafile")) << "one message, not the archive's own";
-    EXPECT_EQ(LastFile(), "earlier");
+    EXPECT_EQ(plat::MessageBoxLog().size(), 1u);
+    EXPECT_EQ(LastFile(), earlier);
     EXPECT_FALSE(MapFile("Field.bfd"));
 
     enum Command { kNew, kOpen };

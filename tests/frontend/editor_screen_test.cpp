@@ -5,6 +5,7 @@
 #include "setup_fixture.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 
 #include "battlefield/terrain_set.h"
@@ -14,7 +15,9 @@
 #include "frontend/editor_palette.h"
 #include "frontend/editor_screen.h"
 #include "platform/keys.h"
+#include "platform/text.h"
 #include "shell/control_panel.h"
+#include "shell/frame_fixture.h"
 #include "modules/module_catalog.h"
 #include "platform/msgbox.h"
 #include "shell/game_view.h"
@@ -653,4 +656,64 @@ TEST_F(EditorMouseTest, ADoubleClickTakesTheOwnerAndOnAHeadquartersOpensThePlaye
     }
 }
 
+// The editor's panel drawn into the main frame's real panel picture, with
+// the game's fonts.
+class EditorPanelTest : public FrameFixture {
+protected:
+    void SetUp() override
+    {
+        FrameFixture::SetUp();
+        if (plat::AddFontResource(std::string(GRIMVAST_DATA_DIR) + "/UI/Gamefont.ttf") > 0)
+            app.m_gameFont = plat::CreateFont(-14, 0, plat::FW_NORMAL, false, false, false, "Gamefont");
+        app.m_smallFont = plat::CreateFont(-10, 0, plat::FW_NORMAL, false, false, false, "Small Fonts");
+    }
+    void TearDown() override
+    {
+        for (plat::Font** font : {&app.m_gameFont, &app.m_smallFont}) {
+            if (*font) plat::DeleteFont(*font);
+            *font = nullptr;
+        }
+        FrameFixture::TearDown();
+    }
+    CGameApp app;
+};
+
+// The panel's framed buttons are written in one font on every page: where a
+// caption ("scenario", "players") needs the small font, the others of the
+// page ("save", "new", "open", "exit") take it too.
+TEST_F(EditorPanelTest, ThePanelsButtonsShareOneFont)
+{
+    if (!std::filesystem::exists(std::string(GRIMVAST_DATA_DIR) + "/UI/pd64bna1.flc") || !app.m_gameFont)
+        GTEST_SKIP() << "no generated data";
+    fake->dataDir = GRIMVAST_DATA_DIR;
+    StartBattle();
+    frame->LoadPanel(1);
+    for (int i = 0; i < 200 && frame->m_panelRedraw; ++i) frame->RedrawPanel();
+    ASSERT_NE(frame->Panel().Picture(), nullptr);
+    g_appState = kStateEditor;
+    MapEditor editor;
+    editor.ResetButtons();
+    auto press = [&](int button) {
+        const CTextButton& b = editor.Button(button);
+        const int x = (b.left + b.right) / 2, y = kViewPanelTop + (b.top + b.bottom) / 2;
+        editor.OnLButtonDown(0, x, y);
+        editor.OnLButtonUp(0, x, y);
+    };
+    for (int page : {kEdTerrain, kEdUnit, kEdMenu}) {
+        SCOPED_TRACE(page);
+        press(page);
+        editor.DrawPanel();
+        std::set<int> fonts;
+        for (int i = 0; i < kEdButtonCount; ++i) {
+            const CTextButton& b = editor.Button(i);
+            if (b.visible && b.style == CTextButton::kFramed && b.caption.size() > 1) fonts.insert(b.smallText);
+        }
+        EXPECT_EQ(fonts.size(), 1u);
+    }
+    EXPECT_EQ(editor.Mode(), kEdMainPanel);
+    EXPECT_EQ(editor.Button(kEdScenario).smallText, 1) << "\"scenario\" needs the small font";
+    EXPECT_EQ(editor.Button(kEdSave).smallText, 1);
+}
+
 }  // namespace
+

@@ -11,6 +11,8 @@
 #include "engine/game_message.h"
 #include "frontend/net_screens.h"
 #include "frontend/settings_screens.h"
+#include "platform/msgbox.h"
+#include "platform/net_loopback.h"
 #include "shell/net_session.h"
 #include "support/idle_session_client.h"
 #include "units/unit_table.h"
@@ -75,6 +77,30 @@ protected:
         }
     }
 
+    // The join screen: the first session listed and a tribe picked, a
+    // while waited, then left.  Whether it offered to join (the confirm
+    // button showed); the screen ends with 0.
+    bool JoinOffered()
+    {
+        bool confirmShown = true;
+        UiDriver d;
+        d.Until([&] { return Opened(); }, 5000, "the join screen")
+            .Until([&] {
+                auto* j = dynamic_cast<CJoinBattleDialog*>(ui::Dialog::Active());
+                return j && !j->Sessions().empty();
+            }, 4100, "the session")
+            .ClickRow(kJnSessionList, 0)
+            .ClickRow(kJnTribeList, 0)
+            .Wait(2500)
+            .Do([&] {
+                confirmShown = Shown(kJnConfirm);
+                EXPECT_FALSE(dynamic_cast<CJoinBattleDialog*>(ui::Dialog::Active())->Joinable());
+            })
+            .Click(kJnAbort);
+        EXPECT_EQ(Screens().Run(screen::kJoinBattleDialog), 0);
+        return confirmShown;
+    }
+
     NetSession far;
     RecordingClient farClient;
 };
@@ -99,11 +125,11 @@ TEST(NetScreenRules, TakenCallsignGetsItsSuffixOnce)
 TEST(NetScreenRules, SessionsOfAnotherVersionOrWithoutRoomAreNotJoinable)
 {
     plat::NetSessionDesc s;
-    s.user1 = 10, s.maxPlayers = 4, s.currentPlayers = 2;
+    s.user1 = 11, s.maxPlayers = 4, s.currentPlayers = 2;   // version 1.1, this game's
     EXPECT_TRUE(SessionJoinable(s));
-    s.user1 = 11;
+    s.user1 = 10;
     EXPECT_FALSE(SessionJoinable(s));
-    s.user1 = 10, s.currentPlayers = 4;
+    s.user1 = 11, s.currentPlayers = 4;
     EXPECT_FALSE(SessionJoinable(s));
     s.currentPlayers = 1, s.flags = plat::kNetSessionJoinDisabled;
     EXPECT_FALSE(SessionJoinable(s));
@@ -281,24 +307,27 @@ TEST_F(NetScreensTest, JoinsASessionAtATypedAddressAndRemembersIt)
 TEST_F(NetScreensTest, FullSessionIsNotOfferedForJoining)
 {
     HostFar("Full game", 1, "Owner");
-    bool confirmShown = true;
-    UiDriver d;
-    d.Until([&] { return Opened(); }, 5000, "the join screen")
-        .Until([&] {
-            auto* j = dynamic_cast<CJoinBattleDialog*>(ui::Dialog::Active());
-            return j && !j->Sessions().empty();
-        }, 4100, "the session")
-        .ClickRow(kJnSessionList, 0)
-        .ClickRow(kJnTribeList, 0)
-        .Wait(2500)
-        .Do([&] {
-            confirmShown = Shown(kJnConfirm);
-            EXPECT_FALSE(dynamic_cast<CJoinBattleDialog*>(ui::Dialog::Active())->Joinable());
-        })
-        .Click(kJnAbort);
-    EXPECT_EQ(Screens().Run(screen::kJoinBattleDialog), 0);
-    EXPECT_FALSE(confirmShown);
+    EXPECT_FALSE(JoinOffered());
     EXPECT_EQ(g_appState, kStateMainMenu);
+}
+
+// A session of another version is listed but not offered for joining, and
+// the player who picks it is told why (10 is version 1.0, this game's 11 is
+// 1.1).
+TEST_F(NetScreensTest, ASessionOfAnotherVersionIsRefusedSayingWhy)
+{
+    auto old = plat::LoopbackNetwork::Default().CreateTransport();
+    plat::NetSessionDesc desc;
+    desc.name = "Old game";
+    desc.maxPlayers = 4;
+    desc.user1 = 10;
+    ASSERT_EQ(old->Host(desc), plat::kNetOk);
+    plat::ClearMessageBoxLog();
+    EXPECT_FALSE(JoinOffered());
+    EXPECT_EQ(plat::MessageBoxLog(),
+              (std::vector<std::string>{"Network failed. The session is of another version of the game (network "
+                                        "version 1.0, this game's is 1.1): it cannot be joined."}));
+    old->Close();
 }
 
 TEST_F(NetScreensTest, WaitingRoomAbortLeavesTheBattleStart)

@@ -12,6 +12,7 @@
 
 #include "frontend/save_load.h"
 #include "platform/files.h"
+#include "support/disk_failure.h"
 
 namespace {
 
@@ -100,38 +101,61 @@ TEST_F(SaveLoadTest, SevenSavesShowTheFirstFiveAndTwoArePaddedWithEmpty)
     EXPECT_EQ(two, (std::vector<std::string>{"A", "B", "Empty", "Empty", "Empty"}));
 }
 
-// With a slot's save selected: under the slot's own name (as written or in
-// other letters) the file is written over, never asked about or deleted;
-// under another name the player is asked and only "Yes" deletes the slot's
-// save, "Cancel" writes nothing; on a full disk nothing is written and
-// nothing deleted, and the slot's file is left whole.
+// What each (selected slot, typed name, answers) leaves in the save
+// folder.  Under the selected slot's own name (as written or in other
+// letters) its file is written over without a question.  A name of another
+// save already there is written over only after "Yes" to that save; a
+// used slot of another name is replaced ("Yes"), kept beside ("No") or
+// nothing is written ("Cancel").  On a full disk or a read-only folder
+// nothing is written or deleted and one message names the file and says
+// why.  Names that cannot be files are refused.
 TEST_F(SaveLoadTest, SlotAndNameDecideWhichFilesRemain)
 {
+    const std::string keepSlot = "\nNo keeps it beside the new save.";
+    const std::string alpha = "Replace the saved game \"Alpha\"?", bravo = "Replace the saved game \"Bravo\"?";
     struct Case {
         int slot;
-        const char* name;
-        int answer;   // to the question to replace the slot's save; 0: none asked
-        bool fullDisk;
+        std::string name;
+        std::vector<int> answers;
+        Disk disk;
         int result;
         std::set<std::string> files;
-    } cases[] = {
-        {0, "Alpha", 0, false, 1, {"Alpha", "Bravo"}},                          // the slot's own name: overwritten
-        {0, "alpha", 0, false, 1, {"Alpha", "Bravo"}},                          // one save whatever the case
-        {0, "Charlie", plat::IDYES, false, 1, {"Bravo", "Charlie"}},            // a new name takes the slot's place
-        {0, "Charlie", plat::IDNO, false, 1, {"Alpha", "Bravo", "Charlie"}},    // or goes beside it
-        {0, "Charlie", plat::IDCANCEL, false, -2, {"Alpha", "Bravo"}},          // or is not made
-        {0, "Charlie", plat::IDYES, true, -2, {"Alpha", "Bravo"}},              // a failed save deletes nothing
-        {0, "Alpha", 0, true, -2, {"Alpha", "Bravo"}},                          // nor cuts the old file
-        {1, "Alpha", plat::IDYES, false, 1, {"Alpha"}},                         // another slot's name: asked
-        {2, "Charlie", 0, false, 1, {"Alpha", "Bravo", "Charlie"}},             // an empty slot deletes nothing
-        {2, "Empty", 0, false, 1, {"Alpha", "Bravo", "Empty"}},                 // a save may be called "Empty"
-        {1, "../Escape", 0, false, -2, {"Alpha", "Bravo"}},                     // refused, the pop-up stays
-        {1, "a/b", 0, false, -2, {"Alpha", "Bravo"}},
-        {1, "", 0, false, -2, {"Alpha", "Bravo"}},
-        {1, "x:y", 0, false, -2, {"Alpha", "Bravo"}},
+        std::vector<std::string> questions;
+        bool alphaWritten;   // Alpha holds the battle in memory
+    };
+    const Case cases[] = {
+        {0, "Alpha", {}, Disk::Fine, 1, {"Alpha", "Bravo"}, {}, true},
+        {0, "alpha", {}, Disk::Fine, 1, {"Alpha", "Bravo"}, {}, true},
+        {0, "Charlie", {plat::IDYES}, Disk::Fine, 1, {"Bravo", "Charlie"}, {alpha + keepSlot}, false},
+        {0, "Charlie", {plat::IDNO}, Disk::Fine, 1, {"Alpha", "Bravo", "Charlie"}, {alpha + keepSlot}, false},
+        {0, "Charlie", {plat::IDCANCEL}, Disk::Fine, -2, {"Alpha", "Bravo"}, {alpha + keepSlot}, false},
+        // Another save's name with a used slot selected: both are asked about.
+        {1, "Alpha", {plat::IDYES, plat::IDYES}, Disk::Fine, 1, {"Alpha"}, {alpha, bravo + keepSlot}, true},
+        {1, "Alpha", {plat::IDYES, plat::IDNO}, Disk::Fine, 1, {"Alpha", "Bravo"}, {alpha, bravo + keepSlot}, true},
+        {1, "Alpha", {plat::IDYES, plat::IDCANCEL}, Disk::Fine, -2, {"Alpha", "Bravo"}, {alpha, bravo + keepSlot}, false},
+        {1, "Alpha", {plat::IDNO}, Disk::Fine, -2, {"Alpha", "Bravo"}, {alpha}, false},
+        {1, "Alpha", {plat::IDCANCEL}, Disk::Fine, -2, {"Alpha", "Bravo"}, {alpha}, false},
+        {1, "ALPHA", {plat::IDYES, plat::IDNO}, Disk::Fine, 1, {"Alpha", "Bravo"}, {alpha, bravo + keepSlot}, true},
+        // ... with an empty slot selected: only that save.
+        {2, "Alpha", {plat::IDYES}, Disk::Fine, 1, {"Alpha", "Bravo"}, {alpha}, true},
+        {2, "Alpha", {plat::IDNO}, Disk::Fine, -2, {"Alpha", "Bravo"}, {alpha}, false},
+        {2, "Charlie", {}, Disk::Fine, 1, {"Alpha", "Bravo", "Charlie"}, {}, false},
+        {2, "Empty", {}, Disk::Fine, 1, {"Alpha", "Bravo", "Empty"}, {}, false},   // a save may be called "Empty"
+        // A save that fails deletes nothing and cuts no old file.
+        {0, "Charlie", {plat::IDYES}, Disk::Full, -2, {"Alpha", "Bravo"}, {alpha + keepSlot}, false},
+        {0, "Alpha", {}, Disk::Full, -2, {"Alpha", "Bravo"}, {}, false},
+        {1, "Alpha", {plat::IDYES, plat::IDYES}, Disk::Full, -2, {"Alpha", "Bravo"}, {alpha, bravo + keepSlot}, false},
+        {0, "Charlie", {plat::IDYES}, Disk::ReadOnly, -2, {"Alpha", "Bravo"}, {alpha + keepSlot}, false},
+        {0, "Alpha", {}, Disk::ReadOnly, -2, {"Alpha", "Bravo"}, {}, false},
+        // Refused: the pop-up stays.
+        {1, "../Escape", {}, Disk::Fine, -2, {"Alpha", "Bravo"}, {}, false},
+        {1, "a/b", {}, Disk::Fine, -2, {"Alpha", "Bravo"}, {}, false},
+        {1, "", {}, Disk::Fine, -2, {"Alpha", "Bravo"}, {}, false},
+        {1, "x:y", {}, Disk::Fine, -2, {"Alpha", "Bravo"}, {}, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.slot) + " " + c.name + " " + std::to_string(c.answer) + (c.fullDisk ? " full disk" : ""));
+        SCOPED_TRACE(std::to_string(c.slot) + " " + c.name + " " + std::to_string(c.answers.size()) + " answers, " +
+                     DiskName(c.disk));
         std::filesystem::remove_all(dir.Join("Maps/Save"));
         plat::CreateDirectory(dir.Join("Maps/Save"));
         plat::ClearPathCache();
@@ -142,26 +166,67 @@ TEST_F(SaveLoadTest, SlotAndNameDecideWhichFilesRemain)
         g_gameDoc.briefing = "Battle in memory";
         plat::ClearMessageBoxLog();
         plat::ClearMessageBoxAnswers();
-        if (c.answer) plat::PushMessageBoxAnswer(c.answer);
-        if (c.fullDisk) plat::RedirectFilesBesideForTests("/dev/full");
-        const int result = SaveAs(c.slot, c.name);
-        plat::RedirectFilesBesideForTests(nullptr);
+        for (int answer : c.answers) plat::PushMessageBoxAnswer(answer);
+        int result = 0;
+        {
+            DiskScope disk(c.disk);
+            result = SaveAs(c.slot, c.name);
+        }
         EXPECT_EQ(result, c.result);
         EXPECT_EQ(SaveFiles(), c.files);
-        EXPECT_EQ(LogHas("Replace the saved game"), c.answer != 0);
-        if (c.answer) {
-            EXPECT_TRUE(LogHas(std::string("Replace the saved game \"") + (c.slot == 0 ? "Alpha" : "Bravo") + "\"?"));
-        }
-        if (c.result != 1) {
-            EXPECT_TRUE(LogHas("Invalid file name.") || c.answer == plat::IDCANCEL);
+        // Every box the save showed: its questions, then what went wrong.
+        std::vector<std::string> shown = c.questions;
+        const std::string target = plat::WritePath(dir.path() + "\\Maps\\Save\\" + c.name + ".BFD");
+        if (c.disk != Disk::Fine) shown.push_back(target + ": the game was not saved (" + DiskReason(c.disk) + ").");
+        if (!IsValidSaveName(c.name)) shown.push_back("Invalid file name.");
+        EXPECT_EQ(plat::MessageBoxLog(), shown);
+        if (c.alphaWritten) {
+            ASSERT_EQ(g_gameDoc.LoadBattlefield(dir.path() + "\\Maps\\Save\\Alpha", "Alpha"), 1);
+            EXPECT_EQ(g_gameDoc.briefing, "Battle in memory");
+        } else if (c.files.count("Alpha")) {
             EXPECT_EQ(dir.ReadFile("Maps/Save/Alpha.BFD"), oldAlpha) << "left whole";
-        } else {
+        }
+        if (result == 1) {
             // The file written holds the battle in memory.
             ASSERT_EQ(g_gameDoc.LoadBattlefield(dir.path() + "\\Maps\\Save\\" + c.name, c.name), 1);
             EXPECT_EQ(g_gameDoc.briefing, "Battle in memory");
         }
+        g_gameDoc.briefing = "Battle in memory";
     }
     EXPECT_FALSE(std::filesystem::exists(dir.Join("Maps/Escape.BFD")));
+}
+
+// Files of the save folder whose names could not have been typed (a name
+// with a separator or "..") are offered in no slot and listed for no load,
+// and a slot of such a name is never deleted: replacing it never reaches a
+// file outside the folder.
+TEST_F(SaveLoadTest, NamesOnDiskThatCouldNotBeTypedAreNeitherOfferedNorDeleted)
+{
+    WriteSave("Alpha");
+    for (const char* odd : {"..\\Foo", "a\\b", "x..y"}) WriteSave(odd);
+    dir.WriteFile("Maps/Foo.BFD", "outside the folder");
+    EXPECT_EQ(SavedBattleNames(dir.path()), (std::vector<std::string>{"Alpha"}));
+    std::vector<std::string> slots;
+    UiDriver d;
+    d.Until([] { return ui::Dialog::Active() != nullptr; }, 1000, "the pop-up").Do([&] { slots = Slots(); }).Click(kSaveAbort);
+    Screens().Run(screen::kSaveGameDialog);
+    EXPECT_EQ(slots, (std::vector<std::string>{"Alpha", "Empty", "Empty", "Empty", "Empty"}));
+
+    int n = 0;
+    for (const char* slot : {"..\\Foo", "a\\b", "../Foo"}) {
+        SCOPED_TRACE(slot);
+        plat::ClearMessageBoxLog();
+        plat::PushMessageBoxAnswer(plat::IDYES);
+        SlotSave save(dir.path() + "\\Maps\\Save\\", "Fresh" + std::to_string(++n), slot, ".BFD");
+        EXPECT_TRUE(save.Run(kStrReplaceSave, "the game was not saved", [](const std::string& path) {
+            return g_gameDoc.SaveBattlefield(path, "Fresh") ? std::string() : g_gameDoc.LastWriteProblem();
+        }));
+        EXPECT_TRUE(plat::MessageBoxLog().empty()) << "no question about the slot";
+        plat::ClearMessageBoxAnswers();
+    }
+    EXPECT_EQ(dir.ReadFile("Maps/Foo.BFD"), "outside the folder");
+    for (const char* odd : {"..\\Foo", "a\\b", "x..y"})
+        EXPECT_TRUE(std::filesystem::exists(dir.Join(std::string("Maps/Save/") + odd + ".BFD"))) << odd;
 }
 
 TEST_F(SaveLoadTest, LoadWritesTheSnapshotOnlyWhenItWorks)

@@ -101,6 +101,94 @@ TEST_F(ToolkitTest, AClosedDialogGivesBackThePictureItCovered)
     EXPECT_EQ(display->TakeChanges().Count(), plat::Display::kCellCols * plat::Display::kCellRows);
 }
 
+// A pop-up that lets the picture behind it show (as the in-battle pop-ups
+// do) and a message box it opens, wider than itself: when the box closes,
+// the picture the box covered comes back around the pop-up too, so that no
+// picture of a closed box stays up behind the pop-up.
+TEST_F(ToolkitTest, AClosedBoxOverASeeThroughPopUpLeavesNoPictureOfItself)
+{
+    class SeeThroughPopUp : public ui::Dialog {
+    public:
+        SeeThroughPopUp() : ui::Dialog(Template()) {}
+        static ui::DialogTemplate Template()
+        {
+            ui::DialogTemplate t;
+            t.width = 60;
+            t.height = 30;
+            t.controls = {{10, "Button", "tell", 4, 4, 40, 12, 0}};
+            return t;
+        }
+        void PaintBackground(ui::Painter&) override {}
+        void OnCommand(int id, int code) override
+        {
+            if (id == 10)
+                plat::MessageBox("The game was not saved: a box far wider than the pop-up under it.", "Grimvast",
+                                 plat::MB_OK);
+            else
+                ui::Dialog::OnCommand(id, code);
+        }
+    };
+    plat::UseHeadlessMessageBoxes(false);
+    ui::InstallSkinMessageBoxes();
+    plat::Surface* s = screen.Surface();
+    plat::Rect whole{0, 0, 640, 480};
+    ASSERT_EQ(s->ColorFill(&whole, 0x001F), plat::DD_OK);   // blue
+    SeeThroughPopUp popup;
+    bool boxDrawn = false;
+    int leftOver = -1;
+    UiDriver d;
+    d.Wait(50)
+        .Click(10)
+        .Until([] { return ui::Dialog::Stack().size() == 2; }, 500, "the box")
+        .Wait(50)
+        .Do([&] { boxDrawn = s->PixelRgb(320, 240) != 0x0000FFu; })
+        .Key(SDLK_RETURN)
+        .Until([] { return ui::Dialog::Stack().size() == 1; }, 500, "the box's end")
+        .Wait(50)
+        .Do([&] {
+            leftOver = 0;
+            for (int y = 0; y < 480; y += 4)
+                for (int x = 0; x < 640; x += 4)
+                    if (x >= 120 || y >= 60) leftOver += s->PixelRgb(x, y) != 0x0000FFu;
+        })
+        .Key(SDLK_ESCAPE);
+    popup.RunModal();
+    EXPECT_TRUE(boxDrawn);
+    EXPECT_EQ(leftOver, 0) << "pixels of the closed box still drawn";
+}
+
+// A pop-up over a picture no dialog draws (the battle, the editor): a list
+// of it that hung out below it gives the picture back when it closes.
+TEST_F(ToolkitTest, AListHangingOutOfAPopUpGivesThePictureBackWhenItCloses)
+{
+    plat::Surface* s = screen.Surface();
+    ASSERT_EQ(s->ColorFill(nullptr, 0x001F), plat::DD_OK);   // blue
+    RecordingDialog dialog({{21, "ComboBox", "", 10, 20, 60, 10, ui::kTabStop}});
+    auto combo = [&] { return dialog.Get<ui::ComboBoxControl>(21); };
+    UiDriver d;
+    // The pop-up is (100, 100)-(300, 160); the list of six rows reaches y 196.
+    d.Do([&] {
+         dialog.MoveWindow({100, 100, 300, 160});
+         for (int i = 0; i < 6; ++i) combo()->AddString("entry " + std::to_string(i));
+     })
+        .Wait(20)
+        .Click(21)
+        .Wait(20)
+        .Do([&] {
+            ASSERT_TRUE(combo()->Dropped());
+            EXPECT_NE(s->PixelRgb(150, 190), 0x0000FFu) << "the list is drawn below the pop-up";
+        })
+        .Key(SDLK_ESCAPE)
+        .Wait(20)
+        .Do([&] {
+            EXPECT_FALSE(combo()->Dropped());
+            for (int y = 160; y < 200; y += 2)
+                for (int x = 100; x < 300; x += 2) EXPECT_EQ(s->PixelRgb(x, y), 0x0000FFu) << x << "," << y;
+            dialog.EndDialog(0);
+        });
+    dialog.RunModal();
+}
+
 TEST_F(ToolkitTest, TimersRunOnTheClock)
 {
     RecordingDialog dialog({});
@@ -246,6 +334,240 @@ TEST_F(ToolkitTest, TheWheelScrollsAnOpenDropDownList)
         .ClickAt(260, 44 + 1 + 8)
         .Do([&] {
             EXPECT_EQ(combo()->GetText(combo()->GetCurSel()), "entry 4");
+            dialog.EndDialog(0);
+        });
+    dialog.RunModal();
+}
+
+// An open drop-down list owns the mouse over a button under it: the row
+// under the pointer is highlighted, a click on it picks it, and neither the
+// press nor the release reaches the button; a press beside the list only
+// closes it.  Keys: Down and Up stop at the last and the first entry, open
+// or closed, and the open list takes every key (Tab and Escape close it,
+// Enter takes the highlighted row).
+TEST_F(ToolkitTest, AnOpenDropDownListOwnsTheMouseAndTheKeys)
+{
+    // The combo's box is (240, 20)-(400, 44); its list (240, 44)-(400, 110)
+    // lies over the push button (240, 70)-(400, 90), rows 1 and 2 of it.
+    RecordingDialog dialog({{21, "ComboBox", "", 120, 10, 80, 12, ui::kTabStop},
+                            {22, "Button", "press", 120, 35, 80, 10, ui::kTabStop},
+                            {23, "Edit", "", 10, 200, 80, 12, ui::kTabStop},
+                            ui::FancyButtonTemplate(24, "@abort", 10, 180, 60)});
+    auto combo = [&] { return dialog.Get<ui::ComboBoxControl>(21); };
+    auto selChanges = [&] {
+        return std::count(dialog.commands.begin(), dialog.commands.end(), std::make_pair(21, int(ui::kCbnSelChange)));
+    };
+    auto button = [&] {
+        return std::count_if(dialog.commands.begin(), dialog.commands.end(), [](auto c) { return c.first == 22; });
+    };
+    auto abort = [&] {
+        return std::count_if(dialog.commands.begin(), dialog.commands.end(), [](auto c) { return c.first == 24; });
+    };
+    const int rowY = 44 + 1 + 16 * 2 + 8;   // row 2, over the button
+    UiDriver d;
+    d.Do([&] {
+         for (const char* name : {"one", "two", "three", "four"}) combo()->AddString(name);
+         EXPECT_EQ(combo()->DropRect().bottom, 44 + 4 * 16 + 2);
+     })
+        .Click(21)
+        .Move(300, rowY)
+        .Wait(20)
+        .Do([&] {
+            ASSERT_TRUE(combo()->Dropped());
+            EXPECT_EQ(combo()->HotIndex(), 2);
+            // The row under the pointer is highlighted, the one above not.
+            EXPECT_EQ(screen.Pixel(380, rowY) & 0xFF00FFu, 0u);
+            EXPECT_NEAR(int(screen.Pixel(380, rowY) >> 8 & 0xFF), 64, 4);
+            EXPECT_EQ(screen.Pixel(380, rowY - 16), 0u);
+        })
+        .Press(300, rowY)
+        .Wait(20)
+        .Do([&] { EXPECT_TRUE(combo()->Dropped()) << "a row is picked when the button comes up"; })
+        .Release(300, rowY)
+        .Wait(20)
+        .Do([&] {
+            EXPECT_FALSE(combo()->Dropped());
+            EXPECT_EQ(combo()->GetCurSel(), 2);
+            EXPECT_EQ(button(), 0) << "the button under the list took the click";
+            EXPECT_EQ(dialog.Capture(), nullptr);
+        })
+        // A press beside the open list, on the edit field or on a skin's
+        // button (which acts on a release), only closes it.
+        .Click(21)
+        .ClickAt(100, 412)
+        .Wait(20)
+        .Do([&] {
+            EXPECT_FALSE(combo()->Dropped());
+            EXPECT_EQ(dialog.Focus(), combo()) << "the edit field took the press";
+            EXPECT_EQ(dialog.Capture(), nullptr);
+        })
+        .Click(21)
+        .ClickAt(80, 370)
+        .Wait(20)
+        .Do([&] {
+            EXPECT_FALSE(combo()->Dropped());
+            EXPECT_EQ(abort(), 0) << "the skin's button under the pointer took the release";
+            EXPECT_EQ(dialog.Capture(), nullptr);
+        })
+        .Click(22)
+        .Wait(20)
+        .Do([&] { EXPECT_EQ(button(), 1) << "with the list closed the button works"; })
+        // Keys on the closed list: Down stops at "four", Up at "one".
+        .Click(21)
+        .Key(SDLK_ESCAPE)
+        .Key(SDLK_DOWN)
+        .Wait(20)
+        .Do([&] {
+            EXPECT_FALSE(combo()->Dropped());
+            EXPECT_EQ(combo()->GetCurSel(), 3);
+            EXPECT_EQ(selChanges(), 2);
+            EXPECT_TRUE(dialog.IsRunning()) << "Escape in the open list does not end the dialog";
+        })
+        .Key(SDLK_DOWN)
+        .Wait(20)
+        .Do([&] {
+            EXPECT_EQ(combo()->GetCurSel(), 3);
+            EXPECT_EQ(selChanges(), 2);
+        })
+        .Key(SDLK_UP).Key(SDLK_UP).Key(SDLK_UP).Key(SDLK_UP)
+        .Wait(20)
+        .Do([&] {
+            EXPECT_EQ(combo()->GetCurSel(), 0);
+            EXPECT_EQ(selChanges(), 5);
+        })
+        // Open: Down moves the highlight and the choice, and stops at the end;
+        // typed text, Space and Tab go nowhere else; Enter takes the row.
+        .Click(21)
+        .Key(SDLK_DOWN).Key(SDLK_DOWN).Key(SDLK_DOWN).Key(SDLK_DOWN).Key(SDLK_DOWN)
+        .Type("x")
+        .Key(SDLK_SPACE)
+        .Wait(20)
+        .Do([&] {
+            EXPECT_TRUE(combo()->Dropped());
+            EXPECT_EQ(combo()->HotIndex(), 3);
+            EXPECT_EQ(combo()->GetCurSel(), 3);
+            EXPECT_EQ(button(), 1);
+        })
+        .Move(300, 44 + 1 + 8)
+        .Key(SDLK_RETURN)
+        .Wait(20)
+        .Do([&] {
+            EXPECT_FALSE(combo()->Dropped());
+            EXPECT_EQ(combo()->GetCurSel(), 0) << "Enter takes the row under the pointer";
+            EXPECT_TRUE(dialog.IsRunning());
+        })
+        .Click(21)
+        .Key(SDLK_TAB)
+        .Wait(20)
+        .Do([&] {
+            EXPECT_FALSE(combo()->Dropped());
+            EXPECT_EQ(dialog.Focus(), combo()) << "Tab only closed the list";
+            dialog.EndDialog(0);
+        });
+    dialog.RunModal();
+}
+
+// A drop-down list that would leave the screen below opens above its box.
+TEST_F(ToolkitTest, ADropDownListNearTheBottomOpensAbove)
+{
+    // Box (240, 440)-(400, 464); six rows do not fit below it.
+    RecordingDialog dialog({{21, "ComboBox", "", 120, 220, 80, 12, ui::kTabStop}});
+    auto combo = [&] { return dialog.Get<ui::ComboBoxControl>(21); };
+    UiDriver d;
+    d.Do([&] {
+         for (int i = 0; i < 6; ++i) combo()->AddString("entry " + std::to_string(i));
+         EXPECT_EQ(combo()->DropRect().bottom, 440);
+         EXPECT_EQ(combo()->DropRect().top, 440 - 6 * 16 - 2);
+     })
+        .Click(21)
+        .ClickAt(300, 440 - 6 * 16 - 2 + 1 + 8)
+        .Wait(20)
+        .Do([&] {
+            EXPECT_EQ(combo()->GetCurSel(), 0);
+            dialog.EndDialog(0);
+        });
+    dialog.RunModal();
+}
+
+// Entries added to a sorted drop-down list before the chosen one keep that
+// entry chosen; those added after it do not move it.
+TEST_F(ToolkitTest, EntriesAddedToADropDownListKeepTheChoice)
+{
+    RecordingDialog dialog({{21, "ComboBox", "", 120, 10, 80, 12, ui::kSorted}});
+    UiDriver d;
+    d.Do([&] {
+        auto* combo = dialog.Get<ui::ComboBoxControl>(21);
+        combo->AddString("m");
+        combo->SetCurSel(0);
+        for (const char* name : {"c", "x", "a", "p", "b"}) {
+            combo->AddString(name);
+            EXPECT_EQ(combo->GetText(combo->GetCurSel()), "m") << "after " << name;
+        }
+        EXPECT_EQ(combo->GetCurSel(), 3);
+        dialog.EndDialog(0);
+    });
+    dialog.RunModal();
+}
+
+// A drop-down list with more entries than its eight rows gets a scroll bar:
+// arrows scroll a row, the track a page, the thumb drags, and none of it
+// picks an entry or closes the list.  Entries too long for the list end in
+// "..." inside it.
+TEST_F(ToolkitTest, ALongDropDownListScrollsByItsBarAndCutsLongEntries)
+{
+    // Box (240, 20)-(400, 44); list (240, 44)-(400, 174) of 13 entries: bar
+    // x 388..400, arrows y 44..56 and 162..174, track 56..162, thumb 65
+    // high at 56 + 41 * top / 5.
+    RecordingDialog dialog({{21, "ComboBox", "", 120, 10, 80, 12, ui::kTabStop}});
+    auto combo = [&] { return dialog.Get<ui::ComboBoxControl>(21); };
+    UiDriver d;
+    d.Do([&] {
+         for (int i = 0; i < 12; ++i) combo()->AddString("entry " + std::to_string(i));
+         combo()->AddString("an entry with a name far too long for the list");
+     })
+        .Click(21)
+        .Wait(20)
+        .Do([&] {
+            ASSERT_TRUE(combo()->HasScrollBar());
+            EXPECT_EQ(screen.Pixel(394, 48) >> 8 & 0xFF, 0xFFu) << "the up arrow is drawn";
+        })
+        .ClickAt(394, 168)
+        .Do([&] { EXPECT_EQ(combo()->TopIndex(), 1); })
+        .ClickAt(394, 155)   // below the thumb (64..129 at row 1): a page on
+        .Do([&] { EXPECT_EQ(combo()->TopIndex(), 5); })
+        .ClickAt(394, 50)
+        .Do([&] { EXPECT_EQ(combo()->TopIndex(), 4); })
+        // The thumb (88..153 at row 4) dragged above the track.
+        .Press(394, 100)
+        .Move(394, 20)
+        .Release(394, 20)
+        .Wait(20)
+        .Do([&] {
+            EXPECT_EQ(combo()->TopIndex(), 0);
+            EXPECT_TRUE(combo()->Dropped()) << "the bar does not close the list";
+            EXPECT_EQ(combo()->GetCurSel(), -1) << "the bar picks nothing";
+        })
+        .Key(SDLK_END)   // nothing
+        .Do([] {
+            SDL_Event e{};
+            e.type = SDL_MOUSEWHEEL;
+            e.wheel.y = -10;
+            plat::PostAppEvent(e);
+        })
+        .Wait(20)
+        .Do([&] {
+            EXPECT_EQ(combo()->TopIndex(), 5);
+            // The long entry, last row: its letters end before the bar.
+            const plat::Rect row = combo()->RowRect(12);
+            EXPECT_EQ(row.right, 388);
+            for (int y = row.top; y < row.bottom; ++y)
+                for (int x = row.right - 2; x < row.right; ++x) EXPECT_EQ(screen.Pixel(x, y), 0u) << x << "," << y;
+        })
+        .ClickAt(300, 44 + 1 + 16 * 7 + 8)
+        .Wait(20)
+        .Do([&] {
+            EXPECT_EQ(combo()->GetCurSel(), 12);
+            EXPECT_FALSE(combo()->Dropped());
             dialog.EndDialog(0);
         });
     dialog.RunModal();

@@ -2,12 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "support/disk_failure.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -314,6 +321,133 @@ TEST_F(PlayerLayer, PathsOutsideTheDataSetAndNoLayeringAreAsBefore)
     // Nor when the player's folder is the data set.
     plat::SetPlayerLayer(Data(""), dir.Join("data"));
     EXPECT_EQ(plat::WritePath(Data("\\Maps\\Dust Bowl.BFD")), dir.Join("data/Maps/Dust Bowl.BFD"));
+}
+
+// Inside the layers a ".." would take a game path out of the folder it
+// names (a save slot read from a file called "..\Foo.BFD" is such a path):
+// it names no file, whatever is asked of it.  Before the layers ".." takes
+// back the folder before it, and the layers' folders are found name by
+// name, in any case.
+TEST_F(PlayerLayer, PathsThatClimbOutOfTheirFolderNameNoFile)
+{
+    const auto before = DataSet();
+    dir.WriteFile("player/Maps/Foo.BFD", "mine");
+    dir.WriteFile("outside.BFD", "outside");
+    const std::string climbs[] = {
+        Data("\\Maps\\Save\\..\\Foo.BFD"),
+        Data("\\Maps\\Save\\../Foo.BFD"),
+        Data("\\Maps\\..\\..\\outside.BFD"),
+        Data("\\..\\outside.BFD"),
+        dir.Join("player/Maps/Save/../Foo.BFD"),
+    };
+    for (const std::string& path : climbs) {
+        SCOPED_TRACE(path);
+        std::vector<uint8_t> bytes;
+        EXPECT_FALSE(plat::FileExists(path));
+        EXPECT_FALSE(plat::ReadWholeFile(path, bytes));
+        EXPECT_EQ(plat::OpenFile(path, "rb"), nullptr);
+        EXPECT_EQ(plat::OpenFile(path, "r+b"), nullptr);
+        EXPECT_FALSE(plat::DeleteFile(path));
+        EXPECT_FALSE(plat::WriteFileAtomic(path, "x", 1));
+        EXPECT_EQ(plat::CreateFileBeside(path, nullptr), nullptr);
+        EXPECT_FALSE(plat::RenameFile(dir.Join("player/Maps/Foo.BFD"), path));
+        EXPECT_FALSE(plat::CreateDirectory(path + "\\sub"));
+        EXPECT_FALSE(plat::WriteProblem(path).empty());
+        plat::FindFile find;
+        plat::FindData found;
+        EXPECT_FALSE(find.FindFirst(path, found));
+    }
+    EXPECT_EQ(dir.ReadFile("player/Maps/Foo.BFD"), "mine");
+    EXPECT_EQ(dir.ReadFile("outside.BFD"), "outside");
+    EXPECT_FALSE(std::filesystem::exists(dir.Join("player/Maps/Save")));
+    EXPECT_EQ(DataSet(), before);
+    EXPECT_EQ(plat::WritePath(dir.path() + "\\elsewhere\\..\\data\\Maps\\Dust Bowl.BFD"),
+              dir.Join("player/Maps/Dust Bowl.BFD"));
+    EXPECT_EQ(plat::WritePath(dir.path() + "\\DATA\\maps\\dust bowl.bfd"), dir.Join("player/Maps/Dust Bowl.BFD"));
+    ASSERT_TRUE(plat::WriteFileAtomic(dir.path() + "\\Data\\Maps\\Red Mesa.BFD", "my mesa", 7));
+    EXPECT_EQ(dir.ReadFile("player/Maps/Red Mesa.BFD"), "my mesa");
+    EXPECT_EQ(DataSet(), before);
+}
+
+// Files replaced together: all of them or none.  A target that cannot be
+// replaced puts back those replaced before it; a full disk or a folder that
+// may not be written fails before any target is touched; the reason is the
+// system's; no new version or kept old file is left beside them.
+TEST(Files, FilesWrittenTogetherReplaceAllOrNone)
+{
+    TempDir dir;
+    for (const char* n : {"A", "B", "C"}) dir.WriteFile(std::string("zones/") + n + ".BFD", std::string("old ") + n);
+    const auto files = [&](const std::vector<std::string>& names, const std::string& version) {
+        std::vector<std::pair<std::string, std::vector<uint8_t>>> out;
+        for (const std::string& n : names) {
+            const std::string text = version + " " + n;
+            out.emplace_back(Win(dir, "\\ZONES\\" + n + ".bfd"), std::vector<uint8_t>(text.begin(), text.end()));
+        }
+        return out;
+    };
+    const auto contents = [&] {
+        std::map<std::string, std::string> out;
+        for (const auto& e : std::filesystem::directory_iterator(dir.Join("zones")))
+            out[e.path().filename().string()] =
+                e.is_directory() ? "<folder>" : dir.ReadFile("zones/" + e.path().filename().string());
+        return out;
+    };
+    std::string why;
+    ASSERT_TRUE(plat::WriteFilesAtomic(files({"A", "B", "N"}, "new"), &why)) << why;
+    const std::map<std::string, std::string> written{
+        {"A.BFD", "new A"}, {"B.BFD", "new B"}, {"C.BFD", "old C"}, {"N.bfd", "new N"}};
+    EXPECT_EQ(contents(), written);
+
+    std::filesystem::create_directories(dir.Join("zones/D.BFD/inside"));
+    auto withFolder = written;
+    withFolder["D.BFD"] = "<folder>";
+    // On a disk in order the folder where the fourth file goes fails it.
+    for (const Disk disk : {Disk::Fine, Disk::Full, Disk::ReadOnly}) {
+        SCOPED_TRACE(DiskName(disk));
+        why.clear();
+        bool ok = true;
+        {
+            DiskScope scope(disk);
+            ok = plat::WriteFilesAtomic(files({"A", "B", "C", "D", "M"}, "third"), &why);
+        }
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(why, disk == Disk::Fine ? std::strerror(EISDIR) : DiskReason(disk));
+        EXPECT_EQ(contents(), withFolder);
+    }
+}
+
+// Every process keeps its own temporary files in a folder of its own;
+// making it clears the folders of processes that are gone, and it goes
+// when the process removes it.
+TEST(Files, EachProcessHasATemporaryFolderOfItsOwn)
+{
+    TempDir dir;
+    const char* saved = std::getenv("TMPDIR");
+    const std::string keep = saved ? saved : "";
+    ::setenv("TMPDIR", dir.Join("tmp").c_str(), 1);
+    std::filesystem::create_directories(dir.Join("tmp"));
+    const std::string base = plat::TempDirectory();
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ASSERT_GT(gone, 0);
+    ::waitpid(gone, nullptr, 0);
+    for (const std::string& other : {"instance-" + std::to_string(gone), std::string("instance-1")}) {
+        std::filesystem::create_directories(base + other);
+        std::ofstream(base + other + "/restart.BFD") << "x";
+    }
+    const std::string mine = plat::InstanceTempDirectory();
+    EXPECT_EQ(mine, base + "instance-" + std::to_string(::getpid()) + "/");
+    EXPECT_TRUE(std::filesystem::is_directory(mine));
+    EXPECT_FALSE(std::filesystem::exists(base + "instance-" + std::to_string(gone))) << "its process is gone";
+    EXPECT_TRUE(std::filesystem::exists(base + "instance-1/restart.BFD")) << "its process runs";
+    EXPECT_EQ(plat::InstanceTempDirectory(), mine);
+    std::ofstream(mine + "restart.BFD") << "x";
+    plat::RemoveInstanceTempDirectory();
+    EXPECT_FALSE(std::filesystem::exists(mine));
+    if (saved)
+        ::setenv("TMPDIR", keep.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
 }
 
 TEST(PlayerFolder, FollowsTheEnvironmentAndIsNotMadeByAsking)

@@ -9,6 +9,7 @@
 #include <functional>
 #include <thread>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "platform/clock.h"
@@ -354,6 +355,40 @@ protected:
         }
         return false;
     }
+
+    // "Bravo" and then "Charlie" find the session at `address` and join it
+    // while the nodes already in it are serviced (`seen` looks at what each
+    // found before joining); then polls until every node knows all three
+    // players.
+    static void JoinTwo(NetTransport* host, const std::string& address,
+                        std::vector<std::unique_ptr<NetTransport>>* joiners,
+                        const std::function<void(int, const NetSessionDesc&)>& seen = {})
+    {
+        for (int i = 0; i < 2; ++i) {
+            auto j = plat::CreateNetTransport(plat::NetProvider::Internet, 0);
+            std::vector<NetTransport*> running{host};
+            for (auto& other : *joiners) running.push_back(other.get());
+            std::vector<NetSessionDesc> found;
+            WhileServicing(running, [&] { j->EnumSessions(address, 300, &found); });
+            ASSERT_EQ(found.size(), 1u);
+            if (seen) seen(i, found[0]);
+            uint32_t r = plat::kNetFail;
+            WhileServicing(running, [&] { r = j->Join(found[0]); });
+            ASSERT_EQ(r, plat::kNetOk);
+            uint32_t id = 0;
+            ASSERT_EQ(j->CreatePlayer(i == 0 ? "Bravo" : "Charlie", &id), plat::kNetOk);
+            joiners->push_back(std::move(j));
+        }
+        std::vector<NetTransport*> all{host, (*joiners)[0].get(), (*joiners)[1].get()};
+        std::vector<std::vector<NetMessage>> got;
+        ASSERT_TRUE(PollUntil(all, got, [&] {
+            std::vector<NetPlayer> p0, p1, p2;
+            all[0]->EnumPlayers(&p0);
+            all[1]->EnumPlayers(&p1);
+            all[2]->EnumPlayers(&p2);
+            return p0.size() == 3 && p1.size() == 3 && p2.size() == 3;
+        }));
+    }
 };
 
 TEST_F(Enet, FindJoinAndTalkInAMeshOfThree)
@@ -367,36 +402,18 @@ TEST_F(Enet, FindJoinAndTalkInAMeshOfThree)
 
     const std::string address = "127.0.0.1:" + std::to_string(port);
     std::vector<std::unique_ptr<NetTransport>> joiners;
-    for (int i = 0; i < 2; ++i) {
-        auto j = plat::CreateNetTransport(plat::NetProvider::Internet, 0);
-        std::vector<NetTransport*> running{host.get()};
-        for (auto& other : joiners) running.push_back(other.get());
-        std::vector<NetSessionDesc> found;
-        WhileServicing(running, [&] { j->EnumSessions(address, 300, &found); });
-        ASSERT_EQ(found.size(), 1u);
-        EXPECT_EQ(found[0].name, "field");
-        EXPECT_EQ(found[0].user1, 10u);
-        EXPECT_EQ(found[0].maxPlayers, 3u);
-        EXPECT_EQ(found[0].currentPlayers, static_cast<uint32_t>(i + 1));
-        uint32_t r = plat::kNetFail;
-        WhileServicing(running, [&] { r = j->Join(found[0]); });
-        ASSERT_EQ(r, plat::kNetOk);
-        ASSERT_EQ(j->CreatePlayer(i == 0 ? "Bravo" : "Charlie", &id), plat::kNetOk);
-        EXPECT_EQ(id, static_cast<uint32_t>(i + 2));
-        joiners.push_back(std::move(j));
-    }
+    // Everyone learns of everyone.
+    ASSERT_NO_FATAL_FAILURE(JoinTwo(host.get(), address, &joiners, [](int i, const NetSessionDesc& found) {
+        EXPECT_EQ(found.name, "field");
+        EXPECT_EQ(found.user1, 10u);
+        EXPECT_EQ(found.maxPlayers, 3u);
+        EXPECT_EQ(found.currentPlayers, static_cast<uint32_t>(i + 1));
+    }));
+    EXPECT_EQ(joiners[0]->LocalPlayerId(), 2u);
+    EXPECT_EQ(joiners[1]->LocalPlayerId(), 3u);
 
     std::vector<NetTransport*> all{host.get(), joiners[0].get(), joiners[1].get()};
-    std::vector<std::vector<NetMessage>> got;
-    // Everyone learns of everyone.
-    ASSERT_TRUE(PollUntil(all, got, [&] {
-        std::vector<NetPlayer> p0, p1, p2;
-        all[0]->EnumPlayers(&p0);
-        all[1]->EnumPlayers(&p1);
-        all[2]->EnumPlayers(&p2);
-        return p0.size() == 3 && p1.size() == 3 && p2.size() == 3;
-    }));
-    got.assign(3, {});
+    std::vector<std::vector<NetMessage>> got(3);
 
     // Joiner to joiner goes straight through the mesh; guaranteed keeps order.
     for (int i = 0; i < 20; ++i) {
@@ -679,6 +696,54 @@ TEST_F(Enet, PlayerListsConvergeWhenTheHostsWordComesLate)
         return players(*host) == everyone && players(*member) == everyone && players(*newcomer) == everyone;
     })) << ::testing::PrintToString(players(*host)) << ::testing::PrintToString(players(*member))
         << ::testing::PrintToString(players(*newcomer));
+}
+
+// What waits to be received from one peer is bounded in bytes: large
+// messages sent faster than they are taken are kept only up to the bound,
+// while another peer's messages still come, and the peer is heard again
+// once what waited was taken.
+TEST_F(Enet, WhatWaitsFromOnePeerIsBoundedInBytes)
+{
+    const uint16_t port = TestPort() + 30;
+    auto host = plat::CreateNetTransport(plat::NetProvider::Internet, port);
+    ASSERT_EQ(host->Host(Desc("field", 3)), plat::kNetOk);
+    uint32_t id = 0;
+    ASSERT_EQ(host->CreatePlayer("Alpha", &id), plat::kNetOk);
+    const std::string address = "127.0.0.1:" + std::to_string(port);
+    std::vector<std::unique_ptr<NetTransport>> joiners;
+    ASSERT_NO_FATAL_FAILURE(JoinTwo(host.get(), address, &joiners));
+    std::vector<NetTransport*> all{host.get(), joiners[0].get(), joiners[1].get()};
+    std::vector<std::vector<NetMessage>> got;
+    Drain(*host);
+    // 48 messages of 60 KB (2.9 MB) from player 2, none taken.
+    const std::vector<uint8_t> big(60 * 1024, 0x5A);
+    constexpr int kBig = 48;
+    for (int i = 0; i < kBig; ++i) ASSERT_EQ(joiners[0]->Send(2, 1, big.data(), big.size(), true), plat::kNetOk);
+    // Serviced, never received, until what waits stays the same for a second.
+    int waiting = 0, still = 0;
+    for (int i = 0; i < 4000 && still < 200; ++i) {
+        int now = 0, dummy = 0;
+        host->GetMessageCount(0, &now);
+        for (auto& j : joiners) j->GetMessageCount(0, &dummy);
+        still = now == waiting && now > 0 ? still + 1 : 0;
+        waiting = now;
+        plat::SleepMs(5);
+    }
+    EXPECT_GT(waiting, 0);
+    EXPECT_LT(waiting, kBig);
+    // Player 3 still gets through.
+    ASSERT_EQ(joiners[1]->Send(3, 1, "hi", 2, true), plat::kNetOk);
+    got.assign(3, {});
+    ASSERT_TRUE(PollUntil(all, got, [&] {
+        return std::any_of(got[0].begin(), got[0].end(), [](const NetMessage& m) { return m.from == 3; });
+    }));
+    // Once taken, player 2 is heard again.
+    ASSERT_EQ(joiners[0]->Send(2, 1, "ok", 2, true), plat::kNetOk);
+    got.assign(3, {});
+    ASSERT_TRUE(PollUntil(all, got, [&] {
+        return std::any_of(got[0].begin(), got[0].end(),
+                           [](const NetMessage& m) { return m.from == 2 && m.data.size() == 2; });
+    }));
 }
 
 TEST_F(Enet, NothingAnswersWhereNoSessionIsHosted)

@@ -101,6 +101,7 @@ TEST_F(BattleClientTest, EndOfTurnAimsTheSendersSelectedUnitsThatAreNotAttacking
 TEST_F(BattleClientTest, RemovalsAndResetsNameTheirTargetWithinRange)
 {
     auto* u = new CUnit;
+    u->player_id = 2;
     g_unitTable.PutUnitAt(7, u);
     GetPlayer(2).credits = 900;
     for (auto m : {MakeGameMessage(kGmRemoveUnit, 300), MakeGameMessage(kGmResetPlayer, 9),
@@ -252,6 +253,71 @@ TEST_F(BattleClientTest, OrdersAndUnitsOfATurnReachTheUnitsOfTheirSender)
     ASSERT_NE(g_unitTable.GetSlot(5), nullptr);
     EXPECT_EQ(g_unitTable.GetSlot(5)->player_id, 1);
     g_unitTable.ClearAll();
+}
+
+// A unit message and a removal speak for their sender: its own units, into
+// an empty slot or one of its own; the host (this machine's player 1) for
+// anybody's.
+TEST_F(BattleClientTest, UnitsAndRemovalsComeFromTheirOwnerOrTheHost)
+{
+    ASSERT_EQ(g_netSession.HostPlayer(), 1);
+    struct Case {
+        const char* what;
+        int sender, owner, occupant;   // occupant 0: the slot is empty
+        bool taken;
+    };
+    const Case cases[] = {
+        {"its own unit into an empty slot", 2, 2, 0, true},
+        {"its own unit over one of its own", 2, 2, 2, true},
+        {"another's unit", 2, 1, 0, false},
+        {"its own unit over another's", 2, 2, 1, false},
+        {"the host, anybody's unit over anybody's", 1, 2, 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_unitTable.ClearAll();
+        PlaceOrderUnit(1, c.owner, {16, 16});
+        auto msg = Stamped(BuildUnitMessage(1), c.sender);
+        msg[4] = 9;   // for slot 9
+        g_unitTable.ClearAll();
+        if (c.occupant) PlaceOrderUnit(9, c.occupant, {80, 16})->health_curr = 7;
+        g_battleNetClient.Execute(msg.data(), msg.size());
+        ASSERT_NE(g_unitTable.GetSlot(9) != nullptr, !c.taken && !c.occupant);
+        if (c.taken) {
+            EXPECT_EQ(g_unitTable.GetSlot(9)->player_id, c.owner);
+        } else if (c.occupant) {
+            EXPECT_EQ(g_unitTable.GetSlot(9)->health_curr, 7);   // the unit that was there
+        }
+    }
+    struct Removal {
+        int sender, owner;
+        bool removed;
+    };
+    for (const Removal& r : {Removal{2, 2, true}, Removal{2, 1, false}, Removal{1, 2, true}}) {
+        SCOPED_TRACE("player " + std::to_string(r.sender) + " removes a unit of player " + std::to_string(r.owner));
+        g_unitTable.ClearAll();
+        PlaceOrderUnit(9, r.owner, {80, 16});
+        const auto remove = Stamped(MakeGameMessage(kGmRemoveUnit, 9), r.sender);
+        g_battleNetClient.Execute(remove.data(), remove.size());
+        EXPECT_EQ(g_unitTable.GetSlot(9) == nullptr, r.removed);
+    }
+    g_unitTable.ClearAll();
+}
+
+// Which machine speaks for a player is this machine's own knowledge, from
+// the host's battle: a record that arrives changes the player, never its
+// network id.
+TEST_F(BattleClientTest, ARecordNeverChangesThePlayersNetworkId)
+{
+    const int32_t id = GetPlayer(2).network_id;
+    ASSERT_NE(id, 0);
+    CPlayer record = GetPlayer(2);
+    record.SetName("Bravo Two");
+    record.network_id = id + 40;
+    const auto msg = Stamped(record.BuildRecordMessage(2), 2);
+    g_battleNetClient.Execute(msg.data(), msg.size());
+    EXPECT_EQ(GetPlayer(2).GetName(), "Bravo Two");
+    EXPECT_EQ(GetPlayer(2).network_id, id);
 }
 
 TEST_F(BattleClientTest, SelectionsPastATurnsCapWaitInsteadOfEndingTheBattle)

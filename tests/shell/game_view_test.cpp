@@ -14,10 +14,12 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/keys.h"
+#include "platform/msgbox.h"
 #include "shell/game_app.h"
 #include "shell/game_doc.h"
 #include "shell/main_frame.h"
 #include "shell/options.h"
+#include "support/disk_failure.h"
 #include "support/headless.h"
 #include "support/temp_dir.h"
 #include "units/unit_fixture.h"
@@ -690,6 +692,18 @@ TEST_F(ViewTest, PointerShapes)
     (void)ally;
 }
 
+// A unit's name tag goes with the pointer: once the pointer has left the
+// battlefield for the panel, no unit is hovered.
+TEST_F(ViewTest, AHoveredUnitLosesItsTagWhenThePointerGoesOntoThePanel)
+{
+    ViewUnit* own = Place(2, {4, 4});
+    view.UpdateScrollAndCursor(0, 4 * 32 + 16, 4 * 32 + 16);
+    ASSERT_TRUE(own->flags & UNIT_HOVERED);
+    view.UpdateScrollAndCursor(0, 300, 420);
+    EXPECT_FALSE(own->flags & UNIT_HOVERED);
+    EXPECT_EQ(view.HoveredUnit(), 0);
+}
+
 // The alliance key needs more than two joined human players: with only two
 // there is nobody to side with against a third.
 TEST_F(ViewTest, TheAllianceKeyNeedsMoreThanTwoJoinedPlayers)
@@ -871,15 +885,24 @@ TEST_F(ViewTest, FailedQuickSavesAndLoadsSaySoAndKeepTheBattle)
         EXPECT_NE(services.lines[0].find("QUICKSAVE.BFD: "), std::string::npos) << services.lines[0];
         EXPECT_TRUE(services.clockRunning);
     }
-    services.lines.clear();
-    plat::RedirectFilesBesideForTests("/dev/full");
-    view.OnKeyUp(plat::VK_F3);
-    plat::RedirectFilesBesideForTests(nullptr);
+    // A quick save that cannot be written: one line, naming the file and
+    // saying why, and no box of the archive's own.
+    for (const Disk disk : {Disk::Full, Disk::ReadOnly}) {
+        services.lines.clear();
+        plat::ClearMessageBoxLog();
+        {
+            DiskScope scope(disk);
+            view.OnKeyUp(plat::VK_F3);
+        }
+        ASSERT_EQ(services.lines.size(), 1u);
+        EXPECT_EQ(services.lines[0].rfind("[Quick save failed: ", 0), 0u) << services.lines[0];
+        EXPECT_NE(services.lines[0].find(std::string("QUICKSAVE.BFD: cannot be written (") + DiskReason(disk) + ")]"),
+                  std::string::npos)
+            << services.lines[0];
+        EXPECT_TRUE(plat::MessageBoxLog().empty());
+        EXPECT_EQ(dir.ReadFile("Maps/QUICKSAVE.BFD"), otherVersion);
+    }
     std::filesystem::current_path(cwd);
-    ASSERT_EQ(services.lines.size(), 1u);
-    EXPECT_EQ(services.lines[0].rfind("[Quick save failed: ", 0), 0u) << services.lines[0];
-    EXPECT_NE(services.lines[0].find("QUICKSAVE.BFD: cannot be written"), std::string::npos) << services.lines[0];
-    EXPECT_EQ(dir.ReadFile("Maps/QUICKSAVE.BFD"), otherVersion);
 }
 
 TEST_F(ViewTest, EditorCharactersPromoteAndTurnTheCurrentUnit)

@@ -205,9 +205,16 @@ TEST_F(ChatTest, TheLineIsCappedAndGoesOnlyToTheChosenSide)
     EXPECT_TRUE(Received().empty());
     EXPECT_EQ(view.ChatLine(), "");
     Type("to the enemy");
+    const int stored = g_netSession.StoredCount(1);
     view.SendChat(1);
     const auto got = Received();
     ASSERT_EQ(got.size(), 1u);
+    // A line to some players only: type 25, outside the turns (no sequence,
+    // nothing kept in the sender's row for others to ask for).
+    EXPECT_EQ(got[0][0], 25);
+    EXPECT_EQ(got[0][2], 1);
+    EXPECT_EQ(got[0][3], 0);
+    EXPECT_EQ(g_netSession.StoredCount(1), stored);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(got[0].data() + 6)), "Alpha: to the enemy");
 }
 

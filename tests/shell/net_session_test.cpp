@@ -136,6 +136,19 @@ public:
     std::function<bool(const uint8_t*, size_t, uint32_t)> drop;   // true: lose it
     std::vector<std::vector<uint8_t>> sent;
     std::vector<plat::NetMessage> extra;   // received before anything else
+    // While set, system messages wait here, and the host is `hostSeen`: this
+    // machine has not yet seen what they tell.
+    bool holdSystem = false;
+    uint32_t hostSeen = 0;
+    std::vector<plat::NetMessage> heldSystem;
+    // Lets what was held come, the system messages first.
+    void Release()
+    {
+        holdSystem = false;
+        hostSeen = 0;
+        extra.insert(extra.begin(), heldSystem.begin(), heldSystem.end());
+        heldSystem.clear();
+    }
 
     uint32_t Host(const plat::NetSessionDesc& d) override { return m_inner->Host(d); }
     uint32_t EnumSessions(const std::string& a, int t, std::vector<plat::NetSessionDesc>* o) override
@@ -151,10 +164,17 @@ public:
     uint32_t GetMessageCount(uint32_t p, int* c) override { return m_inner->GetMessageCount(p, c); }
     uint32_t Receive(plat::NetMessage* o) override
     {
-        if (extra.empty()) return m_inner->Receive(o);
-        *o = extra.front();
-        extra.erase(extra.begin());
-        return plat::kNetOk;
+        for (;;) {
+            if (extra.empty()) {
+                const uint32_t r = m_inner->Receive(o);
+                if (r != plat::kNetOk || !holdSystem || o->from != 0) return r;
+                heldSystem.push_back(*o);
+                continue;
+            }
+            *o = extra.front();
+            extra.erase(extra.begin());
+            return plat::kNetOk;
+        }
     }
     uint32_t Send(uint32_t from, uint32_t to, const void* data, size_t size, bool g) override
     {
@@ -164,7 +184,7 @@ public:
         return m_inner->Send(from, to, data, size, g);
     }
     bool IsHost() const override { return m_inner->IsHost(); }
-    uint32_t HostPlayerId() const override { return m_inner->HostPlayerId(); }
+    uint32_t HostPlayerId() const override { return hostSeen ? hostSeen : m_inner->HostPlayerId(); }
     uint32_t LocalPlayerId() const override { return m_inner->LocalPlayerId(); }
     void Close() override { m_inner->Close(); }
     plat::NetTransport* Inner() const { return m_inner.get(); }
@@ -257,6 +277,21 @@ TEST(GameMessage, HeaderLayoutAndWellFormedness)
     EXPECT_EQ(MakeGameMessage(kGmChat).size(), 10u);
     EXPECT_EQ(MakeGameMessage(kGmEndOfTurn).size(), 14u);
     EXPECT_TRUE(MakeGameMessage(99).empty());
+    // The checksum (22) and the out-of-step word (24): checksum in the
+    // second argument, the battle turn (a turn counted without wrapping)
+    // in the third; the private chat line (25), text from byte 6.
+    EXPECT_EQ(MakeGameMessage(kGmChecksum, 0, static_cast<int32_t>(0xA1B2C3D4u), 0x00010208),
+              (std::vector<uint8_t>{22, 0, 0, 0, 0, 0, 0xD4, 0xC3, 0xB2, 0xA1, 0x08, 0x02, 0x01, 0x00}));
+    EXPECT_EQ(MakeGameMessage(kGmOutOfStep, 0, 0x11223344, 264),
+              (std::vector<uint8_t>{24, 0, 0, 0, 0, 0, 0x44, 0x33, 0x22, 0x11, 0x08, 0x01, 0x00, 0x00}));
+    EXPECT_EQ(MakeGameMessage(kGmPrivateChat), (std::vector<uint8_t>{25, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    const std::vector<uint8_t> whisper{25, 3, 2, 0, 0, 0, 'h', 'i', 0, 'x'};
+    EXPECT_EQ(ChatMessageText(whisper.data(), whisper.size()), "hi");
+    EXPECT_EQ(ChatMessageText(whisper.data(), 7), "h");
+    for (int type = 1; type <= 25; ++type)
+        EXPECT_EQ(IsUnnumberedType(type), type == 1 || type == 2 || type == 11 || type == 20 || type == 23 ||
+                                              type == 24 || type == 25)
+            << type;
 
     struct Row { std::vector<uint8_t> bytes; bool ok; };
     const Row rows[] = {
@@ -266,11 +301,15 @@ TEST(GameMessage, HeaderLayoutAndWellFormedness)
         {{14, 1, 2, 64, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, false},   // sequence past 63
         {{14, 1, 9, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, false},    // sender past 8
         {{11, 1, 2, 0, 3, 0, 5, 0, 0, 0}, true},                 // resend request, unnumbered
-        {{25, 1, 2, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, false},    // no such type
-        {{22, 1, 2, 1, 8, 0, 4, 3, 2, 1}, true},                 // checksum of turn 8, numbered
-        {{22, 1, 2, 0, 8, 0, 4, 3, 2, 1}, false},
+        {{22, 1, 2, 1, 0, 0, 4, 3, 2, 1, 8, 0, 0, 0}, true},     // checksum of battle turn 8, numbered
+        {{22, 1, 2, 0, 0, 0, 4, 3, 2, 1, 8, 0, 0, 0}, false},
+        {{22, 1, 2, 1, 0, 0, 4, 3, 2, 1, 8, 0, 0}, false},       // one byte short of the battle turn
         {{23, 1, 1, 0, 2, 0, 9, 0, 0, 0}, true},                 // player 2 leaves at turn 9
-        {{24, 1, 1, 0, 0, 0, 9, 0, 0}, false},                   // out of step, one byte short
+        {{24, 1, 1, 0, 0, 0, 4, 3, 2, 1, 8, 0, 0, 0}, true},     // out of step at battle turn 8
+        {{24, 1, 1, 0, 0, 0, 4, 3, 2, 1, 8, 0, 0}, false},       // one byte short
+        {{25, 1, 3, 0, 0, 0, 'h', 'i', 0, 0}, true},             // a private chat line, unnumbered
+        {{25, 1, 3, 0, 0, 0, 'h', 'i', 0}, false},
+        {{26, 1, 2, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, false},    // no such type
         {{0, 1, 2, 1}, false},
         {{17, 1, 2, 1}, true},
     };
@@ -607,8 +646,9 @@ TEST_F(Lockstep, ADifferentBattleOnOneMachineEndsItEverywhereAtOneTurn)
         EXPECT_TRUE(p->session.Stopped());
         EXPECT_EQ(p->turn, at);
         EXPECT_EQ(p->appState, 10);
-        EXPECT_EQ(p->lines.back(),
-                  "box: Network: the machines no longer agree about the battle (turn 16). The battle ends.");
+        // The one machine whose checksum differs from the others' is named.
+        EXPECT_EQ(p->lines.back(), "box: Network: the machines no longer agree about the battle: it differs on the "
+                                   "machine of P3 (turn 16). The battle ends.");
     }
     const size_t ran = peers_[0]->executed.size();
     for (int i = 0; i < 200; ++i) Tick();
@@ -727,7 +767,8 @@ TEST_F(Lockstep, AMessageThePeersRejectNeitherStallsTheTurnNorSplitsTheGame)
     for (auto& p : peers_) {
         ASSERT_GE(p->turn, 8) << "peer " << p->local << " froze";
         for (const std::string& e : p->executed) EXPECT_EQ(e.find(":4:12:"), std::string::npos) << e;
-        EXPECT_NE(std::find(p->lines.begin(), p->lines.end(), "log: network: message of player 2 ignored (type 4)"),
+        EXPECT_NE(std::find(p->lines.begin(), p->lines.end(),
+                            "log: network: message of player 2 ignored (type 4): it names no player"),
                   p->lines.end());
         EXPECT_TRUE(p->asked.empty());
     }
@@ -755,34 +796,92 @@ TEST_F(Lockstep, ALostSessionTurnsTheOthersIntoComputerPlayers)
     EXPECT_EQ(cut.session.SendGameMessage(MakeGameMessage(kGmMove, 1, 2, 3)), 0u);
 }
 
+// The fields of an executed message: turn, sender, sequence, type and the
+// three arguments.
+std::vector<std::string> Fields(const std::string& e)
+{
+    std::vector<std::string> f;
+    for (size_t at = 0, next; at <= e.size(); at = next + 1) {
+        next = e.find(':', at);
+        if (next == std::string::npos) next = e.size();
+        f.push_back(e.substr(at, next - at));
+    }
+    return f;
+}
+
+// The messages of a type a peer executed, as "sender:first argument".
+std::vector<std::string> Executed(const Peer& p, int type)
+{
+    std::vector<std::string> out;
+    for (const std::string& e : p.executed)
+        if (const auto f = Fields(e); std::stoi(f.at(3)) == type) out.push_back(f.at(1) + ":" + f.at(4));
+    return out;
+}
+
+// The checksum a peer sent of a battle turn, from its wire.
+bool SentChecksum(const DroppingTransport& wire, uint32_t battleTurn, uint32_t* sum, int* stamp = nullptr)
+{
+    for (const auto& m : wire.sent) {
+        const GameMessageView v{m.data(), m.size()};
+        if (v.Type() != kGmChecksum || static_cast<uint32_t>(v.Arg3()) != battleTurn) continue;
+        *sum = static_cast<uint32_t>(v.Arg2());
+        if (stamp) *stamp = v.Turn();
+        return true;
+    }
+    return false;
+}
+
+// Orders past a turn's cap wait for the next turns, in order; the turn's
+// checksum does not wait behind them.
 TEST_F(Lockstep, OrdersPastTheTurnsCapWaitForTheNextTurn)
 {
     Start(2, 10);
-    while (peers_[0]->turn < 1 || peers_[1]->turn < 1) Tick();
+    // Just before the turn whose checksum goes out.
+    while (peers_[0]->turn < 8) Tick();
     for (int i = 0; i < 70; ++i) peers_[0]->session.SendGameMessage(MakeGameMessage(kGmSelect, i + 1, 1));
     EXPECT_GE(peers_[0]->session.HeldCount(), 70u - NetSession::kMaxOrdersPerTurn);
     EXPECT_EQ(peers_[0]->appState, 8);   // the battle goes on
-    while (peers_[0]->turn < 10 || peers_[1]->turn < 10) Tick();
+    while (peers_[0]->turn < 16 || peers_[1]->turn < 16) Tick();
     EXPECT_EQ(peers_[0]->session.HeldCount(), 0u);
+    uint32_t sum = 0;
+    int stamp = 0;
+    ASSERT_TRUE(SentChecksum(*wires_[0], 8, &sum, &stamp));
+    EXPECT_EQ(stamp, 9);
     std::vector<int> selected;
-    for (auto& e : peers_[1]->executed) {
-        // turn:sender:sequence:type:first argument:...
-        std::vector<std::string> f;
-        for (size_t at = 0, next; at <= e.size(); at = next + 1) {
-            next = e.find(':', at);
-            if (next == std::string::npos) next = e.size();
-            f.push_back(e.substr(at, next - at));
-        }
-        if (f.at(3) == "12") selected.push_back(std::stoi(f.at(4)));
-    }
+    for (auto& e : peers_[1]->executed)
+        if (const auto f = Fields(e); f.at(3) == "12") selected.push_back(std::stoi(f.at(4)));
     ASSERT_EQ(selected.size(), 70u);
     for (int i = 0; i < 70; ++i) EXPECT_EQ(selected[static_cast<size_t>(i)], i + 1);
     ExpectSameExecution();
 }
 
+// Orders past what may wait (kMaxHeld) are dropped, the player told once;
+// the others run in order, and a message that is no order still waits.
+TEST_F(Lockstep, OrdersPastTheHeldBoundAreDroppedWithOneLineAndTheRestRunInOrder)
+{
+    Start(2, 25);
+    while (peers_[0]->turn < 1 || peers_[1]->turn < 1) Tick();
+    Peer& p = *peers_[0];
+    const int kept = NetSession::kMaxOrdersPerTurn + static_cast<int>(NetSession::kMaxHeld);
+    for (int i = 0; i < kept + 100; ++i) p.session.SendGameMessage(MakeGameMessage(kGmSelect, i + 1, 1));
+    p.session.SendGameMessage(MakeGameMessage(kGmPlayerRecord, 1));
+    EXPECT_EQ(p.session.HeldCount(), NetSession::kMaxHeld + 1);
+    EXPECT_EQ(std::count(p.lines.begin(), p.lines.end(),
+                         "Network: too many orders at once; the last ones were not sent."),
+              1);
+    for (int i = 0; i < 20000 && (p.session.HeldCount() > 0 || peers_[1]->turn < 30); ++i) Tick();
+    EXPECT_EQ(p.session.HeldCount(), 0u);
+    std::vector<int> selected;
+    for (const std::string& e : Executed(*peers_[1], kGmSelect)) selected.push_back(std::stoi(e.substr(2)));
+    ASSERT_EQ(selected.size(), static_cast<size_t>(kept));
+    for (int i = 0; i < kept; ++i) EXPECT_EQ(selected[static_cast<size_t>(i)], i + 1);
+    EXPECT_EQ(Executed(*peers_[1], kGmPlayerRecord), (std::vector<std::string>{"1:1"}));
+    ExpectSameExecution();
+}
+
 TEST_F(Lockstep, MessagesThatLieAboutTheirSenderOrTurnAreDropped)
 {
-    Start(2, 11);
+    Start(3, 11);
     Peer& host = *peers_[0];
     const uint32_t from = peers_[1]->session.LocalId();
     auto send = [&](std::vector<uint8_t> m) { host.session.HandleGameMessage(from, m.data(), m.size()); };
@@ -796,14 +895,21 @@ TEST_F(Lockstep, MessagesThatLieAboutTheirSenderOrTurnAreDropped)
     host.session.ReceiveAll();
     const int own = host.session.StoredCount(1);
     const int theirs = host.session.StoredCount(2);
-    send(move(1, 1, 5));     // claims to be player 1
+    const int third = host.session.StoredCount(3);
+    // Player 2's machine speaks for players 1 and 3 with the very numbers
+    // their first messages of turn 1 will have: only who sent them is wrong.
+    send(move(1, 3, 1));
+    send(move(1, 1, 1));
+    EXPECT_EQ(host.session.StoredCount(3), third);
+    EXPECT_EQ(host.session.StoredCount(1), own);
     send(move(1, 9, 5));     // no such player
     send(move(1, 2, 0));     // no sequence
-    send(move(100, 2, 5));   // far from any turn in play
+    send(move(100, 2, 1));   // far from any turn in play
     auto gs = MakeGameMessage(kGmGameState);
     send(gs);                // a game state from someone who is not the host
     EXPECT_EQ(host.session.StoredCount(1), own);
     EXPECT_EQ(host.session.StoredCount(2), theirs);
+    EXPECT_EQ(host.session.StoredCount(3), third);
     send(move(1, 2, 5));     // before the sender's messages 1 to 4 of that turn
     EXPECT_EQ(host.session.StoredCount(2), theirs);
     send(move(1, 2, 1));
@@ -818,6 +924,298 @@ TEST_F(Lockstep, MessagesThatLieAboutTheirSenderOrTurnAreDropped)
     // them; more are dropped.
     for (int k = 2; k <= 40; ++k) send(move(1, 2, k));
     EXPECT_EQ(host.session.StoredCount(2), theirs + NetSession::kMaxPerTurn);
+}
+
+// A message about a player (its record, a reset) is acted on only when it
+// comes from that player or the host; the battlefield and effects only from
+// the host.  The others, numbered right by their sender, still complete its
+// turn everywhere and run nowhere.
+TEST_F(Lockstep, MessagesAboutAPlayerRunOnlyFromThatPlayerOrTheHost)
+{
+    Start(3, 17);
+    while (peers_[0]->turn < 2 || peers_[1]->turn < 2 || peers_[2]->turn < 2) Tick();
+    // Player 3, numbering them as its own: about players 1 and 2, about the
+    // whole battle, and about itself.
+    for (const auto& m : {MakeGameMessage(kGmPlayerRecord, 1), MakeGameMessage(kGmResetPlayer, 2),
+                          MakeGameMessage(kGmBattlefield), MakeGameMessage(kGmEffect, 5),
+                          MakeGameMessage(kGmRemoveEffect, 5), MakeGameMessage(kGmPlayerRecord, 3),
+                          MakeGameMessage(kGmResetPlayer, 3)})
+        peers_[2]->session.SendGameMessage(m);
+    // The host, about player 2, player 3 and the battle.
+    for (const auto& m : {MakeGameMessage(kGmPlayerRecord, 2), MakeGameMessage(kGmResetPlayer, 3),
+                          MakeGameMessage(kGmBattlefield), MakeGameMessage(kGmRemoveEffect, 7)})
+        peers_[0]->session.SendGameMessage(m);
+    for (int i = 0; i < 2000 && (peers_[0]->turn < 8 || peers_[1]->turn < 8 || peers_[2]->turn < 8); ++i) Tick();
+    for (auto& p : peers_) {
+        SCOPED_TRACE("peer " + std::to_string(p->local));
+        ASSERT_GE(p->turn, 8);
+        EXPECT_EQ(p->session.HostPlayer(), 1);
+        EXPECT_EQ(Executed(*p, kGmPlayerRecord), (std::vector<std::string>{"1:2", "3:3"}));
+        EXPECT_EQ(Executed(*p, kGmResetPlayer), (std::vector<std::string>{"1:3", "3:3"}));
+        EXPECT_EQ(Executed(*p, kGmBattlefield), (std::vector<std::string>{"1:0"}));
+        EXPECT_TRUE(Executed(*p, kGmEffect).empty());
+        EXPECT_EQ(Executed(*p, kGmRemoveEffect), (std::vector<std::string>{"1:7"}));
+        EXPECT_EQ(std::count(p->lines.begin(), p->lines.end(),
+                             "log: network: message of player 3 ignored (type 4): it is about another player"),
+                  1);
+        EXPECT_EQ(std::count(p->lines.begin(), p->lines.end(),
+                             "log: network: message of player 3 ignored (type 3): it is the host's to send"),
+                  1);
+    }
+    ExpectSameExecution();
+}
+
+// The host's machine is lost, and one survivor sees that long after the
+// other: the new host's word on the turn the old host leaves at waits on
+// that machine until it sees the loss too.  Both go on alike; nobody is
+// dropped, and from the old host's departure on the new one is the turns'
+// host.
+TEST_F(Lockstep, TheNewHostsWordWaitsUntilTheHostsLossIsSeenToo)
+{
+    Start(3, 18);
+    while (peers_[1]->turn < 3 || peers_[2]->turn < 3) Tick();
+    DroppingTransport& late = *wires_[2];
+    late.holdSystem = true;
+    late.hostSeen = peers_[0]->session.LocalId();
+    net_->Crash(wires_[0]->Inner());
+    const std::vector<bool> gone{true, false, false};
+    const int from = std::max(peers_[1]->turn, peers_[2]->turn);
+    // Two seconds: the new host has named the turn, and its word has come.
+    for (int i = 0; i < 400; ++i) Tick(gone);
+    ASSERT_TRUE(peers_[1]->session.IsHost());
+    const int at = peers_[1]->session.LeaveTurn(1);
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(peers_[2]->session.LeaveTurn(1), -1);   // not taken here yet
+    ASSERT_FALSE(peers_[2]->session.Stopped());
+    late.Release();
+    for (int i = 0; i < 4000 && (peers_[1]->turn < from + 10 || peers_[2]->turn < from + 10); ++i) Tick(gone);
+    for (size_t k = 1; k < 3; ++k) {
+        Peer& p = *peers_[k];
+        SCOPED_TRACE("peer " + std::to_string(k + 1));
+        EXPECT_GE(p.turn, from + 10);
+        EXPECT_FALSE(p.session.Stopped()) << p.session.StopReason();
+        EXPECT_EQ(p.session.LeaveTurn(1), at);
+        EXPECT_EQ(p.leftAt[1], at);
+        EXPECT_EQ(p.controller[2], 1);
+        EXPECT_EQ(p.controller[3], 1);
+        EXPECT_EQ(p.session.HostPlayer(), 2);
+    }
+    EXPECT_EQ(peers_[1]->executed, peers_[2]->executed);
+}
+
+// A word on the host's departure kept from a peer that is not the host
+// counts only while fresh: one sent long before the host's loss (a peer
+// speaking out of turn) is not taken for the decision about that loss.
+TEST_F(Lockstep, AWordOnTheHostsDepartureFromLongBeforeItsLossIsNotTaken)
+{
+    Start(3, 27);
+    while (std::min({peers_[0]->turn, peers_[1]->turn, peers_[2]->turn}) < 3) Tick();
+    auto early = MakeGameMessage(kGmPlayerLeaves, 1, 2);   // "player 1 left at turn 2"
+    early[1] = static_cast<uint8_t>(peers_[1]->turn + 1);
+    early[2] = 2;
+    ASSERT_EQ(wires_[1]->Inner()->Send(peers_[1]->session.LocalId(), peers_[2]->session.LocalId(), early.data(),
+                                       early.size(), true),
+              plat::kNetOk);
+    // Half a minute of play, then the host's machine is lost.
+    for (int i = 0; i < 6000; ++i) Tick();
+    ASSERT_FALSE(peers_[2]->session.Stopped()) << peers_[2]->session.StopReason();
+    net_->Crash(wires_[0]->Inner());
+    const std::vector<bool> gone{true, false, false};
+    const int from = std::max(peers_[1]->turn, peers_[2]->turn);
+    for (int i = 0; i < 4000 && (peers_[1]->turn < from + 10 || peers_[2]->turn < from + 10); ++i) Tick(gone);
+    for (size_t k = 1; k < 3; ++k) {
+        SCOPED_TRACE("peer " + std::to_string(k + 1));
+        EXPECT_FALSE(peers_[k]->session.Stopped()) << peers_[k]->session.StopReason();
+        EXPECT_GE(peers_[k]->turn, from + 10);
+    }
+    EXPECT_EQ(peers_[2]->session.LeaveTurn(1), peers_[1]->session.LeaveTurn(1));
+    EXPECT_EQ(peers_[1]->executed, peers_[2]->executed);
+}
+
+// Four machines split two and two, the host with the second: the host's
+// side (the host and the machine still linked to it) plays on with both;
+// the other side's battle ends with "connection lost", whichever of its
+// losses a machine sees first.
+TEST_F(Lockstep, InATwoTwoSplitTheHostsSidePlaysOnWithBoth)
+{
+    for (const bool hostFirst : {true, false}) {
+        SCOPED_TRACE(hostFirst ? "the host's loss seen first" : "the second's loss seen first");
+        peers_.clear();
+        wires_.clear();
+        Start(4, hostFirst ? 19 : 20);
+        while (std::min({peers_[0]->turn, peers_[1]->turn, peers_[2]->turn, peers_[3]->turn}) < 3) Tick();
+        std::array<uint32_t, 4> id{};
+        for (size_t k = 0; k < 4; ++k) id[k] = peers_[k]->session.LocalId();
+        const auto side = [id](uint32_t node) { return node == id[0] || node == id[1] ? 0 : 1; };
+        for (size_t k = 0; k < 4; ++k) {
+            DroppingTransport* w = wires_[k];
+            const uint32_t self = id[k];
+            w->drop = [w, self, id, side](const uint8_t* m, size_t size, uint32_t to) {
+                if (to != 0) return side(to) != side(self);
+                // To all: to this side only.
+                for (const uint32_t other : id)
+                    if (other != self && side(other) == side(self)) w->Inner()->Send(self, other, m, size, true);
+                return true;
+            };
+        }
+        const auto lost = [](uint32_t who) {
+            plat::NetMessage m;
+            m.data = plat::MakeNetSystemMessage(plat::kNetSysDestroyPlayer, who, {}, plat::kNetLeftLost);
+            return m;
+        };
+        for (size_t k : {0u, 1u}) wires_[k]->extra = {lost(id[2]), lost(id[3])};
+        for (size_t k : {2u, 3u}) {
+            wires_[k]->extra = hostFirst ? std::vector<plat::NetMessage>{lost(id[0]), lost(id[1])}
+                                         : std::vector<plat::NetMessage>{lost(id[1]), lost(id[0])};
+            wires_[k]->hostSeen = id[2];
+        }
+        plat::NetMessage becomesHost;
+        becomesHost.data = plat::MakeNetSystemMessage(plat::kNetSysHost);
+        wires_[2]->extra.push_back(becomesHost);
+        const int from = std::max(peers_[0]->turn, peers_[1]->turn);
+        for (int i = 0; i < 4000 && (peers_[0]->turn < from + 10 || peers_[1]->turn < from + 10); ++i) Tick();
+        for (size_t k : {0u, 1u}) {
+            Peer& p = *peers_[k];
+            SCOPED_TRACE("peer " + std::to_string(k + 1));
+            EXPECT_FALSE(p.session.Stopped()) << p.session.StopReason();
+            EXPECT_GE(p.turn, from + 10);
+            EXPECT_EQ(p.controller[3], 0);
+            EXPECT_EQ(p.controller[4], 0);
+        }
+        EXPECT_EQ(peers_[0]->executed, peers_[1]->executed);
+        for (size_t k : {2u, 3u}) {
+            SCOPED_TRACE("peer " + std::to_string(k + 1));
+            EXPECT_TRUE(peers_[k]->session.Stopped());
+            EXPECT_EQ(peers_[k]->session.StopReason(), "Network: connection lost. The battle ends.");
+        }
+    }
+}
+
+// A chat line to one player goes to that player alone, outside the turns:
+// nobody else receives it or waits for it, and a line in another player's
+// name is dropped.
+TEST_F(Lockstep, APrivateChatLineReachesItsAddresseeAloneAndHoldsUpNobody)
+{
+    Start(3, 21);
+    while (peers_[0]->turn < 2 || peers_[1]->turn < 2 || peers_[2]->turn < 2) Tick();
+    auto line = MakeGameMessage(kGmPrivateChat);
+    line.resize(6);
+    for (char c : std::string("P3: psst")) line.push_back(static_cast<uint8_t>(c));
+    line.push_back(0);
+    const int stored = peers_[2]->session.StoredCount(3);
+    peers_[2]->session.SendGameMessage(line, peers_[1]->session.LocalId());
+    EXPECT_EQ(peers_[2]->session.StoredCount(3), stored);   // no message of its turn
+    auto posing = line;
+    posing[2] = 1;   // in player 1's name
+    wires_[2]->Inner()->Send(peers_[2]->session.LocalId(), peers_[1]->session.LocalId(), posing.data(), posing.size(),
+                             true);
+    const int from = peers_[0]->turn;
+    for (int i = 0; i < 2000 && std::min({peers_[0]->turn, peers_[1]->turn, peers_[2]->turn}) < from + 10; ++i) Tick();
+    for (auto& p : peers_) EXPECT_GE(p->turn, from + 10);
+    EXPECT_EQ(std::count(peers_[1]->lines.begin(), peers_[1]->lines.end(), "P3: psst"), 1);
+    EXPECT_EQ(std::count(peers_[0]->lines.begin(), peers_[0]->lines.end(), "P3: psst"), 0);
+    EXPECT_EQ(std::count(peers_[2]->lines.begin(), peers_[2]->lines.end(), "P3: psst"), 0);
+    EXPECT_TRUE(Executed(*peers_[0], kGmPrivateChat).empty());
+    ExpectSameExecution();
+}
+
+// A peer's word that the battle is out of step ends nothing where its
+// checksum agrees with this machine's, nor for a turn of which this machine
+// keeps no checksum (one 256 turns on, one without a checksum).
+TEST_F(Lockstep, AClaimThatTheBattleDiffersEndsNothingWhereTheChecksumsAgree)
+{
+    Start(3, 22);
+    while (std::min({peers_[0]->turn, peers_[1]->turn, peers_[2]->turn}) < 10) Tick();
+    uint32_t sum = 0;
+    ASSERT_TRUE(SentChecksum(*wires_[2], 8, &sum));
+    const auto claim = [&](uint32_t s, uint32_t battleTurn) {
+        auto m = MakeGameMessage(kGmOutOfStep, 0, static_cast<int32_t>(s), static_cast<int32_t>(battleTurn));
+        m[1] = static_cast<uint8_t>(peers_[2]->turn + 1);
+        m[2] = 3;
+        wires_[2]->Inner()->Send(peers_[2]->session.LocalId(), 0, m.data(), m.size(), true);
+    };
+    claim(sum, 8);
+    claim(sum + 1, 8 + 256);
+    claim(sum + 1, 7);
+    for (int i = 0; i < 2000 && std::min(peers_[0]->turn, peers_[1]->turn) < 20; ++i) Tick();
+    for (size_t k : {0u, 1u}) {
+        EXPECT_FALSE(peers_[k]->session.Stopped()) << peers_[k]->session.StopReason();
+        EXPECT_GE(peers_[k]->turn, 20);
+    }
+    ExpectSameExecution();
+}
+
+// The machine that finds the battle out of step tells the others its
+// checksum: a peer whose link lost that machine's last turn, and so cannot
+// reach the turn that shows the difference, compares it with its own and
+// ends the battle too, in the same words, instead of waiting until the
+// connection counts as lost.
+TEST_F(Lockstep, APeerThatCannotReachTheComparingTurnIsToldAndStopsAlike)
+{
+    Start(2, 23);
+    while (peers_[1]->turn < 10) Tick();
+    peers_[1]->skew = 1;
+    // Everything numbered of turn 17 from the host to the other is lost,
+    // sent again or not.
+    wires_[0]->drop = [](const uint8_t* m, size_t, uint32_t) { return !IsUnnumberedType(m[0]) && m[1] == 17; };
+    for (int i = 0; i < 8000 && !(peers_[0]->session.Stopped() && peers_[1]->session.Stopped()); ++i) Tick();
+    const std::string text = "Network: the machines no longer agree about the battle: it differs on the machines "
+                             "of P1 and P2 (turn 16). The battle ends.";
+    ASSERT_TRUE(peers_[0]->session.Stopped());
+    EXPECT_EQ(peers_[0]->session.StopReason(), text);
+    ASSERT_TRUE(peers_[1]->session.Stopped());
+    EXPECT_EQ(peers_[1]->session.StopReason(), text);
+    EXPECT_EQ(peers_[1]->turn, 17);   // it never ran turn 17
+}
+
+// A checksum compared long after its turn, when the turn counter has come
+// round (256 turns later), is not taken for the newer turn's: the battle
+// turn it carries does not match, nothing is compared, the battle goes on.
+TEST_F(Lockstep, AChecksumOfATurnLongGoneIsNotComparedWithANewerOne)
+{
+    Start(2, 24);
+    std::array<int, 2> ran{};
+    bool sent = false;
+    uint32_t sum8 = 0;
+    for (int i = 0; i < 200000 && std::min(ran[0], ran[1]) < 280; ++i) {
+        plat::AdvanceManualClock(5);
+        for (size_t k = 0; k < 2; ++k) {
+            Peer& p = *peers_[k];
+            p.session.ReceiveAll();
+            if (ran[k] < 280 && p.session.ExecuteTurn(p.turn)) ++ran[k];
+        }
+        if (!sent && ran[1] >= 266) {
+            ASSERT_TRUE(SentChecksum(*wires_[1], 8, &sum8));
+            peers_[1]->session.SendGameMessage(MakeGameMessage(kGmChecksum, 0, static_cast<int32_t>(sum8), 8));
+            sent = true;
+        }
+    }
+    ASSERT_TRUE(sent);
+    uint32_t sum264 = 0;
+    ASSERT_TRUE(SentChecksum(*wires_[1], 264, &sum264));
+    ASSERT_NE(sum264, sum8);   // the newer turn's checksum is another
+    for (auto& p : peers_) {
+        EXPECT_FALSE(p->session.Stopped()) << p->session.StopReason();
+        EXPECT_NE(std::find(p->lines.begin(), p->lines.end(), "log: network: no checksum of turn 8 here to compare"),
+                  p->lines.end());
+    }
+    EXPECT_EQ(ran, (std::array<int, 2>{280, 280}));
+}
+
+// One ReceiveAll takes at most kMaxReceivedPerCall messages: a flood waits
+// for the next calls instead of holding the game thread.
+TEST_F(Lockstep, OneReceiveTakesABoundedShareOfAFlood)
+{
+    Start(2, 26);
+    Peer& host = *peers_[0];
+    host.session.ReceiveAll();
+    for (int i = 0; i < NetSession::kMaxReceivedPerCall + 100; ++i)
+        ASSERT_EQ(wires_[1]->Inner()->Send(peers_[1]->session.LocalId(), host.session.LocalId(), "xyz", 3, true),
+                  plat::kNetOk);
+    host.session.ReceiveAll();
+    EXPECT_EQ(host.session.GetMessageCount(), 100);
+    host.session.ReceiveAll();
+    EXPECT_EQ(host.session.GetMessageCount(), 0);
 }
 
 // A message too short to be a game message is dropped without holding up
@@ -870,12 +1268,42 @@ TEST(LobbyLaunch, HostsOrJoinsAndSaysWhyWhenItCannot)
     EXPECT_EQ(host.SessionDesc().name, "Alpha");
     EXPECT_EQ(host.SessionDesc().maxPlayers, 8u);
     EXPECT_EQ(host.SessionDesc().flags, 0xc4u);
-    EXPECT_EQ(host.SessionDesc().user1, 10u);
+    EXPECT_EQ(host.SessionDesc().user1, 11u);   // the protocol's version, 1.1
     ASSERT_EQ(joiner.StartFromLobby(false, "", "Bravo", plat::NetProvider::Loopback), 1);
     EXPECT_FALSE(joiner.IsHost());
     EXPECT_EQ(joiner.SessionDesc().name, "Alpha");
     host.Close();
     joiner.Close();
+}
+
+// A session of another protocol version is not joined, and the player is
+// told why: versions are shown as major.minor (10 is 1.0, 11 is 1.1).
+TEST(LobbyLaunch, ASessionOfAnotherVersionIsRefusedSayingWhy)
+{
+    HeadlessPlatform headless;
+    plat::ClearMessageBoxLog();
+    auto old = plat::LoopbackNetwork::Default().CreateTransport();
+    plat::NetSessionDesc d;
+    d.name = "Old";
+    d.maxPlayers = 4;
+    d.user1 = 10;
+    ASSERT_EQ(old->Host(d), plat::kNetOk);
+    const std::string why =
+        "The session is of another version of the game (network version 1.0, this game's is 1.1): it cannot be "
+        "joined.";
+    NetSession joiner;
+    ASSERT_EQ(joiner.Create(plat::NetProvider::Loopback), plat::kNetOk);
+    std::vector<plat::NetSessionDesc> found;
+    ASSERT_EQ(joiner.EnumSessions("", 0, &found), plat::kNetOk);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(joiner.JoinSession(found[0]), plat::kNetWrongVersion);
+    EXPECT_EQ(SessionVersionText(found[0]), why);
+    joiner.Close();
+    EXPECT_EQ(joiner.StartFromLobby(false, "", "Bravo", plat::NetProvider::Loopback), 0);
+    EXPECT_FALSE(joiner.HasSession());
+    ASSERT_EQ(plat::MessageBoxLog().size(), 1u);
+    EXPECT_EQ(plat::MessageBoxLog()[0], "Network: Failed to connect to lobby. " + why);
+    old->Close();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 #include "support/temp_dir.h"
@@ -32,8 +33,8 @@ TEST(StockList, HashIsFnv1a64)
     for (const auto& [text, hash] : cases) EXPECT_EQ(Hash(text), hash) << text;
 }
 
-// The files of the player-file folders only, in byte order of their paths,
-// each with its hash; the list reads back as the same.
+// The files of the player-file folders only (not the art), in byte order of
+// their paths; the list of them with their hashes reads back as the same.
 TEST(StockList, ListsThePlayerFileFoldersAndReadsBack)
 {
     TempDir dir;
@@ -46,7 +47,15 @@ TEST(StockList, ListsThePlayerFileFoldersAndReadsBack)
     dir.WriteFile("data/players/recent.dta", "a");
     dir.WriteFile("data/UI/Gamefont.ttf", "font");
     dir.WriteFile("data/Music/x.wav", "music");
-    const std::string list = MakeStockList(dir.Join("data"), [](const std::string& path) { return path != "Maps/b.BFD"; });
+    EXPECT_EQ(PlayerFileFolderContents(dir.Join("data")),
+              (std::vector<std::string>{"Maps/A.TER", "Maps/Save/x.BFD", "Maps/b.BFD", "Units/Biker/Attack00.UNV",
+                                        "Units/Jeep.UNV", "players/recent.dta"}));
+    const std::map<std::string, uint64_t> files{{"Maps/A.TER", 0xcbf29ce484222325ull},
+                                                {"Maps/Save/x.BFD", 0x85944171f73967e8ull},
+                                                {"Units/Biker/Attack00.UNV", 0xaf63dc4c8601ec8cull},
+                                                {"Units/Jeep.UNV", 0xaf63dc4c8601ec8cull},
+                                                {"players/recent.dta", 0xaf63dc4c8601ec8cull}};
+    const std::string list = FormatStockList(files);
     EXPECT_EQ(list, "grimvast stock files 1\n"
                     "cbf29ce484222325 Maps/A.TER\n"
                     "85944171f73967e8 Maps/Save/x.BFD\n"
@@ -55,11 +64,16 @@ TEST(StockList, ListsThePlayerFileFoldersAndReadsBack)
                     "af63dc4c8601ec8c players/recent.dta\n");
     std::map<std::string, uint64_t> read;
     ASSERT_TRUE(ParseStockList(list, read));
-    EXPECT_EQ(read, (std::map<std::string, uint64_t>{{"Maps/A.TER", 0xcbf29ce484222325ull},
-                                                      {"Maps/Save/x.BFD", 0x85944171f73967e8ull},
-                                                      {"Units/Biker/Attack00.UNV", 0xaf63dc4c8601ec8cull},
-                                                      {"Units/Jeep.UNV", 0xaf63dc4c8601ec8cull},
-                                                      {"players/recent.dta", 0xaf63dc4c8601ec8cull}}));
+    EXPECT_EQ(read, files);
+    // The same folders as a path's test, in any case.
+    for (const std::string& path : PlayerFileFolderContents(dir.Join("data"))) EXPECT_TRUE(IsInPlayerFileFolder(path)) << path;
+    const std::pair<const char*, bool> places[] = {
+        {"maps/x.BFD", true},       {"UNITS/Biker/a.UNV", true}, {"Players/recent.dta", true},
+        {"Units/Art/TANK.FLC", false}, {"units/art/x.avi", false}, {"Units/Artist.UNV", true},
+        {"UI/Gamefont.ttf", false}, {"Maps", false},              {"Maps/", false},
+        {"stock-files.txt", false}, {"MapsX/a.BFD", false},
+    };
+    for (const auto& [path, inside] : places) EXPECT_EQ(IsInPlayerFileFolder(path), inside) << path;
 }
 
 TEST(StockList, RefusesWhatIsNoStockList)

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "battlefield/map.h"
+#include "engine/draw16.h"
 #include "engine/palette.h"
 #include "frame_fixture.h"
 #include "platform/text.h"
@@ -189,9 +190,11 @@ double Luminance(uint32_t rgb)
     return 0.2126 * lin(rgb >> 16 & 255) + 0.7152 * lin(rgb >> 8 & 255) + 0.0722 * lin(rgb & 255);
 }
 
-// The victory screen's texts read on its art: every text's letters stand out
-// from the brightest picture pixel around them (their shadow aside) by at
-// least 4.5 to 1, also in the darkest player colour.
+// The victory screen's texts read on its art, where the animation plays
+// too and in a dark player colour: the letters stand out from the black
+// outline that follows them by at least 4.5 to 1, and a few pixels away
+// from the letters the picture is the art itself: no box is darkened behind
+// a text.
 TEST_F(ResultScreenTest, VictoryTextsStandOutFromThePicture)
 {
     if (!HaveArt()) GTEST_SKIP() << "no generated data";
@@ -210,6 +213,15 @@ TEST_F(ResultScreenTest, VictoryTextsStandOutFromThePicture)
     frame->RenderFrame(nullptr);
     plat::Surface* back = frame->BackBuffer();
     back->SaveToPng(std::string(GRIMVAST_BINARY_DIR) + "/victory_screen_actual.png");
+    std::vector<uint32_t> shown(640 * 480), art(640 * 480);
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) shown[size_t(y) * 640 + x] = back->PixelRgb(x, y);
+    // The same frame of the art without the texts.
+    ASSERT_EQ(CDraw16::Lock(back), 1);
+    frame->ResultScreen().DrawArt(Now());
+    CDraw16::Unlock(back);
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) art[size_t(y) * 640 + x] = back->PixelRgb(x, y);
 
     plat::Font* bold = GameApp() ? GameApp()->BoldFont() : nullptr;
     struct Text {
@@ -230,25 +242,36 @@ TEST_F(ResultScreenTest, VictoryTextsStandOutFromThePicture)
         dc.SetTextAlign(plat::TA_CENTER);
         dc.TextOut(t.x, t.y, t.text);
         const plat::TextSize size = dc.GetTextExtent(t.text);
-        auto inMask = [&](int x, int y) { return x >= 0 && y >= 0 && x < 640 && y < 480 && mask[size_t(y) * 640 + x]; };
-        double letters = 1, around = 0;
-        int letterPixels = 0;
-        for (int y = t.y - 2; y < t.y + size.cy + 2; ++y)
-            for (int x = t.x - size.cx / 2 - 2; x < t.x + size.cx / 2 + 3; ++x) {
+        auto coverage = [&](int x, int y) {
+            return x >= 0 && y >= 0 && x < 640 && y < 480 ? int(mask[size_t(y) * 640 + x] >> 5 & 63) : 0;
+        };
+        auto near = [&](int x, int y, int reach, int least) {
+            for (int dy = -reach; dy <= reach; ++dy)
+                for (int dx = -reach; dx <= reach; ++dx)
+                    if (coverage(x + dx, y + dy) >= least) return true;
+            return false;
+        };
+        double letters = 1, outline = 0;
+        int letterPixels = 0, outlinePixels = 0, changedAway = 0;
+        for (int y = t.y - 3; y < t.y + size.cy + 3; ++y)
+            for (int x = t.x - size.cx / 2 - 3; x < t.x + size.cx / 2 + 4; ++x) {
                 if (x < 0 || y < 0 || x >= 640 || y >= 480) continue;
-                const double l = Luminance(back->PixelRgb(x, y));
-                // The letters' colour: where the letters cover a pixel
-                // (almost) fully; their smoothed edges blend into the shadow.
-                if (inMask(x, y) && (mask[size_t(y) * 640 + x] >> 5 & 63) >= 56) {
-                    letters = letterPixels ? std::max(letters, l) : l;
+                const double l = Luminance(shown[size_t(y) * 640 + x]);
+                if (coverage(x, y) >= 56) {
+                    // The letters' colour where they cover a pixel (almost) fully.
+                    letters = std::min(letters, l);
                     ++letterPixels;
-                } else if (!inMask(x, y) && !inMask(x - 1, y - 1)) {
-                    around = std::max(around, l);
+                } else if (coverage(x, y) == 0 && near(x, y, 1, 56)) {
+                    outline = std::max(outline, l);
+                    ++outlinePixels;
+                } else if (!near(x, y, 2, 1) && shown[size_t(y) * 640 + x] != art[size_t(y) * 640 + x]) {
+                    ++changedAway;
                 }
             }
         ASSERT_GT(letterPixels, 10);
-        EXPECT_GE((std::max(letters, around) + 0.05) / (std::min(letters, around) + 0.05), 4.5)
-            << "letters " << letters << " around " << around;
+        ASSERT_GT(outlinePixels, 10);
+        EXPECT_GE((letters + 0.05) / (outline + 0.05), 4.5) << "letters " << letters << " outline " << outline;
+        EXPECT_EQ(changedAway, 0) << "pixels away from the letters differ from the art";
     }
 }
 

@@ -70,7 +70,8 @@ TEST_F(StartUpTest, FirstRunWritesDefaultsAndSecondRunReadsThemBack)
     const std::string ini = Ini(dir);
     const std::string programDir = dir.Join("prog");
     EXPECT_EQ(ProfileString(ini, "Paths", "Game_HD", "?"), programDir);
-    EXPECT_EQ(ProfileString(ini, "Paths", "Data_HD", "?"), programDir + "\\data");
+    // As the system names the folder: no backslashes.
+    EXPECT_EQ(ProfileString(ini, "Paths", "Data_HD", "?"), dir.Join("prog/data"));
     EXPECT_EQ(ProfileString(ini, "Player", "Callsign", "?"), "");
     EXPECT_EQ(ProfileInt(ini, "Options", "GameSpeed", -1), 4);
     EXPECT_EQ(ProfileInt(ini, "Options", "AnimCursors", -1), 1);
@@ -103,7 +104,8 @@ TEST_F(StartUpTest, FirstRunWritesDefaultsAndSecondRunReadsThemBack)
 }
 
 // A media folder that no longer exists (the game moved) gives way to the
-// program's own data folder, and the settings say so from then on.
+// program's own data folder, and the settings say so from then on.  A
+// value an earlier version wrote with backslashes still names its folder.
 TEST_F(StartUpTest, AMediaFolderThatIsGoneFallsBackToTheProgramsData)
 {
     Start()->ExitWork();
@@ -111,8 +113,14 @@ TEST_F(StartUpTest, AMediaFolderThatIsGoneFallsBackToTheProgramsData)
     WriteProfileString(ini, "Paths", "Data_HD", dir.Join("gone/build/data"));
     auto app = Start();
     EXPECT_EQ(app->GetAltBaseDir(), app->GetBaseDir());
-    EXPECT_EQ(ProfileString(ini, "Paths", "Data_HD", "?"), dir.Join("prog") + "\\data");
+    EXPECT_EQ(ProfileString(ini, "Paths", "Data_HD", "?"), dir.Join("prog/data"));
     app->ExitWork();
+
+    WriteProfileString(ini, "Paths", "Data_HD", dir.Join("prog") + "\\data");
+    auto again = Start();
+    EXPECT_EQ(again->GetAltBaseDir(), dir.Join("prog") + "\\data");
+    EXPECT_EQ(ProfileString(ini, "Paths", "Data_HD", "?"), dir.Join("prog") + "\\data");
+    again->ExitWork();
 }
 
 TEST_F(StartUpTest, ExitWithoutStartUpLeavesTheSettingsAlone)

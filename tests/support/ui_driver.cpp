@@ -40,9 +40,7 @@ UiDriver& UiDriver::Add(Step step)
     return *this;
 }
 
-namespace {
-
-void PostMouse(Uint32 type, int x, int y)
+void PostMouse(uint32_t type, int x, int y)
 {
     SDL_Event e{};
     e.type = type;
@@ -59,7 +57,12 @@ void PostMouse(Uint32 type, int x, int y)
     plat::PostAppEvent(e);
 }
 
-}  // namespace
+void PostClick(int x, int y)
+{
+    PostMouse(SDL_MOUSEMOTION, x, y);
+    PostMouse(SDL_MOUSEBUTTONDOWN, x, y);
+    PostMouse(SDL_MOUSEBUTTONUP, x, y);
+}
 
 UiDriver& UiDriver::Move(int x, int y)
 {
@@ -79,9 +82,7 @@ UiDriver& UiDriver::Release(int x, int y)
 UiDriver& UiDriver::ClickAt(int x, int y)
 {
     return Add([x, y] {
-        PostMouse(SDL_MOUSEMOTION, x, y);
-        PostMouse(SDL_MOUSEBUTTONDOWN, x, y);
-        PostMouse(SDL_MOUSEBUTTONUP, x, y);
+        PostClick(x, y);
         return true;
     });
 }
@@ -96,10 +97,7 @@ UiDriver& UiDriver::Click(int id)
             return true;
         }
         const plat::Rect r = w->WindowRect();
-        const int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
-        PostMouse(SDL_MOUSEMOTION, x, y);
-        PostMouse(SDL_MOUSEBUTTONDOWN, x, y);
-        PostMouse(SDL_MOUSEBUTTONUP, x, y);
+        PostClick((r.left + r.right) / 2, (r.top + r.bottom) / 2);
         return true;
     });
 }
@@ -115,10 +113,7 @@ UiDriver& UiDriver::ClickRow(int id, int row)
         }
         const plat::Rect r = list->WindowRect();
         const int x = (r.left + r.right) / 2;
-        const int y = r.top + (row - list->TopIndex()) * list->ItemHeight() + list->ItemHeight() / 2;
-        PostMouse(SDL_MOUSEMOTION, x, y);
-        PostMouse(SDL_MOUSEBUTTONDOWN, x, y);
-        PostMouse(SDL_MOUSEBUTTONUP, x, y);
+        PostClick(x, r.top + (row - list->TopIndex()) * list->ItemHeight() + list->ItemHeight() / 2);
         return true;
     });
 }

@@ -27,6 +27,13 @@ private:
     plat::Surface* m_primary = nullptr;
 };
 
+// Posts a pointer event at screen pixels into the application's queue, as
+// the window system delivers it: SDL_MOUSEMOTION, or the left button's
+// SDL_MOUSEBUTTONDOWN or SDL_MOUSEBUTTONUP.  A click is a move there, a
+// press and a release.
+void PostMouse(uint32_t type, int x, int y);
+void PostClick(int x, int y);
+
 class UiDriver {
 public:
     UiDriver();

@@ -108,12 +108,16 @@ TEST_F(GeneratedData, MusicTracksAreLoopsOfThirtyToSixtySeconds)
 // The stock list names the generator's own files of the folders where the
 // game also keeps a player's files, each with the hash of its bytes: the
 // battlefields, the campaign's battlefields, the terrain sets and the
-// designs, never the art.
+// designs, never the art.  Every file it wrote there is on it (noted by the
+// writer that made it), and nothing else lies there.
 TEST_F(GeneratedData, StockListNamesTheGeneratedFilesWithTheirBytes)
 {
     const std::vector<uint8_t> text = ReadWholeFile(kDataDir + "/" + kStockListName);
     std::map<std::string, uint64_t> list;
     ASSERT_TRUE(ParseStockList(std::string(text.begin(), text.end()), list));
+    std::vector<std::string> listed;
+    for (const auto& entry : list) listed.push_back(entry.first);
+    EXPECT_EQ(listed, PlayerFileFolderContents(kDataDir));
     int battlefields = 0, campaign = 0, terrain = 0, designs = 0;
     for (const auto& [path, hash] : list) {
         EXPECT_NE(path.rfind("Units/Art/", 0), 0u) << path;

@@ -183,21 +183,13 @@ TEST_F(StockDesigns, WarriorsCarryEveryPieceOfWarriorEquipment)
     EXPECT_GT(humanFields, 0);
 }
 
-// The same program writes the same bytes, also over a data set it wrote
-// before (whose stale designs it removes).
+// The same program writes the same bytes, also over the designs it wrote
+// before.
 TEST_F(StockDesigns, WritingIsRepeatable)
 {
     TempDir again;
-    fs::create_directories(again.path() + "/Units/Biker");
-    fs::create_directories(again.path() + "/Units/Art");
-    std::ofstream(again.path() + "/Units/Biker/Attack99.UNV") << "left from an earlier set";
-    std::ofstream(again.path() + "/Units/Art/KEEP.FLC") << "art";
     ASSERT_TRUE(datagen::WriteStockDesigns(again.path()));
     ASSERT_TRUE(datagen::WriteStockDesigns(again.path()));
-    EXPECT_FALSE(fs::exists(again.path() + "/Units/Biker/Attack99.UNV"));
-    EXPECT_TRUE(fs::exists(again.path() + "/Units/Art/KEEP.FLC"));
-    fs::remove(again.path() + "/Units/Art/KEEP.FLC");
-    fs::remove(again.path() + "/Units/Art");
 
     auto files = [](const std::string& root) {
         std::map<std::string, std::vector<char>> all;
@@ -211,26 +203,6 @@ TEST_F(StockDesigns, WritingIsRepeatable)
     const auto first = files(dir.path()), second = files(again.path());
     EXPECT_GT(first.size(), 7u * (kAttackDesigns + kDefendDesigns + kScoutDesigns));
     EXPECT_TRUE(first == second);
-}
-
-// Over a data set an earlier version of the game saved a player's designs
-// into: a design of another name at the top stays for the game to copy, one
-// the earlier run's stock list names goes, and so does one of a name this
-// run writes.
-TEST_F(StockDesigns, APlayersDesignsFromAnEarlierVersionStay)
-{
-    TempDir again;
-    fs::create_directories(again.path() + "/Units");
-    std::ofstream(again.path() + "/Units/My Own.UNV") << "the player's";
-    std::ofstream(again.path() + "/Units/Retired.UNV") << "stock of an earlier run";
-    std::ofstream(again.path() + "/Units/Mine.UNB") << "an earlier run's mine";
-    std::ofstream(again.path() + "/stock-files.txt") << "grimvast stock files 1\n0123456789abcdef Units/Retired.UNV\n";
-    ASSERT_TRUE(datagen::WriteStockDesigns(again.path()));
-    EXPECT_TRUE(fs::exists(again.path() + "/Units/My Own.UNV"));
-    EXPECT_FALSE(fs::exists(again.path() + "/Units/Retired.UNV"));
-    std::ifstream mine(again.path() + "/Units/Mine.UNB", std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(mine), {}};
-    EXPECT_NE(bytes, "an earlier run's mine");
 }
 
 }  // namespace
