@@ -18,16 +18,14 @@
 #include "battlefield/map.h"
 #include "campaign/campaign.h"
 #include "campaign/campaign_screen.h"
-#include "engine/palette.h"
-#include "frontend/screen_skin.h"
 #include "platform/files.h"
 #include "shell/game_app.h"
 #include "shell/game_doc.h"
+#include "support/campaign_on_data_set.h"
 #include "support/data_files.h"
 #include "support/temp_dir.h"
 #include "tools/battle_runner.h"
 #include "units/player.h"
-#include "units/roster.h"
 #include "units/unit_table.h"
 
 namespace {
@@ -44,16 +42,7 @@ protected:
     void SetUp() override
     {
         if (!fs::exists(kDataDir + "/.generated")) GTEST_SKIP() << "no generated data set at " << kDataDir;
-        // The campaigns and their zones' working copies in a folder of their
-        // own; the data set stays as it is.
-        fs::create_directories(dir.Join("Maps/Campaign/Save"));
-        for (const fs::directory_entry& e : fs::directory_iterator(kDataDir + "/Maps/Campaign"))
-            if (e.is_regular_file()) fs::copy_file(e.path(), fs::path(dir.Join("Maps/Campaign")) / e.path().filename());
-        battle = std::make_unique<HeadlessBattle>(kDataDir);
-        BuildPixelTables(nullptr, 0xF800, 0x07E0, 0x001F);
-        SetSkinDirectories(dir.path(), dir.path());
-        g_callsign = "Tester";
-        g_playerRoster.Clear();
+        battle = SetUpCampaignOnDataSet(dir);
     }
     void TearDown() override
     {
