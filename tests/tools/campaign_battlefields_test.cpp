@@ -209,7 +209,6 @@ TEST_F(CampaignBattlefields, WritingIsRepeatable)
     TempDir dir;
     CopySources(dir);
     ASSERT_TRUE(datagen::WriteCampaignBattlefields(dir.path()));
-    if (std::getenv("ZZ_KEEP")) fs::copy(dir.path() + "/Maps/Campaign", std::getenv("ZZ_KEEP"), fs::copy_options::recursive);
     for (int n = 1; n <= datagen::kCampaignBattlefieldNumbers; ++n)
         for (int f = 0; f < kFactionCount; ++f) {
             const std::string file = "/Maps/Campaign/" + FileName(f, n);
