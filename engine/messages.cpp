@@ -129,6 +129,8 @@ void ShowFileWriteError(const std::string& gamePath, const std::string& reason)
 
 bool FatalMessageShown() { return g_fatalShown; }
 
+void ForgetFatalMessage() { g_fatalShown = false; }
+
 int AskFormat1(unsigned id, const char* arg, unsigned type)
 {
     return plat::MessageBox(FormatString1(ResourceString(id), arg ? arg : ""), kMessageCaption, type);

@@ -37,6 +37,9 @@ void MessageBoxFormat1(unsigned id, const char* arg);
 void FatalMessage(unsigned id, const char* arg);
 // True once a fatal message was shown (the program must end unsuccessfully).
 bool FatalMessageShown();
+// Forgets that one was, as at the start of a program (tests that start one
+// game after another in one process).
+void ForgetFatalMessage();
 // "<file>: <reason>." in an exclamation box, for a file the game cannot
 // use; the file is named by its path as the system writes it.
 void ShowFileError(const std::string& gamePath, const std::string& reason);

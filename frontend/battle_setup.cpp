@@ -7,6 +7,7 @@
 #include "engine/messages.h"
 #include "frontend/screen_skin.h"
 #include "shell/game_app.h"
+#include "shell/game_doc.h"
 #include "shell/main_frame.h"
 #include "units/headquarters.h"
 #include "units/player.h"
@@ -38,11 +39,7 @@ std::string FrontEndDataDir() { return SkinDataDir(); }
 void ResetBattleClock()
 {
     g_gameMode = kModeSingle;
-    if (g_mainFrame) {
-        g_mainFrame->ResetGameClock();
-        g_mainFrame->SetTurnInterval(100);
-    }
-    g_randomSeed = 1;
+    StartBattleClock(100);
 }
 
 std::string ComputerPlayerName(int faction, int k)

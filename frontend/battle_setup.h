@@ -21,8 +21,9 @@ std::string FrontEndDataDir();
 
 // Where every battle set-up starts: a single-player battle (the host's
 // screen switches to host mode once its session is open, so nothing done
-// while it sets up is sent), the game clock at the tick count with nothing
-// paused, the shared generator at 1, turns of 100 ms (five 20 ms steps).
+// while it sets up is sent) and the shell's StartBattleClock with turns of
+// 100 ms (five 20 ms steps): the game clock at the tick count with nothing
+// paused, the shared generator at 1.
 void ResetBattleClock();
 
 // The name a computer player of `faction` gets with variant k.

@@ -165,6 +165,13 @@ void EnsureModuleClasses()
     g_familiesRegistrar();
 }
 
+void ResetModulePrototypes()
+{
+    for (ModuleClass& mc : TheRegistry().classes)
+        mc.prototype = mc.initial;
+    g_defaultModule = CModule{};
+}
+
 void InstallModuleFamilies(ModuleFamiliesRegistrar registrar) { g_familiesRegistrar = registrar; }
 
 const ModuleClass* FindModuleClass(std::string_view name)

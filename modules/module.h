@@ -187,6 +187,12 @@ const ModuleClass* FindModuleClass(std::string_view name);
 ModuleClass* ModuleClassOfType(int typeId);
 // Builds the registry if it is not built yet (the look-ups do this).
 void EnsureModuleClasses();
+// Every class's prototype, and the default module, back to what the class's
+// creation gives.  An install writes into the prototype it runs on (a stamp,
+// a count, the armed flag), and the copies made later take that over: a
+// battle starts from the prototypes as they were before any battle, so that
+// what an earlier battle installed changes nothing in it.
+void ResetModulePrototypes();
 // The module families lie above the module value: they bind their behaviours
 // when the registry is built, through the registrar a program installs when
 // it starts (RegisterModuleFamilies, families/module_families.h).  Building

@@ -9,7 +9,8 @@
 //
 // A unit adds module id by calling Install(unit, 1) on Prototype(id) itself
 // (whatever Install writes into the prototype's fields stays there for the
-// next install) and, when accepted, copying the prototype into a free slot.
+// next install, until a battle starts: ResetModulePrototypes) and, when
+// accepted, copying the prototype into a free slot.
 #pragma once
 
 #include <string>

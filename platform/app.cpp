@@ -237,6 +237,18 @@ bool RunAppStep(const IdleHandler& idle)
     return true;
 }
 
+void ResetAppLoop()
+{
+    std::lock_guard<std::mutex> lock(Loop().mutex);
+    LoopState& s = Loop();
+    s.quit = false;
+    s.exitCode = 0;
+    s.closeRequested = false;
+    s.posted.clear();
+    s.idleCount = 0;
+    s.idling = true;
+}
+
 int RunAppLoop(const IdleHandler& idle)
 {
     {

@@ -50,5 +50,9 @@ bool RunAppStep(const IdleHandler& idle);
 // Steps until the loop is over; returns the exit code.  Clears the quit state
 // first, so the loop can run again (tests).
 int RunAppLoop(const IdleHandler& idle);
+// The loop as a program starts it: no quit or close request, no queued
+// events, idle calls wanted.  For tests that run the game's loop step by
+// step, one game after another in one process.
+void ResetAppLoop();
 
 }  // namespace plat

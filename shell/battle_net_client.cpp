@@ -44,11 +44,7 @@ void BattleNetClient::SendGameState(uint32_t to) { g_gameDoc.SendGameState(to); 
 void BattleNetClient::ReceiveGameState(const uint8_t* msg, size_t size)
 {
     WaitCursor(1);
-    if (g_mainFrame) {
-        g_mainFrame->ResetGameClock();
-        g_mainFrame->SetTurnInterval(g_netSession.Interval());
-    }
-    g_randomSeed = 1;
+    StartBattleClock(g_netSession.Interval());
     if (!g_gameDoc.ReceiveGameState(msg, size)) {
         Log("network: the game state received cannot be loaded: " + g_gameDoc.LastError());
         WaitCursor(-1);

@@ -9,6 +9,7 @@
 #include "engine/archive.h"
 #include "engine/datafile.h"
 #include "engine/game_message.h"
+#include "engine/gamemath.h"
 #include "engine/lz.h"
 #include "engine/messages.h"
 #include "modules/module.h"
@@ -21,6 +22,7 @@
 #include "units/player.h"
 #include "units/unit.h"
 #include "units/unit_at_pixel.h"
+#include "units/unit_catalog.h"
 #include "units/unit_table.h"
 
 CGameDoc g_gameDoc;
@@ -139,13 +141,32 @@ void CGameDoc::DeleteContents()
 
 void CGameDoc::ResetForNewGame()
 {
-    g_unitTable.ClearAll();
+    ClearBattleState();
     for (int p = 1; p <= 8; ++p) ResetPlayer(p);
-    g_effectList.Reset();
     g_moduleCatalog.ReleaseAllArt();
     g_map.m_width = 0;
     g_localPlayer = 0;
     DeleteContents();
+}
+
+void CGameDoc::ClearBattleState()
+{
+    g_unitTable.ClearAll();
+    g_effectList.Reset();
+    ResetModulePrototypes();
+    g_unitCatalog.SetPurchaseReady(1);
+    winner = 0;
+    endText.clear();
+    lastEvaluation = 0;
+}
+
+void StartBattleClock(int turnMs)
+{
+    if (g_mainFrame) {
+        g_mainFrame->ResetGameClock();
+        g_mainFrame->SetTurnInterval(turnMs);
+    }
+    g_randomSeed = 1;
 }
 
 void CGameDoc::Serialize(CArchive& ar)
@@ -293,6 +314,7 @@ bool CGameDoc::LoadImage(const uint8_t* data, size_t size)
         ResetForNewGame();
         return false;
     }
+    ClearBattleState();
     std::vector<uint8_t> copy(data, data + size);
     CMemFile file(0);
     file.Attach(copy.data(), copy.size());

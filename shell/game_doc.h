@@ -72,10 +72,18 @@ public:
     // Empties name, briefing and post-game text; every other field (but the
     // author) back to its default.
     void DeleteContents();
-    // An empty battle: no units, players 1..8 reset, no effects, the module
+    // An empty battle: ClearBattleState, players 1..8 reset, the module
     // prototypes' art released, no battlefield, no local player; then
     // DeleteContents.
     void ResetForNewGame();
+    // What a battle reads besides its file, back to how it was before any
+    // battle: no units (and a new default unit), no effects, the module
+    // prototypes as their classes make them, no winner, end text or
+    // evaluation, no purchase of this machine in flight.  Every load (a
+    // battle file, the game state a joiner receives, a battle put back) and
+    // every new battle starts here, so that nothing an earlier battle in
+    // this process left plays a part in the next.
+    void ClearBattleState();
     bool IsNamed() const { return !name.empty(); }
 
     // The whole battle in the order above.  Loading bounds what it reads
@@ -159,3 +167,9 @@ void ApplyOptionsToDocument();
 
 // The game clock battle files store times against (0 without a main frame).
 int DocumentGameClock();
+
+// The start of every battle's set-up, before its battle is loaded, made or
+// received (the set-up screens, a joiner's game state, the headless runner):
+// the game clock restarted (no pause, no steps left; a load then lifts it to
+// the loaded clock's floor), turns of `turnMs` and the shared generator at 1.
+void StartBattleClock(int turnMs);

@@ -114,6 +114,9 @@ HeadlessBattle::~HeadlessBattle()
 
 bool HeadlessBattle::Load(const std::string& path, std::string* error)
 {
+    // As every battle's set-up in the game: the clock of a battle played
+    // before this one is left behind.
+    StartBattleClock(100);
     g_gameDoc.ResetForNewGame();
     if (!g_gameDoc.LoadBattlefield(path, std::string())) {
         if (error) *error = g_gameDoc.LastError();
@@ -228,7 +231,12 @@ constexpr int kBaseEighths[8][2] = {{1, 1}, {7, 7}, {7, 1}, {1, 7}, {4, 1}, {4, 
 bool WriteSkirmishBattle(const SkirmishSetup& setup, const std::string& path, std::string* error)
 {
     const int players = std::clamp(setup.players, 1, 8);
+    // Set up as any battle, from the clock on (the file keeps its times
+    // against it); and a new battle keeps the author of the last one loaded.
+    // The file is the same on every machine, whatever it played before.
+    StartBattleClock(100);
     g_gameDoc.ResetForNewGame();
+    g_gameDoc.author.clear();
     g_gameDoc.players = players;
     SetBattlePlayerCount(players);
     g_map.ClearPlanes();

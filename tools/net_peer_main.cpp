@@ -44,6 +44,10 @@
 //                    as when the network splits
 //   --quit-at T      quits the battle at turn T as a player does
 //   --kill-at T      vanishes at turn T without a word, as a killed process
+//   --first FILE     before the session, plays the battle file FILE in this
+//                    process with every side a computer player, as a
+//                    machine that has played a battle before this one
+//   --first-steps N  the steps of 20 ms that battle runs (default 3000)
 //
 // Exit codes: 0 all turns played; 3 the game ended the battle ("result
 // victory" or "result defeat"); 4 a turn did not come within the time-out; 5 the
@@ -218,7 +222,8 @@ int Usage()
                  "usage: gvnetpeer --host [--port P] --peers N | --join ADDRESS:P --player K\n"
                  "       [--data DIR] [--turns N] [--timeout S] [--pace] [--loss P] [--dup P] [--reorder P]\n"
                  "       [--delay MIN:MAX] [--seed S] [--hostile junk|lie T|forge T] [--chat-at T --chat-to K]\n"
-                 "       [--cut-at T --cut K[@MS],L[@MS]...] [--quit-at T] [--kill-at T]\n");
+                 "       [--cut-at T --cut K[@MS],L[@MS]...] [--quit-at T] [--kill-at T]\n"
+                 "       [--first FILE [--first-steps N]]\n");
     return kFailed;
 }
 
@@ -227,9 +232,9 @@ int Usage()
 int main(int argc, char** argv)
 {
     bool host = false, pace = false, junk = false;
-    std::string address, data;
+    std::string address, data, first;
     int port = 0, sides = 2, local = 0, turns = 100, quitAt = -1, killAt = -1, lieAt = -1, forgeAt = -1;
-    int chatAt = -1, chatTo = 0, cutAt = -1;
+    int chatAt = -1, chatTo = 0, cutAt = -1, firstSteps = 3000;
     struct Cut {
         int player = 0;
         int delayMs = 0;
@@ -309,6 +314,10 @@ int main(int argc, char** argv)
             quitAt = number();
         } else if (a == "--kill-at" && more) {
             killAt = number();
+        } else if (a == "--first" && more) {
+            first = argv[++i];
+        } else if (a == "--first-steps" && more) {
+            firstSteps = number();
         } else {
             return Usage();
         }
@@ -317,7 +326,7 @@ int main(int argc, char** argv)
     if (local == 0) local = 2;
     if (host == !address.empty() || port < 0 || port > 65535 || turns < 1 || timeout < 1 || local < 1 ||
         local > kMaxSides || (host && (sides < 2 || sides > kMaxSides)) || (chatAt >= 0 && chatTo < 1) ||
-        (cutAt >= 0) != !cut.empty())
+        (cutAt >= 0) != !cut.empty() || firstSteps < 0)
         return Usage();
     setvbuf(stdout, nullptr, _IOLBF, 0);
     if (!seeded) faults.seed = static_cast<uint32_t>(local);
@@ -354,6 +363,16 @@ int main(int argc, char** argv)
     // play.  The battle is ready before this machine joins: a machine that
     // stays silent while it loads would be taken for gone.
     HeadlessBattle battle(data);
+    if (!first.empty()) {
+        std::string error;
+        if (!battle.Load(first, &error)) {
+            std::fprintf(stderr, "gvnetpeer: %s\n", error.c_str());
+            return kFailed;
+        }
+        battle.GiveSidesToComputerPlayers(kControllerAiFirst);
+        battle.Run(firstSteps);
+        std::printf("first %s %d %08X\n", first.c_str(), firstSteps, BattleStateChecksum());
+    }
     long lastReal = RealMs();
     const auto moveClock = [&] {
         const long now = RealMs();

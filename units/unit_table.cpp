@@ -220,6 +220,8 @@ void UnitTable::ClearAll()
 {
     for (int id = 1; id < kSlots; ++id) RemoveUnit(id);
     m_highestId = 0;
+    delete m_units[0];
+    m_units[0] = new CUnit;
 }
 
 void UnitTable::KillAllOfPlayer(int player)

@@ -73,7 +73,9 @@ public:
     // RemoveUnit after letting go of the unit as the local player's current
     // unit (the panel is refreshed then).  0 for an empty entry, else 1.
     int KillUnit(int id);
-    // RemoveUnit on every id; highest id 0.
+    // RemoveUnit on every id; highest id 0; and a new default unit, since
+    // whatever a battle wrote into the one a look-up falls back to would
+    // otherwise reach the next.
     void ClearAll();
     // Every unit of the player with health above 0 takes 4 x 250 damage, no
     // attacker, until it dies; a unit still alive after 256 such hits (it

@@ -1,6 +1,9 @@
 // The campaign map screen without a window: the zone and arrow hit tables,
 // the 5-second step on a clock the test sets and a generator seeded for the
 // draws it needs, credit transfers, the zone buttons and quitting.
+#include <sys/wait.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -15,6 +18,7 @@
 #include "shell/main_frame.h"
 #include "shell/screens.h"
 #include "support/golden.h"
+#include "support/test_process.h"
 #include "support/ui_driver.h"
 
 namespace {
@@ -713,9 +717,19 @@ TEST_F(CampaignScreenTest, QuitAsksToSaveCampaign)
 
 // The shell asks the campaign's screen through its seam: installed when
 // the program starts, and a program without it stops rather than showing
-// an empty screen.
+// an empty screen.  Looked at in a process of this program's own, as it
+// starts: tests run before this one here may have emptied the registry.
 TEST(CampaignSeam, InstalledAtStartUpAndMissingOneStopsTheProgram)
 {
+    constexpr const char* kStarted = "GRIMVAST_CAMPAIGN_SEAM_FRESH";
+    if (!std::getenv(kStarted)) {
+        const pid_t child =
+            StartTestProcess("CampaignSeam.InstalledAtStartUpAndMissingOneStopsTheProgram", {std::string(kStarted) + "=1"});
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the checks failed in the fresh process";
+        return;
+    }
     ASSERT_TRUE(CampaignScreenInstalled());
     EXPECT_EQ(&GetCampaignScreen(), static_cast<CampaignScreenHooks*>(&TheCampaignMapScreen()));
     EXPECT_TRUE(Screens().Has(screen::kCampaignEnterScreen));

@@ -18,6 +18,9 @@ protected:
     {
         g_moduleCatalog.Fill();
         g_moduleCatalog.ReleaseAllArt();
+        // The prototypes as a battle starts with them, whatever an install
+        // in another test wrote into them.
+        ResetModulePrototypes();
         g_skipModuleArt = 0;
         services->clock = 1000;
     }

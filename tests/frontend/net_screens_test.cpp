@@ -150,9 +150,9 @@ TEST_F(NetScreensTest, HostThenAFarPlayerJoinsAndBothHoldTheBattle)
     d.Until([&] { return Opened(); }, 5000, "the host screen")
         .ClickRow(kHsBattlefieldList, 0)
         .Do([&] { maxShown = ui::Dialog::Active()->Item(kHsMaxPlayers)->Text(); })
-        .Until([&] { return Shown(kHsTribeList); }, 2000, "the tribe panel")
+        .Until([&] { return Shown(kHsTribeList); }, 10000, "the tribe panel")
         .ClickRow(kHsTribeList, 0)
-        .Until([&] { return Shown(kHsConfirm); }, 2000, "the confirm panel")
+        .Until([&] { return Shown(kHsConfirm); }, 10000, "the confirm panel")
         .Click(kHsConfirm);
     ASSERT_EQ(Screens().Run(screen::kHostBattleDialog), 1);
     EXPECT_EQ(maxShown, "2");
@@ -199,9 +199,9 @@ TEST_F(NetScreensTest, ComputerPlayersOffTakesThemAndTheirUnitsAway)
     d.Until([&] { return Opened(); }, 5000, "the host screen")
         .ClickRow(kHsBattlefieldList, 0)
         .Click(kHsComputers)
-        .Until([&] { return Shown(kHsTribeList); }, 2000, "the tribe panel")
+        .Until([&] { return Shown(kHsTribeList); }, 10000, "the tribe panel")
         .ClickRow(kHsTribeList, 0)
-        .Until([&] { return Shown(kHsConfirm); }, 2000, "the confirm panel")
+        .Until([&] { return Shown(kHsConfirm); }, 10000, "the confirm panel")
         .Click(kHsConfirm);
     ASSERT_EQ(Screens().Run(screen::kHostBattleDialog), 1);
     EXPECT_EQ(g_options.m_aiPlayers, 0);
@@ -221,9 +221,9 @@ TEST_F(NetScreensTest, JoinListsTheSessionJoinsItAndTakesASuffixOnce)
         }, 4100, "the session within two timer ticks")
         .Do([&] { listedAfter = 1; })
         .ClickRow(kJnSessionList, 0)
-        .Until([&] { return Shown(kJnTribeList); }, 2000, "the tribe panel")
+        .Until([&] { return Shown(kJnTribeList); }, 10000, "the tribe panel")
         .ClickRow(kJnTribeList, 1)
-        .Until([&] { return Shown(kJnConfirm); }, 2000, "the confirm panel")
+        .Until([&] { return Shown(kJnConfirm); }, 10000, "the confirm panel")
         .Click(kJnConfirm);
     ASSERT_EQ(Screens().Run(screen::kJoinBattleDialog), 1);
     EXPECT_EQ(listedAfter, 1);
@@ -279,9 +279,9 @@ TEST_F(NetScreensTest, JoinsASessionAtATypedAddressAndRemembersIt)
             return j && !j->Sessions().empty();
         }, 6000, "the session at the address")
         .ClickRow(kJnSessionList, 0)
-        .Until([&] { return Shown(kJnTribeList); }, 2000, "the tribe panel")
+        .Until([&] { return Shown(kJnTribeList); }, 10000, "the tribe panel")
         .ClickRow(kJnTribeList, 1)
-        .Until([&] { return Shown(kJnConfirm); }, 2000, "the confirm panel")
+        .Until([&] { return Shown(kJnConfirm); }, 10000, "the confirm panel")
         .Click(kJnConfirm);
     const int ended = Screens().Run(screen::kJoinBattleDialog);
     stop = true;

@@ -14,6 +14,7 @@
 #include "frontend/ui_controls.h"
 #include "shell/game_app.h"
 #include "shell/game_doc.h"
+#include "shell/options.h"
 #include "shell/screens.h"
 #include "skin_fixture.h"
 #include "support/ascii_map.h"
@@ -24,6 +25,9 @@
 
 class SetupFixture : public SkinFixture {
 protected:
+    // The options as the test found them: a test that sets one (the fast
+    // screens) leaves the next its own.
+    const COptions savedOptions = g_options;
     SetupFixture()
     {
         BuildPixelTables(nullptr, 0xF800, 0x07E0, 0x001F);
@@ -54,6 +58,7 @@ protected:
         g_callsign.clear();
         unsetenv("TMPDIR");
         unsetenv("GRIMVAST_CONFIG_DIR");
+        g_options = savedOptions;
     }
 
     // Writes a battlefield of a small open map under the data directory's

@@ -361,8 +361,13 @@ protected:
         ASSERT_NE(m_class, nullptr);
         ASSERT_TRUE(BindModuleBehaviour("CTestFitting", &m_fitting, 4));
         g_moduleCatalog.prototypes[kId] = &m_class->prototype;
+        ResetModulePrototypes();
     }
-    void TearDown() override { g_moduleCatalog.Fill(); }
+    void TearDown() override
+    {
+        g_moduleCatalog.Fill();
+        ResetModulePrototypes();
+    }
     static constexpr int kId = 498;
     const TestFitting m_fitting;
     ModuleClass* m_class = nullptr;
@@ -396,6 +401,34 @@ TEST_F(ModuleSlotTest, AddTakesTheFirstFreeSlotAndCopiesThePrototype)
     for (int i = 3; i < kModuleSlots; ++i)
         ASSERT_EQ(AddModuleToSlots(unit, slots, kId), 2);
     EXPECT_EQ(AddModuleToSlots(unit, slots, kId), 0);
+}
+
+TEST_F(ModuleSlotTest, ANewBattleStartsFromThePrototypesAsTheirClassesMakeThem)
+{
+    // A battle installs: the prototype keeps the stamp, and so does the
+    // default module when an id without a class is added.
+    services->clock = 700;
+    CModule slots[kModuleSlots];
+    ASSERT_EQ(AddModuleToSlots(unit, slots, kId), 2);
+    m_class->prototype.count = 1;
+    m_class->prototype.active = 1;
+    EXPECT_EQ(AddModuleToSlots(unit, slots, 0), 0);
+    ASSERT_EQ(g_defaultModule.time, 700);
+
+    ResetModulePrototypes();
+    const CModule& fresh = g_moduleCatalog.Prototype(kId);
+    EXPECT_EQ(fresh.cls, m_class);
+    EXPECT_EQ(fresh.id, kId);
+    EXPECT_EQ(fresh.count, 4);   // as bound
+    EXPECT_EQ(fresh.active, 0);
+    EXPECT_EQ(fresh.time, 0);
+    EXPECT_EQ(g_defaultModule.time, 0);
+    EXPECT_STREQ(g_defaultModule.ClassName(), "CModule");
+    // The next battle's first install stamps afresh.
+    services->clock = 900;
+    ASSERT_EQ(AddModuleToSlots(unit, slots, kId), 2);
+    EXPECT_EQ(slots[1].time, 900);
+    EXPECT_EQ(slots[1].count, 4);
 }
 
 TEST_F(ModuleSlotTest, RemoveAndReinstall)

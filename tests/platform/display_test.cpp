@@ -16,6 +16,7 @@
 #include "platform/text.h"
 #include "support/png_read.h"
 #include "support/temp_dir.h"
+#include "support/test_process.h"
 
 namespace {
 
@@ -285,26 +286,27 @@ TEST(DisplayTest, SurfacesSaveAsPng)
 
 // Without any display the real backend refuses to open rather than run in a
 // window nobody can see; only a driver asked for by name may show nothing.
-// Each attempt runs in a child process: SDL's video drivers leave their
-// libraries and environment behind.
+// Each attempt runs in a process of its own: SDL's video drivers leave their
+// libraries, connections and environment behind.
 TEST(SdlDisplayTest, NoDisplayIsRefusedWithTheReason)
 {
+    constexpr const char* kAttempt = "GRIMVAST_DISPLAY_ATTEMPT";
+    if (std::getenv(kAttempt)) {
+        DisplayOptions options;
+        options.backend = DisplayBackend::Sdl;
+        std::string error;
+        const bool opened = Display::Create(options, &error) != nullptr;
+        std::_Exit(opened ? 1 : error.empty() ? 2 : 0);
+    }
     // 0: refused with a reason; 1: opened; 2: refused without a reason.
-    auto attempt = [](const char* driver) {
-        const pid_t child = ::fork();
-        if (child == 0) {
-            ::unsetenv("DISPLAY");
-            ::unsetenv("WAYLAND_DISPLAY");
-            if (driver)
-                ::setenv("SDL_VIDEODRIVER", driver, 1);
-            else
-                ::unsetenv("SDL_VIDEODRIVER");
-            DisplayOptions options;
-            options.backend = DisplayBackend::Sdl;
-            std::string error;
-            const bool opened = Display::Create(options, &error) != nullptr;
-            ::_exit(opened ? 1 : error.empty() ? 2 : 0);
-        }
+    auto attempt = [&](const char* driver) {
+        std::vector<std::string> set = {std::string(kAttempt) + "=" + (driver ? driver : "")};
+        std::vector<std::string> unset = {"DISPLAY", "WAYLAND_DISPLAY"};
+        if (driver)
+            set.push_back(std::string("SDL_VIDEODRIVER=") + driver);
+        else
+            unset.push_back("SDL_VIDEODRIVER");
+        const pid_t child = StartTestProcess("SdlDisplayTest.NoDisplayIsRefusedWithTheReason", set, unset);
         int status = 0;
         ::waitpid(child, &status, 0);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

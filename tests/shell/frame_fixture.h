@@ -27,6 +27,9 @@ protected:
         g_map.m_scrollXPx = g_map.m_scrollYPx = 0;
         g_map.m_viewCols = 20;
         g_map.m_viewRows = 15;
+        // The first frame drawn marks the cells of the second, whatever
+        // frame another test's display left the grid at.
+        g_map.m_redrawMask = CELL_REDRAW_A;
         frame = std::make_unique<CMainFrame>();
         auto services = std::make_unique<RecordingFrameServices>();
         fake = services.get();

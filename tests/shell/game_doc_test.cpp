@@ -26,6 +26,7 @@
 #include "support/vehicle_fixture.h"
 #include "support/warrior_fixture.h"
 #include "units/player.h"
+#include "units/unit_catalog.h"
 #include "units/unit_design.h"
 #include "units/unit_table.h"
 
@@ -661,6 +662,47 @@ TEST_F(GameDocWarriorTest, WarriorsAndTheirWaypointsSurviveASaveAndALoad)
     ASSERT_NE(dynamic_cast<CWarrior*>(g_unitTable.GetSlot(200)), nullptr);
     EXPECT_EQ(g_unitTable.GetSlot(200) ? static_cast<CWarrior*>(g_unitTable.GetSlot(200))->modules[0].time : 0, 1700);
     EXPECT_EQ(g_gameDoc.StoreImage(), image);
+}
+
+// Nothing a battle leaves behind in this process plays a part in the battle
+// loaded after it: an item picked up by a warrior in the middle of the next
+// battle is stamped with that battle's clock (as on a machine that played no
+// battle before), no winner or end text is carried over, the unit a look-up
+// falls back to is a new one, and no purchase of this machine is in flight.
+TEST_F(GameDocWarriorTest, ABattleLoadedAfterAnotherStartsFromNothingItLeft)
+{
+    constexpr int kAmmo = 403;
+    g_gameDoc.name = "NEXT";
+    g_gameDoc.flags |= kDocSettingsStored;
+    PutWarrior(3, 1, kTestShotgun, 2, 2);
+    g_map.ReapplyScroll();
+    const auto next = g_gameDoc.StoreImage();
+    g_unitTable.ClearAll();
+
+    // The battle before: a warrior in the field takes ammunition, the battle
+    // is decided, a purchase is on its way, a stray hit lands on no unit.
+    SetClock(2000);
+    CWarrior* before = PutWarrior(4, 1, kTestShotgun, 5, 5);
+    ASSERT_EQ(before->AddModule(kAmmo), 1);
+    ASSERT_EQ(before->modules[1].time, 2000);
+    g_gameDoc.winner = 1;
+    g_gameDoc.endText = "P1 wins";
+    g_gameDoc.lastEvaluation = 9000;
+    g_unitCatalog.SetPurchaseReady(0);
+    g_unitTable.GetUnit(0)->health_curr = 3;
+
+    ASSERT_TRUE(g_gameDoc.LoadImage(next.data(), next.size())) << g_gameDoc.LastError();
+    EXPECT_EQ(g_gameDoc.winner, 0);
+    EXPECT_EQ(g_gameDoc.endText, "");
+    EXPECT_EQ(g_gameDoc.lastEvaluation, 0);
+    EXPECT_EQ(g_unitCatalog.PurchaseReady(), 1);
+    EXPECT_EQ(g_unitTable.GetUnit(0)->health_curr, CUnit().health_curr);
+    SetClock(7000);
+    auto* w = dynamic_cast<CWarrior*>(g_unitTable.GetSlot(3));
+    ASSERT_NE(w, nullptr);
+    w->last_time = 7000;   // in the middle of the battle
+    ASSERT_EQ(w->AddModule(kAmmo), 1);
+    EXPECT_EQ(w->modules[1].time, 7000);
 }
 
 // What a warrior was in the middle of comes back from a save unchanged: the

@@ -24,6 +24,7 @@
 #include "support/temp_dir.h"
 #include "units/unit_fixture.h"
 #include "units/unit_orders.h"
+#include "units/vehicle.h"
 
 namespace {
 
@@ -170,7 +171,7 @@ protected:
     {
         SetOrderVoicePlayer(nullptr);
         SetOrderMessageSender(nullptr);
-        SetUnloadPassengersHandler(nullptr);
+        RegisterVehicleTransport();   // the vehicles' own handler back
         g_appState = savedState;
         g_gameMode = savedMode;
         g_options.m_voices = savedVoices;

@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <vector>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -18,6 +20,7 @@
 #include "platform/msgbox.h"
 #include "platform/net_loopback.h"
 #include "support/headless.h"
+#include "support/test_process.h"
 
 namespace {
 
@@ -1318,12 +1321,26 @@ enum class JoinerEnd { Quits, Exits, Killed };
 
 void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-// A joiner process: joins the session at `address` through the game's own
-// session, talks a little, then ends as `how` says.
+constexpr const char* kHostedRole = "GRIMVAST_HOSTED_BATTLES_ROLE";
+constexpr const char* kHostedAddress = "GRIMVAST_HOSTED_BATTLES_ADDRESS";
+
+// Starts this test again in a process of its own as one machine: `role` is
+// "host" or how a joiner ends, `address` the session a joiner looks for.
+pid_t StartRole(const std::string& role, const std::string& address = std::string())
+{
+    return StartTestProcess("HostedBattles.*",
+                            {std::string(kHostedRole) + "=" + role, std::string(kHostedAddress) + "=" + address});
+}
+
 pid_t StartJoiner(const std::string& address, JoinerEnd how)
 {
-    const pid_t pid = fork();
-    if (pid != 0) return pid;
+    return StartRole(how == JoinerEnd::Quits ? "quits" : how == JoinerEnd::Exits ? "exits" : "killed", address);
+}
+
+// A joiner's machine: joins the session at `address` through the game's own
+// session, talks a little, then ends as `how` says.
+[[noreturn]] void RunJoiner(const std::string& address, JoinerEnd how)
+{
     static Peer peer;
     peer.local = 2;
     g_netSession.SetClient(&peer);
@@ -1402,8 +1419,13 @@ int HostThreeBattles()
 
 TEST(HostedBattles, ThreeInOneProcessThenTheGameClosesWhileHosting)
 {
-    const pid_t host = fork();
-    if (host == 0) std::exit(HostThreeBattles());
+    if (const char* role = std::getenv(kHostedRole)) {
+        const std::string r = role;
+        if (r == "host") std::exit(HostThreeBattles());
+        const char* address = std::getenv(kHostedAddress);
+        RunJoiner(address ? address : "", r == "quits" ? JoinerEnd::Quits : r == "exits" ? JoinerEnd::Exits : JoinerEnd::Killed);
+    }
+    const pid_t host = StartRole("host");
     int status = 0;
     ASSERT_EQ(waitpid(host, &status, 0), host);
     ASSERT_TRUE(WIFEXITED(status)) << "the host's process ended by signal " << WTERMSIG(status);

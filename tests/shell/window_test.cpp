@@ -91,12 +91,14 @@ protected:
         plat::UseHeadlessApp(false);
         plat::UseHeadlessMessageBoxes(true);
         plat::ClearMessageBoxLog();
+        plat::ResetAppLoop();
         Screens().Clear();
     }
     void TearDown() override
     {
         Screens().Clear();
         plat::UseHeadlessApp(true);
+        plat::ResetAppLoop();
     }
 
     // Pumps the loop until `done` holds or a few seconds pass.

@@ -9,21 +9,27 @@
 #include "platform/app.h"
 #include "platform/clock.h"
 #include "frontend/ui.h"
+#include "shell/control_panel.h"
 #include "shell/game_app.h"
+#include "shell/game_view.h"
 #include "shell/main_frame.h"
 #include "shell/screens.h"
+#include "shell/text_button.h"
 
 GameWindowScope::GameWindowScope(const std::string& dataDir)
 {
     SetTerrainDataDirectory(dataDir);
     Screens().Clear();
     RegisterFrontEnd();
+    plat::ResetAppLoop();
 }
 
 GameWindowScope::~GameWindowScope()
 {
     Screens().Clear();
     plat::UseHeadlessApp(true);
+    // The game's quit ends no later test's loop.
+    plat::ResetAppLoop();
     SetTerrainDataDirectory({});
 }
 
@@ -102,4 +108,14 @@ void BattleClockGate::RunUntil(std::function<bool()> done, int limitMs)
 {
     m_done = std::move(done);
     m_runLeftMs = limitMs;
+}
+
+bool PanelButton(int index, int* x, int* y)
+{
+    if (!g_mainView) return false;
+    const CTextButton& b = g_mainView->Services().Button(index);
+    if (!b.visible || b.right <= b.left) return false;
+    *x = (b.left + b.right) / 2;
+    *y = kPanelScreenTop + (b.top + b.bottom) / 2;
+    return true;
 }

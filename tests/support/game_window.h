@@ -43,6 +43,16 @@ void PumpGameWindow(CGameApp& app, const std::function<void()>& pass);
 void RunGameWindow(CGameApp& app, std::chrono::seconds limit, const std::function<void()>& step,
                    const std::function<std::string()>& where);
 
+// The battle panel's buttons the window tests press (the options page's
+// save, load and quit, the main page's options and buy, the buy list).
+enum : int {
+    kBtnOptions = 0, kBtnBuild = 1, kBtnSave = 11, kBtnLoad = 12, kBtnQuit = 15, kBtnBuyBack = 23, kBtnListDown = 25,
+    kBtnBuyFirst = 52, kBtnBuyLast = 61
+};
+// The middle of the battle view's panel button `index` on the screen, when
+// it is shown.
+bool PanelButton(int index, int* x, int* y);
+
 // The campaign's step comes every few seconds of real time, and what its
 // dice bring then (attacks, conquests, news) would depend on how fast the
 // machine runs the test.  A test that calls Pass() on every pass of the

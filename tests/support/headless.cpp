@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "engine/messages.h"
+#include "platform/app.h"
 #include "platform/clock.h"
 #include "platform/msgbox.h"
 
@@ -14,10 +16,16 @@ void UseHeadlessPlatform(uint32_t startTick)
     plat::UseHeadlessMessageBoxes(true);
     plat::ClearMessageBoxLog();
     plat::ClearMessageBoxAnswers();
+    plat::ResetAppLoop();
+    ForgetFatalMessage();
 }
 
 HeadlessPlatform::~HeadlessPlatform()
 {
     plat::UseRealClock();
     plat::ClearMessageBoxAnswers();
+    // A quit the test's game posted, events it left queued or a fatal
+    // message it showed end no later test's game.
+    plat::ResetAppLoop();
+    ForgetFatalMessage();
 }

@@ -1,6 +1,8 @@
 // Puts the platform layer in its headless test mode with one call: a manual
-// clock, headless message boxes with an empty log and no scripted answers,
-// and the headless display and dummy audio drivers for code that opens them.
+// clock, headless message boxes with an empty log and no scripted answers
+// (and no fatal message shown yet), the application loop as a program
+// starts it, and the headless display and dummy audio drivers for code that
+// opens them.
 #pragma once
 
 #include <cstdint>

@@ -4,6 +4,7 @@
 // modules, and warriors put on the battlefield.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string>
 
@@ -132,20 +133,55 @@ struct TestKind {
     explicit TestKind(const WarriorKindTraits& s) : traits(s) {}
 };
 
-// The test kinds, bound once per test program; the catalogue filled after.
-inline TestKind& Kind(int type)
+// The test kinds, made once per test program.
+inline std::array<TestKind*, 8> TestKinds()
 {
     static TestKind shotgun(ShotgunTraits()), laser(LaserTraits()), handgun(HandgunTraits()),
         bikerHero(HeroTraits("CModBiker2Shotguns", 2, false)), civ1(HeroTraits("CModCivilianHero1", 0, false)),
         civ2(HeroTraits("CModCivilianHero2", 0, true)), civ3(HeroTraits("CModCivilianHero3", 0, false)),
         civ4(HeroTraits("CModCivilianHero4", 0, true));
-    static bool bound = [] {
-        for (TestKind* k : {&shotgun, &laser, &handgun, &bikerHero, &civ1, &civ2, &civ3, &civ4})
-            RegisterWarriorKind(k->behaviour);
+    return {&shotgun, &laser, &handgun, &bikerHero, &civ1, &civ2, &civ3, &civ4};
+}
+
+// For as long as it lives, the test kinds are bound to their classes (over
+// the game's kinds of those names); then what was bound before comes back,
+// so that a later test of this program finds the game's kinds.
+class TestKindBinding {
+public:
+    TestKindBinding()
+    {
+        for (size_t i = 0; i < m_saved.size(); ++i) {
+            const TestKind& k = *TestKinds()[i];
+            const ModuleClass* mc = FindModuleClass(k.traits.className);
+            if (mc) m_saved[i] = Saved{mc, mc->behaviour, mc->initial.count, mc->initial.active};
+            RegisterWarriorKind(k.behaviour);
+        }
         g_moduleCatalog.Fill();
-        return true;
-    }();
-    (void)bound;
+    }
+    ~TestKindBinding()
+    {
+        for (const Saved& s : m_saved)
+            if (s.cls) BindModuleBehaviour(s.cls->name, s.behaviour, s.count, s.active);
+    }
+    TestKindBinding(const TestKindBinding&) = delete;
+    TestKindBinding& operator=(const TestKindBinding&) = delete;
+
+private:
+    struct Saved {
+        const ModuleClass* cls = nullptr;
+        const ModuleBehaviour* behaviour = nullptr;
+        int count = 0;
+        int active = 0;
+    };
+    std::array<Saved, 8> m_saved{};
+};
+
+// A test kind by its type id (the shotgun for any other).
+inline TestKind& Kind(int type)
+{
+    const std::array<TestKind*, 8> kinds = TestKinds();
+    TestKind &shotgun = *kinds[0], &laser = *kinds[1], &handgun = *kinds[2], &bikerHero = *kinds[3],
+             &civ1 = *kinds[4], &civ2 = *kinds[5], &civ3 = *kinds[6], &civ4 = *kinds[7];
     switch (type) {
     case kTestLaser: return laser;
     case kTestHandgun: return handgun;
@@ -164,9 +200,12 @@ protected:
     UnitHooks defaultHooks;
     WarriorServices* services = nullptr;
 
+    std::unique_ptr<TestKindBinding> kinds;
+
     void SetUp() override
     {
-        Kind(kTestShotgun);
+        kinds = std::make_unique<TestKindBinding>();
+        ResetModulePrototypes();
         s_clock = 1000;
         SetEffectClockProvider([] { return EffectClock{s_clock, 0.001f}; });
         auto fake = std::make_unique<WarriorServices>();
@@ -191,6 +230,8 @@ protected:
     void TearDown() override
     {
         g_unitTable.ClearAll();
+        kinds.reset();
+        ResetModulePrototypes();
         SetModuleServices(nullptr);
         SetEffectClockProvider(nullptr);
         SetUnitHooks(nullptr);

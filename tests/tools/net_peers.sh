@@ -19,6 +19,10 @@
 #              the other its victory, both naming the one who stayed
 #   kill       3 peers, the third killed at turn 30: the other two see it
 #              leave and play on to turn 150 alike
+#   first      2 peers, the host having played a battle of its own in its
+#              process first (every side a computer player, a minute of
+#              game time), the joiner fresh: both give orders and agree on
+#              every turn's checksum for 300 turns
 #   hostkill   3 peers, the host killed at turn 30, $RUNS times (5 by
 #              default, the runs side by side): every time both others see
 #              it leave and play on to turn 80 alike, neither dropped
@@ -147,6 +151,15 @@ kill)
         grep -q '^left: .*has left' "$dir/p$k" || fail "peer $k did not see the third leave"
     done
     # The same battle on both, also after the third side left.
+    same_turns 1 2
+    ;;
+first)
+    cp "$data/Maps/[8] Free For All.BFD" "$out/first.bfd" || fail "no battle to play first"
+    start 2 300 "--first $out/first.bfd --first-steps 3000" ""
+    [ "$codes" = "0 0" ] || fail "exit codes $codes"
+    grep -q '^first ' "$dir/p1" || fail "the host played no battle first"
+    for k in 1 2; do grep -q '^turns 300$' "$dir/p$k" || fail "peer $k did not play 300 turns"; done
+    for k in 1 2; do grep -q '^orders [1-9]' "$dir/p$k" || fail "peer $k executed no orders"; done
     same_turns 1 2
     ;;
 hostkill)

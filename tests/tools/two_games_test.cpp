@@ -2,11 +2,14 @@
 // its own window on the test's X display and its own settings folder, go
 // from the main menu through the callsign, host, join and waiting-room
 // screens into "[2] Duel" over the real network backend on this machine.
+// The host's game has played a single battle against the computer first
+// (to its result screen and back to the menu); the joiner's is fresh.
 // Each selects one of its warriors and sends it off with clicks on the
-// battlefield; each must see the other's warrior move.  Both write the
-// battle checksum after every executed turn, and the battle ends by its
-// time limit with one decision: victory on one machine, defeat on the
-// other.  The test runs this executable twice more, as the two players.
+// battlefield, then buys a unit through the panel; each must see the
+// other's warrior move and purchase arrive.  Both write the battle checksum
+// after every executed turn, and the battle ends by its time limit with one
+// decision: victory on one machine, defeat on the other.  The test runs
+// this executable twice more, as the two players.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -39,6 +42,7 @@
 #include "platform/msgbox.h"
 #include "shell/game_app.h"
 #include "shell/game_doc.h"
+#include "shell/game_view.h"
 #include "shell/main_frame.h"
 #include "shell/screens.h"
 #include "support/game_window.h"
@@ -58,7 +62,9 @@ constexpr const char* kRoleVariable = "GRIMVAST_TWO_GAMES_ROLE";
 constexpr const char* kBattlefield = "[2] Duel";
 // Game time the battle lasts (set by the host before the battle is sent).
 constexpr int kTimeLimitMs = 30000;
-constexpr int kRoleSeconds = 150;
+constexpr int kRoleSeconds = 210;
+// The host's single battle before the network one: steps of 20 ms.
+constexpr int kFirstBattleSteps = 3000;
 
 
 int RowOf(ui::Dialog* d, int id, const std::string& text)
@@ -144,13 +150,21 @@ int PlayRole(const std::string& role)
     MapPoint orderedFrom{-1, -1};
     bool sawRemote = false;
     std::map<int, MapPoint> otherStart;   // the other player's warriors as the battle began
+    int creditsBefore = 0, unitsBefore = 0, otherUnits = -1, bx = 0, by = 0;
+    bool sawRemoteBuy = false;
+    // The host plays a single battle against the computer first, to its
+    // result screen, and then hosts from the main menu it comes back to.
+    int warm = host ? 1 : 0;   // 0: done (or none)
+    int warmSteps = 0;
+    BattleClockGate gate;
     std::function<void()> step = [&] {
+        gate.Pass();
         if (failed) return;
-        const bool stalled = stage < 6 && std::chrono::steady_clock::now() - mark > std::chrono::seconds(40);
+        const bool stalled = (stage < 6 || warm) && std::chrono::steady_clock::now() - mark > std::chrono::seconds(40);
         if (stalled || std::chrono::steady_clock::now() - start > std::chrono::seconds(kRoleSeconds)) {
             ui::Dialog* d = ui::Dialog::Active();
-            std::printf("failed: stopped at stage %d in state %d under %s\n", stage, g_appState,
-                        d ? d->Template().caption.c_str() : "no dialog");
+            std::printf("failed: stopped at stage %d (first battle %d) in state %d under %s\n", stage, warm,
+                        g_appState, d ? d->Template().caption.c_str() : "no dialog");
             failed = true;
             app.CloseMainWindow();
             return;
@@ -168,7 +182,7 @@ int PlayRole(const std::string& role)
                 mark = std::chrono::steady_clock::now();
             } else if (stage == 100 && g_callsign == callsign && Shown(cs, kCsConfirm) && after(300)) {
                 ClickControl(cs, kCsConfirm);
-                stage = 1;
+                stage = warm ? 0 : 1;
                 mark = std::chrono::steady_clock::now();
             }
             return;
@@ -185,6 +199,68 @@ int PlayRole(const std::string& role)
             if (after(500)) {
                 ClickControl(briefing, kBriefingContinue);
                 mark = std::chrono::steady_clock::now();
+            }
+            return;
+        }
+        if (warm) {
+            switch (warm) {
+            case 1:
+                if (dynamic_cast<CMainMenuDialog*>(top) && opened && after(300)) {
+                    ClickControl(top, kMenuSinglePlayer);
+                    warm = 2;
+                    mark = std::chrono::steady_clock::now();
+                }
+                break;
+            case 2:
+                if (dynamic_cast<CSinglePlayerDialog*>(top) && opened && after(300)) {
+                    ClickRow(top, kSpBattlefieldList, 0);
+                    warm = 3;
+                    mark = std::chrono::steady_clock::now();
+                }
+                break;
+            case 3:
+                if (Shown(top, kSpTribeList) && after(300)) {
+                    ClickRow(top, kSpTribeList, 0);
+                    warm = 4;
+                    mark = std::chrono::steady_clock::now();
+                }
+                break;
+            case 4:
+                if (Shown(top, kSpConfirm) && after(400)) {
+                    ClickControl(top, kSpConfirm);
+                    warm = 5;
+                    mark = std::chrono::steady_clock::now();
+                }
+                break;
+            case 5:
+                // Computer sides buy, walk and fight for a minute of game
+                // time while the battle is drawn, then the time runs out.
+                if (!top && g_appState == kStateBattle && g_mainFrame) {
+                    for (int i = 0; i < 50 && warmSteps < kFirstBattleSteps; ++i, ++warmSteps) g_mainFrame->StepHeadless();
+                    mark = std::chrono::steady_clock::now();
+                    if (warmSteps >= kFirstBattleSteps) {
+                        std::printf("first-battle\n");
+                        g_gameDoc.timeLimit = 1;
+                        gate.RunUntil([] { return g_appState != kStateBattle; });
+                        warm = 6;
+                    }
+                }
+                break;
+            case 6:
+                if (!top && g_appState == kStateResult && g_gameDoc.lastEvaluation - g_gameDoc.startTime > 1000) {
+                    PushClick(320, 240);
+                    warm = 7;
+                    mark = std::chrono::steady_clock::now();
+                }
+                break;
+            case 7:
+                if (dynamic_cast<CMainMenuDialog*>(top)) {
+                    warm = 0;
+                    stage = 0;
+                    mark = std::chrono::steady_clock::now();
+                }
+                break;
+            default: break;
             }
             return;
         }
@@ -248,6 +324,7 @@ int PlayRole(const std::string& role)
         case 5:
             if (!top && g_appState == kStateBattle) {
                 std::printf("battle local=%d\n", g_localPlayer);
+                otherUnits = g_unitTable.CountLiveUnits(3 - g_localPlayer);
                 for (int id = 1; id <= g_unitTable.GetHighestId(); ++id)
                     if (CUnit* u = g_unitTable.GetSlot(id); u && u->player_id != g_localPlayer && u->player_id != 0)
                         otherStart[id] = u->pos;
@@ -314,6 +391,28 @@ int PlayRole(const std::string& role)
             } else if (orderStage == 3 && mine && (mine->pos.x != orderedFrom.x || mine->pos.y != orderedFrom.y)) {
                 std::printf("own-move %d\n", ordered);
                 orderStage = 4;
+                mark = std::chrono::steady_clock::now();
+            } else if (orderStage == 4 && after(1000) && PanelButton(kBtnBuild, &bx, &by)) {
+                // Then a purchase through the panel: its build page and the
+                // first line of the list.
+                creditsBefore = GetPlayer(g_localPlayer).credits;
+                unitsBefore = g_unitTable.CountLiveUnits(g_localPlayer);
+                PushClick(bx, by);
+                orderStage = 5;
+                mark = std::chrono::steady_clock::now();
+            } else if (orderStage == 5 && after(500) && PanelButton(kBtnBuyFirst, &bx, &by)) {
+                std::printf("buy-click %s\n", g_mainView->Services().Button(kBtnBuyFirst).caption.c_str());
+                PushClick(bx, by);
+                orderStage = 6;
+                mark = std::chrono::steady_clock::now();
+            } else if (orderStage == 6 && GetPlayer(g_localPlayer).credits < creditsBefore &&
+                       g_unitTable.CountLiveUnits(g_localPlayer) > unitsBefore) {
+                std::printf("own-buy\n");
+                orderStage = 7;
+            }
+            if (!sawRemoteBuy && otherUnits >= 0 && g_unitTable.CountLiveUnits(3 - g_localPlayer) > otherUnits) {
+                sawRemoteBuy = true;
+                std::printf("remote-buy\n");
             }
             break;
         }
@@ -370,7 +469,8 @@ int Await(const Child& c, std::chrono::steady_clock::time_point deadline)
 
 struct Report {
     std::map<long, std::string> syncs;
-    bool waitingRoom = false, battle = false, ownMove = false, remoteMove = false;
+    bool firstBattle = false, waitingRoom = false, battle = false, ownMove = false, remoteMove = false;
+    bool ownBuy = false, remoteBuy = false;
     int result = -1;
     std::string text;
 };
@@ -398,6 +498,12 @@ Report Read(const std::string& file)
             r.ownMove = true;
         } else if (word == "remote-move") {
             r.remoteMove = true;
+        } else if (word == "first-battle") {
+            r.firstBattle = true;
+        } else if (word == "own-buy") {
+            r.ownBuy = true;
+        } else if (word == "remote-buy") {
+            r.remoteBuy = true;
         } else if (word == "result") {
             s >> r.result;
         }
@@ -432,6 +538,9 @@ TEST(TwoGames, AHostAndAJoinerPlayOneBattleThroughTheScreens)
     ASSERT_TRUE(h.battle && j.battle) << "both reached the battle";
     EXPECT_TRUE(h.ownMove && j.ownMove) << "each sent a warrior off";
     EXPECT_TRUE(h.remoteMove && j.remoteMove) << "each saw the other's warrior move";
+    EXPECT_TRUE(h.firstBattle) << "the host played a battle before this one";
+    EXPECT_TRUE(h.ownBuy && j.ownBuy) << "each bought a unit";
+    EXPECT_TRUE(h.remoteBuy && j.remoteBuy) << "each saw the other's purchase";
     // The same battle on both machines, turn by turn.
     int common = 0;
     for (const auto& [turn, sum] : h.syncs) {

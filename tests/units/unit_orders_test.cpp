@@ -10,6 +10,7 @@
 #include "engine/packed_message.h"
 #include "shell/options.h"
 #include "unit_fixture.h"
+#include "units/vehicle.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ protected:
     {
         SetOrderVoicePlayer(nullptr);
         SetOrderMessageSender(nullptr);
-        SetUnloadPassengersHandler(nullptr);
+        RegisterVehicleTransport();   // the vehicles' own handler back
         g_options.m_voices = savedVoices;
         g_effectList.Reset();
         UnitFixture::TearDown();

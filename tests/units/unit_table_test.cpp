@@ -104,6 +104,24 @@ TEST_F(UnitTableTest, LookupsAndTheHighWaterMark)
     }
 }
 
+TEST_F(UnitTableTest, ClearingForTheNextBattleGivesANewFallbackUnit)
+{
+    // What a battle wrote into the unit a look-up falls back to (here
+    // through a missing id) is gone once the table is cleared for the next.
+    CUnit* fallback = g_unitTable.GetUnit(8);
+    ASSERT_EQ(fallback->id, 0);
+    fallback->health_curr = 7;
+    fallback->flags |= UNIT_SELECTED;
+    fallback->last_time = 5000;
+    g_unitTable.ClearAll();
+    const CUnit* fresh = g_unitTable.GetUnit(0);
+    const CUnit made;
+    EXPECT_EQ(fresh->id, 0);
+    EXPECT_EQ(fresh->health_curr, made.health_curr);
+    EXPECT_EQ(fresh->flags, made.flags);
+    EXPECT_EQ(fresh->last_time, made.last_time);
+}
+
 TEST_F(UnitTableTest, PutAndRemoveKeepTheGridInStep)
 {
     LoadAsciiMap(kOpen8x6);

@@ -81,13 +81,6 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* kCallsign = "Roadrunner of the Long Name";
-// The battle panel's buttons the walk presses (the options page's save,
-// load and quit, the main page's options and buy).
-enum : int {
-    kBtnOptions = 0, kBtnBuild = 1, kBtnSave = 11, kBtnLoad = 12, kBtnQuit = 15, kBtnBuyBack = 23, kBtnListDown = 25,
-    kBtnBuyFirst = 52, kBtnBuyLast = 61
-};
-
 template <class T>
 T* Top()
 {
@@ -107,17 +100,6 @@ T* Opened()
 }
 
 bool InBattle() { return !ui::Dialog::Active() && g_appState == kStateBattle && g_mainView; }
-
-// The middle of a panel button on the screen, when it is shown.
-bool PanelButton(int index, int* x, int* y)
-{
-    if (!g_mainView) return false;
-    const CTextButton& b = g_mainView->Services().Button(index);
-    if (!b.visible || b.right <= b.left) return false;
-    *x = (b.left + b.right) / 2;
-    *y = kPanelScreenTop + (b.top + b.bottom) / 2;
-    return true;
-}
 
 // A warrior of the local player inside the battle view, well away from its
 // edges, with open ground four cells to one side: where to click it and
