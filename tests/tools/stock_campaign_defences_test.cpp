@@ -3,9 +3,10 @@
 // map screen entered, a computer side's attack pending on a zone of the
 // player, the zone picked on the map and its battle entered with a double
 // click, then the battle played on the manual clock.  Within a minute of
-// game time the raider's force is on the field and has come near the
-// zone's headquarters (or hits them from further off), from whichever edge
-// it arrives, on the battlefields of several zones of every stock campaign.
+// game time every armed unit of the raider's force comes near the zone's
+// headquarters (or the force hits them first), from whichever edge it
+// arrives, on the battlefields of several zones of every stock campaign;
+// and the force is not sent into the headquarters to take them.
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -118,33 +119,73 @@ protected:
         return dx < 0 ? 2 : 3;
     }
 
-    // Seconds of game time until a unit of the raider's other than its
-    // headquarters stands on the field within kNear cells of the zone's
-    // headquarters, or has hit them from further away; -1 when neither
-    // happened in a minute.
-    int SecondsUntilTheRaiderComes()
+    // The armed units of the raider's force that can move.
+    static std::vector<int> ArmedForce()
     {
-        int hqId = 0;
-        for (int id = 1; id <= g_unitTable.GetHighestId() && !hqId; ++id)
-            if (const CUnit* u = g_unitTable.GetSlot(id); u && u->player_id == g_localPlayer && u->IsHQ()) hqId = id;
-        if (!hqId) {
-            ADD_FAILURE() << "the zone has no headquarters";
-            return -1;
-        }
+        std::vector<int> force;
+        for (int id = 1; id <= g_unitTable.GetHighestId(); ++id)
+            if (const CUnit* u = g_unitTable.GetSlot(id);
+                u && u->player_id == 1 && !u->IsHQ() && u->HasWeapon() && u->GetMoveMode() != MOVE_NONE)
+                force.push_back(id);
+        return force;
+    }
+
+    static int ZoneHeadquarters()
+    {
+        for (int id = 1; id <= g_unitTable.GetHighestId(); ++id)
+            if (const CUnit* u = g_unitTable.GetSlot(id); u && u->player_id == g_localPlayer && u->IsHQ()) return id;
+        return 0;
+    }
+
+    static int CellsBetween(MapPoint a, MapPoint b)
+    {
+        return std::max(std::abs(a.x - b.x), std::abs(a.y - b.y)) / kCellPixels;
+    }
+
+    // Plays up to a minute of game time and says what did not happen in
+    // it (empty when all did): every armed unit of the raider's force came
+    // within kNear cells of the zone's headquarters (or was beaten on the
+    // way), or the headquarters were hit or taken.  One unit that never
+    // leaves its base (its order dropped, its way given up at the start)
+    // fails it unless the rest of the force hits the headquarters.
+    std::string WhatTheRaiderFailedToDo()
+    {
+        const int hqId = ZoneHeadquarters();
+        if (!hqId) return "the zone has no headquarters";
         const MapPoint target = g_unitTable.GetSlot(hqId)->pos;
         const int health = g_unitTable.GetSlot(hqId)->health_curr;
+        const std::vector<int> force = ArmedForce();
+        if (force.empty()) return "the raider brought no armed unit";
+        std::vector<bool> near(force.size(), false);
         for (int steps = 0; steps < kOneMinute; steps += kSecond) {
             battle->Run(kSecond);
             const CUnit* hq = g_unitTable.GetSlot(hqId);
-            if (!hq || hq->health_curr < health) return (steps + kSecond) / kSecond;
-            for (int id = 1; id <= g_unitTable.GetHighestId(); ++id) {
-                const CUnit* u = g_unitTable.GetSlot(id);
-                if (!u || u->player_id != 1 || u->IsHQ() || u->health_curr == 0 || u->pos.x < 0 || u->IsAboard()) continue;
-                const int cells = std::max(std::abs(u->pos.x - target.x), std::abs(u->pos.y - target.y)) / kCellPixels;
-                if (cells <= kNear) return (steps + kSecond) / kSecond;
+            if (!hq || hq->player_id != g_localPlayer || hq->health_curr < health) return "";
+            for (size_t k = 0; k < force.size(); ++k) {
+                const CUnit* u = g_unitTable.GetSlot(force[k]);
+                if (!u || u->player_id != 1 || u->health_curr == 0) near[k] = true;
+                else if (u->pos.x >= 0 && !u->IsAboard() && CellsBetween(u->pos, target) <= kNear) near[k] = true;
             }
+            if (std::all_of(near.begin(), near.end(), [](bool b) { return b; })) return "";
         }
-        return -1;
+        std::string missed = "the headquarters were not hit, and not every armed unit came within " +
+                             std::to_string(kNear) + " cells of them:";
+        for (size_t k = 0; k < force.size(); ++k)
+            if (const CUnit* u = g_unitTable.GetSlot(force[k]); !near[k] && u)
+                missed += " unit " + std::to_string(force[k]) + " (move mode " + std::to_string(u->GetMoveMode()) +
+                          ") " + std::to_string(CellsBetween(u->pos, target)) + " cells off;";
+        return missed;
+    }
+
+    // The stock campaign's zones the tests enter: the player's start zone
+    // and two zones of other battlefields.
+    static std::vector<int> ZonesToDefend()
+    {
+        const CCampaign& c = g_campaign;
+        std::vector<int> zones = {c.currentZone, 0, c.zoneCount - 1};
+        std::sort(zones.begin(), zones.end());
+        zones.erase(std::unique(zones.begin(), zones.end()), zones.end());
+        return zones;
     }
 
     TempDir dir;
@@ -152,16 +193,12 @@ protected:
     std::unique_ptr<HeadlessBattle> battle;
 };
 
-TEST_F(StockCampaignDefences, TheRaiderComesWithinAMinuteFromEveryEdge)
+TEST_F(StockCampaignDefences, TheWholeForceComesWithinAMinuteFromEveryEdge)
 {
     for (const std::string name : {"Small", "Medium", "Large"}) {
         Start(name);
         const CCampaign& c = g_campaign;
-        // The player's start zone and two zones of other battlefields.
-        std::vector<int> zones = {c.currentZone, 0, c.zoneCount - 1};
-        std::sort(zones.begin(), zones.end());
-        zones.erase(std::unique(zones.begin(), zones.end()), zones.end());
-        for (const int z : zones) {
+        for (const int z : ZonesToDefend()) {
             bool edges[4] = {};
             const auto everyEdge = [&] { return edges[0] && edges[1] && edges[2] && edges[3]; };
             for (int clock = 1; clock <= kTries && !everyEdge(); ++clock) {
@@ -177,10 +214,43 @@ TEST_F(StockCampaignDefences, TheRaiderComesWithinAMinuteFromEveryEdge)
                              std::to_string(c.zones[z].battlefield) + "), raider from edge " + std::to_string(edge));
                 ASSERT_EQ(g_localPlayer, 2);
                 EXPECT_EQ(GetPlayer(1).GetName(), c.sides[attacker].GetName());
-                EXPECT_GE(SecondsUntilTheRaiderComes(), 0)
-                    << "in a minute no raider came within " << kNear << " cells of the headquarters or hit them";
+                EXPECT_EQ(WhatTheRaiderFailedToDo(), "") << "in a minute of game time";
             }
             EXPECT_TRUE(everyEdge()) << name << " zone " << z << ": a raider from every edge";
+        }
+    }
+}
+
+// The force the set-up gives the raider is not sent into the zone's empty
+// headquarters: a computer player's warrior sent onto a building walks in
+// and takes it, and taking the headquarters wins the battle, which then
+// ended some 12 to 50 seconds in, before the player had seen the raider.
+// No armed unit of the force is bound for the building, nor told to attack
+// it, as the battle starts: it comes to stand before them.
+TEST_F(StockCampaignDefences, TheForceIsNotSentIntoTheHeadquarters)
+{
+    for (const std::string name : {"Small", "Medium", "Large"}) {
+        Start(name);
+        for (const int z : ZonesToDefend()) {
+            for (int clock = 1; clock <= 2; ++clock) {
+                Start(name);
+                HoldAndAttack(z);
+                CCampaign::SetClock([clock] { return 7919 * clock; });
+                EnterFromTheMap(z);
+                SCOPED_TRACE(name + " zone " + std::to_string(z) + ", clock " + std::to_string(clock));
+                const int hqId = ZoneHeadquarters();
+                ASSERT_NE(hqId, 0);
+                const MapPoint building{-2, hqId};
+                const std::vector<int> force = ArmedForce();
+                ASSERT_FALSE(force.empty());
+                for (const int id : force) {
+                    const CUnit* u = g_unitTable.GetSlot(id);
+                    const auto named = [&](MapPoint p) { return p.x == building.x && p.y == building.y; };
+                    EXPECT_FALSE(named(u->dest)) << "unit " << id << " is bound for the headquarters";
+                    EXPECT_FALSE(named(u->PeekWaypoint())) << "unit " << id << " is bound for the headquarters";
+                    EXPECT_FALSE(named(u->target)) << "unit " << id << " attacks the headquarters";
+                }
+            }
         }
     }
 }
