@@ -224,7 +224,7 @@ TEST_F(StockCampaignDefences, TheWholeForceComesWithinAMinuteFromEveryEdge)
 // The force the set-up gives the raider is not sent into the zone's empty
 // headquarters: a computer player's warrior sent onto a building walks in
 // and takes it, and taking the headquarters wins the battle, which then
-// ended some 12 to 50 seconds in, before the player had seen the raider.
+// ended some 12 to 55 seconds in, before the player had seen the raider.
 // No armed unit of the force is bound for the building, nor told to attack
 // it, as the battle starts: it comes to stand before them.
 TEST_F(StockCampaignDefences, TheForceIsNotSentIntoTheHeadquarters)
