@@ -59,6 +59,7 @@ constexpr int32_t kOwnZoneTimeLimit = 900000;
 constexpr int32_t kForeignTimeLimit = 3600000;
 constexpr int kEdgeDistance = 256;        // pixels between arriving units and the edge
 constexpr int kDefenceBudget = 100000;    // credits the defence force is bought with
+constexpr int kDefenceStandOff = 4 * kCellPixels;   // how far before the headquarters' edge the raider's force makes for
 constexpr int kMaxEjected = 19;
 constexpr int kChassisBuildingTruck = 33;
 constexpr int kChassisDeliveryTruck = 34;
@@ -200,6 +201,17 @@ void RemoveUnitsWhere(bool (*test)(const CUnit&, int), int p)
 {
     for (int id = 1; id <= g_unitTable.GetHighestId(); ++id)
         if (CUnit* u = g_unitTable.GetSlot(id); u && test(*u, p)) g_unitTable.RemoveUnit(id);
+}
+
+// Puts the unit on the free cell nearest (x, y), at the point of the cell
+// it stands on (the point the cell was found free for: a warrior in the
+// cell's middle, not on its corner against whatever stands beside it).
+void PlaceOnFreeCellNear(CUnit& unit, int x, int y)
+{
+    MapPoint at{0, 0};
+    if (!FindFreeCellNear(unit, x, y, &at)) return;
+    const MapPoint p = unit.SnapPoint(at.x, at.y);
+    unit.SetPos(p.x, p.y);
 }
 
 // A random entry side: right, left, down or up.
@@ -493,8 +505,7 @@ void CCampaign::StartDefenceBattle(int zone, int attacker)
         const int id = BuyUnit(name, 1);
         CUnit* unit = g_unitTable.GetSlot(id);
         if (!unit) continue;
-        MapPoint at{0, 0};
-        if (FindFreeCellNear(*unit, raider.base_x, raider.base_y, &at)) unit->SetPos(at.x, at.y);
+        PlaceOnFreeCellNear(*unit, raider.base_x, raider.base_y);
         force.push_back(id);
     }
     raider.credits = strength;
@@ -502,19 +513,44 @@ void CCampaign::StartDefenceBattle(int zone, int attacker)
     // The raider comes for the zone's headquarters: it knows where they
     // stand, and the force it brought sets out for them at once (its
     // computer player would hold it at its base until it has gathered a
-    // force of its own choosing).  Unarmed scouts go their own way.
+    // force of its own choosing).  Unarmed scouts go their own way.  The
+    // force makes for a place a few cells before the headquarters, not for
+    // the building: a computer player's warrior sent onto an empty building
+    // walks in and takes it, and taking the headquarters would end the
+    // battle before the player has seen the raider (from there on the
+    // computer player leads the force).  The way is planned at once: a way
+    // longer than one search reaches is then walked in stretches, where a
+    // way first looked for on the move, with the force still packed around
+    // the base, is soon given up.
     int headquarters = 0;
     for (int id = 1; id <= g_unitTable.GetHighestId(); ++id)
         if (CUnit* u = g_unitTable.GetSlot(id); u && u->player_id == g_localPlayer && u->IsHQ()) {
             u->RevealTo(1);
             if (!headquarters) headquarters = id;
         }
-    for (const int id : force) {
-        CUnit* unit = g_unitTable.GetSlot(id);
-        if (!headquarters || !unit || !unit->HasWeapon() || unit->GetMoveMode() == MOVE_NONE) continue;
-        unit->SetReaction(REACT_REACT);
-        unit->SetDest(-2, headquarters, 0);
+    MapPoint before{-1, 0};
+    if (const CUnit* hq = g_unitTable.GetSlot(headquarters)) {
+        const int dx = raider.base_x - hq->pos.x, dy = raider.base_y - hq->pos.y;
+        const int64_t longer = std::max(std::abs(dx), std::abs(dy));
+        before = hq->pos;
+        // Off the building's own cells, whatever its size.
+        const int64_t off = kDefenceStandOff + hq->footprint;
+        if (longer > 0) {
+            before.x += static_cast<int>(int64_t{dx} * off / longer);
+            before.y += static_cast<int>(int64_t{dy} * off / longer);
+        }
     }
+    // A unit hemmed in by others of the force finds its way once they are
+    // under way (a route passes a unit of its own side that is leaving):
+    // those left without a destination are sent a second time.
+    for (int pass = 0; pass < 2; ++pass)
+        for (const int id : force) {
+            CUnit* unit = g_unitTable.GetSlot(id);
+            if (before.x < 0 || !unit || !unit->HasWeapon() || unit->GetMoveMode() == MOVE_NONE) continue;
+            if (pass == 1 && unit->dest.x != -1) continue;
+            unit->SetReaction(REACT_REACT);
+            unit->SetDest(before.x, before.y, 1);
+        }
     ResetShroud();
     PlaceLiftedUnits();
     CountZone(zone);
@@ -531,8 +567,7 @@ void CCampaign::PlaceLiftedUnits()
         unit->pos = MapPoint{-1, 0};
         unit->SetPlayer(local);
         if (g_unitTable.AddUnit(unit) == 0) continue;   // deleted by the table
-        MapPoint at{0, 0};
-        if (FindFreeCellNear(*unit, player.base_x, player.base_y, &at)) unit->SetPos(at.x, at.y);
+        PlaceOnFreeCellNear(*unit, player.base_x, player.base_y);
         unit->ClearDest();
         unit->SetReaction(REACT_NORMAL);
     }

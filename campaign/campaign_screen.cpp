@@ -17,6 +17,7 @@
 #include "platform/sys_colors.h"
 #include "shell/text_button.h"
 #include "shell/control_panel.h"
+#include "shell/game_clock.h"
 #include "shell/game_app.h"
 #include "shell/game_doc.h"
 #include "shell/main_frame.h"
@@ -33,6 +34,8 @@ const StringTableEntries kStrings{
     {campmap::kStrVehicles, "vehicles"},
     {campmap::kStrWarriors, "warriors"},
     {campmap::kStrSaveCampaign, "Save campaign?"},
+    {campmap::kStrZone, "Zone"},
+    {campmap::kStrCreditsLost, "credits lost."},
 };
 
 constexpr int kScreenWidth = 640;
@@ -465,12 +468,30 @@ void CampaignMapScreen::Step(int now)
 void CampaignMapScreen::ResolveAttack(int zone, int attacker)
 {
     CampaignZone& z = m_c.zones[zone];
+    const bool own = z.owner == m_c.localSide;
+    const int32_t before = z.treasury;
     const int64_t attack = 10000 * int64_t{RandomInt(10)} + m_c.GatherAttackStrength(attacker);
     const int64_t defence = 10000 * int64_t{RandomInt(10)} + (z.owner != 0 ? z.treasury : 0);
     if (defence < attack) Conquer(zone, attacker);
     z.treasury = std::max<int32_t>(0, z.treasury - 10000 * RandomInt(10));
     if (attacker > 0 && attacker < kCampaignSides) m_c.sides[attacker].current_unit = 0;
     z.attacker = 0;
+    // A zone taken from the player takes all its credits with it.
+    if (own) ReportSettledAttack(zone, z.owner, z.owner == m_c.localSide ? before - z.treasury : before);
+}
+
+void CampaignMapScreen::ReportSettledAttack(int zone, int winner, int32_t creditsLost)
+{
+    if (!g_mainFrame) return;
+    const std::string where = ResourceString(kStrZone) + " " + std::to_string(zone + 1) + ": ";
+    // The battle's own end texts: the raider took the zone, or the player's
+    // side held it.
+    const unsigned outcome = winner == m_c.localSide ? kStrSurvived : kStrEliminatedBuildings;
+    std::string text = ResourceString(outcome);
+    if (const size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, SideLabel(Side(m_c, winner)));
+    g_mainFrame->AddMessageLine("[" + where + text + "]");
+    // Credits are shown in tens, as everywhere on the map.
+    g_mainFrame->AddMessageLine("[" + where + std::to_string(creditsLost / 10) + " " + ResourceString(kStrCreditsLost) + "]");
 }
 
 void CampaignMapScreen::Conquer(int zone, int attacker)

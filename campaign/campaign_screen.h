@@ -65,7 +65,7 @@ constexpr int kSoundPanelClick = 1;
 // String-table texts.
 enum : unsigned {
     kStrCivilian = 299, kStrCredits = 62057, kStrVehicles = 62087, kStrWarriors = 62088,
-    kStrSaveCampaign = 62667,
+    kStrSaveCampaign = 62667, kStrZone = 62996, kStrCreditsLost = 62997,
 };
 
 // An on-screen rectangle, right and bottom exclusive.
@@ -158,6 +158,9 @@ private:
     bool PanelReady() const;
     bool InMap(int y) const;
     void ResolveAttack(int zone, int attacker);
+    // Tells the player how an attack on one of his zones that was settled
+    // without him ended.
+    void ReportSettledAttack(int zone, int winner, int32_t creditsLost);
     void Conquer(int zone, int attacker);
     void EndCampaign(bool won);
     void ShadowText(plat::DC* dc, int x, int y, const std::string& text, uint32_t colour);

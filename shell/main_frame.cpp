@@ -623,6 +623,10 @@ void CMainFrame::TickCampaign()
 {
     const int now = Now();
     m_services->CampaignTick(now);
+    // The map's message lines (the news of attacks settled there) go as a
+    // battle's do, though no battle clock runs here.
+    if (Due(now, m_lastMapExpiry, m_periodicInterval))
+        m_services->ExpireMessageLine();
     if (!m_running)
         return;
     if (Due(now, m_lastPanel, m_panelInterval))

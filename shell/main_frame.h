@@ -232,6 +232,7 @@ public:
     int m_lastScroll = 0;
     int m_periodicInterval = 500;
     int m_lastPeriodic = 0;     // game time of the last periodic pass
+    int m_lastMapExpiry = 0;    // tick count when the campaign map last dropped an old message line
     int m_turnsPerPeriodic = 5;
     int m_animTime = 0;         // tick count - run start at the last render
     int m_runStart = 0;

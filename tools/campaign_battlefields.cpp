@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "battlefield/map.h"
+#include "battlefield/path_finder.h"
 #include "battlefield/terrain_set.h"
+#include "effects/terrain_item_trigger.h"
 #include "engine/archive.h"
 #include "engine/gamemath.h"
 #include "modules/module.h"
@@ -23,9 +25,14 @@
 namespace datagen {
 namespace {
 
-constexpr int kSeedTries = 16;
+constexpr int kSeedTries = 64;
 constexpr int kEdgeDistance = 256;      // pixels between an arrival point and its edge
 constexpr const char* kAuthor = "Grimvast field office";
+// The force of a side entering a zone, put down around its headquarters, a
+// vehicle's half size in pixels and the move modes of warriors and vehicles.
+constexpr int kEnteringForce = 10;
+constexpr int kVehicleFootprint = 16;
+constexpr int kForceModes[] = {MOVE_FOOT, MOVE_TRACKED, MOVE_TWO_WHEEL, MOVE_WALKER, MOVE_ALL_WHEEL};
 // The holder's starting force beside its headquarters, from its tribe's folder.
 constexpr const char* kDefenders[] = {"Defend00", "Defend01", "Attack00"};
 
@@ -67,9 +74,77 @@ struct Ground {
     MapPoint arrivals[4];
 };
 
+// A unit of the force in the search: a warrior or a vehicle of one move mode.
+class ForceProbe : public CUnit {
+public:
+    explicit ForceProbe(int mode)
+    {
+        footprint = mode == MOVE_FOOT ? 0 : kVehicleFootprint;
+        move_mode = static_cast<uint8_t>(mode);
+    }
+};
+
+// While the entering force is tried out the ground's items go off for
+// nothing that stands on them: the trial leaves the battlefield as it was.
+class ItemsStayQuiet {
+public:
+    ItemsStayQuiet() { InstallTerrainItemTrigger(&SetOffNothing); }
+    ~ItemsStayQuiet() { InstallTerrainItemTrigger(&TriggerTerrainItem); }
+    ItemsStayQuiet(const ItemsStayQuiet&) = delete;
+    ItemsStayQuiet& operator=(const ItemsStayQuiet&) = delete;
+
+private:
+    static int SetOffNothing(const CTerrainItemTile&, int, int, int) { return 0; }
+};
+
+// Whether a side arriving at `arrival` finds its way to the holder's base:
+// its headquarters raised as near to the point as it fits and its force
+// put down around it one by one, as the game does, a warrior and a vehicle
+// of every move mode find a route from each of those places to the base in
+// one route search (whose budget a long way round would outrun: a unit
+// stops where the search gave up).
+bool ForceFindsItsWay(MapPoint arrival, MapPoint base)
+{
+    const ItemsStayQuiet quiet;
+    std::vector<int> placed;
+    std::vector<MapPoint> starts;
+    const auto put = [&](CUnit* unit) {
+        MapPoint at{0, 0};
+        const int id = FindFreeCellNear(*unit, arrival.x, arrival.y, &at) ? g_unitTable.AddUnit(unit) : 0;
+        if (id == 0) {
+            delete unit;
+            return false;
+        }
+        unit->SetPos(at.x, at.y);
+        placed.push_back(id);
+        return true;
+    };
+    std::unique_ptr<CBuilding> hq = CreateHQForTribe(1);
+    hq->SetPlayer(1);
+    bool ok = put(hq.release());
+    for (int n = 0; ok && n < kEnteringForce; ++n) {
+        auto* probe = new ForceProbe(MOVE_TRACKED);
+        probe->SetPlayer(1);
+        ok = put(probe);
+        if (ok) starts.push_back(MapPoint{probe->pos.x / kCellPixels, probe->pos.y / kCellPixels});
+    }
+    // The force sets out together: only the headquarters stays in its way.
+    for (size_t i = 1; i < placed.size(); ++i) g_unitTable.RemoveUnit(placed[i]);
+    const int bx = base.x / kCellPixels, by = base.y / kCellPixels;
+    for (const int mode : kForceModes)
+        for (const MapPoint& s : starts) {
+            if (!ok) break;
+            ForceProbe probe(mode);
+            ok = FindPath(&probe, s.x, s.y, bx, by) == 1;
+        }
+    if (!placed.empty()) g_unitTable.RemoveUnit(placed[0]);
+    return ok;
+}
+
 // The battlefield of a plan in the grid, its ground chosen so that every
-// arrival point is reachable on foot from the base.  False when no seed of
-// the series gives that.
+// arrival point is reachable on foot from the base and a side arriving
+// there finds its way to the base from wherever its force is put down.
+// False when no seed of the series gives that.
 bool MakeGround(const CampaignBattlefieldPlan& p, Ground& ground)
 {
     g_gameDoc.ResetForNewGame();
@@ -100,7 +175,9 @@ bool MakeGround(const CampaignBattlefieldPlan& p, Ground& ground)
             ok = FindFreeCellNear(probe, targets[k].x, targets[k].y, &ground.arrivals[k]) != 0;
             if (ok) {
                 const MapPoint door = DoorOf(ground.arrivals[k]);
-                ok = walk[door.y * p.size + door.x] != 0;
+                // The side entering comes to the very point (the game sets its
+                // base there), not to the open ground found near it.
+                ok = walk[door.y * p.size + door.x] != 0 && ForceFindsItsWay(targets[k], ground.base);
             }
         }
         if (ok) {

@@ -7,8 +7,11 @@
 // headquarters in the middle with ore and a few of its tribe's defenders;
 // player 1 is an open place for the side that enters the zone, which
 // arrives 256 pixels from one of the four edges.  Every arrival point is
-// reachable on foot from the headquarters; a number whose ground is cut
-// off tries the next seed of a fixed series.
+// reachable on foot from the headquarters, and a side arriving there, its
+// headquarters raised at the point and its force put down around them,
+// finds its way to the holder's headquarters with warriors and vehicles of
+// every move mode in one route search; a number whose ground falls short
+// tries the next seed of a fixed series.
 //
 // Needs the terrain sets and the stock designs written first.  The same
 // program writes the same bytes.

@@ -15,6 +15,7 @@
 #include "campaign_fixture.h"
 #include "engine/draw16.h"
 #include "platform/msgbox.h"
+#include "shell/main_frame.h"
 #include "shell/screens.h"
 #include "support/golden.h"
 #include "support/test_process.h"
@@ -337,6 +338,55 @@ TEST_F(CampaignScreenTest, ForcedAttackIsHeldOrConquers)
         EXPECT_EQ(g_map.m_height, 15);
         EXPECT_EQ(g_appState, kStateCampaign);
     }
+}
+
+TEST_F(CampaignScreenTest, AnAttackSettledWithoutThePlayerIsToldOnTheMap)
+{
+    // The map's message lines, in the battle's end texts: the zone (counted
+    // from 1, row by row), who won, and the credits the player lost with it
+    // (shown in tens, as every campaign text shows credits).
+    CMainFrame frame;
+    struct Case {
+        int attack, defence, loss;
+        std::string lines;
+    };
+    const Case cases[] = {
+        {2, 3, 4, "[Zone 6: Side 2 has survived.]\n[Zone 6: 4000 credits lost.]\n"},
+        {5, 0, 0, "[Zone 6: Side 2 has survived.]\n[Zone 6: 0 credits lost.]\n"},
+        // Taken: everything the zone held is gone.
+        {9, 1, 2, "[Zone 6: Side 3 has captured or eliminated all the enemy buildings.]\n[Zone 6: 10000 credits lost.]\n"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.lines);
+        CCampaign& c = g_campaign;
+        for (CampaignZone& z : c.zones) z.owner = z.attacker = z.treasury = z.income = z.flags = 0;
+        CyborgsAttackZoneFive();
+        c.zones[15].owner = kLocal;
+        c.currentZone = 15;
+        dir.WriteFile("Maps/Campaign/" + g_factionNames[4] + "06.BFD", "stock for the Cyborgs");
+        dir.WriteFile("Maps/Campaign/Save/Camp05.BFD", "the local side's zone");
+        Enter();
+        frame.ClearMessageText();
+        c.zones[15].flags |= kZoneEventDrawn;
+        g_randomSeed = SeedWhere([&](Draws& d) { return ZoneDraws(d, 16, 5, {{10, k.attack}, {10, k.defence}, {10, k.loss}}); });
+        StepAfter(5001);
+        EXPECT_EQ(frame.m_messageText, k.lines);
+    }
+
+    // An attack settled between two other sides is not the player's news.
+    CCampaign& c = g_campaign;
+    for (CampaignZone& z : c.zones) z.owner = z.attacker = z.treasury = z.income = z.flags = 0;
+    CyborgsAttackZoneFive();
+    c.zones[5].owner = kAmazons;
+    c.zones[15].owner = kLocal;
+    c.currentZone = 15;
+    Enter();
+    frame.ClearMessageText();
+    c.zones[15].flags |= kZoneEventDrawn;
+    g_randomSeed = SeedWhere([&](Draws& d) { return ZoneDraws(d, 16, 5, {{10, 2}, {10, 3}, {10, 4}}); });
+    StepAfter(5001);
+    EXPECT_EQ(c.zones[5].attacker, 0);
+    EXPECT_EQ(frame.m_messageText, "");
 }
 
 TEST_F(CampaignScreenTest, LosingTheLastZoneShowsTheLostMovieEvenWithAnEventPending)

@@ -289,6 +289,40 @@ TEST_F(ZoneBattleTest, LiftedUnitsLeaveTheZoneAndArriveInTheNext)
     EXPECT_EQ(nearBase, 2);
 }
 
+// A warrior put down where room was found for it stands in that cell's
+// middle, where the room was looked for, not on the cell's corner half in
+// the cells beside it (a raider there walks into its own headquarters and
+// stops): the raider's force, and the units carried into a zone.
+TEST_F(ZoneBattleTest, RaidersAndCarriedWarriorsStandInTheMiddleOfTheirCells)
+{
+    const auto inTheMiddle = [](const CUnit& u) {
+        return u.pos.x % kCellPixels == kCellPixels / 2 && u.pos.y % kCellPixels == kCellPixels / 2;
+    };
+    CyborgsAttackZoneFive();
+    g_campaign.StartZoneBattle(5, 0, 0);
+    int force = 0;
+    for (int id = 1; id <= g_unitTable.GetHighestId(); ++id)
+        if (const CUnit* u = g_unitTable.GetSlot(id); u && u->player_id == 1 && !u->IsHQ()) {
+            ++force;
+            EXPECT_TRUE(inTheMiddle(*u)) << "raider " << id << " at " << u->pos.x << "," << u->pos.y;
+        }
+    EXPECT_GE(force, 5);
+
+    g_campaign.zones[5].attacker = 0;
+    g_campaign.LiftSelectedUnits(5);
+    g_campaign.StartZoneBattle(9, 0, -1);
+    const CPlayer& local = GetPlayer(2);
+    int carried = 0;
+    for (int id = 1; id <= g_unitTable.GetHighestId(); ++id)
+        if (const CUnit* u = g_unitTable.GetSlot(id); u && u->player_id == 2 && !u->IsHQ() &&
+                                                      std::abs(u->pos.x - local.base_x) <= 4 * kCellPixels &&
+                                                      std::abs(u->pos.y - local.base_y) <= 4 * kCellPixels) {
+            ++carried;
+            EXPECT_TRUE(inTheMiddle(*u)) << "carried " << id << " at " << u->pos.x << "," << u->pos.y;
+        }
+    EXPECT_EQ(carried, 2);
+}
+
 TEST_F(ZoneBattleTest, SaveZoneBattleCountsAndCopiesTheSidesOut)
 {
     g_campaign.StartZoneBattle(5, 0, 0);

@@ -275,6 +275,23 @@ TEST_F(BattleClockTest, EditorMovesEffectsButNeverUnitsAndHoldsTheTimeLimit)
     EXPECT_GT(fake->startTimes.back(), CMainFrame::kLoadedClockFloor);
 }
 
+TEST_F(BattleClockTest, TheCampaignMapDropsOldMessageLinesAsABattleDoes)
+{
+    // No battle clock runs on the map: its news go by the tick count, a
+    // line looked at every half second.
+    StartBattle();
+    g_appState = kStateCampaign;
+    frame->TickCampaign();
+    fake->calls.clear();
+    for (int i = 0; i < 100; ++i) {
+        Advance(21);
+        frame->TickCampaign();
+    }
+    EXPECT_EQ(fake->Count("CampaignTick"), 100);
+    EXPECT_EQ(fake->Count("ExpireMessageLine"), 4);   // 2100 ms
+    EXPECT_TRUE(fake->effectTimes.empty());
+}
+
 TEST_F(BattleClockTest, RunningFrameKeepsItsCadences)
 {
     StartBattle();

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "battlefield/map.h"
+#include "battlefield/path_finder.h"
 #include "battlefield/terrain_set.h"
 #include "campaign/campaign.h"
 #include "engine/palette.h"
@@ -138,6 +139,69 @@ TEST_F(CampaignBattlefields, EveryTribesCopyOfEveryNumberIsReadyToPlay)
     // Faction names keep their spaces.
     EXPECT_TRUE(fs::exists(kDataDir + "/Maps/Campaign/Death Cult07.BFD"));
     EXPECT_TRUE(fs::exists(kDataDir + "/Maps/Campaign/Trailer Trash25.BFD"));
+}
+
+// A unit of the entering side's force in the route search: a warrior or a
+// vehicle of one move mode.
+class ForceUnit : public CUnit {
+public:
+    explicit ForceUnit(int mode)
+    {
+        footprint = mode == MOVE_FOOT ? 0 : 16;
+        move_mode = static_cast<uint8_t>(mode);
+    }
+};
+
+// The side entering a zone arrives 256 pixels from an edge, in the middle of
+// it: its headquarters are raised there and its force is put down around
+// them.  From every place the force is put down, warriors and vehicles of
+// every move mode find their way to the holder's headquarters in one route
+// search (a unit whose search gives up stops where it got to).
+TEST_F(CampaignBattlefields, TheEnteringForceFindsItsWayFromEveryEdge)
+{
+    for (int n = 1; n <= datagen::kCampaignBattlefieldNumbers; ++n) {
+        const datagen::CampaignBattlefieldPlan& plan = datagen::CampaignBattlefieldPlanOf(n);
+        const int c = plan.size * kCellPixels / 2, r = c - 256;
+        for (const MapPoint at : {MapPoint{c + r, c}, MapPoint{c - r, c}, MapPoint{c, c + r}, MapPoint{c, c - r}}) {
+            SCOPED_TRACE(FileName(0, n) + " from " + std::to_string(at.x) + "," + std::to_string(at.y));
+            ASSERT_EQ(g_gameDoc.LoadBattlefield(kDataDir + "/Maps/Campaign/" + FileName(0, n), "x"), 1)
+                << g_gameDoc.LastError();
+            int holderHQ = 0;
+            for (int id = 1; id <= g_unitTable.GetHighestId() && !holderHQ; ++id)
+                if (const CUnit* u = g_unitTable.GetSlot(id); u && u->player_id == 2 && u->IsHQ()) holderHQ = id;
+            ASSERT_NE(holderHQ, 0);
+            CPlayer& entrant = GetPlayer(1);
+            entrant.faction = 1;
+            entrant.base_x = at.x;
+            entrant.base_y = at.y;
+            ASSERT_EQ(PlacePlayerHQ(1, 1), 1);
+            std::vector<int> force;
+            for (int k = 0; k < 10; ++k) {
+                auto* unit = new ForceUnit(MOVE_TRACKED);
+                unit->SetPlayer(1);
+                MapPoint cell{0, 0};
+                ASSERT_TRUE(FindFreeCellNear(*unit, at.x, at.y, &cell));
+                const int id = g_unitTable.AddUnit(unit);
+                ASSERT_NE(id, 0);
+                unit->SetPos(cell.x, cell.y);
+                force.push_back(id);
+            }
+            std::vector<MapPoint> starts;
+            for (const int id : force) {
+                starts.push_back(g_unitTable.GetSlot(id)->cell);
+                g_unitTable.RemoveUnit(id);
+            }
+            const MapPoint goal = g_unitTable.GetSlot(holderHQ)->cell;
+            for (const int mode : {MOVE_FOOT, MOVE_TRACKED, MOVE_TWO_WHEEL, MOVE_WALKER, MOVE_ALL_WHEEL})
+                for (const MapPoint& s : starts) {
+                    ForceUnit unit(mode);
+                    unit.player_id = 1;
+                    unit.dest = MapPoint{-2, holderHQ};
+                    EXPECT_EQ(FindPath(&unit, s.x, s.y, goal.x, goal.y), 1)
+                        << "mode " << mode << " from cell " << s.x << "," << s.y;
+                }
+        }
+    }
 }
 
 TEST_F(CampaignBattlefields, WritingIsRepeatable)

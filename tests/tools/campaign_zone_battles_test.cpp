@@ -16,16 +16,14 @@
 
 #include "campaign/campaign.h"
 #include "campaign/campaign_screen.h"
-#include "engine/palette.h"
-#include "frontend/screen_skin.h"
 #include "shell/game_app.h"
 #include "shell/game_doc.h"
 #include "shell/game_view.h"
+#include "support/campaign_on_data_set.h"
 #include "support/data_files.h"
 #include "support/temp_dir.h"
 #include "tools/battle_runner.h"
 #include "units/player.h"
-#include "units/roster.h"
 #include "units/unit_catalog.h"
 #include "units/unit_orders.h"
 #include "units/unit_table.h"
@@ -42,16 +40,7 @@ protected:
     void SetUp() override
     {
         if (!fs::exists(kDataDir + "/.generated")) GTEST_SKIP() << "no generated data set at " << kDataDir;
-        // The campaign writes its zones under its data directory: a copy of
-        // the stock battlefields, the data set itself stays as it is.
-        fs::create_directories(dir.Join("Maps/Campaign/Save"));
-        for (const fs::directory_entry& e : fs::directory_iterator(kDataDir + "/Maps/Campaign"))
-            if (e.is_regular_file()) fs::copy_file(e.path(), fs::path(dir.Join("Maps/Campaign")) / e.path().filename());
-        battle = std::make_unique<HeadlessBattle>(kDataDir);
-        BuildPixelTables(nullptr, 0xF800, 0x07E0, 0x001F);
-        SetSkinDirectories(dir.path(), dir.path());
-        g_callsign = "Tester";
-        g_playerRoster.Clear();
+        battle = SetUpCampaignOnDataSet(dir);
         NewCampaign(123457);
     }
     // A new campaign of four tribes on 16 zones, generated at `clock`.
