@@ -205,7 +205,10 @@ void CEffect::Serialize(CArchive& ar)
         ar << speed;
         ar << static_cast<uint16_t>(ar.IsComparing() ? flags & ~EFFECT_DRAWN : flags) << heading << radius << kind
            << length << draw_mode;
-        ar << WidenColour(colour) << WidenColour(trail_colour);
+        // Colours are in the screen's format, which differs between
+        // machines: the comparison leaves them out.
+        if (ar.IsComparing()) ar << int32_t{0} << int32_t{0};
+        else ar << WidenColour(colour) << WidenColour(trail_colour);
         ar << static_cast<uint16_t>(sound) << altitude;
         ar << ClimbWord(*this);
         for (uint8_t d : damage) ar << d;

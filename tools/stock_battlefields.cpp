@@ -555,6 +555,28 @@ BattlefieldWriting::~BattlefieldWriting()
     SetTerrainDataDirectory(m_terrainDir);
 }
 
+namespace {
+
+int CMap::* const kViewFields[] = {&CMap::m_viewLeft, &CMap::m_viewTop,  &CMap::m_viewCols,  &CMap::m_viewRows,
+                                   &CMap::m_miniLeft, &CMap::m_miniTop, &CMap::m_miniWidth, &CMap::m_miniHeight};
+
+}  // namespace
+
+BattlefieldWriting::FreshView::FreshView()
+{
+    static_assert(std::size(kViewFields) == sizeof m_saved / sizeof m_saved[0]);
+    const auto fresh = std::make_unique<CMap>();
+    for (size_t k = 0; k < std::size(kViewFields); ++k) {
+        m_saved[k] = g_map.*kViewFields[k];
+        g_map.*kViewFields[k] = fresh.get()->*kViewFields[k];
+    }
+}
+
+BattlefieldWriting::FreshView::~FreshView()
+{
+    for (size_t k = 0; k < std::size(kViewFields); ++k) g_map.*kViewFields[k] = m_saved[k];
+}
+
 // The data set is what is being written: no player's folder takes its files
 // instead, nor stands in for the terrain sets and designs it is made of.
 BattlefieldWriting::WithoutPlayerLayer::WithoutPlayerLayer()

@@ -79,7 +79,21 @@ private:
     private:
         std::string m_dataSet, m_player;
     };
+    // The main view's and the minimap's screen rectangles, from which the
+    // minimap origin a battlefield is stored with follows: a fresh map's
+    // while writing, whatever screen ran before in this process.
+    class FreshView {
+    public:
+        FreshView();
+        ~FreshView();
+        FreshView(const FreshView&) = delete;
+        FreshView& operator=(const FreshView&) = delete;
+
+    private:
+        int m_saved[8];
+    };
     WithoutPlayerLayer m_layerOff;
+    FreshView m_view;
     std::string m_terrainDir;
     int m_skipArt;
     DesignFolderScope m_designs;

@@ -142,12 +142,15 @@ void CPlayer::Serialize(CArchive& ar)
 {
     const int32_t now = PlayerGameClock();
     if (ar.IsStoring()) {
-        ar << score << kill_points << PixelToRgb32(color) << alliance_mask << base_x << base_y;
+        // The colour is kept in this machine's screen format and widened
+        // through it (a machine with no screen widens every colour to 0): it
+        // shows the side and is left out of the comparison between machines.
+        const bool comparing = ar.IsComparing();
+        ar << score << kill_points << (comparing ? 0 : PixelToRgb32(color)) << alliance_mask << base_x << base_y;
         ar << m_name << biography;
         // The unit the panel shows and whether the roster protects the entry
         // are this machine's, not the battle's (a peer protects only its own
         // player).
-        const bool comparing = ar.IsComparing();
         ar << faction << (comparing ? 0 : current_unit) << (comparing ? flags & ~kPlayerProtected : flags);
         ar << network_id << credits << controller << spare;
         ar << script << script_pos << think_interval << WrapAdd(last_think, -now) << committed;

@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include "effects/effect.h"
 #include "engine/gamemath.h"
+#include "engine/palette.h"
 #include "shell/game_doc.h"
 #include "support/data_files.h"
 #include "support/stock_battle_names.h"
@@ -87,6 +89,41 @@ TEST_F(BattleRunnerTest, TenMinutesOfTwoComputerPlayersEndAlikeAcrossRunsAndASav
     }
     // A battle that ran differently gives another checksum.
     EXPECT_NE(Play(kTenMinutes / 2).checksum, first.checksum);
+}
+
+// Machines draw on screens of different pixel formats, or on none (a
+// dedicated peer, gvbattle), and a process may have drawn with another
+// format before: what the machines compare of a battle is the same.  The
+// sides' and the shots' colours are kept in the screen's format and are not
+// compared.
+TEST_F(BattleRunnerTest, TheScreensPixelFormatChangesNothingTheMachinesCompare)
+{
+    const PixelFormat kept = g_pixelFormat;
+    const auto checksums = [&] {
+        HeadlessBattle run(kDataDir);
+        std::string error;
+        EXPECT_TRUE(run.Load(battle, &error)) << error;
+        run.GiveSidesToComputerPlayers(2);
+        // The sides in their colours, as the editor gives them.
+        SetDefaultPlayerColours();
+        // A shot in the air, in the colours a new effect takes.
+        const int slot = g_effectList.AddLow(new CEffect);
+        const uint16_t withShot = BattleChecksum();
+        g_effectList.Remove(slot);
+        run.RunToResult(1000);
+        return std::array<uint16_t, 2>{withShot, BattleChecksum()};
+    };
+    g_pixelFormat = PixelFormat{};
+    const std::array<uint16_t, 2> none = checksums();
+    const struct {
+        uint32_t red, green, blue;
+    } formats[] = {{0xF800, 0x07E0, 0x001F}, {0x7C00, 0x03E0, 0x001F}, {0x001F, 0x07E0, 0xF800}};
+    for (const auto& f : formats) {
+        BuildPixelTables(nullptr, f.red, f.green, f.blue);
+        EXPECT_EQ(checksums(), none) << std::hex << f.red << " " << f.green << " " << f.blue;
+    }
+    BuildPixelTables(nullptr, kept.red.mask, kept.green.mask, kept.blue.mask);
+    g_pixelFormat = kept;
 }
 
 TEST_F(BattleRunnerTest, ComputerPlayersTakeOverEverySideAndThink)

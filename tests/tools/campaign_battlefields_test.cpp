@@ -208,7 +208,17 @@ TEST_F(CampaignBattlefields, WritingIsRepeatable)
 {
     TempDir dir;
     CopySources(dir);
-    ASSERT_TRUE(datagen::WriteCampaignBattlefields(dir.path()));
+    // A screen that ran before in this process left its view behind (the
+    // editor's, say): the files do not show it, and it is there afterwards.
+    const int cols = g_map.m_viewCols, rows = g_map.m_viewRows;
+    g_map.m_viewCols = 17;
+    g_map.m_viewRows = 12;
+    const bool written = datagen::WriteCampaignBattlefields(dir.path());
+    EXPECT_EQ(g_map.m_viewCols, 17);
+    EXPECT_EQ(g_map.m_viewRows, 12);
+    g_map.m_viewCols = cols;
+    g_map.m_viewRows = rows;
+    ASSERT_TRUE(written);
     for (int n = 1; n <= datagen::kCampaignBattlefieldNumbers; ++n)
         for (int f = 0; f < kFactionCount; ++f) {
             const std::string file = "/Maps/Campaign/" + FileName(f, n);
