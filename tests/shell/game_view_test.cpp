@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "battlefield/view.h"
 #include "engine/datafile.h"
 #include "engine/game_message.h"
 #include "platform/clock.h"
@@ -145,6 +146,9 @@ protected:
         LoadAsciiMap(OpenField());
         g_map.SetViewRect(MapRect{0, 0, 639, 383});
         g_map.SetMinimapRect(MapRect{500, 10, 539, 39});
+        // No edge scrolling remembered from a pointer another test left at
+        // the screen's edge: the view stays where it is put.
+        MapPointerMoved(320, 200, false, false);
         g_map.ScrollTo(0, 0);
         g_effectList.Reset();
         view.SetServices(&services);
