@@ -233,13 +233,15 @@ bool CJoinBattleDialog::RefreshSessions()
     m_sessions = found;
     auto* list = dynamic_cast<ui::ListBoxControl*>(Item(kJnSessionList));
     if (!list) return true;
-    // The list follows the sessions by instance, keeping the chosen one.
+    // The list follows the sessions by instance, keeping the chosen one
+    // selected wherever it now stands.  A look that misses it (its answer
+    // came too late) shows no selection, but the choice stays: the next
+    // answer from that hosting selects it again.
     list->ResetContent();
     for (size_t i = 0; i < m_sessions.size(); ++i) {
         const int index = list->AddString(m_sessions[i].name, uint32_t(i));
         if (m_sessions[i].instance == m_selected) list->SetCurSel(index);
     }
-    if (!Selected()) m_selected = 0;
     return true;
 }
 

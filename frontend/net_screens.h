@@ -8,6 +8,7 @@
 // the settings remember once a session there is joined; empty, on the
 // local network and this machine), shows the chosen one's version and players,
 // and joins it (game mode 1); sessions are told apart by their instance,
+// the chosen one staying chosen through every look that lists it again,
 // and a full session, one closed to newcomers or one of another version is
 // not offered for joining.  A callsign already taken in the session plays
 // with " X" appended, derived once from the player's own callsign, which
@@ -113,7 +114,7 @@ private:
     bool m_infoOpened = false;
     int m_listItem = -1, m_infoItem = -1, m_tribeItem = -1, m_confirmItem = -1;
     std::vector<plat::NetSessionDesc> m_sessions;
-    uint64_t m_selected = 0;   // instance of the chosen session, 0 none
+    uint64_t m_selected = 0;   // instance of the chosen session (kept while a look misses it), 0 none
 };
 
 class CHostBattleDialog : public CSkinDialog {

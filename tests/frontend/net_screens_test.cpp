@@ -4,7 +4,10 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
+#include <set>
 #include <thread>
 
 #include "engine/game_message.h"
@@ -23,6 +26,45 @@ namespace {
 struct RecordingClient : IdleSessionClient {
     void ReceiveGameState(const uint8_t* msg, size_t size) override { states.emplace_back(msg, msg + size); }
     std::vector<std::vector<uint8_t>> states;
+};
+
+// The joiner's side of a busy network: answers to a look for sessions come
+// in any order, and one that comes too late misses the look.
+class LookingTransport : public plat::NetTransport {
+public:
+    explicit LookingTransport(std::unique_ptr<plat::NetTransport> inner) : m_inner(std::move(inner)) {}
+    std::set<std::string> late;   // sessions, by name, whose answers miss the looks
+    bool newestFirst = false;     // the latest hosting answers first
+    int looks = 0;
+
+    uint32_t EnumSessions(const std::string& a, int t, std::vector<plat::NetSessionDesc>* o) override
+    {
+        ++looks;
+        const uint32_t r = m_inner->EnumSessions(a, t, o);
+        std::erase_if(*o, [&](const plat::NetSessionDesc& s) { return late.count(s.name) > 0; });
+        if (newestFirst) std::reverse(o->begin(), o->end());
+        return r;
+    }
+    uint32_t Host(const plat::NetSessionDesc& d) override { return m_inner->Host(d); }
+    uint32_t Join(const plat::NetSessionDesc& s) override { return m_inner->Join(s); }
+    uint32_t CreatePlayer(const std::string& n, uint32_t* id) override { return m_inner->CreatePlayer(n, id); }
+    uint32_t DestroyPlayer(uint32_t id) override { return m_inner->DestroyPlayer(id); }
+    uint32_t EnumPlayers(std::vector<plat::NetPlayer>* o) override { return m_inner->EnumPlayers(o); }
+    uint32_t GetSessionDesc(plat::NetSessionDesc* o) override { return m_inner->GetSessionDesc(o); }
+    uint32_t SetSessionDesc(const plat::NetSessionDesc& d) override { return m_inner->SetSessionDesc(d); }
+    uint32_t GetMessageCount(uint32_t p, int* c) override { return m_inner->GetMessageCount(p, c); }
+    uint32_t Receive(plat::NetMessage* o) override { return m_inner->Receive(o); }
+    uint32_t Send(uint32_t from, uint32_t to, const void* data, size_t size, bool g) override
+    {
+        return m_inner->Send(from, to, data, size, g);
+    }
+    bool IsHost() const override { return m_inner->IsHost(); }
+    uint32_t HostPlayerId() const override { return m_inner->HostPlayerId(); }
+    uint32_t LocalPlayerId() const override { return m_inner->LocalPlayerId(); }
+    void Close() override { m_inner->Close(); }
+
+private:
+    std::unique_ptr<plat::NetTransport> m_inner;
 };
 
 class NetScreensTest : public SetupFixture {
@@ -350,5 +392,90 @@ TEST_F(NetScreensTest, WaitingRoomAbortLeavesTheBattleStart)
     EXPECT_EQ(Screens().Run(screen::kStartBattleDialog), 0);
     EXPECT_EQ(g_appState, kStateLeaveBattle);
 }
+
+
+// The session the player chose stays chosen, with its confirm panel, through
+// every look that lists it, wherever it stands in the list; a look it misses
+// clears both, and the next answer from that hosting brings them back.
+TEST_F(NetScreensTest, TheChosenSessionStaysChosenThroughEveryLookThatListsIt)
+{
+    HostFar("Far game", 4, "Owner");
+    auto wire = std::make_unique<LookingTransport>(plat::LoopbackNetwork::Default().CreateTransport());
+    LookingTransport* look = wire.get();
+    ASSERT_EQ(g_netSession.Create(std::move(wire)), plat::kNetOk);
+    auto other = plat::LoopbackNetwork::Default().CreateTransport();
+
+    struct Seen {
+        std::vector<std::string> rows;
+        std::string chosen;   // the selected row's text
+        bool joinable = false, confirm = false;
+    };
+    std::vector<Seen> seen;
+    auto record = [&] {
+        auto* j = dynamic_cast<CJoinBattleDialog*>(ui::Dialog::Active());
+        auto* list = dynamic_cast<ui::ListBoxControl*>(j->Item(kJnSessionList));
+        Seen now;
+        for (int i = 0; i < list->Count(); ++i) now.rows.push_back(list->GetText(i));
+        now.chosen = list->GetText(list->GetCurSel());
+        now.joinable = j->Joinable();
+        now.confirm = Shown(kJnConfirm);
+        seen.push_back(now);
+    };
+    // Changes what the next look finds, lets one look answer and the panels
+    // settle (well before the next look), and records the screen.
+    int looksBefore = 0;
+    UiDriver d;
+    auto nextLook = [&](std::function<void()> change) {
+        d.Do([&, change] {
+             change();
+             looksBefore = look->looks;
+         })
+            .Until([&] { return look->looks > looksBefore; }, 2500, "a look for sessions")
+            .Wait(1000)
+            .Do(record);
+    };
+    d.Until([&] { return Opened(); }, 5000, "the join screen")
+        .Until([&] {
+            auto* j = dynamic_cast<CJoinBattleDialog*>(ui::Dialog::Active());
+            return j && !j->Sessions().empty();
+        }, 4100, "the session")
+        .ClickRow(kJnSessionList, 0)
+        .Until([&] { return Shown(kJnTribeList); }, 10000, "the tribe panel")
+        .ClickRow(kJnTribeList, 1)
+        .Until([&] { return Shown(kJnConfirm); }, 10000, "the confirm panel");
+    nextLook([] {});
+    nextLook([&] {
+        // A new session answers before the chosen one.
+        plat::NetSessionDesc desc;
+        desc.name = "Other game";
+        desc.maxPlayers = 4;
+        desc.user1 = kSessionVersion;
+        ASSERT_EQ(other->Host(desc), plat::kNetOk);
+        look->newestFirst = true;
+    });
+    nextLook([&] { look->late = {"Far game"}; });
+    nextLook([&] { look->late.clear(); });
+    d.Click(kJnConfirm);
+    const int ended = Screens().Run(screen::kJoinBattleDialog);
+    const std::vector<Seen> expected{
+        {{"Far game"}, "Far game", true, true},
+        {{"Other game", "Far game"}, "Far game", true, true},
+        {{"Other game"}, "", false, false},
+        {{"Other game", "Far game"}, "Far game", true, true},
+    };
+    ASSERT_EQ(seen.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(seen[i].rows, expected[i].rows) << "look " << i;
+        EXPECT_EQ(seen[i].chosen, expected[i].chosen) << "look " << i;
+        EXPECT_EQ(seen[i].joinable, expected[i].joinable) << "look " << i;
+        EXPECT_EQ(seen[i].confirm, expected[i].confirm) << "look " << i;
+    }
+    // The confirm joins the chosen session, not the row it first stood in.
+    ASSERT_EQ(ended, 1);
+    ASSERT_EQ(g_netSession.GetSessionDesc(), plat::kNetOk);
+    EXPECT_EQ(g_netSession.SessionDesc().name, "Far game");
+    other->Close();
+}
+
 
 }  // namespace
