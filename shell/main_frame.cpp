@@ -852,8 +852,7 @@ void CMainFrame::RenderFrame(const plat::Rect* area)
     }
     CDraw16::Unlock(m_backBuffer);
 
-    if (running)
-        DrawFrameText();
+    DrawFrameText(running);
     if (m_panelRedraw)
         m_services->RedrawPanel();
     // A stopped clock shows the frame by the copy below: a flip first would
@@ -896,12 +895,19 @@ void CMainFrame::DrawCursor()
     MarkScreenDirty(r.left, r.top, r.right + 1, r.bottom + 1);
 }
 
-void CMainFrame::DrawFrameText()
+void CMainFrame::DrawFrameText(bool running)
 {
+    // The campaign map's zone labels are part of its picture: drawn also in
+    // the frame that stops the clock, which a question's box then lies over.
+    // The rest is text of a running clock.
+    if (!running && g_appState != kStateCampaign)
+        return;
     plat::DC* dc = nullptr;
     if (m_backBuffer->GetDC(&dc) != plat::DD_OK || !dc)
         return;
-    if (g_appState == kStateResult) {
+    if (!running) {
+        m_services->CampaignDrawText(dc);
+    } else if (g_appState == kStateResult) {
         m_services->DrawResultScreen(dc);
     } else if (g_appState == kStatePaused) {
         CGameApp* app = GameApp();

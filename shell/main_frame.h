@@ -280,7 +280,8 @@ private:
     void RenderEvery(int now);
     void DrawDragBox();
     void DrawCursor();
-    void DrawFrameText();
+    // Text over the frame: a running clock's, and the campaign map's labels always.
+    void DrawFrameText(bool running);
     void Present();
     // Marks a screen rectangle (right and bottom exclusive) for redraw in
     // both frames.

@@ -457,6 +457,35 @@ TEST_F(MainFrameTest, PausedFrameSaysSo)
     EXPECT_NE(g_map.GetCellFlags(10, 7) & CELL_REDRAW_B, 0);
 }
 
+// The campaign map's zone labels belong to its picture: a frame drawn
+// with the clock stopped (as before the map's questions, whose boxes lie
+// over that frame) carries them as a running one does.
+struct LabelledCampaignServices : RecordingFrameServices {
+    void CampaignDrawText(plat::DC* dc) override
+    {
+        calls.push_back("CampaignDrawText");
+        CDraw16::DrawText(dc, nullptr, 100, 100, "Zone", plat::Rgb(255, 255, 255), 0, plat::Rgb(255, 255, 255),
+                          plat::TA_LEFT | plat::TA_TOP);
+    }
+};
+
+TEST_F(MainFrameTest, CampaignLabelsStayOnTheMapWhileTheClockStops)
+{
+    auto services = std::make_unique<LabelledCampaignServices>();
+    fake = services.get();
+    frame->SetServices(std::move(services));
+    StartBattle();
+    g_appState = kStateCampaign;
+    for (int running : {0, 1, 0}) {
+        frame->BackBuffer()->ColorFill(nullptr, 0);
+        frame->PrimarySurface()->ColorFill(nullptr, 0);
+        fake->calls.clear();
+        frame->SetGameRunning(running);
+        EXPECT_EQ(fake->calls, (std::vector<std::string>{"CampaignDraw", "CampaignDrawText"})) << running;
+        EXPECT_NE(frame->PrimarySurface()->PixelRgb(102, 104), 0u) << "the label is missing, running " << running;
+    }
+}
+
 // A battlefield drawn as one colour over the whole (locked) back buffer.
 struct PlainFieldServices : RecordingFrameServices {
     uint16_t colour = 0x001F;
