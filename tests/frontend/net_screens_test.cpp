@@ -18,6 +18,7 @@
 #include "shell/net_session.h"
 #include "support/game_port.h"
 #include "support/idle_session_client.h"
+#include "support/relay_transport.h"
 #include "units/unit_table.h"
 
 namespace {
@@ -30,9 +31,9 @@ struct RecordingClient : IdleSessionClient {
 
 // The joiner's side of a busy network: answers to a look for sessions come
 // in any order, and one that comes too late misses the look.
-class LookingTransport : public plat::NetTransport {
+class LookingTransport : public RelayTransport {
 public:
-    explicit LookingTransport(std::unique_ptr<plat::NetTransport> inner) : m_inner(std::move(inner)) {}
+    using RelayTransport::RelayTransport;
     std::set<std::string> late;   // sessions, by name, whose answers miss the looks
     bool newestFirst = false;     // the latest hosting answers first
     int looks = 0;
@@ -40,31 +41,11 @@ public:
     uint32_t EnumSessions(const std::string& a, int t, std::vector<plat::NetSessionDesc>* o) override
     {
         ++looks;
-        const uint32_t r = m_inner->EnumSessions(a, t, o);
+        const uint32_t r = Inner()->EnumSessions(a, t, o);
         std::erase_if(*o, [&](const plat::NetSessionDesc& s) { return late.count(s.name) > 0; });
         if (newestFirst) std::reverse(o->begin(), o->end());
         return r;
     }
-    uint32_t Host(const plat::NetSessionDesc& d) override { return m_inner->Host(d); }
-    uint32_t Join(const plat::NetSessionDesc& s) override { return m_inner->Join(s); }
-    uint32_t CreatePlayer(const std::string& n, uint32_t* id) override { return m_inner->CreatePlayer(n, id); }
-    uint32_t DestroyPlayer(uint32_t id) override { return m_inner->DestroyPlayer(id); }
-    uint32_t EnumPlayers(std::vector<plat::NetPlayer>* o) override { return m_inner->EnumPlayers(o); }
-    uint32_t GetSessionDesc(plat::NetSessionDesc* o) override { return m_inner->GetSessionDesc(o); }
-    uint32_t SetSessionDesc(const plat::NetSessionDesc& d) override { return m_inner->SetSessionDesc(d); }
-    uint32_t GetMessageCount(uint32_t p, int* c) override { return m_inner->GetMessageCount(p, c); }
-    uint32_t Receive(plat::NetMessage* o) override { return m_inner->Receive(o); }
-    uint32_t Send(uint32_t from, uint32_t to, const void* data, size_t size, bool g) override
-    {
-        return m_inner->Send(from, to, data, size, g);
-    }
-    bool IsHost() const override { return m_inner->IsHost(); }
-    uint32_t HostPlayerId() const override { return m_inner->HostPlayerId(); }
-    uint32_t LocalPlayerId() const override { return m_inner->LocalPlayerId(); }
-    void Close() override { m_inner->Close(); }
-
-private:
-    std::unique_ptr<plat::NetTransport> m_inner;
 };
 
 class NetScreensTest : public SetupFixture {
@@ -86,6 +67,12 @@ protected:
     {
         auto* d = dynamic_cast<CSkinDialog*>(ui::Dialog::Active());
         return d && d->Skin().m_finished == 1;
+    }
+    // The join screen lists a session.
+    static bool Listed()
+    {
+        auto* j = dynamic_cast<CJoinBattleDialog*>(ui::Dialog::Active());
+        return j && !j->Sessions().empty();
     }
     bool Shown(int id)
     {
@@ -127,10 +114,7 @@ protected:
         bool confirmShown = true;
         UiDriver d;
         d.Until([&] { return Opened(); }, 5000, "the join screen")
-            .Until([&] {
-                auto* j = dynamic_cast<CJoinBattleDialog*>(ui::Dialog::Active());
-                return j && !j->Sessions().empty();
-            }, 4100, "the session")
+            .Until(Listed, 4100, "the session")
             .ClickRow(kJnSessionList, 0)
             .ClickRow(kJnTribeList, 0)
             .Wait(2500)
@@ -257,10 +241,7 @@ TEST_F(NetScreensTest, JoinListsTheSessionJoinsItAndTakesASuffixOnce)
     int listedAfter = -1;
     UiDriver d;
     d.Until([&] { return Opened(); }, 5000, "the join screen")
-        .Until([&] {
-            auto* j = dynamic_cast<CJoinBattleDialog*>(ui::Dialog::Active());
-            return j && !j->Sessions().empty();
-        }, 4100, "the session within two timer ticks")
+        .Until(Listed, 4100, "the session within two timer ticks")
         .Do([&] { listedAfter = 1; })
         .ClickRow(kJnSessionList, 0)
         .Until([&] { return Shown(kJnTribeList); }, 10000, "the tribe panel")
@@ -325,10 +306,7 @@ TEST_F(NetScreensTest, JoinsASessionAtATypedAddressAndRemembersIt)
         .Do([&] { listedBeforeTyping = !dynamic_cast<CJoinBattleDialog*>(ui::Dialog::Active())->Sessions().empty(); })
         .Click(kJnAddress)
         .Type(address)
-        .Until([&] {
-            auto* j = dynamic_cast<CJoinBattleDialog*>(ui::Dialog::Active());
-            return j && !j->Sessions().empty();
-        }, kRealNetworkMs, "the session at the address")
+        .Until(Listed, kRealNetworkMs, "the session at the address")
         .ClickRow(kJnSessionList, 0)
         .Until([&] { return Shown(kJnTribeList); }, kRealNetworkMs, "the tribe panel")
         .ClickRow(kJnTribeList, 1)
@@ -435,10 +413,7 @@ TEST_F(NetScreensTest, TheChosenSessionStaysChosenThroughEveryLookThatListsIt)
             .Do(record);
     };
     d.Until([&] { return Opened(); }, 5000, "the join screen")
-        .Until([&] {
-            auto* j = dynamic_cast<CJoinBattleDialog*>(ui::Dialog::Active());
-            return j && !j->Sessions().empty();
-        }, 4100, "the session")
+        .Until(Listed, 4100, "the session")
         .ClickRow(kJnSessionList, 0)
         .Until([&] { return Shown(kJnTribeList); }, 10000, "the tribe panel")
         .ClickRow(kJnTribeList, 1)

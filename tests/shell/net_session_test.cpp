@@ -20,6 +20,7 @@
 #include "platform/msgbox.h"
 #include "platform/net_loopback.h"
 #include "support/headless.h"
+#include "support/relay_transport.h"
 #include "support/test_process.h"
 
 namespace {
@@ -133,9 +134,9 @@ struct Peer : NetSessionClient {
 };
 
 // Wraps a transport and can drop chosen outgoing messages.
-class DroppingTransport : public plat::NetTransport {
+class DroppingTransport : public RelayTransport {
 public:
-    explicit DroppingTransport(std::unique_ptr<plat::NetTransport> inner) : m_inner(std::move(inner)) {}
+    using RelayTransport::RelayTransport;
     std::function<bool(const uint8_t*, size_t, uint32_t)> drop;   // true: lose it
     std::vector<std::vector<uint8_t>> sent;
     std::vector<plat::NetMessage> extra;   // received before anything else
@@ -153,23 +154,11 @@ public:
         heldSystem.clear();
     }
 
-    uint32_t Host(const plat::NetSessionDesc& d) override { return m_inner->Host(d); }
-    uint32_t EnumSessions(const std::string& a, int t, std::vector<plat::NetSessionDesc>* o) override
-    {
-        return m_inner->EnumSessions(a, t, o);
-    }
-    uint32_t Join(const plat::NetSessionDesc& s) override { return m_inner->Join(s); }
-    uint32_t CreatePlayer(const std::string& n, uint32_t* id) override { return m_inner->CreatePlayer(n, id); }
-    uint32_t DestroyPlayer(uint32_t id) override { return m_inner->DestroyPlayer(id); }
-    uint32_t EnumPlayers(std::vector<plat::NetPlayer>* o) override { return m_inner->EnumPlayers(o); }
-    uint32_t GetSessionDesc(plat::NetSessionDesc* o) override { return m_inner->GetSessionDesc(o); }
-    uint32_t SetSessionDesc(const plat::NetSessionDesc& d) override { return m_inner->SetSessionDesc(d); }
-    uint32_t GetMessageCount(uint32_t p, int* c) override { return m_inner->GetMessageCount(p, c); }
     uint32_t Receive(plat::NetMessage* o) override
     {
         for (;;) {
             if (extra.empty()) {
-                const uint32_t r = m_inner->Receive(o);
+                const uint32_t r = Inner()->Receive(o);
                 if (r != plat::kNetOk || !holdSystem || o->from != 0) return r;
                 heldSystem.push_back(*o);
                 continue;
@@ -184,16 +173,9 @@ public:
         const auto* b = static_cast<const uint8_t*>(data);
         sent.emplace_back(b, b + size);
         if (drop && drop(b, size, to)) return plat::kNetOk;
-        return m_inner->Send(from, to, data, size, g);
+        return Inner()->Send(from, to, data, size, g);
     }
-    bool IsHost() const override { return m_inner->IsHost(); }
-    uint32_t HostPlayerId() const override { return hostSeen ? hostSeen : m_inner->HostPlayerId(); }
-    uint32_t LocalPlayerId() const override { return m_inner->LocalPlayerId(); }
-    void Close() override { m_inner->Close(); }
-    plat::NetTransport* Inner() const { return m_inner.get(); }
-
-private:
-    std::unique_ptr<plat::NetTransport> m_inner;
+    uint32_t HostPlayerId() const override { return hostSeen ? hostSeen : Inner()->HostPlayerId(); }
 };
 
 class Lockstep : public ::testing::Test {
