@@ -31,6 +31,9 @@ protected:
     void SetUp() override
     {
         DesignFixture::SetUp();
+        // Every test starts the shared generator from the same seed, whatever
+        // the tests run before it in this process drew.
+        g_randomSeed = 1;
         SetSkinDirectories(dir.path(), dir.path());
         plat::CreateDirectory(dir.path() + "\\Maps\\Campaign\\Save");
         SetSkinSoundPlayer([this](int id, int, int, int, int) {
@@ -248,13 +251,27 @@ TEST_F(CampaignEventTest, OffersFallBackFromHeroToMercenariesToTechnology)
     ASSERT_TRUE(hero.Accept(g_campaign));
     EXPECT_EQ(g_campaign.zones[5].treasury, 0);
 
-    // A hero of another tribe is no hero here: the mercenaries come.
+    // A hero of another tribe is no hero here: the mercenaries come.  The
+    // hero's design is a mobile unit the treasury can pay, so the mercenary
+    // scan takes it first ("Boss Trike" is listed before "Rider") and keeps
+    // it when the draw before the next file is 0; the failed hero scan held
+    // no candidate and drew nothing.
     g_campaign.zones[5].treasury = heroPrice;
     g_campaign.sides[2].faction = 1;
-    CampaignEvent mercenaries;
-    mercenaries.Apply(g_campaign, kEventHero);
-    EXPECT_EQ(mercenaries.event, kEventMercenaries);
-    EXPECT_EQ(mercenaries.name, "Rider");
+    std::set<std::string> names;
+    for (uint32_t n = 1; n <= 100; ++n) {
+        const uint32_t seed = n * 7919u;
+        g_randomSeed = seed;
+        CampaignEvent mercenaries;
+        mercenaries.Apply(g_campaign, kEventHero);
+        EXPECT_EQ(mercenaries.event, kEventMercenaries) << seed;
+        EXPECT_EQ(mercenaries.name, FirstDraw(seed, 5) == 0 ? "Boss Trike" : "Rider") << seed;
+        if (mercenaries.name == "Boss Trike") {
+            EXPECT_EQ(mercenaries.count, 1) << "the treasury pays one";
+        }
+        names.insert(mercenaries.name);
+    }
+    EXPECT_EQ(names.size(), 2u);
 
     // Nothing affordable: a technology instead, kept by the campaign's side.
     g_campaign.zones[5].treasury = 0;
