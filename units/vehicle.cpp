@@ -88,9 +88,8 @@ void CVehicle::Serialize(CArchive& ar)
     // battle stored (IsBattleRecord) comes back with every value it was
     // stored with, so the battle goes on exactly (one whose energy guns
     // drained it comes back empty; no weapon with more than its magazine);
-    // a fresh design (health 0) gets full
-    // health from its modules, and a record whose module was refused keeps
-    // what the others add.
+    // a fresh design (health 0) gets full health from its modules, and a
+    // record whose module was refused keeps what the others add.
     const CModule stored[kModuleSlots] = {modules[0], modules[1], modules[2], modules[3], modules[4], modules[5]};
     const StoredFields common = KeepStoredFields();
     const uint8_t storedTurnRate = turn_rate, storedArc = turret_arc, storedCapacity = capacity, storedLoad = load;

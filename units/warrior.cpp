@@ -72,8 +72,9 @@ void CWarrior::Serialize(CArchive& ar)
     // times and animation row, and give a tribe-less warrior carrying a
     // tribe's kit that tribe.  A record a battle stored (IsBattleRecord)
     // comes back with every value it was stored with, so the battle goes on
-    // exactly (but no item with more than its pack); a fresh design (health 0) gets full health from its modules,
-    // and a record whose module was refused keeps what the others add.
+    // exactly (but no item with more than its pack); a fresh design (health
+    // 0) gets full health from its modules, and a record whose module was
+    // refused keeps what the others add.
     const CModule stored[kModuleSlots] = {modules[0], modules[1], modules[2], modules[3], modules[4], modules[5]};
     const StoredFields common = KeepStoredFields();
     const uint8_t storedAnimation = animation_state;
